@@ -1,0 +1,102 @@
+// File handles and directory operations of the emulated machine. Every path argument is
+// an engine path (see Paths.h); results carry Windows error numbers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/Result.h"
+
+namespace host {
+
+// How an open treats an existing or missing file, with the Windows values.
+enum class Disposition : int {
+    CreateNew = 1,         // fails with kErrorFileExists when the file exists
+    CreateAlways = 2,      // creates, or truncates an existing file
+    OpenExisting = 3,      // fails with kErrorFileNotFound when the file is missing
+    OpenAlways = 4,        // opens, or creates a missing file
+    TruncateExisting = 5,  // opens an existing file and truncates it
+};
+
+enum Access : unsigned {
+    kAccessRead = 1,
+    kAccessWrite = 2,
+};
+
+enum class SeekOrigin : int { Begin = 0, Current = 1, End = 2 };
+
+// Windows file attribute bits, as far as the emulated machine knows them.
+enum FileAttribute : uint32_t {
+    kAttributeReadOnly = 0x1,
+    kAttributeHidden = 0x2,
+    kAttributeDirectory = 0x10,
+    kAttributeArchive = 0x20,
+    kAttributeNormal = 0x80,
+    kAttributeReparsePoint = 0x400,  // a symbolic link
+};
+
+class File {
+public:
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Opens the file; a handle that is already open is closed first. After a successful
+    // OpenAlways or CreateAlways, existed() tells whether the file was there before.
+    Result open(std::string_view path, unsigned access, Disposition disposition);
+    Result close();
+    bool isOpen() const { return fd_ >= 0; }
+    bool existed() const { return existed_; }
+
+    // Reads up to size bytes; bytesRead is 0 at the end of the file.
+    Result read(void* buffer, size_t size, size_t& bytesRead);
+    // Writes every byte or fails: a partial write is retried until all is written or the
+    // system reports an error (a full disk among them); bytesWritten says how many made it.
+    Result write(const void* buffer, size_t size, size_t& bytesWritten);
+    Result seek(int64_t offset, SeekOrigin origin, int64_t* newPosition = nullptr);
+    Result tell(int64_t& position) const;
+    Result size(int64_t& bytes) const;
+    // Cuts the file at the current position.
+    Result truncate();
+    // Writes the file's data through to the disk.
+    Result flush();
+
+private:
+    int fd_ = -1;
+    bool existed_ = false;
+};
+
+struct FileInfo {
+    uint32_t attributes = 0;
+    int64_t size = 0;
+    int64_t modifiedSeconds = 0;  // since 1970-01-01 UTC
+    bool isDirectory() const { return (attributes & kAttributeDirectory) != 0; }
+};
+
+struct DirectoryEntry {
+    std::string name;
+    FileInfo info;
+};
+
+Result getFileInfo(std::string_view path, FileInfo& info);
+bool pathExists(std::string_view path);
+bool isDirectory(std::string_view path);
+
+// Creates one directory; kErrorAlreadyExists when it exists, kErrorPathNotFound when its
+// parent is missing.
+Result createDirectory(std::string_view path);
+// Removes an empty directory; kErrorDirNotEmpty otherwise.
+Result removeDirectory(std::string_view path);
+Result deleteFile(std::string_view path);
+
+// Lists the entries of a directory whose names match the wildcard pattern ("." and ".."
+// are never listed), sorted by name so that callers see a stable order.
+Result listDirectory(std::string_view directory, std::string_view pattern, std::vector<DirectoryEntry>& entries);
+
+}  // namespace host

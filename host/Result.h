@@ -1,0 +1,82 @@
+// Results of host operations: a Windows-style error number and an English message.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// Windows error numbers reported by the host. The support library wraps them into
+// error chains; callers compare against these names, never against errno.
+enum ErrorCode : uint32_t {
+    kErrorSuccess = 0,
+    kErrorInvalidFunction = 1,
+    kErrorFileNotFound = 2,
+    kErrorPathNotFound = 3,
+    kErrorTooManyOpenFiles = 4,
+    kErrorAccessDenied = 5,
+    kErrorInvalidHandle = 6,
+    kErrorNotEnoughMemory = 8,
+    kErrorBadEnvironment = 10,
+    kErrorBadFormat = 11,
+    kErrorInvalidData = 13,
+    kErrorNotSameDevice = 17,
+    kErrorWriteProtect = 19,
+    kErrorNotReady = 21,
+    kErrorSeek = 25,
+    kErrorSharingViolation = 32,
+    kErrorLockViolation = 33,
+    kErrorHandleEof = 38,
+    kErrorNotSupported = 50,
+    kErrorFileExists = 80,
+    kErrorInvalidParameter = 87,
+    kErrorBrokenPipe = 109,
+    kErrorDiskFull = 112,
+    kErrorCallNotImplemented = 120,
+    kErrorInsufficientBuffer = 122,
+    kErrorInvalidName = 123,
+    kErrorNegativeSeek = 131,
+    kErrorDirNotEmpty = 145,
+    kErrorBadPathname = 161,
+    kErrorBusy = 170,
+    kErrorAlreadyExists = 183,
+    kErrorBadExeFormat = 193,
+    kErrorFilenameTooLong = 206,
+    kErrorFileTooLarge = 223,
+    kErrorNoData = 232,
+    kErrorMoreData = 234,
+    kErrorWaitTimeout = 258,
+    kErrorNoMoreItems = 259,
+    kErrorDirectory = 267,
+    kErrorRegistryCorrupt = 1015,
+    kErrorKeyDeleted = 1018,
+    kErrorIoDevice = 1117,
+    kErrorNoAssociation = 1155,
+    kErrorCancelled = 1223,
+    kErrorPrivilegeNotHeld = 1314,
+    kErrorFileCorrupt = 1392,
+    kErrorNoSystemResources = 1450,
+    kErrorTimeout = 1460,
+    kErrorCantResolveFilename = 1921,
+};
+
+// The English text of a Windows error number ("Unknown error." for numbers the table lacks).
+const char* errorText(uint32_t code);
+
+// Translates a POSIX errno value into the Windows error number with the same meaning.
+uint32_t errorFromErrno(int err);
+
+struct Result {
+    uint32_t code = kErrorSuccess;
+    std::string message;  // empty on success
+
+    bool ok() const { return code == kErrorSuccess; }
+
+    static Result success() { return Result(); }
+    // The code with its English text, followed by ": " and the detail when one is given.
+    static Result error(uint32_t code, std::string_view detail = {});
+    static Result fromErrno(int err, std::string_view detail = {});
+};
+
+}  // namespace host

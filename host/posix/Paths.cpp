@@ -1,0 +1,186 @@
+#include "host/Paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string_view> splitComponents(std::string_view path) {
+    std::vector<std::string_view> parts;
+    size_t i = 0;
+    while (i < path.size()) {
+        while (i < path.size() && isSeparator(path[i])) ++i;
+        size_t start = i;
+        while (i < path.size() && !isSeparator(path[i])) ++i;
+        if (i > start) parts.push_back(path.substr(start, i - start));
+    }
+    return parts;
+}
+
+// Resolves "." and ".." lexically; ".." never climbs above the first component, so a
+// drive path cannot leave its drive.
+std::vector<std::string_view> resolveDots(const std::vector<std::string_view>& parts) {
+    std::vector<std::string_view> kept;
+    for (std::string_view p : parts) {
+        if (p == ".") continue;
+        if (p == "..") {
+            if (!kept.empty()) kept.pop_back();
+            continue;
+        }
+        kept.push_back(p);
+    }
+    return kept;
+}
+
+std::string joinPlain(std::string base, const std::vector<std::string_view>& parts) {
+    for (std::string_view p : parts) {
+        if (!base.empty() && base.back() != '/') base += '/';
+        base.append(p);
+    }
+    return base;
+}
+
+struct SplitPath {
+    std::string base;  // never folded: a drive's folder, the UNC folder, "/" or "" (relative)
+    std::vector<std::string_view> parts;
+};
+
+SplitPath splitEnginePath(std::string_view path) {
+    SplitPath out;
+    // Win32 file namespace prefix: "\\?\C:\x" is "C:\x".
+    if (path.size() >= 4 && isSeparator(path[0]) && isSeparator(path[1]) && path[2] == '?' &&
+        isSeparator(path[3]))
+        path.remove_prefix(4);
+
+    if (path.size() >= 2 && path[1] == ':' &&
+        ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'))) {
+        out.base = machineRoot() + "/drive_" + lowerAscii(path[0]);
+        out.parts = resolveDots(splitComponents(path.substr(2)));
+        return out;
+    }
+    if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
+        // A UNC path \\server\share\... lives below the machine's "unc" folder.
+        out.base = machineRoot() + "/unc";
+        out.parts = resolveDots(splitComponents(path));
+        return out;
+    }
+    if (!path.empty() && isSeparator(path[0])) out.base = "/";
+    out.parts = splitComponents(path);
+    return out;
+}
+
+// Finds the entry of dir whose name equals name without regard to case; the smallest in
+// byte order when several do, so the choice does not depend on the directory's order.
+bool findNoCase(const std::string& dir, std::string_view name, std::string& found) {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return false;
+    bool any = false;
+    while (struct dirent* e = ::readdir(d)) {
+        std::string_view n(e->d_name);
+        if (n == "." || n == "..") continue;
+        if (!equalsNoCase(n, name)) continue;
+        if (!any || n < found) found.assign(n);
+        any = true;
+    }
+    ::closedir(d);
+    return any;
+}
+
+// Applies the case-insensitive lookup to each component below base whose exact spelling
+// does not exist. Components after the first one that matches nothing are kept as given.
+std::string foldCase(const std::string& base, const std::vector<std::string_view>& parts) {
+    // Start from the longest prefix that exists as spelled.
+    size_t start = parts.size();
+    while (start > 0) {
+        std::vector<std::string_view> head(parts.begin(), parts.begin() + (start - 1));
+        std::string candidate = joinPlain(base, head);
+        if (candidate.empty() || exists(candidate)) break;
+        --start;
+    }
+    size_t i = start == 0 ? 0 : start - 1;
+    std::string prefix = joinPlain(base, std::vector<std::string_view>(parts.begin(), parts.begin() + i));
+    for (; i < parts.size(); ++i) {
+        std::string next = joinPlain(prefix, {parts[i]});
+        if (exists(next)) {
+            prefix = std::move(next);
+            continue;
+        }
+        std::string found;
+        if (!findNoCase(prefix, parts[i], found)) break;
+        prefix = joinPlain(prefix, {std::string_view(found)});
+    }
+    return joinPlain(prefix, std::vector<std::string_view>(parts.begin() + i, parts.end()));
+}
+
+}  // namespace
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    return true;
+}
+
+std::string machineRoot() {
+    std::string root;
+    if (const char* r = std::getenv("OSTRA_HOST_ROOT"); r && *r) {
+        root = r;
+    } else if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {
+        root = std::string(x) + "/ostra-host";
+    } else {
+        const char* home = std::getenv("HOME");
+        root = std::string(home && *home ? home : "/") + "/.local/share/ostra-host";
+    }
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    return root;
+}
+
+std::string lexicalNativePath(std::string_view enginePath) {
+    SplitPath sp = splitEnginePath(enginePath);
+    return joinPlain(sp.base, sp.parts);
+}
+
+std::string nativePath(std::string_view enginePath) {
+    SplitPath sp = splitEnginePath(enginePath);
+    std::string mapped = joinPlain(sp.base, sp.parts);
+    if (mapped.empty() || exists(mapped)) return mapped;
+    return foldCase(sp.base, sp.parts);
+}
+
+bool matchesWildcard(std::string_view name, std::string_view pattern) {
+    if (pattern == "*.*" || pattern == "*") return true;
+    // Iterative glob with backtracking to the last '*'.
+    size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+}  // namespace host

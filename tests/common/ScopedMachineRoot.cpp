@@ -1,0 +1,53 @@
+#include "common/ScopedMachineRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "host/Environment.h"
+
+namespace fs = std::filesystem;
+
+namespace ostra_test {
+
+ScopedMachineRoot::ScopedMachineRoot() {
+    previous_ = host::getEnv("OSTRA_HOST_ROOT");
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+        fs::path candidate = fs::temp_directory_path() / ("ostra-test-root-" + std::to_string(rd()));
+        std::error_code ec;
+        if (fs::create_directory(candidate, ec)) path_ = candidate.string();
+    }
+    if (path_.empty()) ADD_FAILURE() << "cannot create a temporary machine root";
+    host::setEnv("OSTRA_HOST_ROOT", path_);
+}
+
+ScopedMachineRoot::~ScopedMachineRoot() {
+    if (previous_)
+        host::setEnv("OSTRA_HOST_ROOT", *previous_);
+    else
+        host::unsetEnv("OSTRA_HOST_ROOT");
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+}
+
+void writeNativeFile(const std::string& path, const std::string& bytes) {
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    ASSERT_TRUE(out.good()) << "cannot write " << path;
+}
+
+std::optional<std::string> readNativeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+}  // namespace ostra_test

@@ -1,0 +1,30 @@
+// A throwaway machine root for one test: made under the system's temporary directory,
+// installed as OSTRA_HOST_ROOT, and removed with everything in it afterwards.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace ostra_test {
+
+class ScopedMachineRoot {
+public:
+    ScopedMachineRoot();
+    ~ScopedMachineRoot();
+    ScopedMachineRoot(const ScopedMachineRoot&) = delete;
+    ScopedMachineRoot& operator=(const ScopedMachineRoot&) = delete;
+
+    // The native path of the root (no trailing slash).
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::optional<std::string> previous_;
+};
+
+// Writes a native file with the given bytes, making its directories; fails the test on error.
+void writeNativeFile(const std::string& path, const std::string& bytes);
+// The whole contents of a native file, or nothing when it cannot be read.
+std::optional<std::string> readNativeFile(const std::string& path);
+
+}  // namespace ostra_test
