@@ -1,0 +1,36 @@
+// The system's heap. Every allocation of the support library goes through these functions:
+// they return null when memory is exhausted and never throw, and the support types report no
+// error of their own for it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// malloc: a block of size bytes with undefined contents, or null.
+void* heapAllocate(size_t size);
+// realloc: the block resized to size bytes, its contents kept up to the smaller size; null when
+// that fails, and the block is then left as it was. A null block allocates; size 0 frees the
+// block and gives null.
+void* heapReallocate(void* block, size_t size);
+// free: a null block is ignored.
+void heapFree(void* block);
+
+// count * size, or SIZE_MAX when that overflows, so an impossible request fails as exhausted memory.
+size_t saturatingByteSize(size_t count, size_t size);
+
+// Test hook: the n-th allocation or reallocation from now fails as if the heap were exhausted
+// (1: the next one); 0 or below cancels a pending failure. Frees are not counted. Counted across
+// all threads.
+void failNthAllocation(int32_t n);
+// How many allocations are left until the pending failure (1: the next one fails); 0 when none
+// is pending, so a test can tell whether an operation allocated at all.
+int32_t allocationsUntilFailure();
+
+// Arms failNthAllocation for one scope and cancels whatever is still pending at its end.
+class ScopedAllocationFailure {
+public:
+    explicit ScopedAllocationFailure(int32_t n) { failNthAllocation(n); }
+    ~ScopedAllocationFailure() { failNthAllocation(0); }
+    ScopedAllocationFailure(const ScopedAllocationFailure&) = delete;
+    ScopedAllocationFailure& operator=(const ScopedAllocationFailure&) = delete;
+};

@@ -1,0 +1,23 @@
+// Small functions on NUL-terminated texts in caller-owned buffers. Sizes are in bytes and
+// include the terminator. A null source or compared text reads as the empty text, as the
+// characters of an empty String do.
+#pragma once
+
+#include <cstdint>
+
+// Copies source into destination, at most size - 1 characters, always terminated. Returns the
+// number of characters copied plus 1, or 0 (nothing written) when size <= 0.
+int32_t copyBounded(char* destination, const char* source, int32_t size);
+
+// Appends source behind the text in buffer, so that buffer holds at most size - 1 characters,
+// terminated. Returns the number of characters appended plus 1, or 0 (nothing written) when
+// none of the first size bytes of buffer is a NUL.
+int32_t appendBounded(char* buffer, const char* source, int32_t size);
+
+// Replaces every byte by the C runtime's lower-case mapping of it; a null text is ignored.
+void lowerCaseInPlace(char* text);
+
+// Compares at most count bytes, and at least the first one, stopping after a NUL in a.
+// Returns 0 when they agree, else the difference of the first differing bytes taken as signed
+// 8-bit values (so bytes of 0x80 and above sort below ASCII).
+int32_t compareStringsN(const char* a, const char* b, int32_t count);
