@@ -117,7 +117,7 @@ TEST(HostConsoleControl, AnUnhandledEventTakesTheSignalsUsualCourse) {
         host::setConsoleControlHandler(recorder.handler());
         std::raise(signal);
         recorder.arrived.wait(5000);
-        host::sleepMilliseconds(2000);  // the default action ends us long before this
+        host::sleepMilliseconds(500);  // the default action ends us long before this
         std::exit(0);
     };
     EXPECT_EXIT(raiseUnhandled(SIGINT), testing::KilledBySignal(SIGINT), "");
