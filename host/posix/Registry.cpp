@@ -97,7 +97,7 @@ HivePaths hivePaths(const RootInfo& info) {
 }
 
 Result makeDirectories(const std::string& dir) {
-    for (size_t slash = 1; slash != std::string::npos;) {
+    for (size_t slash = 0; slash != std::string::npos;) {
         slash = dir.find('/', slash + 1);
         std::string part = dir.substr(0, slash);
         if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return Result::fromErrno(errno, part);
@@ -135,9 +135,12 @@ Result writeGeneration(int fd, uint64_t generation, const std::string& path) {
 Result lockHive(const HivePaths& p, bool exclusive, HiveLock& lock) {
     int fd;
     if (exclusive) {
-        Result r = makeDirectories(p.dir);
-        if (!r.ok()) return r;
         fd = ::open(p.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0 && errno == ENOENT) {
+            Result r = makeDirectories(p.dir);
+            if (!r.ok()) return r;
+            fd = ::open(p.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        }
         if (fd < 0) return Result::fromErrno(errno, p.lock);
     } else {
         fd = ::open(p.lock.c_str(), O_RDONLY | O_CLOEXEC);
@@ -447,6 +450,7 @@ Result RegKey::create(const RegKey& base, std::string_view subKey, uint32_t acce
         });
     }
     if (!r.ok()) {
+        if (created) *created = false;
         close();
         return r;
     }

@@ -88,28 +88,32 @@ void appendByteEscape(std::string& out, unsigned char b) {
 }
 
 void appendEscaped(std::string& out, std::string_view s, Field field) {
+    size_t plain = 0;  // start of the bytes not yet copied
     for (size_t i = 0; i < s.size();) {
         unsigned char c = (unsigned char)s[i];
-        bool escape = c < 0x20 || c == 0x7F || (c == '"' && field == Field::Quoted) ||
-                      (c == '\\' && s.substr(i + 1, 2) == "x{") ||
-                      // After the separator a key name "x{41}" would read as an escape.
-                      (field == Field::KeyName && i == 1 && c == '{' && s[0] == 'x') ||
-                      // Editors and mailers drop a line's trailing blanks.
-                      (field == Field::Text && c == ' ' && i + 1 == s.size());
+        size_t n = 1;
+        bool escape;
+        if (c >= 0x20 && c < 0x7F) {
+            escape = (c == '"' && field == Field::Quoted) || (c == '\\' && s.substr(i + 1, 2) == "x{") ||
+                     // After the separator a key name "x{41}" would read as an escape.
+                     (field == Field::KeyName && i == 1 && c == '{' && s[0] == 'x') ||
+                     // Editors and mailers drop a line's trailing blanks.
+                     (field == Field::Text && c == ' ' && i + 1 == s.size());
+        } else if (c < 0x80) {
+            escape = true;  // control characters
+        } else {
+            n = utf8SequenceLength(s, i);
+            escape = n == 0;
+            if (escape) n = 1;
+        }
         if (escape) {
+            out.append(s.data() + plain, i - plain);
             appendByteEscape(out, c);
-            ++i;
-            continue;
+            plain = i + 1;
         }
-        size_t n = utf8SequenceLength(s, i);
-        if (n == 0) {
-            appendByteEscape(out, c);
-            ++i;
-            continue;
-        }
-        out.append(s.substr(i, n));
         i += n;
     }
+    out.append(s.data() + plain, s.size() - plain);
 }
 
 // s[i] is a backslash; true and the byte when "\x{HH}" starts there.
@@ -124,16 +128,19 @@ bool decodeEscape(std::string_view s, size_t i, char& b) {
 std::string unescape(std::string_view s) {
     std::string out;
     out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
+    for (size_t i = 0;;) {
+        size_t backslash = s.find('\\', i);
+        out.append(s.substr(i, backslash - i));
+        if (backslash == std::string_view::npos) return out;
         char b;
-        if (s[i] == '\\' && decodeEscape(s, i, b)) {
+        if (decodeEscape(s, backslash, b)) {
             out += b;
-            i += 5;
+            i = backslash + 6;
         } else {
-            out += s[i];
+            out += '\\';
+            i = backslash + 1;
         }
     }
-    return out;
 }
 
 void appendHex(std::string& out, std::string_view data) {
@@ -320,6 +327,7 @@ private:
         }
         if (!listed_.insert(key).second) return "key listed twice";
         current_ = key;
+        valueNames_.clear();
         return nullptr;
     }
 
@@ -339,7 +347,9 @@ private:
         std::string_view typeToken = rest.substr(0, colon);
         std::string_view payload = rest.substr(colon + 1);
         if (const char* problem = data(typeToken, payload, v)) return problem;
-        if (current_->findValue(v.name)) return "value listed twice";
+        std::string folded = v.name;
+        for (char& c : folded) c = lowerAscii(c);
+        if (!valueNames_.insert(std::move(folded)).second) return "value listed twice";
         current_->values.push_back(std::move(v));
         return nullptr;
     }
@@ -398,6 +408,7 @@ private:
     Key& root_;
     Key* current_ = nullptr;
     std::unordered_set<const Key*> listed_;
+    std::unordered_set<std::string> valueNames_;  // of the current key, without case
 };
 
 }  // namespace

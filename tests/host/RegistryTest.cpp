@@ -420,8 +420,12 @@ TEST(HostRegistry, HiveIsTextAPersonCanRead) {
     ASSERT_TRUE(key.setValue("Blob", host::kRegBinary, "\x0a\xff").ok());
     ASSERT_TRUE(key.setValue("Line", host::kRegSz, host::regStringData("one\ntwo ")).ok());
     ASSERT_TRUE(key.setValue("Raw", host::kRegSz, "ab").ok());
+    ASSERT_TRUE(RegKey(RegRoot::Users).setValue("OnTheRoot", host::kRegQword, host::regQwordData(1)).ok());
     EXPECT_EQ(ostra_test::readNativeFile(hivePath(root, "HKU")),
               "ostra-host-registry 1 HKEY_USERS\n"
+              "\n"
+              "[]\n"
+              "\"OnTheRoot\" = qword:0x0000000000000001\n"
               "\n"
               "[S-1-5-21]\n"
               "\n"
@@ -438,7 +442,7 @@ TEST(HostRegistry, HiveIsTextAPersonCanRead) {
     // A hive written by hand, with CR LF line ends and a key whose parent has no line.
     ostra_test::writeNativeFile(hivePath(root, "HKCR"),
                                 "ostra-host-registry 1 HKEY_CLASSES_ROOT\r\n\r\n[.ostra\\Shell]\r\n"
-                                "\"Verb\" = sz:open\r\n\"N\" = dword:0x1\r\n");
+                                "\"Verb\" = sz:open\r\n\"N\" = dword:0x1\r\n[]\r\n\"R\" = sz:\r\n");
     RegKey shell;
     ASSERT_TRUE(shell.open(RegKey(RegRoot::ClassesRoot), ".OSTRA\\shell", host::kKeyRead).ok());
     RegValue v;
@@ -446,6 +450,8 @@ TEST(HostRegistry, HiveIsTextAPersonCanRead) {
     EXPECT_EQ(v.data, host::regStringData("open"));
     ASSERT_TRUE(shell.readValue("N", v).ok());
     EXPECT_EQ(v.data, host::regDwordData(1));
+    ASSERT_TRUE(RegKey(RegRoot::ClassesRoot).readValue("r", v).ok());
+    EXPECT_EQ(v.data, host::regStringData(""));
 }
 
 TEST(HostRegistry, AFreshMachineReadsWithoutWriting) {
@@ -467,6 +473,11 @@ TEST(HostRegistry, AFreshMachineReadsWithoutWriting) {
         EXPECT_EQ(info.values, 0u);
     }
     EXPECT_FALSE(fs::exists(root.path() + "/registry"));
+
+    // The first change makes the machine root's folders too.
+    host::setEnv("OSTRA_HOST_ROOT", root.path() + "/not/yet");
+    createKey(RegRoot::CurrentUser, "Software\\First");
+    EXPECT_TRUE(fs::exists(root.path() + "/not/yet/registry/HKCU.txt"));
 }
 
 TEST(HostRegistry, KeysAndValuesIgnoreCaseAndKeepIt) {
