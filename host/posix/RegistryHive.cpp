@@ -432,8 +432,8 @@ size_t characterCount(std::string_view name) {
 namespace {
 
 auto subKeyPosition(const std::vector<std::unique_ptr<Key>>& keys, std::string_view name) {
-    return std::lower_bound(keys.begin(), keys.end(), name,
-                            [](const std::unique_ptr<Key>& k, std::string_view n) { return compareNoCase(k->name, n) < 0; });
+    auto before = [](const std::unique_ptr<Key>& k, std::string_view n) { return compareNoCase(k->name, n) < 0; };
+    return std::lower_bound(keys.begin(), keys.end(), name, before);
 }
 
 }  // namespace

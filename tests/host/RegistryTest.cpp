@@ -79,7 +79,8 @@ std::vector<ValueCase> roundTripValues() {
         {"Back\\x{41}slash", host::kRegSz, host::regStringData("C:\\x{41}\\x64\\x{zz}\\")},
         {"Trailing blank ", host::kRegSz, host::regStringData("ends with blanks  ")},
         {"say \"hi\" = sz:x", host::kRegSz, host::regStringData("\"quoted\"")},
-        {"Gr\xc3\xb6\xc3\x9f" "e", host::kRegSz, host::regStringData("\xc3\x9c" "n\xc3\xaf" "c\xc3\xb6" "de \xe2\x9c\x93 \xf0\x9d\x84\x9e")},
+        {"Gr\xc3\xb6\xc3\x9f" "e", host::kRegSz,
+         host::regStringData("\xc3\x9c" "n\xc3\xaf" "c\xc3\xb6" "de \xe2\x9c\x93 \xf0\x9d\x84\x9e")},
         {"NotUtf8", host::kRegSz, "\xff\xfe\xc0\x80\xed\xa0\x80x\0"s},
         {"InnerZero", host::kRegExpandSz, "a\0b\0"s},
         {"NoZero", host::kRegSz, "abc"},
@@ -185,7 +186,8 @@ TEST(HostRegistry, TwoWritersKeepEachOthersValues) {
     ScopedMachineRoot root;
     std::string a = childCommand("DISABLED_ConcurrentWriter", "a");
     std::string b = childCommand("DISABLED_ConcurrentWriter", "b");
-    std::string both = a + " & pa=$!; " + b + " & pb=$!; wait $pa; ra=$?; wait $pb; rb=$?; [ $ra -eq 0 ] && [ $rb -eq 0 ]";
+    std::string both =
+        a + " & pa=$!; " + b + " & pb=$!; wait $pa; ra=$?; wait $pb; rb=$?; [ $ra -eq 0 ] && [ $rb -eq 0 ]";
     ASSERT_EQ(std::system(both.c_str()), 0);
 
     RegKey shared;
@@ -533,7 +535,8 @@ TEST(HostRegistry, DeletesOnlyKeysWithoutSubkeys) {
 TEST(HostRegistry, EnumerationOrderIsStable) {
     ScopedMachineRoot root;
     RegKey key = createKey(RegRoot::CurrentUser, "Software\\Order");
-    for (const char* sub : {"delta", "Bravo", "alpha", "Charlie", "bravo2"}) createKey(RegRoot::CurrentUser, std::string("Software\\Order\\") + sub);
+    for (const char* sub : {"delta", "Bravo", "alpha", "Charlie", "bravo2"})
+        createKey(RegRoot::CurrentUser, std::string("Software\\Order\\") + sub);
     for (const char* value : {"z", "a", "M"}) ASSERT_TRUE(key.setValue(value, host::kRegSz, "1").ok());
     ASSERT_TRUE(key.setValue("a", host::kRegSz, "2").ok());  // keeps its place
     ASSERT_TRUE(key.deleteValue("z").ok());
@@ -608,7 +611,8 @@ TEST(HostRegistry, ExpandsReferencesAsWindowsDoes) {
         {"%SystemRoot%", "C:\\Windows"},
         {"%systemroot%\\System32", "C:\\Windows\\System32"},
         {"%windir%;%ProgramFiles%;%ProgramFiles(x86)%", "C:\\Windows;C:\\Program Files;C:\\Program Files (x86)"},
-        {"%ProgramData%|%ALLUSERSPROFILE%|%CommonProgramFiles%", "C:\\ProgramData|C:\\ProgramData|C:\\Program Files\\Common Files"},
+        {"%ProgramData%|%ALLUSERSPROFILE%|%CommonProgramFiles%",
+         "C:\\ProgramData|C:\\ProgramData|C:\\Program Files\\Common Files"},
         {"%APPDATA%", *profile + "\\AppData\\Roaming"},
         {"%TEMP%", *profile + "\\AppData\\Local\\Temp"},
         {"%OSTRA_TEST_UNKNOWN%", "%OSTRA_TEST_UNKNOWN%"},
