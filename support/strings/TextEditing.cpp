@@ -223,7 +223,8 @@ String& replaceStrings(String& out, const char* text, const GrowableArray<String
         replacementLengths[i] = static_cast<int64_t>(lengthOf(pairs[i].second));
         if (searchLengths[i] == 0) continue;
         const char* search = pairs[i].first.c_str();
-        for (const char* at = std::strstr(text, search); at != nullptr; at = std::strstr(at + searchLengths[i], search)) {
+        for (const char* at = std::strstr(text, search); at != nullptr;
+             at = std::strstr(at + searchLengths[i], search)) {
             if (!matches.append(ReplacementMatch{at - text, i})) {
                 complete = false;
                 break;

@@ -257,7 +257,8 @@ TEST(StringBuilder, AppendVariants) {
         {"joined", [](StringBuilder& b) { b.appendJoined(kTexts, 3, ","); }, "x:a,,b"},
         {"joined ending empty", [](StringBuilder& b) { b.appendJoined(kTexts, 4, ", "); }, "x:a, , b, "},
         {"joined without separator", [](StringBuilder& b) { b.appendJoined(kTexts, 3, nullptr); }, "x:ab"},
-        {"joined nothing", [](StringBuilder& b) { b.appendJoined(kTexts, 0, ",").appendJoined(nullptr, 3, ","); }, "x:"},
+        {"joined nothing", [](StringBuilder& b) { b.appendJoined(kTexts, 0, ",").appendJoined(nullptr, 3, ","); },
+         "x:"},
         {"format", [](StringBuilder& b) { b.appendFormat("%s=%d%c", "n", 5, '!'); }, "x:n=5!"},
         {"format failure", [](StringBuilder& b) { b.appendFormat("%ls", L"\u00e9"); }, "x:"},
         {"filtered dropping", [](StringBuilder& b) {
