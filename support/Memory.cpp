@@ -2,8 +2,13 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
+
+constexpr uintptr_t kAlignment = 128;
+// Room for the alignment and the start address stored in front of the aligned block.
+constexpr size_t kAlignedOverhead = 256;
 
 std::atomic<int32_t> g_allocationsUntilFailure{0};
 
@@ -37,6 +42,25 @@ void* heapReallocate(void* block, size_t size) {
 
 void heapFree(void* block) {
     std::free(block);
+}
+
+void* alignedAlloc(size_t size) {
+    if (size > SIZE_MAX - kAlignedOverhead) return nullptr;
+    char* start = static_cast<char*>(heapAllocate(size + kAlignedOverhead));
+    if (start == nullptr) return nullptr;
+    // The first multiple of 128 at least 8 bytes in, so the start address fits in front of it.
+    uintptr_t remainder = reinterpret_cast<uintptr_t>(start) % kAlignment;
+    size_t offset = remainder <= kAlignment - sizeof(void*) ? kAlignment - remainder : 2 * kAlignment - remainder;
+    char* aligned = start + offset;
+    std::memcpy(aligned - sizeof(void*), &start, sizeof(void*));
+    return aligned;
+}
+
+void alignedFree(void* block) {
+    if (block == nullptr) return;
+    void* start = nullptr;
+    std::memcpy(&start, static_cast<char*>(block) - sizeof(void*), sizeof(void*));
+    heapFree(start);
 }
 
 size_t saturatingByteSize(size_t count, size_t size) {

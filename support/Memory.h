@@ -15,6 +15,12 @@ void* heapReallocate(void* block, size_t size);
 // free: a null block is ignored.
 void heapFree(void* block);
 
+// A block of size bytes whose address is a multiple of 128 (for the thread manager), or null
+// when the heap is exhausted or size + 256 does not fit. Freed only with alignedFree.
+void* alignedAlloc(size_t size);
+// Frees a block of alignedAlloc; null is ignored.
+void alignedFree(void* block);
+
 // count * size, or SIZE_MAX when that overflows, so an impossible request fails as exhausted memory.
 size_t saturatingByteSize(size_t count, size_t size);
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -40,6 +42,34 @@ TEST(Memory, SaturatingByteSize) {
     EXPECT_EQ(saturatingByteSize(0, 8), 0u);
     EXPECT_EQ(saturatingByteSize(SIZE_MAX / 2 + 1, 2), SIZE_MAX);
     EXPECT_EQ(saturatingByteSize(SIZE_MAX, 0), 0u);
+}
+
+TEST(Memory, AlignedAllocationsLieOn128ByteBoundaries) {
+    std::vector<void*> blocks;
+    for (size_t size : {size_t{0}, size_t{1}, size_t{7}, size_t{128}, size_t{1000}, size_t{4096}}) {
+        // Several of each size, so the heap hands out starts with different remainders.
+        for (int i = 0; i < 8; ++i) {
+            void* block = alignedAlloc(size);
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 128, 0u);
+            std::memset(block, 0x5a, size);  // the whole size is usable
+            blocks.push_back(block);
+        }
+    }
+    for (void* block : blocks) alignedFree(block);
+    alignedFree(nullptr);
+}
+
+TEST(Memory, AlignedAllocationFailures) {
+    {
+        ScopedAllocationFailure failure(1);
+        EXPECT_EQ(alignedAlloc(64), nullptr);
+    }
+    // A size whose overhead does not fit fails before the heap is asked.
+    ScopedAllocationFailure failure(5);
+    EXPECT_EQ(alignedAlloc(SIZE_MAX), nullptr);
+    EXPECT_EQ(alignedAlloc(SIZE_MAX - 255), nullptr);
+    EXPECT_EQ(allocationsUntilFailure(), 5);
 }
 
 }  // namespace
