@@ -95,6 +95,27 @@ Result createDirectory(std::string_view path);
 Result removeDirectory(std::string_view path);
 Result deleteFile(std::string_view path);
 
+// Moves or renames a file or a directory within one volume (a case-only rename included).
+// An existing target fails with kErrorAlreadyExists unless replaceExisting is set; even then
+// a directory is never replaced, nor a file by a directory (kErrorAccessDenied), as on
+// Windows. Another volume is kErrorNotSameDevice: nothing is copied.
+Result movePath(std::string_view from, std::string_view to, bool replaceExisting);
+
+// Removes a file, a symbolic link or a whole directory tree. A link is removed itself and
+// never followed, wherever it is in the tree, so nothing outside the tree is touched. An
+// entry that cannot be removed does not stop the rest; the first error is reported. The
+// file system's root is refused (kErrorAccessDenied).
+Result removeTree(std::string_view path);
+
+struct DiskSpace {
+    uint64_t availableBytes = 0;  // free bytes that the calling user may fill
+    uint64_t totalBytes = 0;      // size of the volume
+    uint64_t freeBytes = 0;       // free bytes of the volume, the reserved ones included
+};
+
+// The space of the volume that holds the path (a file or a directory that exists).
+Result diskFreeSpace(std::string_view path, DiskSpace& space);
+
 // Lists the entries of a directory whose names match the wildcard pattern ("." and ".."
 // are never listed), sorted by name so that callers see a stable order.
 Result listDirectory(std::string_view directory, std::string_view pattern, std::vector<DirectoryEntry>& entries);

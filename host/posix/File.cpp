@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "host/Paths.h"
 
@@ -61,6 +63,65 @@ bool statEntry(int dirFd, const char* name, struct stat& st, bool& isLink) {
         if (::fstatat(dirFd, name, &target, 0) == 0) st = target;
     }
     return true;
+}
+
+// The last component of an engine path as the caller spelled it.
+std::string_view lastComponent(std::string_view path) {
+    while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.remove_suffix(1);
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+Result statError(int err, const std::string& native, std::string_view path) {
+    if (err == ENOENT) return missingFileResult(native, path);
+    return Result::fromErrno(err, path);
+}
+
+void keepFirst(Result& first, int err, const std::string& native) {
+    if (first.ok()) first = Result::fromErrno(err, native);
+}
+
+// Removes everything inside the open directory. Entries are named relative to the
+// directory's descriptor and opened with O_NOFOLLOW, so a directory that is replaced by a
+// link while we work is unlinked, not entered.
+void removeContents(int dirFd, const std::string& native, Result& first) {
+    int listFd = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    DIR* d = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (!d) {
+        keepFirst(first, errno, native);
+        if (listFd >= 0) ::close(listFd);
+        return;
+    }
+    std::vector<std::string> names;
+    while (struct dirent* e = ::readdir(d)) {
+        std::string_view name(e->d_name);
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(d);
+
+    for (const std::string& name : names) {
+        std::string child = native + "/" + name;
+        struct stat st;
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) keepFirst(first, errno, child);
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            int childFd = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (childFd >= 0) {
+                removeContents(childFd, child, first);
+                ::close(childFd);
+                if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+                    keepFirst(first, errno, child);
+                continue;
+            }
+            if (errno != ELOOP && errno != ENOTDIR) {
+                keepFirst(first, errno, child);
+                continue;
+            }
+        }
+        if (::unlinkat(dirFd, name.c_str(), 0) != 0 && errno != ENOENT) keepFirst(first, errno, child);
+    }
 }
 
 }  // namespace
@@ -263,6 +324,81 @@ Result deleteFile(std::string_view path) {
     int err = errno;
     if (err == ENOENT) return missingFileResult(native, path);
     return Result::fromErrno(err, path);
+}
+
+Result movePath(std::string_view from, std::string_view to, bool replaceExisting) {
+    std::string source = nativePath(from);
+    std::string target = nativePath(to);
+    struct stat sourceStat;
+    if (source.empty()) return Result::error(kErrorFileNotFound, from);
+    if (::lstat(source.c_str(), &sourceStat) != 0) return statError(errno, source, from);
+    if (target.empty()) return Result::error(kErrorPathNotFound, to);
+
+    if (target == source) {
+        // The case-insensitive lookup found the source under the target's name: the same
+        // name, or the same name in other case, which is a rename of its own.
+        std::string_view name = lastComponent(to);
+        if (name.empty() || name == "." || name == "..") return Result::success();
+        size_t slash = target.find_last_of('/');
+        target = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + std::string(name);
+        if (target == source) return Result::success();
+    } else {
+        struct stat targetStat;
+        if (::lstat(target.c_str(), &targetStat) == 0) {
+            if (!replaceExisting) return Result::error(kErrorAlreadyExists, to);
+            if (S_ISDIR(targetStat.st_mode) || S_ISDIR(sourceStat.st_mode))
+                return Result::error(kErrorAccessDenied, to);
+        }
+    }
+
+    int rc;
+    if (replaceExisting) {
+        rc = ::rename(source.c_str(), target.c_str());
+    } else {
+        // RENAME_NOREPLACE closes the gap between the check above and the rename.
+        rc = ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) rc = ::rename(source.c_str(), target.c_str());
+    }
+    if (rc == 0) return Result::success();
+    int err = errno;
+    std::string detail = std::string(from) + " -> " + std::string(to);
+    if (err == EEXIST || err == ENOTEMPTY)
+        return Result::error(replaceExisting ? kErrorAccessDenied : kErrorAlreadyExists, detail);
+    if (err == ENOENT || err == ENOTDIR) return Result::error(kErrorPathNotFound, detail);
+    return Result::fromErrno(err, detail);
+}
+
+Result removeTree(std::string_view path) {
+    std::string native = nativePath(path);
+    if (native.empty()) return Result::error(kErrorPathNotFound, path);
+    if (native == "/") return Result::error(kErrorAccessDenied, path);
+    struct stat st;
+    if (::lstat(native.c_str(), &st) != 0) return statError(errno, native, path);
+    if (S_ISDIR(st.st_mode)) {
+        int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            Result first;
+            removeContents(fd, native, first);
+            ::close(fd);
+            if (::rmdir(native.c_str()) != 0 && errno != ENOENT && first.ok()) first = Result::fromErrno(errno, path);
+            return first;
+        }
+        if (errno != ELOOP && errno != ENOTDIR) return Result::fromErrno(errno, path);
+    }
+    if (::unlink(native.c_str()) != 0 && errno != ENOENT) return Result::fromErrno(errno, path);
+    return Result::success();
+}
+
+Result diskFreeSpace(std::string_view path, DiskSpace& space) {
+    std::string native = nativePath(path);
+    if (native.empty()) return Result::error(kErrorPathNotFound, path);
+    struct statvfs vfs;
+    if (::statvfs(native.c_str(), &vfs) != 0) return statError(errno, native, path);
+    uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
+    space.availableBytes = uint64_t(vfs.f_bavail) * unit;
+    space.totalBytes = uint64_t(vfs.f_blocks) * unit;
+    space.freeBytes = uint64_t(vfs.f_bfree) * unit;
+    return Result::success();
 }
 
 Result listDirectory(std::string_view directory, std::string_view pattern, std::vector<DirectoryEntry>& entries) {

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "common/ScopedMachineRoot.h"
+#include "host/Paths.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -123,6 +128,132 @@ TEST(HostDirectory, ListsMatchingEntriesSortedWithAttributes) {
     ASSERT_TRUE(host::listDirectory("C:\\list", "?.log", entries).ok());
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(host::listDirectory("C:\\nothere", "*", entries).code, host::kErrorPathNotFound);
+}
+
+TEST(HostMove, RenamesWithAndWithoutReplacingLikeMoveFileEx) {
+    ScopedMachineRoot root;
+    const std::string d = root.path() + "/drive_c/m";
+    struct Case {
+        const char* from;
+        const char* to;
+        bool replace;
+        uint32_t code;
+        bool moved;  // the source's bytes now live under the target
+    } cases[] = {
+        {"C:\\m\\src.txt", "C:\\m\\new.txt", false, host::kErrorSuccess, true},
+        {"C:\\m\\src.txt", "C:\\m\\dst.txt", false, host::kErrorAlreadyExists, false},
+        {"C:\\m\\src.txt", "C:\\m\\dst.txt", true, host::kErrorSuccess, true},
+        {"C:\\m\\src.txt", "C:\\m\\dir", true, host::kErrorAccessDenied, false},  // a directory is never replaced
+        {"C:\\m\\dir", "C:\\m\\dst.txt", true, host::kErrorAccessDenied, false},
+        {"C:\\m\\dir", "C:\\m\\other", false, host::kErrorAlreadyExists, false},
+        {"C:\\m\\none.txt", "C:\\m\\x.txt", false, host::kErrorFileNotFound, false},
+        {"C:\\m\\src.txt", "C:\\m\\nodir\\x.txt", false, host::kErrorPathNotFound, false},
+        {"C:\\m\\src.txt", "C:\\m\\sub\\moved.txt", false, host::kErrorSuccess, true},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(d);
+        ostra_test::writeNativeFile(d + "/src.txt", "source");
+        ostra_test::writeNativeFile(d + "/dst.txt", "target");
+        ostra_test::writeNativeFile(d + "/dir/inside", "in dir");
+        ostra_test::writeNativeFile(d + "/other/inside", "in other");
+        fs::create_directory(d + "/sub");
+        host::Result r = host::movePath(c.from, c.to, c.replace);
+        EXPECT_EQ(r.code, c.code) << c.from << " -> " << c.to << ": " << r.message;
+        std::string target = host::nativePath(c.to);
+        if (c.moved) {
+            EXPECT_EQ(ostra_test::readNativeFile(target), "source") << c.to;
+            EXPECT_FALSE(fs::exists(d + "/src.txt")) << c.to;
+        } else {
+            // A refused move leaves both sides as they were.
+            EXPECT_EQ(ostra_test::readNativeFile(d + "/src.txt"), "source") << c.to;
+            EXPECT_EQ(ostra_test::readNativeFile(d + "/dst.txt"), "target") << c.to;
+            EXPECT_EQ(ostra_test::readNativeFile(d + "/dir/inside"), "in dir") << c.to;
+        }
+    }
+}
+
+TEST(HostMove, MovesDirectoriesAndChangesTheCaseOfAName) {
+    ScopedMachineRoot root;
+    const std::string d = root.path() + "/drive_c/m";
+    ostra_test::writeNativeFile(d + "/tree/a/b.txt", "deep");
+    ASSERT_TRUE(host::movePath("C:\\m\\tree", "C:\\m\\moved", false).ok());
+    EXPECT_EQ(ostra_test::readNativeFile(d + "/moved/a/b.txt"), "deep");
+
+    // The target's name finds the source itself without regard to case: a rename all the same.
+    ASSERT_TRUE(host::movePath("C:\\m\\moved", "C:\\M\\Moved", false).ok());
+    std::vector<host::DirectoryEntry> entries;
+    ASSERT_TRUE(host::listDirectory("C:\\m", "*", entries).ok());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "Moved");
+    EXPECT_TRUE(host::movePath("C:\\m\\Moved", "C:\\m\\Moved", false).ok());  // onto itself: nothing to do
+}
+
+TEST(HostRemoveTree, RemovesEverythingButNeverFollowsALink) {
+    ScopedMachineRoot root;
+    const std::string r = root.path();
+    ostra_test::writeNativeFile(r + "/outside/precious.txt", "keep");
+    ostra_test::writeNativeFile(r + "/drive_c/t/a/b/c.txt", "c");
+    ostra_test::writeNativeFile(r + "/drive_c/t/top.txt", "top");
+    ostra_test::writeNativeFile(r + "/drive_c/t/.hidden", "h");
+    fs::create_directories(r + "/drive_c/t/empty/deeper");
+    fs::create_directory_symlink(r + "/outside", r + "/drive_c/t/a/linkdir");
+    fs::create_symlink(r + "/outside/precious.txt", r + "/drive_c/t/linkfile");
+    fs::create_symlink(r + "/nowhere", r + "/drive_c/t/dangling");
+
+    ASSERT_TRUE(host::removeTree("C:\\T").ok());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(r + "/drive_c/t")));
+    EXPECT_EQ(ostra_test::readNativeFile(r + "/outside/precious.txt"), "keep");
+
+    // A link given as the tree itself is removed, not what it points at.
+    fs::create_directory_symlink(r + "/outside", r + "/drive_c/link");
+    ASSERT_TRUE(host::removeTree("C:\\link").ok());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(r + "/drive_c/link")));
+    EXPECT_EQ(ostra_test::readNativeFile(r + "/outside/precious.txt"), "keep");
+
+    ASSERT_TRUE(host::removeTree(r + "/outside/precious.txt").ok());  // a plain file
+    EXPECT_FALSE(fs::exists(r + "/outside/precious.txt"));
+
+    EXPECT_EQ(host::removeTree("C:\\t").code, host::kErrorFileNotFound);
+    EXPECT_EQ(host::removeTree("C:\\t\\u\\v").code, host::kErrorPathNotFound);
+    EXPECT_EQ(host::removeTree("/").code, host::kErrorAccessDenied);
+}
+
+TEST(HostRemoveTree, GoesOnPastAnEntryItCannotRemoveAndReportsIt) {
+    ScopedMachineRoot root;
+    const std::string t = root.path() + "/drive_c/t";
+    ostra_test::writeNativeFile(t + "/locked/inside.txt", "x");
+    ostra_test::writeNativeFile(t + "/a.txt", "a");
+    ostra_test::writeNativeFile(t + "/z/z.txt", "z");
+    fs::permissions(t + "/locked", fs::perms::owner_read | fs::perms::owner_exec);
+    {
+        std::ofstream probe(t + "/locked/probe");
+        if (probe) {
+            fs::permissions(t + "/locked", fs::perms::owner_all);
+            GTEST_SKIP() << "running with the right to ignore permissions";
+        }
+    }
+    host::Result r = host::removeTree("C:\\t");
+    EXPECT_EQ(r.code, host::kErrorAccessDenied);
+    EXPECT_NE(r.message.find("inside.txt"), std::string::npos) << r.message;
+    EXPECT_FALSE(fs::exists(t + "/a.txt"));
+    EXPECT_FALSE(fs::exists(t + "/z"));
+    EXPECT_TRUE(fs::exists(t + "/locked/inside.txt"));
+    fs::permissions(t + "/locked", fs::perms::owner_all);
+}
+
+TEST(HostDiskSpace, ReportsTheVolumeOfThePath) {
+    ScopedMachineRoot root;
+    ostra_test::writeNativeFile(root.path() + "/drive_c/f.txt", "x");
+    host::DiskSpace space;
+    ASSERT_TRUE(host::diskFreeSpace("C:\\f.txt", space).ok());
+    fs::space_info expected = fs::space(root.path());
+    EXPECT_EQ(space.totalBytes, expected.capacity);
+    EXPECT_GT(space.totalBytes, 0u);
+    EXPECT_LE(space.freeBytes, space.totalBytes);
+    EXPECT_LE(space.availableBytes, space.freeBytes);
+
+    EXPECT_EQ(host::diskFreeSpace("C:\\missing", space).code, host::kErrorFileNotFound);
+    EXPECT_EQ(host::diskFreeSpace("C:\\missing\\deeper", space).code, host::kErrorPathNotFound);
 }
 
 }  // namespace

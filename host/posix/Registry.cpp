@@ -1,0 +1,622 @@
+#include "host/Registry.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "host/Paths.h"
+#include "host/posix/RegistryHive.h"
+
+namespace host {
+
+namespace {
+
+using registry::Key;
+using registry::Value;
+
+struct RootInfo {
+    RegRoot root;
+    const char* name;
+    const char* fileStem;
+};
+
+constexpr RootInfo kRoots[] = {
+    {RegRoot::ClassesRoot, "HKEY_CLASSES_ROOT", "HKCR"},
+    {RegRoot::CurrentUser, "HKEY_CURRENT_USER", "HKCU"},
+    {RegRoot::LocalMachine, "HKEY_LOCAL_MACHINE", "HKLM"},
+    {RegRoot::Users, "HKEY_USERS", "HKU"},
+};
+constexpr size_t kRootCount = sizeof kRoots / sizeof kRoots[0];
+
+const RootInfo* rootInfo(RegRoot root) {
+    uint32_t index = uint32_t(root) - uint32_t(RegRoot::ClassesRoot);
+    return index < kRootCount ? &kRoots[index] : nullptr;
+}
+
+constexpr uint32_t kViewFlags = kKeyWow64_32Key | kKeyWow64_64Key;
+
+// The keys that every Windows machine has and that callers open rather than create.
+Key freshHive(RegRoot root) {
+    static const char* const kMachineKeys[] = {
+        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+        "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+        "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment",
+    };
+    static const char* const kUserKeys[] = {
+        "Environment",
+        "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings",
+    };
+    Key hive;
+    auto add = [&hive](const char* path) {
+        Key* key = &hive;
+        std::string_view rest(path);
+        while (!rest.empty()) {
+            size_t slash = rest.find('\\');
+            key = key->addSubKey(rest.substr(0, slash));
+            rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
+        }
+    };
+    if (root == RegRoot::LocalMachine)
+        for (const char* p : kMachineKeys) add(p);
+    if (root == RegRoot::CurrentUser)
+        for (const char* p : kUserKeys) add(p);
+    return hive;
+}
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+struct HivePaths {
+    std::string dir, file, lock;
+};
+
+HivePaths hivePaths(const RootInfo& info) {
+    HivePaths p;
+    p.dir = machineRoot() + "/registry";
+    p.file = p.dir + "/" + info.fileStem + ".txt";
+    p.lock = p.dir + "/" + info.fileStem + ".lock";
+    return p;
+}
+
+Result makeDirectories(const std::string& dir) {
+    for (size_t slash = 0; slash != std::string::npos;) {
+        slash = dir.find('/', slash + 1);
+        std::string part = dir.substr(0, slash);
+        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return Result::fromErrno(errno, part);
+    }
+    return Result::success();
+}
+
+// Every change bumps a counter kept in the lock file. A hive's size, time stamp and inode can
+// all repeat within one tick of the file system's clock (the inode of a replaced file is free
+// for the next temporary file), so the counter is what tells a cached hive from a newer one.
+constexpr uint64_t kNoLockFile = UINT64_MAX;
+
+struct HiveLock {
+    Fd fd;
+    uint64_t generation = kNoLockFile;
+};
+
+uint64_t readGeneration(int fd) {
+    char buf[32];
+    ssize_t n = ::pread(fd, buf, sizeof buf, 0);
+    uint64_t g = 0;
+    for (ssize_t i = 0; i < n && buf[i] >= '0' && buf[i] <= '9'; ++i) g = g * 10 + uint64_t(buf[i] - '0');
+    return g;
+}
+
+Result writeGeneration(int fd, uint64_t generation, const std::string& path) {
+    char buf[32];
+    int n = std::snprintf(buf, sizeof buf, "%020llu\n", (unsigned long long)generation);
+    if (::pwrite(fd, buf, size_t(n), 0) != n) return Result::fromErrno(errno ? errno : EIO, path);
+    return Result::success();
+}
+
+// Readers share the lock and writers hold it alone, so a reader never sees the counter and the
+// hive out of step. A reader does not create the lock file: a hive nobody has written needs none.
+Result lockHive(const HivePaths& p, bool exclusive, HiveLock& lock) {
+    int fd;
+    if (exclusive) {
+        fd = ::open(p.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0 && errno == ENOENT) {
+            Result r = makeDirectories(p.dir);
+            if (!r.ok()) return r;
+            fd = ::open(p.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        }
+        if (fd < 0) return Result::fromErrno(errno, p.lock);
+    } else {
+        fd = ::open(p.lock.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT || errno == ENOTDIR) return Result::success();
+            return Result::fromErrno(errno, p.lock);
+        }
+    }
+    lock.fd.reset(fd);
+    while (::flock(fd, exclusive ? LOCK_EX : LOCK_SH) != 0)
+        if (errno != EINTR) return Result::fromErrno(errno, p.lock);
+    lock.generation = readGeneration(fd);
+    return Result::success();
+}
+
+struct FileIdentity {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    int64_t mtimeSec = 0;
+    int64_t mtimeNsec = 0;
+    uint64_t generation = kNoLockFile;
+    mode_t mode = 0644;
+
+    bool operator==(const FileIdentity& o) const {
+        return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size && mtimeSec == o.mtimeSec &&
+               mtimeNsec == o.mtimeNsec && generation == o.generation;
+    }
+};
+
+FileIdentity identityOf(const struct stat& st, uint64_t generation) {
+    FileIdentity id;
+    id.exists = true;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    id.size = st.st_size;
+    id.mtimeSec = st.st_mtim.tv_sec;
+    id.mtimeNsec = st.st_mtim.tv_nsec;
+    id.generation = generation;
+    id.mode = st.st_mode & 07777;
+    return id;
+}
+
+// The parsed hive of one root, kept while its file stays the same.
+struct CachedHive {
+    std::string file;  // empty when nothing valid is cached
+    FileIdentity identity;
+    Key root;
+};
+
+std::mutex gRegistryMutex;
+CachedHive gCache[kRootCount];
+
+Result readWhole(int fd, const std::string& path, std::string& text) {
+    char buf[65536];
+    text.clear();
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Result::fromErrno(errno, path);
+        }
+        if (n == 0) return Result::success();
+        text.append(buf, size_t(n));
+    }
+}
+
+Result loadHive(const RootInfo& info, const HivePaths& p, uint64_t generation, CachedHive& cache) {
+    Fd fd(::open(p.file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno != ENOENT && errno != ENOTDIR) return Result::fromErrno(errno, p.file);
+        FileIdentity missing;
+        missing.generation = generation;
+        if (cache.file == p.file && cache.identity == missing) return Result::success();
+        cache.root = freshHive(info.root);
+        cache.identity = missing;
+        cache.file = p.file;
+        return Result::success();
+    }
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) return Result::fromErrno(errno, p.file);
+    FileIdentity id = identityOf(st, generation);
+    if (cache.file == p.file && cache.identity == id) return Result::success();
+
+    cache.file.clear();
+    std::string text;
+    text.reserve(size_t(st.st_size));
+    Result r = readWhole(fd.get(), p.file, text);
+    if (!r.ok()) return r;
+    r = registry::parseHive(text, info.name, p.file, cache.root);
+    if (!r.ok()) return r;
+    cache.identity = id;
+    cache.file = p.file;
+    return Result::success();
+}
+
+Result writeAll(int fd, const std::string& text, const std::string& path) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Result::fromErrno(errno, path);
+        }
+        done += size_t(n);
+    }
+    return Result::success();
+}
+
+// Replaces the hive file: a complete temporary file beside it, flushed to the disk, then renamed
+// over it, so that readers and a crash see the old hive or the new one and never a part.
+Result storeHive(const RootInfo& info, const HivePaths& p, HiveLock& lock, CachedHive& cache) {
+    std::string text = registry::formatHive(cache.root, info.name);
+    std::string temp = p.file + ".XXXXXX";
+    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (fd.get() < 0) return Result::fromErrno(errno, p.file);
+
+    uint64_t generation = (lock.generation == kNoLockFile ? 0 : lock.generation) + 1;
+    struct stat st;
+    Result r = writeAll(fd.get(), text, temp);
+    if (r.ok() && ::fchmod(fd.get(), cache.identity.exists ? cache.identity.mode : 0644) != 0)
+        r = Result::fromErrno(errno, temp);
+    if (r.ok() && ::fsync(fd.get()) != 0) r = Result::fromErrno(errno, temp);
+    if (r.ok() && ::fstat(fd.get(), &st) != 0) r = Result::fromErrno(errno, temp);
+    // The counter moves before the rename: a crash in between costs a reader one needless
+    // reload, while the other order could leave a changed hive under an old counter.
+    if (r.ok()) r = writeGeneration(lock.fd.get(), generation, p.lock);
+    if (r.ok() && ::rename(temp.c_str(), p.file.c_str()) != 0) r = Result::fromErrno(errno, p.file);
+    if (!r.ok()) {
+        ::unlink(temp.c_str());
+        cache.file.clear();
+        return r;
+    }
+    // The new hive is in place; flushing the directory only makes the rename itself durable,
+    // and a failure there cannot be undone, so it is not reported.
+    Fd dir(::open(p.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) (void)::fsync(dir.get());
+
+    lock.generation = generation;
+    cache.identity = identityOf(st, generation);
+    return Result::success();
+}
+
+// Runs body on the root's hive under the registry's locks. A body that changes the hive sets
+// changed (and changes nothing when it fails); the hive is then written before the locks go.
+template <class Body>
+Result withHive(RegRoot root, bool write, Body&& body) {
+    const RootInfo* info = rootInfo(root);
+    if (!info) return Result::error(kErrorInvalidHandle);
+    std::lock_guard<std::mutex> guard(gRegistryMutex);
+    HivePaths p = hivePaths(*info);
+    HiveLock lock;
+    Result r = lockHive(p, write, lock);
+    if (!r.ok()) return r;
+    CachedHive& cache = gCache[info - kRoots];
+    r = loadHive(*info, p, lock.generation, cache);
+    if (!r.ok()) return r;
+    bool changed = false;
+    r = body(cache.root, changed);
+    if (!r.ok() || !changed) return r;
+    return storeHive(*info, p, lock, cache);
+}
+
+Key* findKey(Key& hive, const std::vector<std::string>& parts, size_t count) {
+    Key* key = &hive;
+    for (size_t i = 0; i < count && key; ++i) key = key->findSubKey(parts[i]);
+    return key;
+}
+
+Key* findKey(Key& hive, const std::vector<std::string>& parts) { return findKey(hive, parts, parts.size()); }
+
+Result checkValueName(std::string_view name) {
+    if (name.find('\0') != std::string_view::npos || registry::characterCount(name) > kRegMaxValueNameLength)
+        return Result::error(kErrorInvalidParameter, "registry value name");
+    return Result::success();
+}
+
+// Appends the key names of a sub-key path; one trailing backslash is allowed.
+Result appendSubKeyPath(std::string_view subKey, std::vector<std::string>& parts) {
+    if (subKey.empty()) return Result::success();
+    std::string_view rest = subKey;
+    if (rest.back() == '\\') rest.remove_suffix(1);
+    if (rest.empty()) return Result::error(kErrorBadPathname, subKey);
+    for (;;) {
+        size_t slash = rest.find('\\');
+        std::string_view name = rest.substr(0, slash);
+        if (name.empty()) return Result::error(kErrorBadPathname, subKey);
+        if (name.find('\0') != std::string_view::npos || registry::characterCount(name) > kRegMaxKeyNameLength)
+            return Result::error(kErrorInvalidParameter, subKey);
+        parts.emplace_back(name);
+        if (slash == std::string_view::npos) break;
+        rest.remove_prefix(slash + 1);
+    }
+    if (parts.size() > kRegMaxKeyDepth) return Result::error(kErrorInvalidParameter, subKey);
+    return Result::success();
+}
+
+// The 32-bit view keeps its own HKLM\SOFTWARE below HKLM\SOFTWARE\Wow6432Node. The view is
+// chosen where a path passes through HKLM\SOFTWARE; a base key deeper than that already lies in
+// one view, and keys below it stay there.
+Result applyView(RegRoot root, uint32_t flags, size_t baseDepth, std::vector<std::string>& parts) {
+    if ((flags & kViewFlags) == kViewFlags) return Result::error(kErrorInvalidParameter, "registry view");
+    if (!(flags & kKeyWow64_32Key) || root != RegRoot::LocalMachine || baseDepth > 1 || parts.empty())
+        return Result::success();
+    if (!equalsNoCase(parts[0], "SOFTWARE")) return Result::success();
+    if (parts.size() >= 2 && equalsNoCase(parts[1], "Wow6432Node")) return Result::success();
+    parts.insert(parts.begin() + 1, "Wow6432Node");
+    if (parts.size() > kRegMaxKeyDepth) return Result::error(kErrorInvalidParameter, "registry key path");
+    return Result::success();
+}
+
+std::string joinPath(RegRoot root, const std::vector<std::string>& parts) {
+    const RootInfo* info = rootInfo(root);
+    std::string s = info ? info->name : "?";
+    for (const std::string& p : parts) s.append("\\").append(p);
+    return s;
+}
+
+std::string valueDetail(const RegKey& key, std::string_view name) {
+    std::string s = key.fullName();
+    s += ", value \"";
+    s.append(name);
+    s += '"';
+    return s;
+}
+
+}  // namespace
+
+const char* regRootName(RegRoot root) {
+    const RootInfo* info = rootInfo(root);
+    return info ? info->name : "";
+}
+
+RegKey::RegKey(RegRoot root) : root_(root), access_(kKeyAllAccess) {
+    valid_ = rootInfo(root) != nullptr;
+    predefined_ = valid_;
+}
+
+std::string RegKey::path() const {
+    std::string s;
+    for (const std::string& p : parts_) {
+        if (!s.empty()) s += '\\';
+        s += p;
+    }
+    return s;
+}
+
+std::string RegKey::fullName() const { return joinPath(root_, parts_); }
+
+void RegKey::close() { *this = RegKey(); }
+
+Result RegKey::open(const RegKey& base, std::string_view subKey, uint32_t access) {
+    RegKey key;
+    if (!base.valid_) {
+        close();
+        return Result::error(kErrorInvalidHandle, "registry key");
+    }
+    key.root_ = base.root_;
+    key.parts_ = base.parts_;
+    key.access_ = access & ~kViewFlags;
+    Result r = appendSubKeyPath(subKey, key.parts_);
+    if (r.ok()) r = applyView(key.root_, access, base.parts_.size(), key.parts_);
+    if (r.ok()) {
+        size_t baseDepth = base.parts_.size();
+        bool baseIsRoot = base.isPredefined();
+        r = withHive(key.root_, false, [&](Key& hive, bool&) {
+            if (!baseIsRoot && !findKey(hive, key.parts_, baseDepth))
+                return Result::error(kErrorKeyDeleted, base.fullName());
+            if (!findKey(hive, key.parts_)) return Result::error(kErrorFileNotFound, key.fullName());
+            return Result::success();
+        });
+    }
+    if (!r.ok()) {
+        close();
+        return r;
+    }
+    key.valid_ = true;
+    *this = std::move(key);
+    return r;
+}
+
+Result RegKey::create(const RegKey& base, std::string_view subKey, uint32_t access, bool* created) {
+    if (created) *created = false;
+    RegKey key;
+    if (!base.valid_) {
+        close();
+        return Result::error(kErrorInvalidHandle, "registry key");
+    }
+    key.root_ = base.root_;
+    key.parts_ = base.parts_;
+    key.access_ = access & ~kViewFlags;
+    Result r = appendSubKeyPath(subKey, key.parts_);
+    if (r.ok()) r = applyView(key.root_, access, base.parts_.size(), key.parts_);
+    if (r.ok() && !subKey.empty() && !(base.access_ & kKeyCreateSubKey))
+        r = Result::error(kErrorAccessDenied, base.fullName());
+    if (r.ok()) {
+        size_t baseDepth = base.parts_.size();
+        r = withHive(key.root_, true, [&](Key& hive, bool& changed) {
+            Key* k = findKey(hive, key.parts_, baseDepth);
+            if (!k) return Result::error(kErrorKeyDeleted, base.fullName());
+            bool made = false;
+            for (size_t i = baseDepth; i < key.parts_.size(); ++i) k = k->addSubKey(key.parts_[i], &made);
+            changed = made;
+            if (created) *created = made;
+            return Result::success();
+        });
+    }
+    if (!r.ok()) {
+        if (created) *created = false;
+        close();
+        return r;
+    }
+    key.valid_ = true;
+    *this = std::move(key);
+    return r;
+}
+
+Result RegKey::queryValue(std::string_view name, uint32_t* type, void* data, uint32_t* size) const {
+    if (!valid_) return Result::error(kErrorInvalidHandle, "registry key");
+    if (data && !size) return Result::error(kErrorInvalidParameter, valueDetail(*this, name));
+    if (!(access_ & kKeyQueryValue)) return Result::error(kErrorAccessDenied, fullName());
+    return withHive(root_, false, [&](Key& hive, bool&) {
+        const Key* key = findKey(hive, parts_);
+        if (!key) return Result::error(kErrorKeyDeleted, fullName());
+        const Value* v = key->findValue(name);
+        if (!v) return Result::error(kErrorFileNotFound, valueDetail(*this, name));
+        uint32_t needed = uint32_t(v->data.size());
+        if (type) *type = v->type;
+        if (data) {
+            if (*size < needed) {
+                *size = needed;
+                return Result::error(kErrorMoreData, valueDetail(*this, name));
+            }
+            std::memcpy(data, v->data.data(), needed);
+        }
+        if (size) *size = needed;
+        return Result::success();
+    });
+}
+
+Result RegKey::readValue(std::string_view name, RegValue& value) const {
+    if (!valid_) return Result::error(kErrorInvalidHandle, "registry key");
+    if (!(access_ & kKeyQueryValue)) return Result::error(kErrorAccessDenied, fullName());
+    return withHive(root_, false, [&](Key& hive, bool&) {
+        const Key* key = findKey(hive, parts_);
+        if (!key) return Result::error(kErrorKeyDeleted, fullName());
+        const Value* v = key->findValue(name);
+        if (!v) return Result::error(kErrorFileNotFound, valueDetail(*this, name));
+        value.type = v->type;
+        value.data = v->data;
+        return Result::success();
+    });
+}
+
+Result RegKey::setValue(std::string_view name, uint32_t type, std::string_view data) {
+    if (!valid_) return Result::error(kErrorInvalidHandle, "registry key");
+    Result r = checkValueName(name);
+    if (!r.ok()) return r;
+    if (data.size() > UINT32_MAX) return Result::error(kErrorInvalidParameter, valueDetail(*this, name));
+    if (!(access_ & kKeySetValue)) return Result::error(kErrorAccessDenied, fullName());
+    return withHive(root_, true, [&](Key& hive, bool& changed) {
+        Key* key = findKey(hive, parts_);
+        if (!key) return Result::error(kErrorKeyDeleted, fullName());
+        if (Value* v = key->findValue(name)) {
+            changed = v->type != type || v->data != data;
+            v->type = type;
+            v->data.assign(data);
+        } else {
+            key->values.push_back(Value{std::string(name), type, std::string(data)});
+            changed = true;
+        }
+        return Result::success();
+    });
+}
+
+Result RegKey::deleteValue(std::string_view name) {
+    if (!valid_) return Result::error(kErrorInvalidHandle, "registry key");
+    if (!(access_ & kKeySetValue)) return Result::error(kErrorAccessDenied, fullName());
+    return withHive(root_, true, [&](Key& hive, bool& changed) {
+        Key* key = findKey(hive, parts_);
+        if (!key) return Result::error(kErrorKeyDeleted, fullName());
+        Value* v = key->findValue(name);
+        if (!v) return Result::error(kErrorFileNotFound, valueDetail(*this, name));
+        key->values.erase(key->values.begin() + (v - key->values.data()));
+        changed = true;
+        return Result::success();
+    });
+}
+
+Result RegKey::enumSubKey(uint32_t index, std::string& name) const {
+    if (!valid_) return Result::error(kErrorInvalidHandle, "registry key");
+    if (!(access_ & kKeyEnumerateSubKeys)) return Result::error(kErrorAccessDenied, fullName());
+    return withHive(root_, false, [&](Key& hive, bool&) {
+        const Key* key = findKey(hive, parts_);
+        if (!key) return Result::error(kErrorKeyDeleted, fullName());
+        if (index >= key->subKeys.size()) return Result::error(kErrorNoMoreItems);
+        name = key->subKeys[index]->name;
+        return Result::success();
+    });
+}
+
+Result RegKey::enumValue(uint32_t index, std::string& name, RegValue* value) const {
+    if (!valid_) return Result::error(kErrorInvalidHandle, "registry key");
+    if (!(access_ & kKeyQueryValue)) return Result::error(kErrorAccessDenied, fullName());
+    return withHive(root_, false, [&](Key& hive, bool&) {
+        const Key* key = findKey(hive, parts_);
+        if (!key) return Result::error(kErrorKeyDeleted, fullName());
+        if (index >= key->values.size()) return Result::error(kErrorNoMoreItems);
+        const Value& v = key->values[index];
+        name = v.name;
+        if (value) {
+            value->type = v.type;
+            value->data = v.data;
+        }
+        return Result::success();
+    });
+}
+
+Result RegKey::queryInfo(RegKeyInfo& info) const {
+    if (!valid_) return Result::error(kErrorInvalidHandle, "registry key");
+    if (!(access_ & kKeyQueryValue)) return Result::error(kErrorAccessDenied, fullName());
+    return withHive(root_, false, [&](Key& hive, bool&) {
+        const Key* key = findKey(hive, parts_);
+        if (!key) return Result::error(kErrorKeyDeleted, fullName());
+        info.subKeys = uint32_t(key->subKeys.size());
+        info.values = uint32_t(key->values.size());
+        return Result::success();
+    });
+}
+
+Result RegKey::deleteSubKey(std::string_view subKey, uint32_t viewFlags) const {
+    if (!valid_) return Result::error(kErrorInvalidHandle, "registry key");
+    std::vector<std::string> parts = parts_;
+    Result r = subKey.empty() ? Result::error(kErrorInvalidParameter, fullName()) : appendSubKeyPath(subKey, parts);
+    if (r.ok()) r = applyView(root_, viewFlags, parts_.size(), parts);
+    if (!r.ok()) return r;
+    bool isRoot = isPredefined();
+    return withHive(root_, true, [&](Key& hive, bool& changed) {
+        if (!isRoot && !findKey(hive, parts_)) return Result::error(kErrorKeyDeleted, fullName());
+        Key* parent = findKey(hive, parts, parts.size() - 1);
+        Key* leaf = parent ? parent->findSubKey(parts.back()) : nullptr;
+        if (!leaf) return Result::error(kErrorFileNotFound, joinPath(root_, parts));
+        if (!leaf->subKeys.empty()) return Result::error(kErrorAccessDenied, joinPath(root_, parts) + " has subkeys");
+        parent->removeSubKey(parts.back());
+        changed = true;
+        return Result::success();
+    });
+}
+
+std::string regStringData(std::string_view text) {
+    std::string data(text);
+    data += '\0';
+    return data;
+}
+
+std::string regMultiStringData(const std::vector<std::string>& items) {
+    std::string data;
+    for (const std::string& item : items) {
+        data += item;
+        data += '\0';
+    }
+    data += '\0';
+    return data;
+}
+
+std::string regDwordData(uint32_t value) {
+    std::string data(4, '\0');
+    for (size_t i = 0; i < 4; ++i) data[i] = char((value >> (8 * i)) & 0xFF);
+    return data;
+}
+
+std::string regQwordData(uint64_t value) {
+    std::string data(8, '\0');
+    for (size_t i = 0; i < 8; ++i) data[i] = char((value >> (8 * i)) & 0xFF);
+    return data;
+}
+
+}  // namespace host

@@ -1,0 +1,140 @@
+#include "host/TempFile.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+
+#include "host/Environment.h"
+#include "host/Paths.h"
+
+namespace host {
+
+namespace {
+
+constexpr char kNameAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t kRandomNameLength = 7;
+constexpr int kNameAttempts = 100;
+
+// Never destroyed, so that threads still running while the process ends may use it.
+std::mutex& sourceMutex() {
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
+
+TemporaryNameSource& installedSource() {
+    static TemporaryNameSource* source = new TemporaryNameSource;
+    return *source;
+}
+
+Result systemRandomBytes(uint8_t* bytes, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::getrandom(bytes + done, count - done, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Result::fromErrno(errno, "the system's random source");
+        }
+        done += size_t(n);
+    }
+    return Result::success();
+}
+
+Result randomName(std::string& name) {
+    TemporaryNameSource source;
+    {
+        std::lock_guard<std::mutex> lock(sourceMutex());
+        source = installedSource();
+    }
+    uint8_t bytes[8];
+    Result r = source ? source(bytes, sizeof bytes) : systemRandomBytes(bytes, sizeof bytes);
+    if (!r.ok()) return r;
+    uint64_t value = 0;
+    for (uint8_t b : bytes) value = (value << 8) | b;
+    // 36^7 is far below 2^64, so taking the digits of a 64-bit value is as good as uniform.
+    name.clear();
+    for (size_t i = 0; i < kRandomNameLength; ++i) {
+        name += kNameAlphabet[value % 36];
+        value /= 36;
+    }
+    return Result::success();
+}
+
+bool hasSeparator(std::string_view text) { return text.find_first_of("/\\") != std::string_view::npos; }
+
+// Creates one entry; errno is kept for the caller.
+using CreateEntry = bool (*)(const std::string& native);
+
+bool createFileEntry(const std::string& native) {
+    int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+bool createDirectoryEntry(const std::string& native) { return ::mkdir(native.c_str(), 0700) == 0; }
+
+Result creationError(int err, std::string_view path) {
+    if (err == EEXIST) return Result::error(kErrorFileExists, path);
+    if (err == ENOENT || err == ENOTDIR) return Result::error(kErrorPathNotFound, path);
+    return Result::fromErrno(err, path);
+}
+
+Result createUnique(std::string_view pathPrefix, std::string_view suffix, CreateEntry create, std::string& path) {
+    path.clear();
+    if (hasSeparator(suffix)) return Result::error(kErrorInvalidParameter, suffix);
+    std::string name;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        Result r = randomName(name);
+        if (!r.ok()) return r;
+        std::string candidate;
+        candidate.reserve(pathPrefix.size() + name.size() + suffix.size());
+        candidate.append(pathPrefix).append(name).append(suffix);
+        if (create(nativePath(candidate))) {
+            path = std::move(candidate);
+            return Result::success();
+        }
+        if (errno != EEXIST) return creationError(errno, candidate);
+    }
+    std::string detail(pathPrefix);
+    detail += "*";
+    detail.append(suffix);
+    detail += " (no free name after " + std::to_string(kNameAttempts) + " attempts)";
+    return Result::error(kErrorFileExists, detail);
+}
+
+}  // namespace
+
+std::string temporaryDirectory() {
+    std::optional<std::string> tmp = getEnv("TMPDIR");
+    std::string dir = tmp && !tmp->empty() ? *tmp : std::string("/tmp");
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (dir.back() != '/') dir += '/';
+    return dir;
+}
+
+Result createExclusiveFile(std::string_view path) {
+    if (path.empty()) return Result::error(kErrorPathNotFound, path);
+    if (createFileEntry(nativePath(path))) return Result::success();
+    return creationError(errno, path);
+}
+
+Result createTemporaryFile(std::string_view pathPrefix, std::string_view suffix, std::string& path) {
+    return createUnique(pathPrefix, suffix, createFileEntry, path);
+}
+
+Result createPrivateDirectory(std::string_view pathPrefix, std::string& path) {
+    return createUnique(pathPrefix, {}, createDirectoryEntry, path);
+}
+
+TemporaryNameSource setTemporaryNameSource(TemporaryNameSource source) {
+    std::lock_guard<std::mutex> lock(sourceMutex());
+    TemporaryNameSource previous = std::move(installedSource());
+    installedSource() = std::move(source);
+    return previous;
+}
+
+}  // namespace host

@@ -1,0 +1,168 @@
+#include "host/TempFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/ScopedMachineRoot.h"
+#include "host/Environment.h"
+#include "host/Thread.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using ostra_test::ScopedMachineRoot;
+
+fs::perms permissionsOf(const std::string& path) {
+    return fs::symlink_status(path).permissions() & fs::perms::mask;
+}
+
+size_t entriesIn(const std::string& dir) {
+    return size_t(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+TEST(HostTempDirectory, ComesFromTmpdirOrIsTmpAndIsAskedEveryTime) {
+    std::optional<std::string> previous = host::getEnv("TMPDIR");
+    struct Case {
+        const char* tmpdir;  // null: not set
+        const char* answer;
+    } cases[] = {
+        {nullptr, "/tmp/"}, {"", "/tmp/"}, {"/var/tmp", "/var/tmp/"}, {"/x/y///", "/x/y/"}, {"/", "/"},
+    };
+    for (const Case& c : cases) {
+        if (c.tmpdir)
+            host::setEnv("TMPDIR", c.tmpdir);
+        else
+            host::unsetEnv("TMPDIR");
+        EXPECT_EQ(host::temporaryDirectory(), c.answer) << (c.tmpdir ? c.tmpdir : "(unset)");
+    }
+    if (previous)
+        host::setEnv("TMPDIR", *previous);
+    else
+        host::unsetEnv("TMPDIR");
+}
+
+TEST(HostExclusiveFile, CreatesPrivateFilesAndRefusesAnythingInTheWay) {
+    ScopedMachineRoot root;
+    const std::string d = root.path();
+    ASSERT_TRUE(host::createExclusiveFile(d + "/new").ok());
+    EXPECT_TRUE(fs::is_regular_file(d + "/new"));
+    EXPECT_EQ(fs::file_size(d + "/new"), 0u);
+    EXPECT_EQ(permissionsOf(d + "/new"), fs::perms::owner_read | fs::perms::owner_write);
+
+    ostra_test::writeNativeFile(d + "/existing", "keep me");
+    EXPECT_EQ(host::createExclusiveFile(d + "/existing").code, host::kErrorFileExists);
+    EXPECT_EQ(ostra_test::readNativeFile(d + "/existing"), "keep me");
+
+    // A link planted under the name must not make us create or open its target.
+    fs::create_symlink(d + "/planted-target", d + "/dangling");
+    EXPECT_EQ(host::createExclusiveFile(d + "/dangling").code, host::kErrorFileExists);
+    EXPECT_FALSE(fs::exists(d + "/planted-target"));
+    fs::create_symlink(d + "/existing", d + "/to-existing");
+    EXPECT_EQ(host::createExclusiveFile(d + "/to-existing").code, host::kErrorFileExists);
+    EXPECT_EQ(ostra_test::readNativeFile(d + "/existing"), "keep me");
+
+    EXPECT_EQ(host::createExclusiveFile(d + "/missing/f").code, host::kErrorPathNotFound);
+    EXPECT_EQ(host::createExclusiveFile("").code, host::kErrorPathNotFound);
+}
+
+TEST(HostTemporaryFile, NamesMadeAtOnceNeverCollide) {
+    ScopedMachineRoot root;
+    const std::string prefix = root.path() + "/tninstall";
+    constexpr int kThreads = 8, kPerThread = 50;
+    std::mutex mutex;
+    std::vector<std::string> made;
+    std::atomic<int> failures{0};
+    host::Thread threads[kThreads];
+    for (host::Thread& t : threads)
+        ASSERT_TRUE(t.start([&] {
+                         for (int i = 0; i < kPerThread; ++i) {
+                             std::string path;
+                             if (!host::createTemporaryFile(prefix, ".tmp", path).ok()) {
+                                 ++failures;
+                                 continue;
+                             }
+                             std::lock_guard<std::mutex> lock(mutex);
+                             made.push_back(path);
+                         }
+                     }).ok());
+    for (host::Thread& t : threads) ASSERT_TRUE(t.join().ok());
+
+    EXPECT_EQ(failures.load(), 0);
+    ASSERT_EQ(made.size(), size_t(kThreads * kPerThread));
+    EXPECT_EQ(std::set<std::string>(made.begin(), made.end()).size(), made.size());
+    EXPECT_EQ(entriesIn(root.path()), made.size());  // every name has its own file
+    const std::regex shape(std::regex_replace(prefix, std::regex("[.^$|()\\[\\]{}*+?\\\\]"), "\\$&") +
+                           "[a-z0-9]{7}\\.tmp");
+    for (const std::string& p : made) {
+        EXPECT_TRUE(std::regex_match(p, shape)) << p;
+        EXPECT_EQ(permissionsOf(p), fs::perms::owner_read | fs::perms::owner_write) << p;
+    }
+}
+
+TEST(HostTemporaryFile, RunningOutOfNamesFailsWithoutAName) {
+    ScopedMachineRoot root;
+    const std::string prefix = root.path() + "/t";
+    std::atomic<int> draws{0};
+    // A source that always gives the same bytes: after the first file every name is taken.
+    host::setTemporaryNameSource([&draws](uint8_t* bytes, size_t count) {
+        ++draws;
+        std::memset(bytes, 0x5a, count);
+        return host::Result::success();
+    });
+    std::string first, second = "stale";
+    ASSERT_TRUE(host::createTemporaryFile(prefix, "", first).ok());
+    draws = 0;
+    host::Result r = host::createTemporaryFile(prefix, "", second);
+    EXPECT_EQ(r.code, host::kErrorFileExists);
+    EXPECT_EQ(second, "");
+    EXPECT_EQ(draws.load(), 100);  // bounded
+    EXPECT_EQ(entriesIn(root.path()), 1u);
+
+    // Any other failure ends the attempts at once.
+    draws = 0;
+    EXPECT_EQ(host::createTemporaryFile(root.path() + "/missing/t", "", second).code, host::kErrorPathNotFound);
+    EXPECT_EQ(draws.load(), 1);
+    EXPECT_EQ(second, "");
+
+    host::setTemporaryNameSource([](uint8_t*, size_t) { return host::Result::error(host::kErrorNotSupported); });
+    EXPECT_EQ(host::createTemporaryFile(prefix, "", second).code, host::kErrorNotSupported);
+    host::setTemporaryNameSource(nullptr);
+
+    EXPECT_EQ(host::createTemporaryFile(prefix, "/../x", second).code, host::kErrorInvalidParameter);
+    EXPECT_EQ(host::createTemporaryFile(prefix, "\\x", second).code, host::kErrorInvalidParameter);
+}
+
+TEST(HostTemporaryFile, PrivateDirectoryIsForTheOwnerOnly) {
+    ScopedMachineRoot root;
+    std::string a, b;
+    ASSERT_TRUE(host::createPrivateDirectory(root.path() + "/run-", a).ok());
+    ASSERT_TRUE(host::createPrivateDirectory(root.path() + "/run-", b).ok());
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(fs::is_directory(a));
+    EXPECT_EQ(permissionsOf(a), fs::perms::owner_all);
+    EXPECT_EQ(host::createPrivateDirectory(root.path() + "/none/run-", a).code, host::kErrorPathNotFound);
+    EXPECT_EQ(a, "");
+}
+
+TEST(HostTemporaryFile, EnginePathPrefixKeepsItsSpelling) {
+    ScopedMachineRoot root;
+    ostra_test::writeNativeFile(root.path() + "/drive_c/Temp/keep", "");
+    std::string path;
+    ASSERT_TRUE(host::createTemporaryFile("C:\\TEMP\\tn", ".dat", path).ok());
+    EXPECT_EQ(path.rfind("C:\\TEMP\\tn", 0), 0u);
+    std::string name = path.substr(std::strlen("C:\\TEMP\\"));
+    EXPECT_TRUE(fs::exists(root.path() + "/drive_c/Temp/" + name));
+}
+
+}  // namespace
