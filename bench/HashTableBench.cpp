@@ -72,3 +72,5 @@ void intMapFindPresent(benchmark::State& state) {
 BENCHMARK(intMapFindPresent)->Arg(64)->Arg(100000);
 
 }  // namespace
+
+BENCHMARK_MAIN();
