@@ -11,6 +11,11 @@ int32_t signedByte(char c) {
     return value < 0x80 ? value : value - 0x100;
 }
 
+// Only A-Z fold, whatever locale the process has set.
+char foldAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 }  // namespace
 
 int32_t copyBounded(char* destination, const char* source, int32_t size) {
@@ -52,4 +57,14 @@ int32_t compareStringsN(const char* a, const char* b, int32_t count) {
         ++i;
     } while (i < count);
     return 0;
+}
+
+bool equalsIgnoringCase(const char* a, const char* b) {
+    if (a == nullptr) a = "";
+    if (b == nullptr) b = "";
+    for (;; ++a, ++b) {
+        char ca = foldAscii(*a);
+        if (ca != foldAscii(*b)) return false;
+        if (ca == '\0') return true;
+    }
 }

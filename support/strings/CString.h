@@ -21,3 +21,8 @@ void lowerCaseInPlace(char* text);
 // Returns 0 when they agree, else the difference of the first differing bytes taken as signed
 // 8-bit values (so bytes of 0x80 and above sort below ASCII).
 int32_t compareStringsN(const char* a, const char* b, int32_t count);
+
+// Whether the texts are equal when the ASCII letters A-Z are folded to a-z, as the C runtime's
+// case-insensitive comparison does in its default locale; all other bytes, those of multi-byte
+// UTF-8 sequences included, compare as they are.
+bool equalsIgnoringCase(const char* a, const char* b);

@@ -1,9 +1,9 @@
 #include "support/strings/TextSplitting.h"
 
-#include <cctype>
 #include <cstring>
 #include <utility>
 
+#include "support/strings/CString.h"
 #include "support/strings/CharSet.h"
 
 namespace {
@@ -55,15 +55,6 @@ void reserveMore(GrowableArray<T>& list, int32_t n) {
     int32_t count = list.count();
     if (n <= 0 || n > INT32_MAX - count) return;
     if (list.setCount(count + n)) (void)list.setCount(count);
-}
-
-bool equalsIgnoringCase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        int ca = std::tolower(static_cast<unsigned char>(*a));
-        int cb = std::tolower(static_cast<unsigned char>(*b));
-        if (ca != cb) return false;
-        if (ca == '\0') return true;
-    }
 }
 
 }  // namespace

@@ -112,4 +112,29 @@ TEST(CString, LowerCaseInPlace) {
     lowerCaseInPlace(nullptr);
 }
 
+TEST(CString, EqualsIgnoringCase) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    } cases[] = {
+        {"debug", "DEBUG", true},
+        {"DeBuG", "dEbUg", true},
+        {"debug", "debu", false},
+        {"debu", "debug", false},
+        {"@[`{", "@[`{", true},
+        {"@", "`", false},  // neighbours of the letters do not fold
+        {"[", "{", false},
+        {"\xc3\x84", "\xc3\xa4", false},  // non-ASCII letters compare as they are
+        {"", "", true},
+        {nullptr, "", true},
+        {nullptr, "a", false},
+        {"a", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a ? c.a : "(null)") + " vs " + (c.b ? c.b : "(null)"));
+        EXPECT_EQ(equalsIgnoringCase(c.a, c.b), c.equal);
+    }
+}
+
 }  // namespace
