@@ -84,7 +84,8 @@ TEST_F(ErrorChainTest, WrapErrorTakesOverTheSourceChain) {
     ASSERT_NE(outer, nullptr);
     EXPECT_EQ(outer->cause, innerRecord);
     EXPECT_EQ(innerRecord->referenceCount, 1);  // taken over, not shared
-    EXPECT_EQ(str(errorChainToText(outer)), "[PStream::ReadBuffer] Failed to seek in stream. | [PStream::Seek] bad offset");
+    EXPECT_EQ(str(errorChainToText(outer)),
+              "[PStream::ReadBuffer] Failed to seek in stream. | [PStream::Seek] bad offset");
 
     // Over a null source: a one-record chain, the source stays null.
     ErrorChain* none = nullptr;
