@@ -63,6 +63,8 @@ enum ErrorCode : uint32_t {
 
 // The English text of a Windows error number ("Unknown error." for numbers the table lacks).
 const char* errorText(uint32_t code);
+// The same text, or null for numbers the table lacks, for callers that show nothing then.
+const char* findErrorText(uint32_t code);
 
 // Translates a POSIX errno value into the Windows error number with the same meaning.
 uint32_t errorFromErrno(int err);

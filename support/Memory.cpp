@@ -63,6 +63,11 @@ void alignedFree(void* block) {
     heapFree(start);
 }
 
+int32_t secureZero(void* buffer, size_t length) {
+    if (buffer != nullptr && length != 0) explicit_bzero(buffer, length);
+    return 0;
+}
+
 size_t saturatingByteSize(size_t count, size_t size) {
     if (size != 0 && count > SIZE_MAX / size) return SIZE_MAX;
     return count * size;

@@ -21,6 +21,10 @@ void* alignedAlloc(size_t size);
 // Frees a block of alignedAlloc; null is ignored.
 void alignedFree(void* block);
 
+// Sets every byte of the buffer to 0 and returns 0, in a way the compiler may not drop as a dead
+// store: for wiping digest state and buffers after use. A null buffer is ignored.
+int32_t secureZero(void* buffer, size_t length);
+
 // count * size, or SIZE_MAX when that overflows, so an impossible request fails as exhausted memory.
 size_t saturatingByteSize(size_t count, size_t size);
 

@@ -67,10 +67,15 @@ constexpr ErrorEntry kErrorTexts[] = {
 
 }  // namespace
 
-const char* errorText(uint32_t code) {
+const char* findErrorText(uint32_t code) {
     for (const ErrorEntry& e : kErrorTexts)
         if (e.code == code) return e.text;
-    return "Unknown error.";
+    return nullptr;
+}
+
+const char* errorText(uint32_t code) {
+    const char* text = findErrorText(code);
+    return text != nullptr ? text : "Unknown error.";
 }
 
 uint32_t errorFromErrno(int err) {

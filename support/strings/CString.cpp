@@ -1,6 +1,7 @@
 #include "support/strings/CString.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -37,6 +38,29 @@ int32_t appendBounded(char* buffer, const char* source, int32_t size) {
     if (end == nullptr) return 0;
     int32_t existing = static_cast<int32_t>(static_cast<const char*>(end) - buffer);
     return copyBounded(buffer + existing, source, size - existing);
+}
+
+int32_t formatToBufferV(char* buffer, int32_t size, const char* format, va_list args) {
+    if (size <= 0 || buffer == nullptr) return 0;
+    if (format == nullptr) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    int needed = std::vsnprintf(buffer, static_cast<size_t>(size), format, args);
+    if (needed < 0) {
+        // The C library leaves the buffer's contents unspecified when the formatter fails.
+        buffer[0] = '\0';
+        return -1;
+    }
+    return needed < size ? needed : -1;
+}
+
+int32_t formatToBuffer(char* buffer, int32_t size, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    int32_t written = formatToBufferV(buffer, size, format, args);
+    va_end(args);
+    return written;
 }
 
 void lowerCaseInPlace(char* text) {

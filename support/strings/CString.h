@@ -3,6 +3,7 @@
 // characters of an empty String do.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 // Copies source into destination, at most size - 1 characters, always terminated. Returns the
@@ -13,6 +14,14 @@ int32_t copyBounded(char* destination, const char* source, int32_t size);
 // terminated. Returns the number of characters appended plus 1, or 0 (nothing written) when
 // none of the first size bytes of buffer is a NUL.
 int32_t appendBounded(char* buffer, const char* source, int32_t size);
+
+// The formatted text in buffer, cut at size - 1 characters and always terminated. Returns the
+// number of characters written, or -1 when the formatter fails or the whole text did not fit
+// (it needed size or more characters); 0, with nothing written, when size <= 0. The format must
+// come from the code: outside text goes through "%s".
+int32_t formatToBuffer(char* buffer, int32_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+int32_t formatToBufferV(char* buffer, int32_t size, const char* format, va_list args)
+    __attribute__((format(printf, 3, 0)));
 
 // Replaces every byte by the C runtime's lower-case mapping of it; a null text is ignored.
 void lowerCaseInPlace(char* text);

@@ -37,6 +37,17 @@ TEST(Memory, FailedReallocationLeavesTheBlockAsItWas) {
     EXPECT_EQ(heapReallocate(block, 0), nullptr);  // frees it
 }
 
+TEST(Memory, SecureZeroClearsEveryByte) {
+    std::vector<unsigned char> block(333, 0xa5);
+    EXPECT_EQ(secureZero(block.data() + 1, block.size() - 2), 0);
+    EXPECT_EQ(block.front(), 0xa5);
+    EXPECT_EQ(block.back(), 0xa5);
+    for (size_t i = 1; i + 1 < block.size(); ++i) ASSERT_EQ(block[i], 0) << i;
+    EXPECT_EQ(secureZero(nullptr, 16), 0);
+    EXPECT_EQ(secureZero(block.data(), 0), 0);
+    EXPECT_EQ(block.front(), 0xa5);
+}
+
 TEST(Memory, SaturatingByteSize) {
     EXPECT_EQ(saturatingByteSize(3, 8), 24u);
     EXPECT_EQ(saturatingByteSize(0, 8), 0u);

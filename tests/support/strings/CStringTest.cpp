@@ -71,6 +71,40 @@ TEST(CString, AppendBoundedDoesNotReadPastAnUnterminatedBuffer) {
     EXPECT_EQ(std::string(buffer, 4), "abcd");
 }
 
+TEST(CString, FormatToBuffer) {
+    const char kSentinel = '#';
+    struct Case {
+        int32_t size;
+        int32_t result;
+        const char* kept;
+    } cases[] = {
+        {11, 10, "0123456789"},
+        {10, -1, "012345678"},  // the whole text needed one byte more
+        {2, -1, "0"},
+        {1, -1, ""},
+        {64, 10, "0123456789"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        char buffer[80];
+        std::memset(buffer, kSentinel, sizeof(buffer));
+        EXPECT_EQ(formatToBuffer(buffer, c.size, "%s%d", "01234", 56789), c.result);
+        EXPECT_STREQ(buffer, c.kept);
+        EXPECT_EQ(buffer[c.size], kSentinel);  // never past size bytes
+    }
+
+    char buffer[4];
+    std::memset(buffer, kSentinel, sizeof(buffer));
+    EXPECT_EQ(formatToBuffer(buffer, 0, "abc"), 0);
+    EXPECT_EQ(formatToBuffer(buffer, -5, "abc"), 0);
+    EXPECT_EQ(formatToBuffer(nullptr, 4, "abc"), 0);
+    EXPECT_EQ(buffer[0], kSentinel);
+    EXPECT_EQ(formatToBuffer(buffer, 1, nullptr), 0);
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(formatToBuffer(buffer, 4, "%s", ""), 0);
+    EXPECT_STREQ(buffer, "");
+}
+
 TEST(CString, CompareStringsN) {
     struct Case {
         const char* a;

@@ -1,0 +1,11 @@
+#include "support/errors/MessageList.h"
+
+#include "support/strings/CString.h"
+
+bool MessageList::add(const char* text) {
+    if (text == nullptr) return true;
+    // Copied in place: an entry is too large to pass through a temporary.
+    if (!entries_.setCount(entries_.count() + 1)) return false;
+    copyBounded(entries_[entries_.count() - 1].text, text, kEntrySize);
+    return true;
+}

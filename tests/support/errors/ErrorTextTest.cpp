@@ -1,0 +1,48 @@
+#include "support/errors/ErrorText.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "host/Result.h"
+
+namespace {
+
+std::string str(const String& s) {
+    return s.c_str() != nullptr ? std::string(s.c_str()) : std::string("(null)");
+}
+
+TEST(ErrorText, CrtErrorText) {
+    EXPECT_EQ(str(crtErrorText(0)), "(0) ");
+    for (int error : {ENOENT, EACCES, ENOSPC, 123456}) {
+        SCOPED_TRACE(error);
+        std::string expected = "(" + std::to_string(error) + ") " + std::strerror(error);
+        EXPECT_EQ(str(crtErrorText(error)), expected);
+    }
+    EXPECT_EQ(str(crtErrorText(-7)).substr(0, 5), "(-7) ");
+}
+
+TEST(ErrorText, WindowsErrorTextUsesTheHostTable) {
+    EXPECT_EQ(windowsErrorText(0).c_str(), nullptr);
+    EXPECT_EQ(formatWindowsError(0).c_str(), nullptr);
+    struct Case {
+        uint32_t error;
+        const char* expected;
+    } cases[] = {
+        {host::kErrorAccessDenied, "(5) Access is denied.\r\n"},
+        {host::kErrorAlreadyExists, "(183) Cannot create a file when that file already exists.\r\n"},
+        {host::kErrorDiskFull, "(112) There is not enough space on the disk.\r\n"},
+        // No text: the prefix alone, and the number printed unsigned.
+        {99999, "(99999) "},
+        {4294967295u, "(4294967295) "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(str(windowsErrorText(c.error)), c.expected);
+        EXPECT_EQ(str(formatWindowsError(c.error)), c.expected);
+    }
+}
+
+}  // namespace
