@@ -8,6 +8,7 @@
 #include "common/ScopedMachineRoot.h"
 #include "host/Environment.h"
 #include "host/Registry.h"
+#include "support/Memory.h"
 
 namespace {
 
@@ -247,6 +248,17 @@ TEST_F(WinRegistry, FailedReadsReportTheWindowsErrorAndLeaveTheHolderEmpty) {
         EXPECT_EQ(value.size(), 0u);
         String out;
         EXPECT_EQ(value.getString(out), 1);
+    }
+    // Exhausted memory for the text is a failed read, not an empty text.
+    {
+        RegistryValue value;
+        ScopedErrorChain error;
+        {
+            ScopedAllocationFailure failure(1);
+            readRegistryValue(error.out(), key, "Text", value);
+        }
+        EXPECT_EQ(error.code(), 8);
+        EXPECT_EQ(value.type(), host::kRegNone);
     }
     // A key deleted after it was opened.
     ASSERT_TRUE(host::RegKey(host::RegRoot::CurrentUser).deleteSubKey(kKeyPath).ok());
