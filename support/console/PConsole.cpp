@@ -81,11 +81,12 @@ void PConsole::PrintLine(const char* text) {
 
     Write(prefix.text(), prefix.length());
     // A text beyond one write's count goes in several, so that nothing is cut.
-    size_t left = text != nullptr ? std::strlen(text) : 0;
+    const char* rest = text != nullptr ? text : "";
+    size_t left = std::strlen(rest);
     do {
         int32_t n = left > size_t(INT_MAX) ? INT_MAX : int32_t(left);
-        Write(text != nullptr ? text : "", n);
-        text += n;
+        Write(rest, n);
+        rest += n;
         left -= size_t(n);
     } while (left > 0);
     Write("\r\n", 2);

@@ -83,7 +83,8 @@ void PFileStream::Open(ErrorChain** error) {
         return;
     }
     if (!closeHeldFile(error)) return;
-    host::Result result = file_.open(fileName_, hostAccess(access_), openDisposition(openFlags_), hostOptions(openFlags_));
+    host::Result result =
+        file_.open(fileName_, hostAccess(access_), openDisposition(openFlags_), hostOptions(openFlags_));
     if (!result.ok()) {
         reportHostError(error, "PFileStream::Open", result);
         return;
