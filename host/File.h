@@ -28,6 +28,12 @@ enum Access : unsigned {
 
 enum class SeekOrigin : int { Begin = 0, Current = 1, End = 2 };
 
+// How an open file is used, as far as the machine can act on it.
+enum FileOption : unsigned {
+    kOptionSequentialScan = 1,  // read front to back: the system may read further ahead
+    kOptionWriteThrough = 2,    // every write reaches the disk before it returns
+};
+
 // Windows file attribute bits, as far as the emulated machine knows them.
 enum FileAttribute : uint32_t {
     kAttributeReadOnly = 0x1,
@@ -48,8 +54,9 @@ public:
     File& operator=(const File&) = delete;
 
     // Opens the file; a handle that is already open is closed first. After a successful
-    // OpenAlways or CreateAlways, existed() tells whether the file was there before.
-    Result open(std::string_view path, unsigned access, Disposition disposition);
+    // OpenAlways or CreateAlways, existed() tells whether the file was there before. Options
+    // are FileOption bits.
+    Result open(std::string_view path, unsigned access, Disposition disposition, unsigned options = 0);
     Result close();
     bool isOpen() const { return fd_ >= 0; }
     bool existed() const { return existed_; }

@@ -140,7 +140,7 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-Result File::open(std::string_view path, unsigned access, Disposition disposition) {
+Result File::open(std::string_view path, unsigned access, Disposition disposition, unsigned options) {
     close();
     existed_ = false;
     std::string native = nativePath(path);
@@ -152,6 +152,7 @@ Result File::open(std::string_view path, unsigned access, Disposition dispositio
     else if (access & kAccessWrite)
         mode = O_WRONLY;
     mode |= O_CLOEXEC;
+    if (options & kOptionWriteThrough) mode |= O_DSYNC;
 
     int fd = -1;
     switch (disposition) {
@@ -192,6 +193,8 @@ Result File::open(std::string_view path, unsigned access, Disposition dispositio
         ::close(fd);
         return Result::error(kErrorAccessDenied, path);
     }
+    // Only a hint: a system that ignores it reads the same bytes, just less far ahead.
+    if (options & kOptionSequentialScan) (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     fd_ = fd;
     return Result::success();
 }
