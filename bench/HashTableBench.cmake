@@ -1,0 +1,1 @@
+ostra_benchmark(hash_table_bench SOURCES HashTableBench.cpp LIBS ostra_support)

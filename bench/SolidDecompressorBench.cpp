@@ -1,0 +1,293 @@
+// Expansion of a solid archive of about 200 MB of mixed product data, timed beside a plain loop
+// of zlib uncompress calls over the same stripes in the same run. The archive is made here in
+// the packer's layout: a chain of 616-byte file headers and plain file bytes, cut into
+// near-equal stripes of about 4 MiB, each compressed at level 6, the streams back to back
+// behind the descriptor table.
+//
+//     solid_decompressor_bench [expanded megabytes = 200] [rounds = 7]
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "launcher/payload/SolidDecompressor.h"
+#include "support/Memory.h"
+#include "support/errors/ErrorChain.h"
+
+namespace {
+
+namespace Format = SolidArchiveFormat;
+
+constexpr size_t kFileHeaderSize = 616;
+constexpr uint32_t kFileTag = 0x63280020;
+constexpr uint32_t kEndTag = 0x63280013;
+constexpr size_t kStripeBytes = size_t{4} << 20;
+constexpr int kLevel = 6;
+
+void put(std::vector<uint8_t>& bytes, size_t at, uint64_t value, int width) {
+    for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+struct Random {
+    uint64_t state;
+    uint64_t next() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+    uint32_t below(uint32_t n) { return static_cast<uint32_t>(next() % n); }
+};
+
+// What an installer carries: documents and scripts, program code, already compressed media,
+// and sparse data files.
+void appendText(std::vector<uint8_t>& out, size_t size, Random& random) {
+    static const char* const kWords[] = {
+        "install",       "the",  "file",    "of",     "directory", "value",   "registry",  "and",
+        "product",       "a",    "version", "to",     "user",      "system",  "component", "is",
+        "configuration", "path", "error",   "for",    "shortcut",  "service", "in",        "uninstall",
+        "data",          "with", "license", "update", "option",    "window"};
+    size_t end = out.size() + size;
+    while (out.size() < end) {
+        const char* word = kWords[random.below(sizeof(kWords) / sizeof(kWords[0]))];
+        out.insert(out.end(), word, word + std::strlen(word));
+        out.push_back(random.below(12) == 0 ? '\n' : ' ');
+    }
+    out.resize(end);
+}
+
+void appendCode(std::vector<uint8_t>& out, size_t size, Random& random) {
+    static const uint8_t kOpcodes[] = {0x48, 0x89, 0x8b, 0xe8, 0x0f, 0x85, 0x74, 0xc3, 0x55, 0x5d, 0x31, 0x83};
+    size_t end = out.size() + size;
+    while (out.size() < end) {
+        out.push_back(kOpcodes[random.below(sizeof(kOpcodes))]);
+        int operands = static_cast<int>(random.below(4));
+        for (int i = 0; i < operands; ++i) out.push_back(static_cast<uint8_t>(random.below(16) * 8));
+    }
+    out.resize(end);
+}
+
+void appendNoise(std::vector<uint8_t>& out, size_t size, Random& random) {
+    size_t start = out.size();
+    out.resize(start + size);
+    for (size_t i = start; i < out.size(); ++i) out[i] = static_cast<uint8_t>(random.next() >> 24);
+}
+
+void appendSparse(std::vector<uint8_t>& out, size_t size, Random& random) {
+    size_t start = out.size();
+    out.resize(start + size, 0);
+    for (size_t i = start; i < out.size(); i += 1 + random.below(512)) out[i] = static_cast<uint8_t>(random.next());
+}
+
+std::vector<uint8_t> makeChain(size_t target) {
+    std::vector<uint8_t> chain;
+    chain.reserve(target + (size_t{8} << 20));
+    Random random{0x2545F4914F6CDD1DULL};
+    for (int index = 0; chain.size() < target; ++index) {
+        size_t size = std::min<size_t>(4096 + random.below(4u << 20), target - chain.size());
+        size_t header = chain.size();
+        chain.resize(header + kFileHeaderSize, 0);
+        uint32_t kind = random.below(10);
+        if (kind < 4)
+            appendText(chain, size, random);
+        else if (kind < 7)
+            appendCode(chain, size, random);
+        else if (kind < 9)
+            appendNoise(chain, size, random);
+        else
+            appendSparse(chain, size, random);
+        put(chain, header, kFileTag, 4);
+        put(chain, header + 4, size, 8);
+        put(chain, header + 12, size, 8);
+        std::string alias = "data\\file" + std::to_string(index) + ".bin";
+        std::memcpy(&chain[header + 40], alias.data(), alias.size());
+        std::memcpy(&chain[header + 340], alias.data(), alias.size());
+    }
+    size_t end = chain.size();
+    chain.resize(end + kFileHeaderSize, 0);
+    put(chain, end, kEndTag, 4);
+    return chain;
+}
+
+struct Archive {
+    std::vector<uint8_t> bytes;
+    std::vector<StripeDescriptor> stripes;
+};
+
+Archive makeArchive(const std::vector<uint8_t>& chain) {
+    size_t count = std::min<size_t>(Format::kMaxStripes, (chain.size() + kStripeBytes - 1) / kStripeBytes);
+    std::vector<std::vector<uint8_t>> streams(count);
+    std::vector<StripeDescriptor> stripes(count);
+    size_t base = chain.size() / count;
+    size_t longer = chain.size() % count;
+    int64_t offset = 0;
+    for (size_t k = 0; k < count; ++k) {
+        stripes[k].uncompressedOffset = offset;
+        stripes[k].uncompressedSize = static_cast<int64_t>(base + (k < longer ? 1 : 0));
+        offset += stripes[k].uncompressedSize;
+    }
+    unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> threads;
+    for (unsigned w = 0; w < workers; ++w) {
+        threads.emplace_back([&, w] {
+            for (size_t k = w; k < count; k += workers) {
+                uLongf length = compressBound(static_cast<uLong>(stripes[k].uncompressedSize));
+                streams[k].resize(length);
+                if (compress2(streams[k].data(), &length, &chain[stripes[k].uncompressedOffset],
+                              static_cast<uLong>(stripes[k].uncompressedSize), kLevel) != Z_OK) {
+                    std::fprintf(stderr, "compress2 failed\n");
+                    std::exit(1);
+                }
+                streams[k].resize(length);
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+
+    Archive archive;
+    int64_t position = Format::kHeaderSize + Format::kDescriptorSize * static_cast<int64_t>(count);
+    archive.bytes.resize(static_cast<size_t>(position), 0);
+    std::memcpy(&archive.bytes[Format::kNameOffset], Format::kName, sizeof(Format::kName));
+    put(archive.bytes, Format::kVersionOffset, Format::kVersion, 4);
+    put(archive.bytes, Format::kMagicOffset, Format::kMagic, 4);
+    put(archive.bytes, Format::kCountOffset, count, 4);
+    for (size_t k = 0; k < count; ++k) {
+        stripes[k].compressedOffset = position;
+        stripes[k].compressedSize = static_cast<int64_t>(streams[k].size());
+        position += stripes[k].compressedSize;
+        size_t at = static_cast<size_t>(Format::kHeaderSize + Format::kDescriptorSize * static_cast<int64_t>(k));
+        put(archive.bytes, at + Format::kUncompressedOffsetField, stripes[k].uncompressedOffset, 8);
+        put(archive.bytes, at + Format::kUncompressedSizeField, stripes[k].uncompressedSize, 8);
+        put(archive.bytes, at + Format::kCompressedOffsetField, stripes[k].compressedOffset, 8);
+        put(archive.bytes, at + Format::kCompressedSizeField, stripes[k].compressedSize, 8);
+    }
+    for (const std::vector<uint8_t>& stream : streams)
+        archive.bytes.insert(archive.bytes.end(), stream.begin(), stream.end());
+    archive.stripes = std::move(stripes);
+    return archive;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// What the decompressor does, minus its checks: one buffer of the final size and an
+// uncompress call per stripe. With a buffer of its own, the output is reused and its pages
+// are already mapped.
+double plainZlib(const Archive& archive, int64_t total, uint8_t* reused, std::vector<uint8_t>* copy) {
+    Clock::time_point start = Clock::now();
+    uint8_t* output = reused != nullptr ? reused : static_cast<uint8_t*>(heapAllocate(static_cast<size_t>(total)));
+    for (const StripeDescriptor& s : archive.stripes) {
+        uLongf length = static_cast<uLongf>(s.uncompressedSize);
+        if (uncompress(output + s.uncompressedOffset, &length, archive.bytes.data() + s.compressedOffset,
+                       static_cast<uLong>(s.compressedSize)) != Z_OK ||
+            length != static_cast<uLongf>(s.uncompressedSize)) {
+            std::fprintf(stderr, "plain uncompress failed\n");
+            std::exit(1);
+        }
+    }
+    double elapsed = seconds(start);
+    if (copy != nullptr) copy->assign(output, output + total);
+    if (reused == nullptr) heapFree(output);
+    return elapsed;
+}
+
+double solid(const Archive& archive, std::vector<uint8_t>* copy) {
+    Clock::time_point start = Clock::now();
+    SolidDecompressor* decompressor =
+        createSolidDecompressor(archive.bytes.data(), static_cast<int64_t>(archive.bytes.size()));
+    if (decompressor == nullptr) {
+        std::fprintf(stderr, "the archive is not taken for solid\n");
+        std::exit(1);
+    }
+    ScopedErrorChain error;
+    uint8_t* buffer = nullptr;
+    int64_t size = 0;
+    decompressor->decompressData(error.out(), archive.bytes.data(), static_cast<int64_t>(archive.bytes.size()), &buffer,
+                                 &size);
+    delete decompressor;
+    if (error) {
+        std::fprintf(stderr, "decompressData failed: %s\n", error.get()->message);
+        std::exit(1);
+    }
+    double elapsed = seconds(start);
+    if (copy != nullptr) copy->assign(buffer, buffer + size);
+    heapFree(buffer);
+    return elapsed;
+}
+
+double best(std::vector<double> times) {
+    return *std::min_element(times.begin(), times.end());
+}
+
+double median(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200;
+    int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
+    if (megabytes == 0 || rounds < 1) {
+        std::fprintf(stderr, "usage: %s [expanded megabytes] [rounds]\n", argv[0]);
+        return 2;
+    }
+
+    Clock::time_point start = Clock::now();
+    std::vector<uint8_t> chain = makeChain(megabytes * 1000000);
+    Archive archive = makeArchive(chain);
+    int64_t total = static_cast<int64_t>(chain.size());
+    double mb = static_cast<double>(total) / 1e6;
+    std::printf("archive: %.1f MB expanded, %zu stripes, %.1f MB stored (%.2f : 1), made in %.1f s\n", mb,
+                archive.stripes.size(), static_cast<double>(archive.bytes.size()) / 1e6,
+                static_cast<double>(total) / static_cast<double>(archive.bytes.size()), seconds(start));
+
+    // Both give the chain back, byte for byte, before anything is timed.
+    std::vector<uint8_t> check;
+    solid(archive, &check);
+    if (check != chain) {
+        std::fprintf(stderr, "the solid expansion differs from the chain\n");
+        return 1;
+    }
+    plainZlib(archive, total, nullptr, &check);
+    if (check != chain) {
+        std::fprintf(stderr, "the plain expansion differs from the chain\n");
+        return 1;
+    }
+    check = std::vector<uint8_t>();
+
+    std::vector<uint8_t> reused(static_cast<size_t>(total));
+    std::vector<double> solidTimes, plainTimes, warmTimes;
+    for (int round = 0; round < rounds; ++round) {
+        // Alternating the order keeps a drift of the machine from favouring one side.
+        if (round % 2 == 0) {
+            solidTimes.push_back(solid(archive, nullptr));
+            plainTimes.push_back(plainZlib(archive, total, nullptr, nullptr));
+        } else {
+            plainTimes.push_back(plainZlib(archive, total, nullptr, nullptr));
+            solidTimes.push_back(solid(archive, nullptr));
+        }
+        warmTimes.push_back(plainZlib(archive, total, reused.data(), nullptr));
+    }
+
+    std::printf("%-44s best %7.1f MB/s   median %7.1f MB/s\n",
+                "plain zlib uncompress loop (new buffer):", mb / best(plainTimes), mb / median(plainTimes));
+    std::printf("%-44s best %7.1f MB/s   median %7.1f MB/s\n",
+                "createSolidDecompressor + decompressData:", mb / best(solidTimes), mb / median(solidTimes));
+    std::printf("%-44s best %7.1f MB/s   median %7.1f MB/s\n",
+                "plain loop, reused and mapped buffer:", mb / best(warmTimes), mb / median(warmTimes));
+    std::printf("ratio solid / plain zlib: best %.3f   median %.3f   (%d rounds, MB = 10^6 bytes)\n",
+                best(plainTimes) / best(solidTimes), median(plainTimes) / median(solidTimes), rounds);
+    return 0;
+}

@@ -1,0 +1,1 @@
+ostra_benchmark(stream_bench SOURCES StreamBench.cpp LIBS ostra_support)

@@ -1,0 +1,250 @@
+#include "launcher/payload/SolidDecompressor.h"
+
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "launcher/payload/LittleEndian.h"
+#include "support/Memory.h"
+#include "support/errors/ErrorChain.h"
+
+namespace {
+
+namespace Format = SolidArchiveFormat;
+
+const char* const kDecompressDataLocation = "ZlibSolidDecompressor::decompressData";
+const char* const kStripedLocation = "StripedSolidDecompressor::stripedDecompressData";
+
+constexpr int32_t kErrorShortHeader = -11;
+constexpr int32_t kErrorInvalidHeader = -21;
+constexpr int32_t kErrorOffsetInHeader = -22;
+constexpr int32_t kErrorNegativeOffset = -23;
+constexpr int32_t kErrorOverlap = -24;
+constexpr int32_t kErrorSizeMismatch = -25;
+constexpr int32_t kErrorAllocation = -26;
+constexpr int32_t kErrorSeek = -27;
+constexpr int32_t kErrorRead = -28;
+constexpr int32_t kErrorUncompress = -29;
+constexpr int32_t kErrorStripeRange = -30;
+// The archive reader's own codes, quoted inside the seek and read messages.
+constexpr int32_t kReaderSeekFailed = -12;
+constexpr int32_t kReaderShortRead = -11;
+
+constexpr int64_t kInt64Max = std::numeric_limits<int64_t>::max();
+
+// The executable carries this text for the tools that inspect it; nothing in the program reads
+// the variable, whose store keeps the text from being dropped as unused.
+const char* volatile g_solidSizeCapability = nullptr;
+
+// [a, a + n) and [b, b + m); the sums cannot overflow once the stripe ranges are checked.
+bool rangesOverlap(int64_t a, int64_t n, int64_t b, int64_t m) {
+    return (b <= a && a < b + m) || (b < a + n && a + n <= b + m) || (a <= b && b < a + n) ||
+           (a < b + m && b + m <= a + n);
+}
+
+bool sizeInRange(int64_t size) {
+    return size >= 0 && size <= Format::kMaxStripeBytes;
+}
+
+// A stripe whose size does not fit zlib's lengths, or whose range end does not fit 64 bits, is
+// refused before any other check sums its fields.
+bool stripeFieldsInRange(const StripeDescriptor& s) {
+    return sizeInRange(s.uncompressedSize) && sizeInRange(s.compressedSize) &&
+           s.uncompressedOffset <= kInt64Max - s.uncompressedSize && s.compressedOffset <= kInt64Max - s.compressedSize;
+}
+
+StripeDescriptor decodeDescriptor(const uint8_t* bytes) {
+    StripeDescriptor s;
+    s.uncompressedOffset = decodeI64(bytes + Format::kUncompressedOffsetField);
+    s.uncompressedSize = decodeI64(bytes + Format::kUncompressedSizeField);
+    s.compressedOffset = decodeI64(bytes + Format::kCompressedOffsetField);
+    s.compressedSize = decodeI64(bytes + Format::kCompressedSizeField);
+    return s;
+}
+
+// The checks of the descriptors alone: ranges, offsets, overlaps. True when they pass.
+bool validateStripes(ErrorChain** error, const StripeDescriptor* stripes, int32_t count, int64_t headerTotal) {
+    for (int32_t i = 0; i < count; ++i) {
+        const StripeDescriptor& s = stripes[i];
+        if (!stripeFieldsInRange(s)) {
+            makeError(error, kStripedLocation, kErrorStripeRange,
+                      "Stripe offset/size out of range (corrupted header - %d: uncompressed %lld + %lld, "
+                      "compressed %lld + %lld)",
+                      i, static_cast<long long>(s.uncompressedOffset), static_cast<long long>(s.uncompressedSize),
+                      static_cast<long long>(s.compressedOffset), static_cast<long long>(s.compressedSize));
+            return false;
+        }
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const StripeDescriptor& s = stripes[i];
+        if (s.compressedOffset < headerTotal) {
+            makeError(error, kStripedLocation, kErrorOffsetInHeader,
+                      "Compressed offset is less than total header size (corrupted header - %d)", i);
+            return false;
+        }
+        if (s.uncompressedOffset < 0) {
+            makeError(error, kStripedLocation, kErrorNegativeOffset,
+                      "Uncompressed offset is negative (corrupted header - %d)", i);
+            return false;
+        }
+        for (int32_t j = i + 1; j < count; ++j) {
+            const StripeDescriptor& t = stripes[j];
+            if (rangesOverlap(s.compressedOffset, s.compressedSize, t.compressedOffset, t.compressedSize) ||
+                rangesOverlap(s.uncompressedOffset, s.uncompressedSize, t.uncompressedOffset, t.uncompressedSize)) {
+                makeError(error, kStripedLocation, kErrorOverlap,
+                          "Overlapping offset/size ranges (corrupted header - %d %d)", i, j);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Every stripe's stream must lie inside the archive. The stripes are visited the way a reader
+// walks them, each reached from the end of the one before (the first from the header total),
+// so the figures in the messages are those of that walk.
+bool locateStreams(ErrorChain** error, const StripeDescriptor* stripes, int32_t count, int64_t headerTotal,
+                   int64_t archiveSize) {
+    int64_t position = headerTotal;
+    for (int32_t k = 0; k < count; ++k) {
+        const StripeDescriptor& s = stripes[k];
+        int64_t distance = s.compressedOffset - position;
+        if (s.compressedOffset < 0 || s.compressedOffset > archiveSize) {
+            makeError(error, kStripedLocation, kErrorSeek,
+                      "Decompressor (chunk %d): Seeking compressed offset failed (Error: %d) : (off: %lld)", k,
+                      kReaderSeekFailed, static_cast<long long>(distance));
+            return false;
+        }
+        int64_t available = archiveSize - s.compressedOffset;
+        int64_t read = s.compressedSize < available ? s.compressedSize : available;
+        if (read < s.compressedSize) {
+            makeError(error, kStripedLocation, kErrorRead,
+                      "Decompressor (chunk %d): Reading compressed data failed (Error: %d) : (off: %lld, size: %lld, "
+                      "read: %lld)",
+                      k, kReaderShortRead, static_cast<long long>(s.compressedOffset),
+                      static_cast<long long>(s.compressedSize), static_cast<long long>(read));
+            return false;
+        }
+        position = s.compressedOffset + read;
+    }
+    return true;
+}
+
+}  // namespace
+
+SolidDecompressor::~SolidDecompressor() = default;
+
+const char* StripedSolidDecompressor::errorText(int32_t) {
+    return nullptr;
+}
+
+void StripedSolidDecompressor::stripedDecompressData(ErrorChain** error, const StripeDescriptor* stripes, int32_t count,
+                                                     int64_t headerTotal, const uint8_t* archive, int64_t archiveSize,
+                                                     uint8_t** buffer, int64_t* size) {
+    ErrorChain::release(error);
+    if (!validateStripes(error, stripes, count, headerTotal)) return;
+
+    // The sizes are below 2^32 each and there are at most 256 stripes: neither sum overflows.
+    int64_t total = 0;
+    int64_t accounted = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        int64_t end = stripes[i].uncompressedOffset + stripes[i].uncompressedSize;
+        if (end > total) total = end;
+        accounted += stripes[i].uncompressedSize;
+    }
+    *size = total;
+    // Without overlaps, equal sums mean the stripes cover 0..total without a gap.
+    if (accounted != total) {
+        makeError(error, kStripedLocation, kErrorSizeMismatch,
+                  "Accounted size (%lld) differs from uncompressed size (%lld) as reporterd (corrupted header)",
+                  static_cast<long long>(accounted), static_cast<long long>(total));
+        return;
+    }
+    if (!locateStreams(error, stripes, count, headerTotal, archiveSize)) return;
+
+    // Each stream is inflated straight from the archive into its place in the output: one
+    // allocation of the final size, no copy of the compressed bytes.
+    uint8_t* output = static_cast<uint8_t*>(heapAllocate(total > 0 ? static_cast<size_t>(total) : 1));
+    if (output == nullptr) {
+        makeError(error, kStripedLocation, kErrorAllocation,
+                  "Failed to allocate memory for the uncompressed cabinet (size: %lld, message: %s)",
+                  static_cast<long long>(total), std::strerror(ENOMEM));
+        return;
+    }
+    for (int32_t k = 0; k < count; ++k) {
+        const StripeDescriptor& s = stripes[k];
+        uint32_t produced = static_cast<uint32_t>(s.uncompressedSize);
+        int32_t result = uncompress(output + s.uncompressedOffset, &produced, archive + s.compressedOffset,
+                                    static_cast<uint32_t>(s.compressedSize));
+        if (result != 0 || produced != static_cast<uint64_t>(s.uncompressedSize)) {
+            heapFree(output);
+            const char* text = errorText(result);
+            makeError(error, kStripedLocation, kErrorUncompress,
+                      "Decompressor (chunk %d) : Uncompressing data failed (size: %lld B; err: %d, msg: %s)", k,
+                      static_cast<long long>(s.compressedSize), result, text != nullptr ? text : "<unknown>");
+            return;
+        }
+    }
+    *buffer = output;
+}
+
+void ZlibSolidDecompressor::decompressData(ErrorChain** error, const uint8_t* archive, int64_t archiveSize,
+                                           uint8_t** buffer, int64_t* size) {
+    ErrorChain::release(error);
+    if (archive == nullptr || archiveSize < Format::kHeaderSize) {
+        makeError(error, kDecompressDataLocation, kErrorShortHeader, "Could not read the zlib compression header!");
+        return;
+    }
+    // The name and the version are the factory's to check; this reader stands on the rest.
+    uint32_t magic = decodeU32(archive + Format::kMagicOffset);
+    int32_t count = decodeI32(archive + Format::kCountOffset);
+    if (magic != Format::kMagic || count < 1 || count > Format::kMaxStripes) {
+        makeError(error, kDecompressDataLocation, kErrorInvalidHeader, "Invalid zlib compression header!");
+        return;
+    }
+    int64_t headerTotal = Format::kHeaderSize + Format::kDescriptorSize * count;
+    if (archiveSize < headerTotal) {
+        makeError(error, kDecompressDataLocation, kErrorShortHeader, "Could not read the thread number info!");
+        return;
+    }
+    StripeDescriptor stripes[Format::kMaxStripes];
+    for (int32_t i = 0; i < count; ++i) {
+        stripes[i] = decodeDescriptor(archive + Format::kHeaderSize + Format::kDescriptorSize * i);
+    }
+    stripedDecompressData(error, stripes, count, headerTotal, archive, archiveSize, buffer, size);
+}
+
+int32_t ZlibSolidDecompressor::uncompress(uint8_t* destination, uint32_t* destinationLength, const uint8_t* source,
+                                          uint32_t sourceLength) {
+    uLongf length = *destinationLength;
+    int result = ::uncompress(destination, &length, source, sourceLength);
+    *destinationLength = static_cast<uint32_t>(length);
+    return result;
+}
+
+const char* ZlibSolidDecompressor::errorText(int32_t code) {
+    switch (code) {
+        case Z_BUF_ERROR:
+            return "output buffer is not big enough";
+        case Z_MEM_ERROR:
+            return "insufficient memory";
+        case Z_DATA_ERROR:
+            return "corrupted compressed data";
+        default:
+            return "unknown error";
+    }
+}
+
+SolidDecompressor* createSolidDecompressor(const uint8_t* archive, int64_t archiveSize) {
+    g_solidSizeCapability = "SupportsSolid64bitSizeZlib";
+    if (archive == nullptr || archiveSize < Format::kHeaderSize) return nullptr;
+    if (std::memcmp(archive + Format::kNameOffset, Format::kName, sizeof(Format::kName)) != 0) return nullptr;
+    if (decodeI32(archive + Format::kVersionOffset) != Format::kVersion) return nullptr;
+    if (decodeU32(archive + Format::kMagicOffset) != Format::kMagic) return nullptr;
+    int32_t count = decodeI32(archive + Format::kCountOffset);
+    if (count < 1 || count > Format::kMaxStripes) return nullptr;
+    return new (std::nothrow) ZlibSolidDecompressor();
+}

@@ -1,0 +1,101 @@
+// Solid archives: a product-file blob stored as one chain of file records (headers and plain
+// file bytes) cut into stripes, each an independent zlib stream, behind a small header whose
+// descriptors say where every stripe lies before and after compression. The decompressors
+// expand such an archive completely into one buffer, which then stands for the blob.
+//
+// The family keeps the stripe logic apart from the compression method: SolidDecompressor is
+// the interface, StripedSolidDecompressor validates the stripes and runs the stripe loop, and
+// ZlibSolidDecompressor supplies zlib. The objects carry no data of their own.
+#pragma once
+
+#include <cstdint>
+
+struct ErrorChain;
+
+// The archive's layout. Every number is little-endian; offsets count from the archive's
+// first byte.
+namespace SolidArchiveFormat {
+
+// "SolidHD" with its terminating NUL.
+constexpr char kName[8] = {'S', 'o', 'l', 'i', 'd', 'H', 'D', '\0'};
+constexpr int32_t kVersion = 100;
+constexpr uint32_t kMagic = 0x20121111;
+constexpr int32_t kMaxStripes = 256;
+
+// Header: name (char[8]), version (i32), magic (u32), stripe count (i32).
+constexpr int64_t kNameOffset = 0;
+constexpr int64_t kVersionOffset = 8;
+constexpr int64_t kMagicOffset = 12;
+constexpr int64_t kCountOffset = 16;
+constexpr int64_t kHeaderSize = 20;
+
+// Descriptor, one per stripe right behind the header: four i64.
+constexpr int64_t kDescriptorSize = 32;
+constexpr int64_t kUncompressedOffsetField = 0;
+constexpr int64_t kUncompressedSizeField = 8;
+constexpr int64_t kCompressedOffsetField = 16;
+constexpr int64_t kCompressedSizeField = 24;
+
+// A stripe's sizes are each below 2^32: every stripe goes to zlib in one call, whose lengths
+// are 32 bits wide.
+constexpr int64_t kMaxStripeBytes = 0xFFFFFFFFLL;
+
+}  // namespace SolidArchiveFormat
+
+// One stripe: where its data starts in the expanded archive and how long it is, and where its
+// zlib stream starts in the archive and how long that is.
+struct StripeDescriptor {
+    int64_t uncompressedOffset;
+    int64_t uncompressedSize;
+    int64_t compressedOffset;
+    int64_t compressedSize;
+};
+
+class SolidDecompressor {
+public:
+    virtual ~SolidDecompressor();
+
+    // Expands the whole archive of archiveSize bytes into a new heap block (freed with
+    // heapFree) that the caller owns, stored in *buffer with its size in *size. On failure the
+    // error goes to *error and *buffer is left as it was; *size may already hold the expanded
+    // size the descriptors announce. A null error pointer drops the report; buffer and size
+    // must not be null.
+    virtual void decompressData(ErrorChain** error, const uint8_t* archive, int64_t archiveSize, uint8_t** buffer,
+                                int64_t* size) = 0;
+};
+
+class StripedSolidDecompressor : public SolidDecompressor {
+public:
+    // Inflates one stripe: zlib's contract and result codes (0 success). destinationLength holds
+    // the room on entry and the bytes produced on return.
+    virtual int32_t uncompress(uint8_t* destination, uint32_t* destinationLength, const uint8_t* source,
+                               uint32_t sourceLength) = 0;
+    // The text of a result of uncompress for messages, or null when there is none.
+    virtual const char* errorText(int32_t code);
+
+    // Checks the count descriptors and expands the stripes of the archive into one new heap
+    // block. headerTotal is where the descriptor table ends, the smallest valid compressed
+    // offset. The descriptors must tile 0..total of the expanded data without overlap or gap,
+    // their zlib streams must not overlap and must lie inside the archive, and every size and
+    // range end must be representable; all of that is checked before anything is allocated
+    // or inflated.
+    void stripedDecompressData(ErrorChain** error, const StripeDescriptor* stripes, int32_t count, int64_t headerTotal,
+                               const uint8_t* archive, int64_t archiveSize, uint8_t** buffer, int64_t* size);
+};
+
+class ZlibSolidDecompressor : public StripedSolidDecompressor {
+public:
+    void decompressData(ErrorChain** error, const uint8_t* archive, int64_t archiveSize, uint8_t** buffer,
+                        int64_t* size) override;
+    // zlib's uncompress.
+    int32_t uncompress(uint8_t* destination, uint32_t* destinationLength, const uint8_t* source,
+                       uint32_t sourceLength) override;
+    // -5 "output buffer is not big enough", -4 "insufficient memory", -3 "corrupted compressed
+    // data", anything else "unknown error".
+    const char* errorText(int32_t code) override;
+};
+
+// A new decompressor owned by the caller (delete) when the bytes begin with a solid header:
+// the name, version 100, the magic and a stripe count of 1 to 256. Null for anything else,
+// a blob shorter than the header among it: such a blob is a plain chain of file records.
+SolidDecompressor* createSolidDecompressor(const uint8_t* archive, int64_t archiveSize);
