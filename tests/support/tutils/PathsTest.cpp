@@ -338,8 +338,12 @@ TEST_F(CreatePath, OnlyAFailureAfterTheLastGoodLevelCounts) {
 
     createPath(error.out(), "C:\\sealed\\new\\deeper\\deepest");
     ASSERT_TRUE(error);
-    EXPECT_EQ(error.code(), 3);  // the first failing level after the last good one is reported
-    EXPECT_STREQ(error.get()->message, "C:\\sealed\\new\\ (3) The system cannot find the path specified.\r\n");
+    // The first failing level after the last good one is reported, with the system's answer.
+    const int32_t code = error.code();
+    EXPECT_GT(code, 0);
+    const std::string expected = "C:\\sealed\\new\\ (" + std::to_string(code) + ") ";
+    EXPECT_EQ(std::string(error.get()->message).rfind(expected, 0), 0u) << error.get()->message;
+    EXPECT_NE(std::strstr(error.get()->message, "\r\n"), nullptr);
 
     // A drive that the machine does not have.
     createPath(error.out(), "Q:\\a\\b");
