@@ -4,22 +4,13 @@
 #include <cpuid.h>
 #endif
 
-#include <mutex>
+#include "host/posix/Hook.h"
 
 namespace host {
 
 namespace {
 
-// Never destroyed, so that threads still running while the process ends may ask.
-std::mutex& providerMutex() {
-    static std::mutex* mutex = new std::mutex;
-    return *mutex;
-}
-
-CpuidProvider& installedProvider() {
-    static CpuidProvider* provider = new CpuidProvider;
-    return *provider;
-}
+using ProviderHook = ReplaceableHook<CpuidProvider>;
 
 CpuidRegisters processorCpuid(uint32_t leaf, uint32_t subleaf) {
     CpuidRegisters r;
@@ -42,19 +33,12 @@ CpuidRegisters processorCpuid(uint32_t leaf, uint32_t subleaf) {
 }  // namespace
 
 CpuidRegisters cpuid(uint32_t leaf, uint32_t subleaf) {
-    CpuidProvider provider;
-    {
-        std::lock_guard<std::mutex> lock(providerMutex());
-        provider = installedProvider();
-    }
+    CpuidProvider provider = ProviderHook::instance().get();
     return provider ? provider(leaf, subleaf) : processorCpuid(leaf, subleaf);
 }
 
 CpuidProvider setCpuidProvider(CpuidProvider provider) {
-    std::lock_guard<std::mutex> lock(providerMutex());
-    CpuidProvider previous = std::move(installedProvider());
-    installedProvider() = std::move(provider);
-    return previous;
+    return ProviderHook::instance().replace(std::move(provider));
 }
 
 }  // namespace host

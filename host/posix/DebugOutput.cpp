@@ -1,32 +1,19 @@
 #include "host/DebugOutput.h"
 
 #include <cstdio>
-#include <mutex>
-
 #include "host/Environment.h"
+#include "host/posix/Hook.h"
 
 namespace host {
 
 namespace {
 
-// Never destroyed: threads that outlive main() may still write debugger output.
-std::mutex& captureMutex() {
-    static std::mutex* mutex = new std::mutex;
-    return *mutex;
-}
-
-DebugOutputCapture& installedCapture() {
-    static DebugOutputCapture* capture = new DebugOutputCapture;
-    return *capture;
-}
+using CaptureHook = ReplaceableHook<DebugOutputCapture>;
 
 }  // namespace
 
 void debugOutput(std::string_view text) {
-    {
-        std::lock_guard<std::mutex> lock(captureMutex());
-        if (installedCapture()) installedCapture()(text);
-    }
+    CaptureHook::instance().callSerialised(text);
     std::optional<std::string> enabled = getEnv("OSTRA_HOST_DEBUG_OUTPUT");
     if (!enabled || *enabled != "1" || text.empty()) return;
     // One locked write, so that texts of two threads never mix inside a line.
@@ -35,10 +22,7 @@ void debugOutput(std::string_view text) {
 }
 
 DebugOutputCapture setDebugOutputCapture(DebugOutputCapture capture) {
-    std::lock_guard<std::mutex> lock(captureMutex());
-    DebugOutputCapture previous = std::move(installedCapture());
-    installedCapture() = std::move(capture);
-    return previous;
+    return CaptureHook::instance().replace(std::move(capture));
 }
 
 }  // namespace host

@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <mutex>
 
 #include "host/Environment.h"
 #include "host/Paths.h"
+#include "host/posix/Hook.h"
 
 namespace host {
 
@@ -19,16 +19,7 @@ constexpr char kNameAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 constexpr size_t kRandomNameLength = 7;
 constexpr int kNameAttempts = 100;
 
-// Never destroyed, so that threads still running while the process ends may use it.
-std::mutex& sourceMutex() {
-    static std::mutex* mutex = new std::mutex;
-    return *mutex;
-}
-
-TemporaryNameSource& installedSource() {
-    static TemporaryNameSource* source = new TemporaryNameSource;
-    return *source;
-}
+using NameSourceHook = ReplaceableHook<TemporaryNameSource>;
 
 Result systemRandomBytes(uint8_t* bytes, size_t count) {
     size_t done = 0;
@@ -44,11 +35,7 @@ Result systemRandomBytes(uint8_t* bytes, size_t count) {
 }
 
 Result randomName(std::string& name) {
-    TemporaryNameSource source;
-    {
-        std::lock_guard<std::mutex> lock(sourceMutex());
-        source = installedSource();
-    }
+    TemporaryNameSource source = NameSourceHook::instance().get();
     uint8_t bytes[8];
     Result r = source ? source(bytes, sizeof bytes) : systemRandomBytes(bytes, sizeof bytes);
     if (!r.ok()) return r;
@@ -131,10 +118,7 @@ Result createPrivateDirectory(std::string_view pathPrefix, std::string& path) {
 }
 
 TemporaryNameSource setTemporaryNameSource(TemporaryNameSource source) {
-    std::lock_guard<std::mutex> lock(sourceMutex());
-    TemporaryNameSource previous = std::move(installedSource());
-    installedSource() = std::move(source);
-    return previous;
+    return NameSourceHook::instance().replace(std::move(source));
 }
 
 }  // namespace host
