@@ -105,10 +105,10 @@ public:
     // name keeps its case) or adds the attribute. -1 when the index is outside the array, a
     // name or value is null or memory is exhausted, else 0.
     int32_t SetAttribute(int32_t index, const char* name, const char* value);
-    // Writes the document to the file with CR LF line ends, replacing it whole: the text goes
-    // to a new file in the same directory that is then renamed over it, so on any failure the
-    // old file stays as it was. 0 on success, -1 when the file cannot be created (a missing
-    // directory among the reasons), 1 when a write fails.
+    // Writes every top-level tag to the file in text mode, so its lines end in CR LF, and
+    // replaces the file whole: the text goes to a new file in the same directory that is then
+    // renamed over it, so on any failure the old file stays as it was. 0 on success, -1 when
+    // the file cannot be created (a missing directory among the reasons), 1 when a write fails.
     int32_t SaveFile(const char* path) const;
     // Writes the tag and everything below it, indented by one blank per depth level, one
     // element per line ending in "\n" (a file opened in text mode turns it into CR LF). To the

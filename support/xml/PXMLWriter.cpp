@@ -4,10 +4,12 @@
 #include <string>
 
 #include "host/File.h"
-#include "host/TempFile.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 #include "support/streams/PStream.h"
+#include "support/strings/String.h"
+#include "support/tutils/Paths.h"
+#include "support/tutils/TempFiles.h"
 #include "support/xml/PXML.h"
 
 namespace {
@@ -16,51 +18,6 @@ namespace {
 constexpr int32_t kShortText = 1024;
 // Formatted pieces shorter than this are formatted on the stack.
 constexpr int32_t kFormatBuffer = 4096;
-
-// Collects a document's text in memory the way a file in the C runtime's text mode on Windows
-// receives it: every line feed becomes CR LF.
-class TextModeMemoryStream : public PStream {
-public:
-    ~TextModeMemoryStream() override { bytes_.release(); }
-
-    void Open(ErrorChain** error) override { ErrorChain::release(error); }
-    void Close(ErrorChain** error) override { ErrorChain::release(error); }
-    void Flush(ErrorChain** error) override { ErrorChain::release(error); }
-    void Write(ErrorChain** error, const void* buffer, int32_t n, int32_t* count) override {
-        ErrorChain::release(error);
-        const char* p = static_cast<const char*>(buffer);
-        int32_t written = 0;
-        for (; written < n; ++written) {
-            bool ok = p[written] == '\n' ? bytes_.append('\r') && bytes_.append('\n') : bytes_.append(p[written]);
-            if (!ok) {
-                ErrorChain::assign(error, ErrorChain::outOfMemory());
-                break;
-            }
-        }
-        if (count != nullptr) *count = written;
-    }
-    void Read(ErrorChain** error, void*, int32_t, int32_t* count) override {
-        notSupported(error);
-        if (count != nullptr) *count = 0;
-    }
-    void Seek(ErrorChain** error, int64_t) override { notSupported(error); }
-    void SeekOff(ErrorChain** error, int64_t) override { notSupported(error); }
-    void SeekEnd(ErrorChain** error, int64_t) override { notSupported(error); }
-    int64_t GetSize() const override { return bytes_.count(); }
-    int64_t Tell() const override { return bytes_.count(); }
-    bool IsEOF() const override { return true; }
-    int32_t GetOpenCount() const override { return 1; }
-
-    const char* data() const { return bytes_.data(); }
-    int32_t size() const { return bytes_.count(); }
-
-private:
-    static void notSupported(ErrorChain** error) {
-        makeError(error, "TextModeMemoryStream", -1, "Not implemented");
-    }
-
-    GrowableArray<char> bytes_{-1};
-};
 
 // The escaped form of a text, on the stack for short texts and on the heap for long ones;
 // every call has its own, so documents can be written on several threads at once.
@@ -101,6 +58,13 @@ bool writeEscaped(FILE* file, PStream* stream, const char* text) {
     EscapedText escaped(text, int32_t(length));
     if (escaped.text() == nullptr) return true;
     return xmlPrintf(file, stream, "%.*s", escaped.length(), escaped.text());
+}
+
+// The C runtime's streams only hand their bytes to the system; this makes sure they are on the
+// disk before the file takes the place of another.
+bool syncToDisk(const char* path) {
+    host::File file;
+    return file.open(path, host::kAccessRead, host::Disposition::OpenExisting).ok() && file.flush().ok();
 }
 
 bool writeIndent(FILE* file, PStream* stream, int32_t depth) {
@@ -336,29 +300,32 @@ int32_t PXML::writeTree(int32_t index, FILE* file, PStream* stream, int32_t dept
 
 int32_t PXML::SaveFile(const char* path) const {
     if (path == nullptr || *path == '\0') return -1;
-    TextModeMemoryStream text;
     ChildLinks links(tags_, 0);
     if (!links.made()) return 1;
-    for (int32_t i = 0; i < tags_.count(); ++i) {
-        if (tags_[i].parent == -1 && writeTree(i, nullptr, &text, 0, links.firstChild(), links.nextSibling()) != 0) {
-            return 1;
-        }
+    // The new text goes to a file of its own next to the old one and replaces it only when it
+    // is complete and on the disk, so a failure at any point leaves the old file as it was.
+    String temporary;
+    ScopedErrorChain error;
+    createTempFile(error.out(), temporary, (std::string(path) + ".").c_str(), ".tmp");
+    if (error) return -1;
+    std::FILE* file = fopenUtf8(temporary.c_str(), "wt");
+    if (file == nullptr) {
+        host::deleteFile(temporary.c_str());
+        return -1;
     }
-    // The new text goes to a file of its own next to the old one and replaces it only when
-    // it is complete and on the disk.
-    std::string temporary;
-    if (!host::createTemporaryFile(std::string(path) + ".", ".tmp", temporary).ok()) return -1;
-    host::File file;
-    size_t written = 0;
-    bool ok = file.open(temporary, host::kAccessWrite, host::Disposition::OpenExisting).ok() &&
-              file.write(text.data(), size_t(text.size()), written).ok() && file.flush().ok();
-    ok = file.close().ok() && ok;
-    if (!ok) {
-        host::deleteFile(temporary);
-        return 1;
+    int32_t result = 0;
+    for (int32_t i = 0; i < tags_.count() && result == 0; ++i) {
+        if (tags_[i].parent == -1) result = writeTree(i, file, nullptr, 0, links.firstChild(), links.nextSibling());
     }
-    if (!host::movePath(temporary, path, true).ok()) {
-        host::deleteFile(temporary);
+    if (std::fflush(file) != 0 || std::ferror(file) != 0) result = 1;
+    if (std::fclose(file) != 0) result = 1;
+    if (result == 0 && !syncToDisk(temporary.c_str())) result = 1;
+    if (result != 0) {
+        host::deleteFile(temporary.c_str());
+        return result;
+    }
+    if (!host::movePath(temporary.c_str(), path, true).ok()) {
+        host::deleteFile(temporary.c_str());
         return -1;
     }
     return 0;
