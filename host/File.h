@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,6 +114,21 @@ Result movePath(std::string_view from, std::string_view to, bool replaceExisting
 // entry that cannot be removed does not stop the rest; the first error is reported. The
 // file system's root is refused (kErrorAccessDenied).
 Result removeTree(std::string_view path);
+
+// Replaces the whole contents of a file, or makes a new one: the bytes go into a new file
+// beside it (so the rename stays on the volume), which is flushed to the disk and renamed over
+// the original. Readers and a crash see the old contents or the new ones, never a part; on any
+// failure the original is as it was and the new file is gone. A replaced file keeps its
+// permission bits and, where the caller may set them, its owner; a new one gets 0644. A link is
+// followed, so the file it points to gets the contents and the link stays.
+Result replaceFileContents(std::string_view path, std::string_view bytes);
+
+// For tests: a hook asked before each step of replaceFileContents, so that a failure can be
+// forced where the system would rarely give one. An error it returns fails that step as the
+// system's own error would; an empty hook removes it. Returns the hook it replaces.
+enum class ReplaceStep { Write, Flush, Rename };
+using ReplaceFaultHook = std::function<Result(ReplaceStep step)>;
+ReplaceFaultHook setReplaceFaultHook(ReplaceFaultHook hook);
 
 struct DiskSpace {
     uint64_t availableBytes = 0;  // free bytes that the calling user may fill
