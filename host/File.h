@@ -120,7 +120,8 @@ Result removeTree(std::string_view path);
 // the original. Readers and a crash see the old contents or the new ones, never a part; on any
 // failure the original is as it was and the new file is gone. A replaced file keeps its
 // permission bits and, where the caller may set them, its owner; a new one gets 0644. A link is
-// followed, so the file it points to gets the contents and the link stays.
+// followed, so the file it points to gets the contents and the link stays. A directory or a
+// read-only file (no owner write bit) is refused with kErrorAccessDenied.
 Result replaceFileContents(std::string_view path, std::string_view bytes);
 
 // For tests: a hook asked before each step of replaceFileContents, so that a failure can be

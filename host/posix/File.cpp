@@ -451,7 +451,13 @@ Result replaceFileContents(std::string_view path, std::string_view bytes) {
     std::string native = nativePath(path);
     if (native.empty()) return Result::error(kErrorPathNotFound, path);
     std::string target = replacementTarget(native);
-    if (nativeIsDirectory(target)) return Result::error(kErrorAccessDenied, path);
+    struct stat existing;
+    if (::stat(target.c_str(), &existing) == 0) {
+        // A directory is not replaced, nor a read-only file: Windows refuses to write one even
+        // for an administrator, and a rename would pass over the attribute.
+        if (S_ISDIR(existing.st_mode) || (existing.st_mode & S_IWUSR) == 0)
+            return Result::error(kErrorAccessDenied, path);
+    }
 
     std::string temp;
     Result r = createTemporaryFile(target + ".", ".tmp", temp);

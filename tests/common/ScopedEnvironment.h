@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "host/Environment.h"
 
@@ -10,7 +11,8 @@ namespace ostra_test {
 
 class ScopedEnvironment {
 public:
-    ScopedEnvironment(std::string name, const std::string& value) : name_(std::move(name)), previous_(host::getEnv(name_)) {
+    ScopedEnvironment(std::string name, const std::string& value)
+        : name_(std::move(name)), previous_(host::getEnv(name_)) {
         host::setEnv(name_, value);
     }
     ~ScopedEnvironment() {

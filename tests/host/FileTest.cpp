@@ -297,6 +297,9 @@ TEST(HostReplaceFile, NewContentsKeepTheModeAndFollowALink) {
     EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"a.ini", "fresh.ini", "link.ini"}));
 
     EXPECT_EQ(host::replaceFileContents("C:\\conf", "x").code, host::kErrorAccessDenied);
+    fs::permissions(dir + "/fresh.ini", fs::perms(0444));
+    EXPECT_EQ(host::replaceFileContents("C:\\conf\\fresh.ini", "x").code, host::kErrorAccessDenied);
+    EXPECT_EQ(ostra_test::readNativeFile(dir + "/fresh.ini"), std::optional<std::string>(""));
     EXPECT_EQ(host::replaceFileContents("C:\\missing\\a.ini", "x").code, host::kErrorPathNotFound);
     EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"a.ini", "fresh.ini", "link.ini"}));
 }
