@@ -101,6 +101,11 @@ bool isDirectory(std::string_view path);
 Result createDirectory(std::string_view path);
 // Removes an empty directory; kErrorDirNotEmpty otherwise.
 Result removeDirectory(std::string_view path);
+// For tests: a hook called with the path just before each removeDirectory, so that a test can
+// put something into the directory at the last moment. An empty hook removes it; returns the
+// hook it replaces.
+using RemoveDirectoryHook = std::function<void(std::string_view path)>;
+RemoveDirectoryHook setRemoveDirectoryHook(RemoveDirectoryHook hook);
 Result deleteFile(std::string_view path);
 
 // Moves or renames a file or a directory within one volume (a case-only rename included).

@@ -128,6 +128,7 @@ void removeContents(int dirFd, const std::string& native, Result& first) {
 }
 
 using ReplaceHook = ReplaceableHook<ReplaceFaultHook>;
+using RemoveHook = ReplaceableHook<RemoveDirectoryHook>;
 
 Result askReplaceHook(const ReplaceFaultHook& hook, ReplaceStep step) {
     return hook ? hook(step) : Result::success();
@@ -367,6 +368,7 @@ Result createDirectory(std::string_view path) {
 }
 
 Result removeDirectory(std::string_view path) {
+    if (RemoveDirectoryHook hook = RemoveHook::instance().get()) hook(path);
     std::string native = nativePath(path);
     if (::rmdir(native.c_str()) == 0) return Result::success();
     int err = errno;
@@ -374,6 +376,10 @@ Result removeDirectory(std::string_view path) {
     if (err == ENOTDIR) return Result::error(kErrorDirectory, path);
     if (err == ENOENT) return missingFileResult(native, path);
     return Result::fromErrno(err, path);
+}
+
+RemoveDirectoryHook setRemoveDirectoryHook(RemoveDirectoryHook hook) {
+    return RemoveHook::instance().replace(std::move(hook));
 }
 
 Result deleteFile(std::string_view path) {

@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/ScopedEnvironment.h"
 #include "common/ScopedMachineRoot.h"
+#include "host/File.h"
 #include "host/Paths.h"
 #include "host/Registry.h"
 #include "support/tutils/InstallerFileUtils.h"
@@ -125,33 +124,22 @@ TEST(EmptyDirectoryChain, StopsAtRootsAndTheSystemsOwnFolders) {
 }
 
 // What the chain found empty may gain an entry before the removal reaches it: that level stays,
-// with the entry, and so does everything above it. The invariant holds however the race ends.
+// with the entry, and so does everything above it.
 TEST(EmptyDirectoryChain, AnEntryMadeDuringTheRemovalIsNeverLost) {
     ScopedMachineRoot root;
     const std::string c = root.path() + "/drive_c";
-    int kept = 0;
-    for (int round = 0; round < 200; ++round) {
-        fs::create_directories(c + "/work/a/b/c/d");
-        std::atomic<bool> go{false};
-        bool created = false;
-        std::thread writer([&] {
-            while (!go.load()) {
-            }
-            std::ofstream out(c + "/work/a/b/new.txt");
-            out << "data";
-            created = out.good();
-        });
-        go.store(true);
-        InstallerFileUtils::removeEmptyDirectoryChain("C:\\work\\a\\b\\c\\d");
-        writer.join();
-        if (created) {
-            ASSERT_TRUE(fs::exists(c + "/work/a/b/new.txt")) << "round " << round;
-            ASSERT_TRUE(fs::exists(c + "/work/a")) << "round " << round;
-            ++kept;
-        }
-        fs::remove_all(c + "/work/a");
-    }
-    RecordProperty("rounds_with_an_entry", kept);
+    fs::create_directories(c + "/work/a/b/c/d");
+    std::vector<std::string> removals;
+    host::setRemoveDirectoryHook([&](std::string_view path) {
+        removals.emplace_back(path);
+        if (path == "C:\\work\\a\\b") writeNativeFile(c + "/work/a/b/new.txt", "data");
+    });
+    const int32_t removed = InstallerFileUtils::removeEmptyDirectoryChain("C:\\work\\a\\b\\c\\d");
+    host::setRemoveDirectoryHook({});
+    EXPECT_EQ(removed, 2);
+    EXPECT_EQ(removals, (std::vector<std::string>{"C:\\work\\a\\b\\c\\d", "C:\\work\\a\\b\\c", "C:\\work\\a\\b"}));
+    EXPECT_EQ(ostra_test::readNativeFile(c + "/work/a/b/new.txt"), std::optional<std::string>("data"));
+    EXPECT_FALSE(fs::exists(c + "/work/a/b/c"));
 }
 
 class DeleteMatching : public testing::Test {
