@@ -1,13 +1,11 @@
 #include "support/tutils/InstallerFileUtils.h"
 
 #include <cerrno>
-#include <cinttypes>
 #include <cstring>
 #include <string>
 
 #include "host/File.h"
 #include "host/Pipe.h"
-#include "host/StdioFile.h"
 #include "host/TempFile.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorText.h"
