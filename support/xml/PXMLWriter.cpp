@@ -8,8 +8,7 @@
 #include "support/errors/ErrorChain.h"
 #include "support/streams/PStream.h"
 #include "support/strings/String.h"
-#include "support/tutils/Paths.h"
-#include "support/tutils/TempFiles.h"
+#include "support/strings/StringBuilder.h"
 #include "support/xml/PXML.h"
 
 namespace {
@@ -60,12 +59,58 @@ bool writeEscaped(FILE* file, PStream* stream, const char* text) {
     return xmlPrintf(file, stream, "%.*s", escaped.length(), escaped.text());
 }
 
-// The C runtime's streams only hand their bytes to the system; this makes sure they are on the
-// disk before the file takes the place of another.
-bool syncToDisk(const char* path) {
-    host::File file;
-    return file.open(path, host::kAccessRead, host::Disposition::OpenExisting).ok() && file.flush().ok();
-}
+// Collects a document in memory as a file opened in text mode would receive it: every "\n"
+// becomes "\r\n". Only writing is supported; a write that cannot be stored marks it failed.
+class TextModeBuffer : public PStream {
+public:
+    const StringBuilder& bytes() const { return bytes_; }
+    bool failed() const { return failed_; }
+
+    void Write(ErrorChain** error, const void* buffer, int32_t n, int32_t* count) override {
+        if (error) ErrorChain::release(error);
+        const char* in = static_cast<const char*>(buffer);
+        int32_t done = 0;
+        while (done < n) {
+            const char* lf = static_cast<const char*>(std::memchr(in + done, '\n', size_t(n - done)));
+            int32_t run = lf ? int32_t(lf - (in + done)) : n - done;
+            if (!appendChecked(in + done, run) || (lf && !appendChecked("\r\n", 2))) break;
+            done += run + (lf ? 1 : 0);
+        }
+        if (count) *count = done;
+        if (done < n) {
+            failed_ = true;
+            makeError(error, "PXML::SaveFile", -1, "Out of memory while writing the document");
+        }
+    }
+
+    void Open(ErrorChain** error) override { unsupported(error); }
+    void Close(ErrorChain** error) override { unsupported(error); }
+    void Flush(ErrorChain** error) override { unsupported(error); }
+    void Read(ErrorChain** error, void*, int32_t, int32_t* count) override {
+        if (count) *count = 0;
+        unsupported(error);
+    }
+    void Seek(ErrorChain** error, int64_t) override { unsupported(error); }
+    void SeekOff(ErrorChain** error, int64_t) override { unsupported(error); }
+    void SeekEnd(ErrorChain** error, int64_t) override { unsupported(error); }
+    int64_t GetSize() const override { return bytes_.length(); }
+    int64_t Tell() const override { return bytes_.length(); }
+    bool IsEOF() const override { return true; }
+    int32_t GetOpenCount() const override { return 1; }
+
+private:
+    bool appendChecked(const char* text, int32_t n) {
+        int64_t before = bytes_.length();
+        bytes_.appendN(text, n);
+        return bytes_.length() == before + n;
+    }
+    static void unsupported(ErrorChain** error) {
+        makeError(error, "PXML::SaveFile", -1, "Operation not supported on a document buffer");
+    }
+
+    StringBuilder bytes_{4096, 2.0f};
+    bool failed_ = false;
+};
 
 bool writeIndent(FILE* file, PStream* stream, int32_t depth) {
     return depth > 0 && xmlPrintf(file, stream, "%*s", int(depth), "");
@@ -302,31 +347,15 @@ int32_t PXML::SaveFile(const char* path) const {
     if (path == nullptr || *path == '\0') return -1;
     ChildLinks links(tags_, 0);
     if (!links.made()) return 1;
-    // The new text goes to a file of its own next to the old one and replaces it only when it
-    // is complete and on the disk, so a failure at any point leaves the old file as it was.
-    String temporary;
-    ScopedErrorChain error;
-    createTempFile(error.out(), temporary, (std::string(path) + ".").c_str(), ".tmp");
-    if (error) return -1;
-    std::FILE* file = fopenUtf8(temporary.c_str(), "wt");
-    if (file == nullptr) {
-        host::deleteFile(temporary.c_str());
-        return -1;
+    TextModeBuffer text;
+    for (int32_t i = 0; i < tags_.count(); ++i) {
+        if (tags_[i].parent != -1) continue;
+        int32_t result = writeTree(i, nullptr, &text, 0, links.firstChild(), links.nextSibling());
+        if (result != 0) return result;
     }
-    int32_t result = 0;
-    for (int32_t i = 0; i < tags_.count() && result == 0; ++i) {
-        if (tags_[i].parent == -1) result = writeTree(i, file, nullptr, 0, links.firstChild(), links.nextSibling());
-    }
-    if (std::fflush(file) != 0 || std::ferror(file) != 0) result = 1;
-    if (std::fclose(file) != 0) result = 1;
-    if (result == 0 && !syncToDisk(temporary.c_str())) result = 1;
-    if (result != 0) {
-        host::deleteFile(temporary.c_str());
-        return result;
-    }
-    if (!host::movePath(temporary.c_str(), path, true).ok()) {
-        host::deleteFile(temporary.c_str());
-        return -1;
-    }
-    return 0;
+    if (text.failed()) return 1;
+    // The host puts the new text beside the old file and renames it over the original only when
+    // it is complete and on the disk, so a failure at any point leaves the old file as it was.
+    std::string_view bytes(text.bytes().c_str() ? text.bytes().c_str() : "", size_t(text.bytes().length()));
+    return host::replaceFileContents(path, bytes).ok() ? 0 : -1;
 }

@@ -204,6 +204,19 @@ TEST_F(PXMLWriterTest, SaveFileReplacesWholeOrNotAtAll) {
     EXPECT_EQ(readNativeFile(native("empty.xml")).value_or("<missing>"), "");
 }
 
+TEST_F(PXMLWriterTest, SaveFileKeepsTheReplacedFilesPermissions) {
+    PXML document;
+    fillDefValues(document);
+    ASSERT_EQ(document.SaveFile(engine("new.xml").c_str()), 0);
+    EXPECT_EQ(fs::status(native("new.xml")).permissions(), fs::perms(0644)) << "a new file is readable by all";
+
+    writeNativeFile(native("shared.xml"), "old");
+    fs::permissions(native("shared.xml"), fs::perms(0664));
+    ASSERT_EQ(document.SaveFile(engine("shared.xml").c_str()), 0);
+    EXPECT_EQ(fs::status(native("shared.xml")).permissions(), fs::perms(0664));
+    EXPECT_EQ(readNativeFile(native("shared.xml")), readNativeFile(native("new.xml")));
+}
+
 TEST_F(PXMLWriterTest, WriteTagToAFileAndFailingWrites) {
     PXML document;
     fillDefValues(document);
