@@ -437,8 +437,8 @@ void WinThreadManager::terminateAll(bool force) {
             char name[ThreadData::kNameSize];
             worker->copyProcedureName(name);
             if (name[0] != '\0')
-                tutils_debugPrintf("[WinThreadManager] Thread with name \"%s\" did not terminate for the timeout interval.\n",
-                                   name);
+                tutils_debugPrintf(
+                    "[WinThreadManager] Thread with name \"%s\" did not terminate for the timeout interval.\n", name);
             else
                 tutils_debugPrintf("[WinThreadManager] Thread did not terminate for the timeout interval.\n");
         }

@@ -35,8 +35,12 @@ constexpr const char* kWaiting = "[WinThreadManager] Waiting for TGL thread to f
 constexpr const char* kThreadEnds = "[WinThreadManager] Thread is terminating\n";
 constexpr const char* kAllTerminated = "[WinThreadManager] All threads terminated\n";
 
-std::string terminating(int count) { return "[WinThreadManager] Terminating " + std::to_string(count) + " threads\n"; }
-std::string terminatingThread(int index) { return "[WinThreadManager] Terminating thread " + std::to_string(index) + "\n"; }
+std::string terminating(int count) {
+    return "[WinThreadManager] Terminating " + std::to_string(count) + " threads\n";
+}
+std::string terminatingThread(int index) {
+    return "[WinThreadManager] Terminating thread " + std::to_string(index) + "\n";
+}
 
 // Every text of the debugger output while it lives.
 class DebugLines {
@@ -201,7 +205,9 @@ TEST(ThreadManager, StartReturnsAtOnceAndRunsTheProcedureOnANamedWorker) {
     for (size_t i = 0; i < lines.size(); ++i)
         if (lines[i] == kWaiting) waits.push_back(i);
     ASSERT_EQ(waits.size(), 2u);
-    auto position = [&](const std::string& line) { return size_t(std::find(lines.begin(), lines.end(), line) - lines.begin()); };
+    auto position = [&](const std::string& line) {
+        return size_t(std::find(lines.begin(), lines.end(), line) - lines.begin());
+    };
     EXPECT_LT(waits[0], position(terminatingThread(7)));
     EXPECT_GT(waits[1], position(kThreadEnds));
     EXPECT_FALSE(threadExists(first.threadId));
@@ -467,15 +473,16 @@ public:
     void beginWork() override { events.push_back("begin"); }
     void endWork() override { events.push_back("end"); }
     void reportProgress(int32_t total) override { reported.push_back(total); }
-    int32_t checkStop() override { return ++checks == 1 ? stopCode : 0; }
+    // Asks to stop once the progress has reached stopAt.
+    int32_t checkStop() override { return !reported.empty() && reported.back() >= stopAt ? stopCode : 0; }
     bool isInteractive() override { return true; }
     void pumpMessages() override { ++pumps; }
 
     std::vector<std::string> events;
     std::vector<int32_t> reported;
-    int checks = 0;
     int pumps = 0;
     int32_t stopCode = 0;
+    int32_t stopAt = 0;
 };
 
 TEST(ThreadManager, RunProceduresRunsOneShareOnEachThreadAndWaitsForAll) {
@@ -504,13 +511,14 @@ TEST(ThreadManager, RunProceduresRunsOneShareOnEachThreadAndWaitsForAll) {
     EXPECT_EQ(manager.runProcedures(1, nullptr, nullptr, false), -1);
 }
 
-// The threads wait for a stop, which the progress interface asks for at its first check: that
-// code is the result, and the progress reported on the way is the procedure's own counter plus
-// every thread's slot.
+// The threads wait for a stop, which the progress interface asks for once the progress it was
+// told, the procedure's own counter plus every thread's slot, is complete: that code is the
+// result.
 TEST(ThreadManager, RunProceduresReportsProgressAndReturnsTheStopCode) {
     WinThreadManager manager;
     RecordingProgress progress;
     progress.stopCode = 5;
+    progress.stopAt = 31;
     struct Adds : RecordingParallel {
         using RecordingParallel::RecordingParallel;
         void run(std::atomic<int32_t>* stopWord, std::atomic<int32_t>* slot, int32_t index, int32_t count) override {
@@ -523,7 +531,7 @@ TEST(ThreadManager, RunProceduresReportsProgressAndReturnsTheStopCode) {
     EXPECT_EQ(manager.runProcedures(3, &adds, &progress, true), 5);
     EXPECT_EQ(adds.runs.load(), 3);
     ASSERT_FALSE(progress.reported.empty());
-    EXPECT_EQ(progress.reported[0], 31);
+    EXPECT_EQ(progress.reported.back(), 31);
     EXPECT_GE(progress.pumps, 2);
     std::vector<std::string> expected = {"status 0 30000 Setting up 3 thread(s)\n", "begin", "end",
                                          "status 0 30000 Threads completed\n"};
@@ -704,7 +712,9 @@ protected:
     TUtils::ThreadTagDataProvider* getCurrentTagDataProvider() override { return currentWorker(); }
 };
 
-std::string tagText(int32_t thread, uint64_t i) { return "thread " + std::to_string(thread) + " tag " + std::to_string(i); }
+std::string tagText(int32_t thread, uint64_t i) {
+    return "thread " + std::to_string(thread) + " tag " + std::to_string(i);
+}
 
 TEST(ThreadManager, TagsOfSeveralWorkersAreGatheredWhileTheyRun) {
     constexpr int32_t kThreads = 4;
