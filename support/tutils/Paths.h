@@ -67,6 +67,6 @@ String& getDirectoryPart(String& out, const char* path);
 // The normalised path after its last backslash, all of it when it has none. Returns out.
 String& getFileNamePart(String& out, const char* path);
 
-// Opens the file with the C runtime's modes ("rb", "wt", ...; text and binary modes are the
-// same on this system). Null on failure or for a null path or mode.
+// Opens the file with the C runtime's modes ("rb", "wt", ...). Text mode behaves as on Windows:
+// "\n" is written as "\r\n" and "\r\n" read as "\n". Null on failure or for a null path or mode.
 FILE* fopenUtf8(const char* path, const char* mode);
