@@ -389,6 +389,21 @@ TEST_F(OverlayTest, LoadsWhatIsRequestedAndNotLoadedYet) {
     EXPECT_EQ(m.state(), Manager::kStateHeaderRead);
 }
 
+// The entry counts of the header are hints: a count far above what the blob can hold costs
+// no allocation of that size.
+TEST_F(OverlayTest, TakesTheEntryCountsAsHintsOnly) {
+    Packed p = pack(overlay("\"installations\": [], \"damage\": [{\"kind\": \"field\", \"field\": "
+                            "\"overlay.installer_count\", \"value\": \"max\"}, {\"kind\": \"field\", \"field\": "
+                            "\"overlay.product_count\", \"value\": 1}]"));
+    Manager m;
+    ASSERT_EQ(init(m, p.path.c_str(), 0, 7), "ok");
+    EXPECT_EQ(m.installerFiles().entries.count(), 2);
+    EXPECT_LE(m.installerFiles().entries.capacity(), 100);
+    EXPECT_EQ(m.productFiles().entries.count(), 4);
+    EXPECT_EQ(take(m, "splash.png"), contents().splash);
+    EXPECT_EQ(take(m, "empty.txt"), "error 2: Decompressed file is empty. (size: 0)");
+}
+
 TEST_F(OverlayTest, NeedsAPathAndAnOffset) {
     Manager m;
     EXPECT_EQ(init(m, nullptr, 0, 2),
@@ -858,7 +873,13 @@ TEST_F(OverlayTest, ReportsExhaustedMemory) {
             m.init(error.out(), p.path.c_str(), 0, 7);
             if (!error && allocationsUntilFailure() > 0) break;
         }
-        if (!error) continue;  // a failure that a hint absorbed
+        if (!error) {
+            // A failure that cost only a capacity hint or the alias index: the files are still
+            // found, by a scan.
+            EXPECT_EQ(take(m, "big.dat"), contents().big) << n;
+            EXPECT_EQ(take(m, "install.xml"), contents().installXml) << n;
+            continue;
+        }
         if (message(error.get()).rfind("Failed to allocate memory for the compressed binary blob (size: ", 0) == 0) {
             EXPECT_EQ(error.code(), -5);
             blobReported = true;
