@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,6 +101,11 @@ bool isDirectory(std::string_view path);
 Result createDirectory(std::string_view path);
 // Removes an empty directory; kErrorDirNotEmpty otherwise.
 Result removeDirectory(std::string_view path);
+// For tests: a hook called with the path just before each removeDirectory, so that a test can
+// put something into the directory at the last moment. An empty hook removes it; returns the
+// hook it replaces.
+using RemoveDirectoryHook = std::function<void(std::string_view path)>;
+RemoveDirectoryHook setRemoveDirectoryHook(RemoveDirectoryHook hook);
 Result deleteFile(std::string_view path);
 
 // Moves or renames a file or a directory within one volume (a case-only rename included).
@@ -113,6 +119,22 @@ Result movePath(std::string_view from, std::string_view to, bool replaceExisting
 // entry that cannot be removed does not stop the rest; the first error is reported. The
 // file system's root is refused (kErrorAccessDenied).
 Result removeTree(std::string_view path);
+
+// Replaces the whole contents of a file, or makes a new one: the bytes go into a new file
+// beside it (so the rename stays on the volume), which is flushed to the disk and renamed over
+// the original. Readers and a crash see the old contents or the new ones, never a part; on any
+// failure the original is as it was and the new file is gone. A replaced file keeps its
+// permission bits and, where the caller may set them, its owner; a new one gets 0644. A link is
+// followed, so the file it points to gets the contents and the link stays. A directory or a
+// read-only file (no owner write bit) is refused with kErrorAccessDenied.
+Result replaceFileContents(std::string_view path, std::string_view bytes);
+
+// For tests: a hook asked before each step of replaceFileContents, so that a failure can be
+// forced where the system would rarely give one. An error it returns fails that step as the
+// system's own error would; an empty hook removes it. Returns the hook it replaces.
+enum class ReplaceStep { Write, Flush, Rename };
+using ReplaceFaultHook = std::function<Result(ReplaceStep step)>;
+ReplaceFaultHook setReplaceFaultHook(ReplaceFaultHook hook);
 
 struct DiskSpace {
     uint64_t availableBytes = 0;  // free bytes that the calling user may fill

@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "host/Paths.h"
+#include "host/TempFile.h"
+#include "host/posix/Hook.h"
 
 namespace host {
 
@@ -122,6 +125,59 @@ void removeContents(int dirFd, const std::string& native, Result& first) {
         }
         if (::unlinkat(dirFd, name.c_str(), 0) != 0 && errno != ENOENT) keepFirst(first, errno, child);
     }
+}
+
+using ReplaceHook = ReplaceableHook<ReplaceFaultHook>;
+using RemoveHook = ReplaceableHook<RemoveDirectoryHook>;
+
+Result askReplaceHook(const ReplaceFaultHook& hook, ReplaceStep step) {
+    return hook ? hook(step) : Result::success();
+}
+
+Result writeWhole(int fd, std::string_view bytes, const std::string& native) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Result::fromErrno(errno, native);
+        }
+        if (n == 0) return Result::error(kErrorDiskFull, native);
+        done += size_t(n);
+    }
+    return Result::success();
+}
+
+// The file that a replacement writes: the link's target for a link that resolves, else the
+// path itself.
+std::string replacementTarget(const std::string& native) {
+    struct stat st;
+    if (::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return native;
+    char* resolved = ::realpath(native.c_str(), nullptr);
+    if (resolved == nullptr) return native;
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
+// Writes the new contents into the open temporary file and gives it the original's mode and
+// owner; the rename is left to the caller.
+Result fillReplacement(int fd, const std::string& temp, const std::string& target, std::string_view bytes,
+                       const ReplaceFaultHook& hook) {
+    Result r = askReplaceHook(hook, ReplaceStep::Write);
+    if (r.ok()) r = writeWhole(fd, bytes, temp);
+    if (!r.ok()) return r;
+    struct stat original;
+    if (::stat(target.c_str(), &original) == 0) {
+        if (::fchmod(fd, original.st_mode & 07777) != 0) return Result::fromErrno(errno, temp);
+        // Only a privileged caller may give the file away; for anyone else it is theirs already.
+        (void)::fchown(fd, original.st_uid, original.st_gid);
+    } else if (::fchmod(fd, 0644) != 0) {
+        return Result::fromErrno(errno, temp);
+    }
+    r = askReplaceHook(hook, ReplaceStep::Flush);
+    if (r.ok() && ::fsync(fd) != 0) r = Result::fromErrno(errno, temp);
+    return r;
 }
 
 }  // namespace
@@ -312,6 +368,7 @@ Result createDirectory(std::string_view path) {
 }
 
 Result removeDirectory(std::string_view path) {
+    if (RemoveDirectoryHook hook = RemoveHook::instance().get()) hook(path);
     std::string native = nativePath(path);
     if (::rmdir(native.c_str()) == 0) return Result::success();
     int err = errno;
@@ -319,6 +376,10 @@ Result removeDirectory(std::string_view path) {
     if (err == ENOTDIR) return Result::error(kErrorDirectory, path);
     if (err == ENOENT) return missingFileResult(native, path);
     return Result::fromErrno(err, path);
+}
+
+RemoveDirectoryHook setRemoveDirectoryHook(RemoveDirectoryHook hook) {
+    return RemoveHook::instance().replace(std::move(hook));
 }
 
 Result deleteFile(std::string_view path) {
@@ -390,6 +451,49 @@ Result removeTree(std::string_view path) {
     }
     if (::unlink(native.c_str()) != 0 && errno != ENOENT) return Result::fromErrno(errno, path);
     return Result::success();
+}
+
+Result replaceFileContents(std::string_view path, std::string_view bytes) {
+    std::string native = nativePath(path);
+    if (native.empty()) return Result::error(kErrorPathNotFound, path);
+    std::string target = replacementTarget(native);
+    struct stat existing;
+    if (::stat(target.c_str(), &existing) == 0) {
+        // A directory is not replaced, nor a read-only file: Windows refuses to write one even
+        // for an administrator, and a rename would pass over the attribute.
+        if (S_ISDIR(existing.st_mode) || (existing.st_mode & S_IWUSR) == 0)
+            return Result::error(kErrorAccessDenied, path);
+    }
+
+    std::string temp;
+    Result r = createTemporaryFile(target + ".", ".tmp", temp);
+    if (!r.ok()) return r;
+    ReplaceFaultHook hook = ReplaceHook::instance().get();
+    int fd = ::open(temp.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        r = Result::fromErrno(errno, temp);
+    } else {
+        r = fillReplacement(fd, temp, target, bytes, hook);
+        if (::close(fd) != 0 && r.ok() && errno != EINTR) r = Result::fromErrno(errno, temp);
+    }
+    if (r.ok()) r = askReplaceHook(hook, ReplaceStep::Rename);
+    if (r.ok() && ::rename(temp.c_str(), target.c_str()) != 0) r = Result::fromErrno(errno, path);
+    if (!r.ok()) {
+        ::unlink(temp.c_str());
+        return r;
+    }
+    // The new contents are in place; flushing the directory only makes the rename itself
+    // durable, and a failure there cannot be undone, so it is not reported.
+    int dir = ::open(parentOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+    return Result::success();
+}
+
+ReplaceFaultHook setReplaceFaultHook(ReplaceFaultHook hook) {
+    return ReplaceHook::instance().replace(std::move(hook));
 }
 
 Result diskFreeSpace(std::string_view path, DiskSpace& space) {

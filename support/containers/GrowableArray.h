@@ -53,6 +53,8 @@ public:
 
     int32_t count() const { return count_; }
     int32_t step() const { return step_; }
+    // Takes effect at the next growth; the storage is left as it is.
+    void setStep(int32_t step) { step_ = step; }
     int32_t capacity() const { return capacity_; }
     T* data() { return data_; }
     const T* data() const { return data_; }

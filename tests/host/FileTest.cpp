@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "common/ScopedMachineRoot.h"
 #include "host/Paths.h"
@@ -254,6 +257,73 @@ TEST(HostDiskSpace, ReportsTheVolumeOfThePath) {
 
     EXPECT_EQ(host::diskFreeSpace("C:\\missing", space).code, host::kErrorFileNotFound);
     EXPECT_EQ(host::diskFreeSpace("C:\\missing\\deeper", space).code, host::kErrorPathNotFound);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> namesIn(const std::string& native) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(native)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Removes the fault hook even when a test fails half-way.
+struct ScopedReplaceFault {
+    explicit ScopedReplaceFault(host::ReplaceFaultHook hook) { host::setReplaceFaultHook(std::move(hook)); }
+    ~ScopedReplaceFault() { host::setReplaceFaultHook({}); }
+};
+
+TEST(HostReplaceFile, NewContentsKeepTheModeAndFollowALink) {
+    ScopedMachineRoot root;
+    const std::string dir = root.path() + "/drive_c/conf";
+    ostra_test::writeNativeFile(dir + "/a.ini", "old");
+    fs::permissions(dir + "/a.ini", fs::perms(0640));
+
+    ASSERT_TRUE(host::replaceFileContents("C:\\conf\\A.INI", "new contents").ok());
+    EXPECT_EQ(ostra_test::readNativeFile(dir + "/a.ini"), std::optional<std::string>("new contents"));
+    EXPECT_EQ(fs::status(dir + "/a.ini").permissions() & fs::perms::all, fs::perms(0640));
+
+    ASSERT_TRUE(host::replaceFileContents("C:\\conf\\fresh.ini", "").ok());
+    EXPECT_EQ(ostra_test::readNativeFile(dir + "/fresh.ini"), std::optional<std::string>(""));
+    EXPECT_EQ(fs::status(dir + "/fresh.ini").permissions() & fs::perms::all, fs::perms(0644));
+
+    fs::create_symlink(dir + "/a.ini", dir + "/link.ini");
+    ASSERT_TRUE(host::replaceFileContents("C:\\conf\\link.ini", "through the link").ok());
+    EXPECT_TRUE(fs::is_symlink(dir + "/link.ini"));
+    EXPECT_EQ(ostra_test::readNativeFile(dir + "/a.ini"), std::optional<std::string>("through the link"));
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"a.ini", "fresh.ini", "link.ini"}));
+
+    EXPECT_EQ(host::replaceFileContents("C:\\conf", "x").code, host::kErrorAccessDenied);
+    fs::permissions(dir + "/fresh.ini", fs::perms(0444));
+    EXPECT_EQ(host::replaceFileContents("C:\\conf\\fresh.ini", "x").code, host::kErrorAccessDenied);
+    EXPECT_EQ(ostra_test::readNativeFile(dir + "/fresh.ini"), std::optional<std::string>(""));
+    EXPECT_EQ(host::replaceFileContents("C:\\missing\\a.ini", "x").code, host::kErrorPathNotFound);
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"a.ini", "fresh.ini", "link.ini"}));
+}
+
+TEST(HostReplaceFile, AFailureAtAnyStepLeavesTheOriginalAndNoTemporaryFile) {
+    ScopedMachineRoot root;
+    const std::string dir = root.path() + "/drive_c/conf";
+    ostra_test::writeNativeFile(dir + "/a.ini", "original");
+    for (host::ReplaceStep failing : {host::ReplaceStep::Write, host::ReplaceStep::Flush, host::ReplaceStep::Rename}) {
+        std::vector<host::ReplaceStep> seen;
+        ScopedReplaceFault fault([&](host::ReplaceStep step) {
+            seen.push_back(step);
+            // By the rename the whole new file exists beside the original.
+            if (step == host::ReplaceStep::Rename) {
+                EXPECT_EQ(namesIn(dir).size(), 2u);
+            }
+            return step == failing ? host::Result::error(host::kErrorDiskFull) : host::Result::success();
+        });
+        host::Result r = host::replaceFileContents("C:\\conf\\a.ini", std::string(100000, 'n'));
+        EXPECT_EQ(r.code, host::kErrorDiskFull) << int(failing);
+        EXPECT_EQ(seen.back(), failing);
+        EXPECT_EQ(ostra_test::readNativeFile(dir + "/a.ini"), std::optional<std::string>("original"));
+        EXPECT_EQ(namesIn(dir), std::vector<std::string>{"a.ini"});
+    }
 }
 
 }  // namespace

@@ -1,0 +1,1 @@
+ostra_benchmark(file_utils_bench SOURCES FileUtilsBench.cpp LIBS ostra_support)
