@@ -11,6 +11,7 @@
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 #include "support/streams/PStream.h"
+#include "support/tutils/InstallerFileUtils.h"
 
 namespace {
 
@@ -53,21 +54,6 @@ int64_t bytesLeft(const PStream& stream) {
     return size > position ? size - position : 0;
 }
 
-void readFully(ErrorChain** error, PStream& stream, int64_t size, uint8_t* buffer, int64_t* got) {
-    ErrorChain::release(error);
-    *got = 0;
-    while (*got < size) {
-        int64_t left = size - *got;
-        int32_t piece = left < std::numeric_limits<int32_t>::max() ? static_cast<int32_t>(left)
-                                                                    : std::numeric_limits<int32_t>::max();
-        int32_t count = 0;
-        stream.Read(error, buffer + *got, piece, &count);
-        if (count > 0) *got += count;
-        if (error != nullptr && *error != nullptr) return;
-        if (count < piece) return;
-    }
-}
-
 void decompressBlob(ErrorChain** error, PStream& stream, int64_t storedSize, int32_t count, uint8_t** blob,
                     int64_t* blobSize, int32_t* solid, GrowableArray<FileEntry>& entries) {
     ErrorChain::release(error);
@@ -98,18 +84,11 @@ void decompressBlob(ErrorChain** error, PStream& stream, int64_t storedSize, int
         return;
     }
     ScopedErrorChain streamError;
-    int64_t got = 0;
-    readFully(streamError.out(), stream, storedSize, bytes, &got);
+    InstallerFileUtils::readStream(streamError.out(), &stream, storedSize, bytes);
     if (streamError) {
         heapFree(bytes);
         wrapError(error, streamError.out(), kDecompressBlobLocation, -3, "Error in stream reading: %d",
                   getErrorCode(streamError.get()));
-        return;
-    }
-    if (got < storedSize) {
-        heapFree(bytes);
-        makeError(error, kDecompressBlobLocation, -3, "Unexpected end of input in data blob (read %lld of %lld bytes)",
-                  static_cast<long long>(got), static_cast<long long>(storedSize));
         return;
     }
 

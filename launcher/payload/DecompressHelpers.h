@@ -42,9 +42,4 @@ void zlibDecompress(ErrorChain** error, uint8_t* destination, int64_t* destinati
 // The bytes between the stream's position and its end; -1 when the stream cannot tell.
 int64_t bytesLeft(const PStream& stream);
 
-// Reads size bytes in pieces that fit the stream's transfer count. *got receives the bytes
-// read: fewer than size without an error means the stream ended. A stream error is passed on
-// as the stream gave it.
-void readFully(ErrorChain** error, PStream& stream, int64_t size, uint8_t* buffer, int64_t* got);
-
 }  // namespace DecompressHelpers

@@ -9,6 +9,7 @@
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 #include "support/streams/PFileStream.h"
+#include "support/tutils/InstallerFileUtils.h"
 
 namespace {
 
@@ -264,16 +265,11 @@ void DecompressManager::extractInstallations(ErrorChain** error, PStream& stream
                   static_cast<long long>(size), std::strerror(ENOMEM));
         return;
     }
-    int64_t got = 0;
-    DecompressHelpers::readFully(streamError.out(), stream, size, blob, &got);
-    if (streamError || got < size) {
+    InstallerFileUtils::readStream(streamError.out(), &stream, size, blob);
+    if (streamError) {
         heapFree(blob);
-        if (streamError) {
-            wrapError(error, streamError.out(), kExtractInstallationsLocation, -3, "Error in stream reading: %d",
-                      getErrorCode(streamError.get()));
-        } else {
-            makeError(error, kExtractInstallationsLocation, -3, "Unexpected end of data in installations blob");
-        }
+        wrapError(error, streamError.out(), kExtractInstallationsLocation, -3, "Error in stream reading: %d",
+                  getErrorCode(streamError.get()));
         return;
     }
 

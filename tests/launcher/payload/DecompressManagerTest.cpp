@@ -12,6 +12,7 @@
 #include "launcher/payload/DecompressHelpers.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
+#include "support/streams/PBufStream.h"
 
 namespace {
 
@@ -961,6 +962,65 @@ TEST(DecompressHelpers, ReadCompressHeadersKeepsTheEntriesBefore) {
     DecompressHelpers::readCompressHeaders(error.out(), data, static_cast<int64_t>(chain.size()), entries);
     EXPECT_EQ(error.code(), -2);
     EXPECT_EQ(entries.count(), 3);
+}
+
+// A stream that cannot tell its size, so only the read itself can find its end.
+class UnsizedStream : public PBufStream {
+public:
+    int64_t GetSize() const override { return -1; }
+};
+
+TEST(DecompressHelpers, DecompressBlobTakesOnlyWhatTheStreamHolds) {
+    // One empty file and the end header.
+    std::string chain(2 * 616, '\0');
+    chain[0] = 0x20, chain[1] = 0x00, chain[2] = 0x28, chain[3] = 0x63;
+    chain.replace(340, 4, "file");
+    chain[616] = 0x13, chain[617] = 0x00, chain[618] = 0x28, chain[619] = 0x63;
+
+    PBufStream sized;
+    sized.Attach(chain.data(), static_cast<int32_t>(chain.size()));
+    UnsizedStream unsized;
+    unsized.Attach(chain.data(), static_cast<int32_t>(chain.size()));
+    GrowableArray<FileEntry> entries;
+    uint8_t* blob = static_cast<uint8_t*>(heapAllocate(1));
+    int64_t blobSize = 1;
+    int32_t solid = 7;
+    ScopedErrorChain error;
+
+    // Not opened yet: the read refuses.
+    DecompressHelpers::decompressBlob(error.out(), sized, static_cast<int64_t>(chain.size()), 1, &blob, &blobSize,
+                                      &solid, entries);
+    ASSERT_EQ(error.code(), -3);
+    EXPECT_EQ(message(error.get()), "Error in stream reading: -1");
+    EXPECT_STREQ(error.get()->location, "DecompressHelpers::decompressBlob");
+    EXPECT_STREQ(error.get()->cause->message, "Data stream is not opened (0)!");
+
+    sized.Open(nullptr);
+    DecompressHelpers::decompressBlob(error.out(), sized, static_cast<int64_t>(chain.size()) + 1, 1, &blob, &blobSize,
+                                      &solid, entries);
+    EXPECT_EQ(error.code(), -3);
+    EXPECT_EQ(message(error.get()), "Data blob runs past the end of the input (size: 1233, available: 1232)!");
+
+    unsized.Open(nullptr);
+    DecompressHelpers::decompressBlob(error.out(), unsized, static_cast<int64_t>(chain.size()) + 1, 1, &blob,
+                                      &blobSize, &solid, entries);
+    ASSERT_EQ(error.code(), -3);
+    EXPECT_EQ(message(error.get()), "Error in stream reading: -1");
+    EXPECT_STREQ(error.get()->cause->location, "InstallerFileUtils::readStream");
+    EXPECT_EQ(blobSize, 1);
+    EXPECT_EQ(solid, 7);
+    EXPECT_EQ(entries.count(), 0);
+
+    sized.Seek(nullptr, 0);
+    DecompressHelpers::decompressBlob(error.out(), sized, static_cast<int64_t>(chain.size()), 1000, &blob, &blobSize,
+                                      &solid, entries);
+    ASSERT_FALSE(error) << message(error.get());
+    EXPECT_EQ(blobSize, static_cast<int64_t>(chain.size()));
+    EXPECT_EQ(solid, 0);
+    ASSERT_EQ(entries.count(), 1);
+    EXPECT_STREQ(entries[0].header.alias, "file");
+    EXPECT_EQ(std::memcmp(blob, chain.data(), chain.size()), 0);
+    heapFree(blob);
 }
 
 }  // namespace
