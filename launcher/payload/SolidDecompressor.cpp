@@ -8,6 +8,7 @@
 #include <new>
 
 #include "launcher/payload/LittleEndian.h"
+#include "launcher/payload/ZlibLimits.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 
@@ -29,6 +30,7 @@ constexpr int32_t kErrorSeek = -27;
 constexpr int32_t kErrorRead = -28;
 constexpr int32_t kErrorUncompress = -29;
 constexpr int32_t kErrorStripeRange = -30;
+constexpr int32_t kErrorStripeRatio = -31;
 // The archive reader's own codes, quoted inside the seek and read messages.
 constexpr int32_t kReaderSeekFailed = -12;
 constexpr int32_t kReaderShortRead = -11;
@@ -75,6 +77,15 @@ bool validateStripes(ErrorChain** error, const StripeDescriptor* stripes, int32_
                       "compressed %lld + %lld)",
                       i, static_cast<long long>(s.uncompressedOffset), static_cast<long long>(s.uncompressedSize),
                       static_cast<long long>(s.compressedOffset), static_cast<long long>(s.compressedSize));
+            return false;
+        }
+        // Checked before anything is summed or allocated: otherwise a few bytes of archive
+        // could ask for 256 stripes of 4 GiB each.
+        if (s.uncompressedSize > maxInflatedSize(s.compressedSize)) {
+            makeError(error, kStripedLocation, kErrorStripeRatio,
+                      "Stripe announces more data than its stream can hold (corrupted header - %d: %lld from %lld "
+                      "bytes)",
+                      i, static_cast<long long>(s.uncompressedSize), static_cast<long long>(s.compressedSize));
             return false;
         }
     }

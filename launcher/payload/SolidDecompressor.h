@@ -76,9 +76,9 @@ public:
     // Checks the count descriptors and expands the stripes of the archive into one new heap
     // block. headerTotal is where the descriptor table ends, the smallest valid compressed
     // offset. The descriptors must tile 0..total of the expanded data without overlap or gap,
-    // their zlib streams must not overlap and must lie inside the archive, and every size and
-    // range end must be representable; all of that is checked before anything is allocated
-    // or inflated.
+    // their zlib streams must not overlap and must lie inside the archive, every size and
+    // range end must be representable, and no stripe may announce more than its stream can
+    // inflate to; all of that is checked before anything is allocated or inflated.
     void stripedDecompressData(ErrorChain** error, const StripeDescriptor* stripes, int32_t count, int64_t headerTotal,
                                const uint8_t* archive, int64_t archiveSize, uint8_t** buffer, int64_t* size);
 };

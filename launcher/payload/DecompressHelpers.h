@@ -1,0 +1,45 @@
+// The stateless steps of reading the payload overlay: reading a whole file blob into memory
+// (expanding it when it is a solid archive), walking its chain of file headers, and inflating
+// one file with zlib. DecompressManager strings them together.
+//
+// Every step that can fail hands its result back through its first parameter, released on
+// entry: null on success, else the error chain.
+#pragma once
+
+#include <cstdint>
+
+#include "launcher/payload/OverlayFormat.h"
+#include "support/containers/GrowableArray.h"
+
+struct ErrorChain;
+class PStream;
+
+namespace DecompressHelpers {
+
+// Reads the blob of storedSize bytes at the stream's position, expands it when it is a solid
+// archive (decided by its first bytes alone), and appends the entries of its chain to entries,
+// for which count is a capacity hint. On success *blob (whose previous block is freed) holds
+// the blob, *blobSize its size and *solid 1 for an expanded archive, else 0. On failure all
+// three and the entries are left as they were.
+//
+// A stored size that runs past the end of the stream is refused before anything is allocated.
+void decompressBlob(ErrorChain** error, PStream& stream, int64_t storedSize, int32_t count, uint8_t** blob,
+                    int64_t* blobSize, int32_t* solid, GrowableArray<FileEntry>& entries);
+
+// Walks the chain of file records in data (size bytes) from its start up to the end header and
+// appends an entry per file behind those already in entries. Every header must lie in the
+// blob whole, carry the file tag, terminate both its texts and announce sizes that are not
+// negative and whose stored bytes lie in the blob. On failure the entries are left as they
+// were.
+void readCompressHeaders(ErrorChain** error, const uint8_t* data, int64_t size, GrowableArray<FileEntry>& entries);
+
+// Inflates the zlib stream of sourceLength bytes (1 to 0xFFFFFFFF) into destination, whose
+// room *destinationLength gives; on success *destinationLength holds the bytes produced. A
+// result of zlib other than success is the error's code (-5 when the data do not fit).
+void zlibDecompress(ErrorChain** error, uint8_t* destination, int64_t* destinationLength, const uint8_t* source,
+                    int64_t sourceLength);
+
+// The bytes between the stream's position and its end; -1 when the stream cannot tell.
+int64_t bytesLeft(const PStream& stream);
+
+}  // namespace DecompressHelpers

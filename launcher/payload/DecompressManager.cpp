@@ -1,0 +1,468 @@
+#include "launcher/payload/DecompressManager.h"
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "launcher/payload/DecompressHelpers.h"
+#include "launcher/payload/ZlibLimits.h"
+#include "support/Memory.h"
+#include "support/errors/ErrorChain.h"
+#include "support/streams/PFileStream.h"
+#include "support/tutils/InstallerFileUtils.h"
+
+namespace {
+
+namespace Format = OverlayFormat;
+
+const char* const kInitLocation = "DecompressManager::init";
+const char* const kDecompressBlobLocation = "DecompressManager::decompressBlob";
+const char* const kDecompressFileLocation = "DecompressManager::decompressFile";
+const char* const kFileInfoLocation = "DecompressManager::getFileInfo";
+const char* const kExtractInstallationsLocation = "DecompressManager::extractInstallations";
+const char* const kExtractFileLocation = "DecompressManager::extractInstallationFile";
+
+bool failed(ErrorChain** error) {
+    return error != nullptr && *error != nullptr;
+}
+
+bool emptyText(const char* text) {
+    return text == nullptr || *text == '\0';
+}
+
+}  // namespace
+
+// ---- FileTable
+
+int32_t FileTable::lastWithAlias(const char* alias) const {
+    if (indexUsable_ && indexedCount_ == entries.count()) {
+        uint32_t bucket = aliasIndex_.find(alias);
+        return bucket == aliasIndex_.capacity() ? -1 : aliasIndex_.entryAt(bucket).value();
+    }
+    for (int32_t i = entries.count() - 1; i >= 0; --i) {
+        if (std::strcmp(entries[i].header.alias, alias) == 0) return i;
+    }
+    return -1;
+}
+
+int32_t FileTable::findAlias(const char* alias) const {
+    if (alias == nullptr) return -1;
+    int32_t index = lastWithAlias(alias);
+    for (int32_t steps = 0; index >= 0 && entries[index].header.isDuplicate(); ++steps) {
+        if (steps >= entries.count()) return -1;
+        index = lastWithAlias(entries[index].header.sourceName);
+    }
+    return index;
+}
+
+void FileTable::freeBlob() {
+    heapFree(blob);
+    blob = nullptr;
+    blobSize = 0;
+}
+
+void FileTable::indexEntries() {
+    if (indexedCount_ > entries.count()) {
+        aliasIndex_.clear();
+        indexedCount_ = 0;
+        indexUsable_ = true;
+    }
+    if (!indexUsable_) return;
+    for (int32_t i = indexedCount_; i < entries.count(); ++i) {
+        auto position = aliasIndex_.insert(entries[i].header.alias, i);
+        if (!position.valid()) {
+            aliasIndex_.clear();
+            indexUsable_ = false;
+            return;
+        }
+        // A later entry with the same alias takes over: it is the one a search from the end
+        // meets first.
+        position.entry().value() = i;
+    }
+    indexedCount_ = entries.count();
+}
+
+// ---- InstallationTable
+
+int32_t InstallationTable::find(const char* alias) const {
+    for (int32_t i = 0; i < entries.count(); ++i) {
+        if (std::strcmp(entries[i].record.alias, alias) == 0) return i;
+    }
+    return -1;
+}
+
+void InstallationTable::freeBlob() {
+    heapFree(blob);
+    blob = nullptr;
+    blobSize = 0;
+}
+
+// ---- DecompressManager
+
+DecompressManager::~DecompressManager() {
+    reset();
+}
+
+void DecompressManager::reset() {
+    installerFiles_.freeBlob();
+    productFiles_.freeBlob();
+    installations_.freeBlob();
+    state_ &= ~(kStateInstallerFiles | kStateProductFiles | kStateInstallations);
+}
+
+void DecompressManager::init(ErrorChain** error, const char* path, int64_t offset, uint32_t request) {
+    ErrorChain::release(error);
+    if (!emptyText(path) && offset >= 0) {
+        path_.assign(path);
+        offset_ = offset;
+        if (state_ & kStateHeaderRead) {
+            reset();
+            state_ = 0;
+        }
+    }
+    if (path_.length() == 0 || offset_ < 0) {
+        makeError(error, kInitLocation, -1, "The decompression manager was not initialized properly! (offset: %lld)",
+                  static_cast<long long>(offset_));
+        return;
+    }
+
+    PFileStream stream;
+    ScopedErrorChain streamError;
+    stream.OpenFile(streamError.out(), path_.c_str(), PFileStream::kGenericRead, PFileStream::kShareRead, 0);
+    if (streamError) {
+        wrapError(error, streamError.out(), kInitLocation, -6, "Failed reading input file: %s", path_.c_str());
+        return;
+    }
+    int64_t fileSize = stream.GetSize();
+    if (fileSize < Format::kHeaderSize || offset_ > fileSize - Format::kHeaderSize) {
+        makeError(error, kInitLocation, -4, "The supplied file offset %lld is bigger than the file size %lld!",
+                  static_cast<long long>(offset_), static_cast<long long>(fileSize));
+        return;
+    }
+    stream.Seek(streamError.out(), offset_);
+    if (streamError) {
+        wrapError(error, streamError.out(), kInitLocation, -6, "Failed to seek provided offset: %lld",
+                  static_cast<long long>(offset_));
+        return;
+    }
+
+    if (!(state_ & kStateHeaderRead)) {
+        uint8_t bytes[Format::kHeaderSize];
+        stream.ReadBuffer(error, bytes, static_cast<int32_t>(sizeof(bytes)));
+        if (failed(error)) return;
+        OverlayHeader header = OverlayHeader::decode(bytes);
+        for (int i = 0; i < 3; ++i) {
+            if (header.controlValues[i] != Format::kControlValues[i]) {
+                makeError(error, kInitLocation, -3, "Binary header control values mismatch!");
+                return;
+            }
+        }
+        header_ = header;
+        state_ |= kStateHeaderRead;
+    }
+
+    const bool sizesPresent = (header_.flags & Format::kSizesPresentFlag) != 0;
+    if ((request & kRequestInstallerFiles) && !(state_ & kStateInstallerFiles) && header_.installerSize > 0 &&
+        sizesPresent) {
+        decompressBlob(error, stream, offset_ + Format::kHeaderSize, header_.installerSize, header_.installerCount,
+                       installerFiles_);
+        if (failed(error)) return;
+        state_ |= kStateInstallerFiles;
+    }
+
+    if ((request & kRequestProductFiles) && header_.productSize > 0 && !(state_ & kStateProductFiles)) {
+        // The product files follow the installer files; a negative size there would put them
+        // inside the header.
+        if (header_.installerSize < 0) {
+            makeError(error, kInitLocation, -3, "Invalid installer-file blob size in binary header (%d)!",
+                      header_.installerSize);
+            return;
+        }
+        int64_t position = offset_ + Format::kHeaderSize + header_.installerSize;
+        // Without the sizes the blob runs to the end of the file.
+        int64_t storedSize = sizesPresent ? header_.productSize : fileSize - position;
+        decompressBlob(error, stream, position, storedSize, header_.productCount, productFiles_);
+        if (failed(error)) return;
+        state_ |= kStateProductFiles;
+    }
+
+    if (request & kRequestInstallations) {
+        if (header_.installationsOffset <= 0 || (state_ & kStateInstallations)) return;
+        if (header_.installationsOffset >= fileSize - offset_) {
+            makeError(error, kInitLocation, -4,
+                      "The supplied installations header offset %lld is bigger than the file size %lld!",
+                      static_cast<long long>(header_.installationsOffset), static_cast<long long>(fileSize));
+            return;
+        }
+        extractInstallations(error, stream, offset_ + header_.installationsOffset, &installationsHeader_,
+                             installations_);
+        if (failed(error)) return;
+        state_ |= kStateInstallations;
+    }
+}
+
+void DecompressManager::decompressBlob(ErrorChain** error, PStream& stream, int64_t position, int64_t storedSize,
+                                       int32_t count, FileTable& table) {
+    ErrorChain::release(error);
+    ScopedErrorChain streamError;
+    stream.Seek(streamError.out(), position);
+    if (streamError) {
+        wrapError(error, streamError.out(), kDecompressBlobLocation, -6, "Failed to seek in compressed stream.");
+        return;
+    }
+    DecompressHelpers::decompressBlob(error, stream, storedSize, count, &table.blob, &table.blobSize, &table.solid,
+                                      table.entries);
+    if (failed(error)) return;
+    table.indexEntries();
+}
+
+void DecompressManager::extractInstallations(ErrorChain** error, PStream& stream, int64_t position,
+                                             InstallationsHeader* header, InstallationTable& table) {
+    ErrorChain::release(error);
+    ScopedErrorChain streamError;
+    stream.Seek(streamError.out(), position);
+    if (streamError) {
+        wrapError(error, streamError.out(), kExtractInstallationsLocation, -6, "Failed to seek in stream.");
+        return;
+    }
+    uint8_t bytes[Format::kInstallationsHeaderSize];
+    stream.ReadBuffer(streamError.out(), bytes, static_cast<int32_t>(sizeof(bytes)));
+    if (streamError) {
+        wrapError(error, streamError.out(), kExtractInstallationsLocation, -6, "Failed to read in stream.");
+        return;
+    }
+    *header = InstallationsHeader::decode(bytes);
+    const int32_t count = header->count;
+    const int64_t size = header->blobSize;
+
+    // The table's content is replaced by every load, an empty one included.
+    if (count == 0) {
+        (void)table.entries.setCount(0);
+        table.freeBlob();
+        return;
+    }
+    if (count < 0) {
+        makeError(error, kExtractInstallationsLocation, -3, "Invalid count of embedded installations (%d)!", count);
+        return;
+    }
+    if (size <= 0) {
+        makeError(error, kExtractInstallationsLocation, -3, "Unexpected end of data in installations blob");
+        return;
+    }
+    int64_t available = DecompressHelpers::bytesLeft(stream);
+    if (available >= 0 && size > available) {
+        makeError(error, kExtractInstallationsLocation, -3,
+                  "Installations blob runs past the end of the input (size: %lld, available: %lld)!",
+                  static_cast<long long>(size), static_cast<long long>(available));
+        return;
+    }
+    uint8_t* blob = static_cast<uint64_t>(size) <= std::numeric_limits<size_t>::max()
+                        ? static_cast<uint8_t*>(heapAllocate(static_cast<size_t>(size)))
+                        : nullptr;
+    if (blob == nullptr) {
+        makeError(error, kExtractInstallationsLocation, -5,
+                  "Failed to allocate memory for the installations binary blob (size: %lld, message: %s)",
+                  static_cast<long long>(size), std::strerror(ENOMEM));
+        return;
+    }
+    InstallerFileUtils::readStream(streamError.out(), &stream, size, blob);
+    if (streamError) {
+        heapFree(blob);
+        wrapError(error, streamError.out(), kExtractInstallationsLocation, -3, "Error in stream reading: %d",
+                  getErrorCode(streamError.get()));
+        return;
+    }
+
+    (void)table.entries.setCount(0);
+    // The count is a hint only as far as the blob can hold records.
+    int64_t fit = size / Format::kInstallationRecordSize;
+    int32_t reserve = count < fit ? count : static_cast<int32_t>(fit);
+    if (reserve > table.entries.capacity() && table.entries.setCount(reserve, true)) (void)table.entries.setCount(0);
+
+    int64_t at = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (at > size - Format::kInstallationRecordSize) {
+            makeError(error, kExtractInstallationsLocation, -3, "Unexpected end of data in installations blob");
+            break;
+        }
+        InstallationEntry entry;
+        entry.position = at + Format::kInstallationRecordSize;
+        entry.record = InstallationRecord::decode(blob + at);
+        if (!entry.record.aliasTerminated()) {
+            makeError(error, kExtractInstallationsLocation, -3,
+                      "Unterminated alias of embedded installation (record %d)!", i);
+            break;
+        }
+        // Every payload has to lie in the blob: the embedded installation is read from there.
+        if (entry.record.payloadSize < 0 || entry.record.payloadSize > size - entry.position) {
+            makeError(error, kExtractInstallationsLocation, -3,
+                      "Embedded installation runs past the end of the installations blob (record %d, size: %lld)!", i,
+                      static_cast<long long>(entry.record.payloadSize));
+            break;
+        }
+        if (!table.entries.append(entry)) {
+            makeError(error, kExtractInstallationsLocation, -5,
+                      "Failed to allocate memory for the installation entries (count: %d, message: %s)",
+                      table.entries.count(), std::strerror(ENOMEM));
+            break;
+        }
+        at = entry.position + entry.record.payloadSize;
+    }
+    if (failed(error)) {
+        (void)table.entries.setCount(0);
+        heapFree(blob);
+        return;
+    }
+    table.freeBlob();
+    table.blob = blob;
+    table.blobSize = size;
+}
+
+const FileTable* DecompressManager::findFile(const char* alias, int32_t* index) const {
+    const FileTable* tables[] = {&installerFiles_, &productFiles_};
+    const uint32_t bits[] = {kStateInstallerFiles, kStateProductFiles};
+    for (int t = 0; t < 2; ++t) {
+        if (!(state_ & bits[t]) || tables[t]->blob == nullptr) continue;
+        int32_t found = tables[t]->findAlias(alias);
+        if (found >= 0) {
+            *index = found;
+            return tables[t];
+        }
+    }
+    return nullptr;
+}
+
+bool DecompressManager::hasAlias(const char* alias) const {
+    if (emptyText(alias)) return false;
+    int32_t index = -1;
+    return findFile(alias, &index) != nullptr;
+}
+
+void DecompressManager::decompressFile(ErrorChain** error, const char* alias, int64_t* size, uint8_t** buffer,
+                                       FileEntry* entry) {
+    ErrorChain::release(error);
+    if (emptyText(alias)) {
+        makeError(error, kDecompressFileLocation, 2, "Empty alias for decompressing file!");
+        return;
+    }
+    int32_t index = -1;
+    const FileTable* table = findFile(alias, &index);
+    if (table == nullptr) {
+        makeError(error, kDecompressFileLocation, -7, "Could not find requested alias in compressed binary (%s)!",
+                  alias);
+        return;
+    }
+    decompressFile(error, *table, index, size, buffer, entry);
+}
+
+void DecompressManager::decompressFile(ErrorChain** error, const FileTable& table, int32_t index, int64_t* size,
+                                       uint8_t** buffer, FileEntry* entry) {
+    ErrorChain::release(error);
+    if (table.blob == nullptr || index < 0 || index >= table.entries.count()) {
+        makeError(error, kDecompressFileLocation, -4, "Invalid input parameters for file decompression (file index: %d).",
+                  index);
+        return;
+    }
+    const FileEntry& file = table.entries[index];
+    const CompressedFileHeader& h = file.header;
+    // Entries kept from an earlier load may not belong to the blob now held.
+    if (file.position < 0 || file.position > table.blobSize - Format::kFileHeaderSize || h.storedSize < 0 ||
+        h.storedSize > table.blobSize - file.position - Format::kFileHeaderSize || h.uncompressedSize < 0) {
+        makeError(error, kDecompressFileLocation, -4, "Invalid input parameters for file decompression (file index: %d).",
+                  index);
+        return;
+    }
+    if (h.isDuplicate()) {
+        makeError(error, kDecompressFileLocation, 1, "Decompressed file is a duplicate. (flags: %x)", h.flags);
+        return;
+    }
+    if (h.storedSize <= 0) {
+        makeError(error, kDecompressFileLocation, 2, "Decompressed file is empty. (size: %lld)",
+                  static_cast<long long>(h.storedSize));
+        return;
+    }
+    // The recorded size decides the allocation, so it is weighed against the bytes that are
+    // there to fill it first.
+    if (table.solid ? h.uncompressedSize > h.storedSize : h.uncompressedSize > maxInflatedSize(h.storedSize)) {
+        makeError(error, kDecompressFileLocation, -4,
+                  "Recorded file size %lld does not fit the %lld stored bytes (file index: %d).",
+                  static_cast<long long>(h.uncompressedSize), static_cast<long long>(h.storedSize), index);
+        return;
+    }
+    int64_t capacity = h.uncompressedSize + (table.solid ? 0 : kInflateSlack);
+    uint8_t* data = static_cast<uint64_t>(capacity) < std::numeric_limits<size_t>::max()
+                        ? static_cast<uint8_t*>(heapAllocate(static_cast<size_t>(capacity) + 1))
+                        : nullptr;
+    if (data == nullptr) {
+        makeError(error, kDecompressFileLocation, -5,
+                  "Failed to allocate memory for the decompressed file (size: %lld, message: %s)",
+                  static_cast<long long>(capacity + 1), std::strerror(ENOMEM));
+        return;
+    }
+    const uint8_t* source = table.blob + file.position + Format::kFileHeaderSize;
+    int64_t produced = h.uncompressedSize;
+    if (table.solid) {
+        std::memcpy(data, source, static_cast<size_t>(produced));
+    } else {
+        produced = capacity;
+        ScopedErrorChain zlibError;
+        DecompressHelpers::zlibDecompress(zlibError.out(), data, &produced, source, h.storedSize);
+        if (zlibError) {
+            heapFree(data);
+            wrapError(error, zlibError.out(), kDecompressFileLocation, -1, "ZLib decompression error.");
+            return;
+        }
+    }
+    data[produced] = '\0';
+    if (entry != nullptr) *entry = file;
+    heapFree(*buffer);
+    *buffer = data;
+    *size = produced;
+}
+
+void DecompressManager::decompressFileWithDigest(ErrorChain** error, const char* alias, int64_t* size,
+                                                 uint8_t** buffer, uint8_t* digest) {
+    FileEntry entry;
+    decompressFile(error, alias, size, buffer, &entry);
+    if (failed(error)) return;
+    if (digest != nullptr) std::memcpy(digest, entry.header.digest, sizeof(entry.header.digest));
+}
+
+void DecompressManager::getFileInfo(ErrorChain** error, FileEntry* entry, const char* alias) {
+    ErrorChain::release(error);
+    if (emptyText(alias)) {
+        makeError(error, kFileInfoLocation, 2, "Empty alias for getting file info!");
+        return;
+    }
+    int32_t index = -1;
+    const FileTable* table = findFile(alias, &index);
+    if (table == nullptr) {
+        makeError(error, kFileInfoLocation, -7, "Could not find alias for file info (%s)!", alias);
+        return;
+    }
+    if (entry != nullptr) *entry = table->entries[index];
+}
+
+bool DecompressManager::hasInstallation(const char* alias) const {
+    if (emptyText(alias) || !(state_ & kStateInstallations)) return false;
+    return installations_.find(alias) >= 0;
+}
+
+void DecompressManager::extractInstallationFile(ErrorChain** error, const char* alias, const uint8_t** payload,
+                                                int64_t* payloadSize, InstallationEntry* entry) {
+    ErrorChain::release(error);
+    if (emptyText(alias)) {
+        makeError(error, kExtractFileLocation, 2, "Empty alias for extracting file!");
+        return;
+    }
+    // Without the blob of the last load the entries' payloads are gone.
+    int32_t index = (state_ & kStateInstallations) && installations_.blob != nullptr ? installations_.find(alias) : -1;
+    if (index < 0) {
+        makeError(error, kExtractFileLocation, -7, "Could not find requested installation alias (%s)!", alias);
+        return;
+    }
+    const InstallationEntry& found = installations_.entries[index];
+    if (entry != nullptr) *entry = found;
+    if (payloadSize != nullptr) *payloadSize = found.record.payloadSize;
+    if (payload != nullptr) *payload = installations_.blob + found.position;
+}

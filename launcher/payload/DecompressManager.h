@@ -1,0 +1,152 @@
+// The reader of the payload overlay. Each installer owns one: it opens the overlay behind the
+// executable (or in a separate payload file), loads the blobs it is asked for into memory, and
+// hands out files by alias: first from the installer files (the install description, images),
+// then from the product files; and the embedded installations' overlays by their aliases.
+//
+// A blob is read whole with one read and, when it is a solid archive, expanded once at load;
+// a file of a per-file blob is inflated only when it is asked for.
+#pragma once
+
+#include <cstdint>
+
+#include "launcher/payload/OverlayFormat.h"
+#include "support/containers/GrowableArray.h"
+#include "support/containers/StringHashMap.h"
+#include "support/strings/String.h"
+
+struct ErrorChain;
+class PStream;
+
+// One loaded file blob: its bytes (the stored blob, or the expanded archive), its entries, and
+// whether it was a solid archive.
+struct FileTable {
+    FileTable() = default;
+    ~FileTable() { freeBlob(); }
+    FileTable(const FileTable&) = delete;
+    FileTable& operator=(const FileTable&) = delete;
+
+    int64_t blobSize = 0;
+    uint8_t* blob = nullptr;
+    GrowableArray<FileEntry> entries{GrowableArray<FileEntry>::kDefaultStep};
+    // 1 when the blob was a solid archive and is held expanded: its files are plain bytes.
+    int32_t solid = 0;
+
+    // The index of the entry that holds the alias's content, -1 when there is none. The entries
+    // are searched from the last to the first and the first exact match wins; a duplicate sends
+    // the search again after its source name. A chain of duplicates that does not end within
+    // as many steps as there are entries is a cycle and finds nothing.
+    int32_t findAlias(const char* alias) const;
+    void freeBlob();
+    // Takes the entries appended since the last call into the alias index.
+    void indexEntries();
+
+private:
+    int32_t lastWithAlias(const char* alias) const;
+
+    // Alias to the last entry that bears it, so that taking thousands of files out of a blob
+    // does not cost a scan of the entries each. When the index cannot be kept (exhausted
+    // memory, or entries changed behind its back) the lookup scans instead.
+    StringHashMap<int32_t> aliasIndex_;
+    int32_t indexedCount_ = 0;
+    bool indexUsable_ = true;
+};
+
+// The loaded installations blob and its entries.
+struct InstallationTable {
+    InstallationTable() = default;
+    ~InstallationTable() { freeBlob(); }
+    InstallationTable(const InstallationTable&) = delete;
+    InstallationTable& operator=(const InstallationTable&) = delete;
+
+    int64_t blobSize = 0;
+    uint8_t* blob = nullptr;
+    GrowableArray<InstallationEntry> entries{GrowableArray<InstallationEntry>::kDefaultStep};
+
+    // The first entry with that alias, -1 when there is none.
+    int32_t find(const char* alias) const;
+    void freeBlob();
+};
+
+class DecompressManager {
+public:
+    // Request bits of init.
+    static constexpr uint32_t kRequestProductFiles = 1;
+    static constexpr uint32_t kRequestInstallerFiles = 2;
+    static constexpr uint32_t kRequestInstallations = 4;
+    // State bits.
+    static constexpr uint32_t kStateHeaderRead = 1;
+    static constexpr uint32_t kStateInstallerFiles = 2;
+    static constexpr uint32_t kStateProductFiles = 4;
+    static constexpr uint32_t kStateInstallations = 8;
+
+    // Bytes of slack behind a per-file entry's recorded size: the inflated file may be that
+    // much longer and is still returned whole.
+    static constexpr int64_t kInflateSlack = 1024;
+
+    DecompressManager() = default;
+    ~DecompressManager();
+    DecompressManager(const DecompressManager&) = delete;
+    DecompressManager& operator=(const DecompressManager&) = delete;
+
+    // Opens the file, reads the header once and loads what the request bits ask for and is not
+    // loaded yet. A non-empty path with an offset >= 0 is stored first, and when a header was
+    // read before, the reader is reset and starts over; with no path (and offset 0) the stored
+    // path and offset are used. The file is closed again before the call returns.
+    void init(ErrorChain** error, const char* path, int64_t offset, uint32_t request);
+    // Frees the three blobs and clears the state bits of the blobs. The path, the offset, the
+    // header and the file entries stay; a later load appends its entries behind the old ones,
+    // and the lookups, which search from the last entry, find the new ones first.
+    void reset();
+
+    const OverlayHeader& getHeader() const { return header_; }
+    const InstallationsHeader& getInstallationsHeader() const { return installationsHeader_; }
+    uint32_t state() const { return state_; }
+    const String& path() const { return path_; }
+    int64_t offset() const { return offset_; }
+    const FileTable& installerFiles() const { return installerFiles_; }
+    const FileTable& productFiles() const { return productFiles_; }
+    const InstallationTable& installations() const { return installations_; }
+
+    // Whether a loaded file table has the alias (false for a null or empty one).
+    bool hasAlias(const char* alias) const;
+
+    // The content of the file with the alias: on success *buffer receives a new heap block of
+    // at least *size + 1 bytes whose byte at *size is NUL (the block it held before is freed),
+    // and *entry (when given) a copy of the entry. On failure all of them are left alone.
+    void decompressFile(ErrorChain** error, const char* alias, int64_t* size, uint8_t** buffer, FileEntry* entry);
+    // The same for the entry with that index in that table.
+    void decompressFile(ErrorChain** error, const FileTable& table, int32_t index, int64_t* size, uint8_t** buffer,
+                        FileEntry* entry);
+    // decompressFile by alias, then the entry's MD5 digest into digest (16 bytes) when given.
+    void decompressFileWithDigest(ErrorChain** error, const char* alias, int64_t* size, uint8_t** buffer,
+                                  uint8_t* digest);
+    // A copy of the alias's entry (position and header).
+    void getFileInfo(ErrorChain** error, FileEntry* entry, const char* alias);
+
+    // Whether the loaded installations hold the alias.
+    bool hasInstallation(const char* alias) const;
+    // The overlay of the embedded installation with the alias: a pointer into the installations
+    // blob (valid until the next load or reset), its size, and a copy of the entry (when given).
+    void extractInstallationFile(ErrorChain** error, const char* alias, const uint8_t** payload, int64_t* payloadSize,
+                                 InstallationEntry* entry);
+
+    // The loading steps of init: a file blob at position into the table, and the installations
+    // header at position (into *header) with the blob behind it into the table.
+    void decompressBlob(ErrorChain** error, PStream& stream, int64_t position, int64_t storedSize, int32_t count,
+                        FileTable& table);
+    void extractInstallations(ErrorChain** error, PStream& stream, int64_t position, InstallationsHeader* header,
+                              InstallationTable& table);
+
+private:
+    // The table and index of the alias, installer files first; null when no loaded table has it.
+    const FileTable* findFile(const char* alias, int32_t* index) const;
+
+    FileTable installerFiles_;
+    FileTable productFiles_;
+    InstallationTable installations_;
+    String path_;
+    int64_t offset_ = -1;
+    OverlayHeader header_{};
+    InstallationsHeader installationsHeader_{};
+    uint32_t state_ = 0;
+};
