@@ -303,7 +303,11 @@ TEST(InstallerFileUtilsExistingParent, CutsBackToWhatExistsAndGivesTheFreeSpaceT
     ScopedErrorChain error;
     InstallerFileUtils::getDiskFreeSpace(error.out(), "C:\\Program Files\\Vendor\\App", &freeBytes);
     EXPECT_FALSE(error) << errorChainToText(error.get()).c_str();
-    EXPECT_EQ(freeBytes, fs::space(root.path()).free);
+    // Other processes write to the same disk meanwhile, so the two readings agree only roughly.
+    uint64_t expected = fs::space(root.path()).free;
+    uint64_t difference = freeBytes > expected ? freeBytes - expected : expected - freeBytes;
+    EXPECT_GT(freeBytes, 0u);
+    EXPECT_LE(difference, uint64_t(256) << 20) << freeBytes << " against " << expected;
 
     freeBytes = 7;
     InstallerFileUtils::getDiskFreeSpace(error.out(), "Q:\\App", &freeBytes);
