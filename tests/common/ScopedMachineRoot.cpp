@@ -7,14 +7,11 @@
 #include <random>
 #include <sstream>
 
-#include "host/Environment.h"
-
 namespace fs = std::filesystem;
 
 namespace ostra_test {
 
 ScopedMachineRoot::ScopedMachineRoot() {
-    previous_ = host::getEnv("OSTRA_HOST_ROOT");
     std::random_device rd;
     for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
         fs::path candidate = fs::temp_directory_path() / ("ostra-test-root-" + std::to_string(rd()));
@@ -22,14 +19,11 @@ ScopedMachineRoot::ScopedMachineRoot() {
         if (fs::create_directory(candidate, ec)) path_ = candidate.string();
     }
     if (path_.empty()) ADD_FAILURE() << "cannot create a temporary machine root";
-    host::setEnv("OSTRA_HOST_ROOT", path_);
+    variable_.emplace("OSTRA_HOST_ROOT", path_);
 }
 
 ScopedMachineRoot::~ScopedMachineRoot() {
-    if (previous_)
-        host::setEnv("OSTRA_HOST_ROOT", *previous_);
-    else
-        host::unsetEnv("OSTRA_HOST_ROOT");
+    variable_.reset();
     std::error_code ec;
     if (!path_.empty()) fs::remove_all(path_, ec);
 }

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "common/ScopedEnvironment.h"
+
 namespace ostra_test {
 
 class ScopedMachineRoot {
@@ -19,7 +21,7 @@ public:
 
 private:
     std::string path_;
-    std::optional<std::string> previous_;
+    std::optional<ScopedEnvironment> variable_;
 };
 
 // Writes a native file with the given bytes, making its directories; fails the test on error.

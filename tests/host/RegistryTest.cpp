@@ -8,6 +8,7 @@
 #include <functional>
 #include <thread>
 
+#include "common/ScopedEnvironment.h"
 #include "common/ScopedMachineRoot.h"
 #include "host/Environment.h"
 #include "host/Module.h"
@@ -19,6 +20,7 @@ namespace fs = std::filesystem;
 using host::RegKey;
 using host::RegRoot;
 using host::RegValue;
+using ostra_test::ScopedEnvironment;
 using ostra_test::ScopedMachineRoot;
 
 // The tests below start this program again to play a second process; the variable tells the
@@ -571,34 +573,14 @@ TEST(HostRegistry, EnumerationOrderIsStable) {
 
 // ---------------------------------------------------------------------------------------------
 
-// Sets (or unsets) an environment variable for one test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name), previous_(host::getEnv(name)) {
-        if (value)
-            host::setEnv(name, *value);
-        else
-            host::unsetEnv(name);
-    }
-    ~ScopedEnv() {
-        if (previous_)
-            host::setEnv(name_, *previous_);
-        else
-            host::unsetEnv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> previous_;
-};
 
 TEST(HostRegistry, ExpandsReferencesAsWindowsDoes) {
-    ScopedEnv noRoot("SystemRoot", std::nullopt);
-    ScopedEnv noProfile("USERPROFILE", std::nullopt);
-    ScopedEnv unknown("OSTRA_TEST_UNKNOWN", std::nullopt);
-    ScopedEnv set("OSTRA_TEST_VAR", "value");
-    ScopedEnv empty("OSTRA_TEST_EMPTY", "");
-    ScopedEnv drive("SystemDrive", "D:");
+    ScopedEnvironment noRoot("SystemRoot", std::nullopt);
+    ScopedEnvironment noProfile("USERPROFILE", std::nullopt);
+    ScopedEnvironment unknown("OSTRA_TEST_UNKNOWN", std::nullopt);
+    ScopedEnvironment set("OSTRA_TEST_VAR", "value");
+    ScopedEnvironment empty("OSTRA_TEST_EMPTY", "");
+    ScopedEnvironment drive("SystemDrive", "D:");
 
     std::optional<std::string> profile = host::machineVariable("USERPROFILE");
     ASSERT_TRUE(profile);

@@ -3,27 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <optional>
 #include <string>
 
-#include "host/Environment.h"
+#include "common/ScopedEnvironment.h"
 
 namespace {
-
-// Sets TZ for one test and puts the old value back.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) : previous_(host::getEnv("TZ")) { host::setEnv("TZ", zone); }
-    ~ScopedTimeZone() {
-        if (previous_)
-            host::setEnv("TZ", *previous_);
-        else
-            host::unsetEnv("TZ");
-    }
-
-private:
-    std::optional<std::string> previous_;
-};
 
 // The fields of the UTC time shifted by the given hours, for comparison with localTime.
 host::LocalTime shiftedUtc(std::time_t now, int hours) {
@@ -38,7 +22,7 @@ TEST(HostTime, LocalTimeFollowsTheTimeZoneOfTheEnvironment) {
         int hoursEastOfUtc;
     } cases[] = {{"UTC0", 0}, {"XYZ-5", 5}, {"ABC+3", -3}};  // POSIX zones count west as positive
     for (const Case& c : cases) {
-        ScopedTimeZone zone(c.zone);
+        ostra_test::ScopedEnvironment zone("TZ", c.zone);
         // Read twice around the reference, so a second boundary between them cannot fail us.
         for (int attempt = 0; attempt < 3; ++attempt) {
             std::time_t before = std::time(nullptr);

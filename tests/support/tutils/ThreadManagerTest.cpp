@@ -8,14 +8,13 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/ScopedEnvironment.h"
 #include "host/DebugOutput.h"
-#include "host/Environment.h"
 #include "host/Sync.h"
 #include "host/Thread.h"
 #include "host/Time.h"
@@ -26,6 +25,7 @@
 
 namespace {
 
+using ostra_test::ScopedEnvironment;
 using TUtils::ThreadManager;
 using TUtils::WinThreadManager;
 
@@ -106,27 +106,6 @@ int niceOf(uint32_t tid) {
     for (int i = 3; i <= 19; ++i) fields >> field;
     return std::stoi(field);
 }
-
-// Sets or removes an environment variable for one scope.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name), previous_(host::getEnv(name)) {
-        if (value != nullptr)
-            host::setEnv(name, value);
-        else
-            host::unsetEnv(name);
-    }
-    ~ScopedEnvironment() {
-        if (previous_)
-            host::setEnv(name_, *previous_);
-        else
-            host::unsetEnv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> previous_;
-};
 
 // Runs until the test opens its gate, telling what it saw on its worker.
 class GateProcedure : public TUtils::ThreadProcedure {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/ScopedEnvironment.h"
 #include "common/ScopedMachineRoot.h"
-#include "host/Environment.h"
 #include "host/Registry.h"
 #include "support/Memory.h"
 
@@ -41,15 +41,6 @@ protected:
     ostra_test::ScopedMachineRoot machine_;
     RegistryKey root_{host::RegRoot::CurrentUser};
     host::RegKey stored_;
-};
-
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) { host::setEnv(name, value); }
-    ~ScopedVariable() { host::unsetEnv(name_); }
-
-private:
-    const char* name_;
 };
 
 std::string text(const String& s) { return s.c_str() != nullptr ? s.c_str() : "(null)"; }
@@ -135,7 +126,7 @@ TEST_F(WinRegistry, ReadRefusesKeysNotOpenedForReading) {
 }
 
 TEST_F(WinRegistry, ReadsEveryValueType) {
-    ScopedVariable variable("OSTRA_WINREG_TEST", "from env");
+    ostra_test::ScopedEnvironment variable("OSTRA_WINREG_TEST", "from env");
     const std::string expand = "%SystemRoot%\\x;%OSTRA_WINREG_TEST%;%NOT_SET_XYZ%";
     const std::string binary("\x00\x01\xfe\xff", 4);
     const std::string multi = host::regMultiStringData({"one", "two"});
