@@ -4,40 +4,17 @@
 
 #include <atomic>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "common/ThreadInfo.h"
 #include "host/Sync.h"
 #include "host/Time.h"
 
 namespace {
 
-// What the kernel reports about one of our threads.
-std::string taskFile(uint32_t tid, const char* name) {
-    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/" + name);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-int niceOf(uint32_t tid) {
-    // Field 19 of stat; the name in field 2 may hold blanks, so count from its closing parenthesis.
-    std::string stat = taskFile(tid, "stat");
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    for (int i = 3; i <= 19; ++i) fields >> field;
-    return std::stoi(field);
-}
-
-std::string statusLine(uint32_t tid, const std::string& key) {
-    std::istringstream lines(taskFile(tid, "status"));
-    std::string line;
-    while (std::getline(lines, line))
-        if (line.compare(0, key.size() + 1, key + ":") == 0)
-            return line.substr(line.find_first_not_of(" \t", key.size() + 1));
-    return {};
-}
+using ostra_test::niceOf;
+using ostra_test::statusLine;
+using ostra_test::taskFile;
 
 // Keeps a started thread waiting until the test lets it go.
 struct ParkedThread {

@@ -6,14 +6,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/ScopedEnvironment.h"
+#include "common/ThreadInfo.h"
 #include "host/DebugOutput.h"
 #include "host/Sync.h"
 #include "host/Thread.h"
@@ -25,7 +24,11 @@
 
 namespace {
 
+using ostra_test::niceOf;
 using ostra_test::ScopedEnvironment;
+using ostra_test::taskFile;
+using ostra_test::threadExists;
+using ostra_test::waitForThreadExit;
 using TUtils::ThreadManager;
 using TUtils::WinThreadManager;
 
@@ -83,29 +86,6 @@ private:
     std::condition_variable changed_;
     std::vector<std::string> lines_;
 };
-
-std::string taskFile(uint32_t tid, const char* name) {
-    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/" + name);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool threadExists(uint32_t tid) { return std::ifstream("/proc/self/task/" + std::to_string(tid) + "/stat").good(); }
-
-// A worker that was left to finish is gone for good only when its thread has ended.
-bool waitForThreadExit(uint32_t tid) {
-    for (int i = 0; i < 10000 && threadExists(tid); ++i) host::sleepMilliseconds(1);
-    return !threadExists(tid);
-}
-
-int niceOf(uint32_t tid) {
-    std::string stat = taskFile(tid, "stat");
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    for (int i = 3; i <= 19; ++i) fields >> field;
-    return std::stoi(field);
-}
 
 // Runs until the test opens its gate, telling what it saw on its worker.
 class GateProcedure : public TUtils::ThreadProcedure {
