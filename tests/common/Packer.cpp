@@ -4,38 +4,15 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 
 #include "common/ScopedMachineRoot.h"
+#include "common/ShellQuote.h"
 
 namespace fs = std::filesystem;
 
 namespace ostra_test {
 
-namespace {
-
-// For the shell that std::system starts: the workspace's paths hold no quote, but the build's
-// paths come from outside.
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
-
-}  // namespace
-
-PackerWorkspace::PackerWorkspace() {
-    std::random_device rd;
-    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-        fs::path candidate = fs::temp_directory_path() / ("ostra-pack-" + std::to_string(rd()));
-        std::error_code ec;
-        if (fs::create_directory(candidate, ec)) path_ = candidate.string();
-    }
+PackerWorkspace::PackerWorkspace() : path_(makeTemporaryDirectory("ostra-pack-")) {
     if (path_.empty()) ADD_FAILURE() << "cannot create a packer workspace";
 }
 
@@ -51,9 +28,9 @@ void PackerWorkspace::writeFile(const std::string& name, const std::string& byte
 bool PackerWorkspace::pack(const std::string& description, std::string& output, std::string& layout,
                            std::string& message) const {
     writeFile("description.json", description);
-    std::string command = quoted(OSTRA_PYTHON) + " " + quoted(OSTRA_PACKER) + " " +
-                          quoted(path_ + "/description.json") + " -o " + quoted(path_ + "/payload.bin") + " --layout " +
-                          quoted(path_ + "/layout.json") + " 2> " + quoted(path_ + "/packer.txt");
+    std::string command = shellQuote(OSTRA_PYTHON) + " " + shellQuote(OSTRA_PACKER) + " " +
+                          shellQuote(path_ + "/description.json") + " -o " + shellQuote(path_ + "/payload.bin") + " --layout " +
+                          shellQuote(path_ + "/layout.json") + " 2> " + shellQuote(path_ + "/packer.txt");
     int status = std::system(command.c_str());
     if (status != 0) {
         message = readNativeFile(path_ + "/packer.txt").value_or("(no message)");

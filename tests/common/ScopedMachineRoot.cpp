@@ -11,13 +11,17 @@ namespace fs = std::filesystem;
 
 namespace ostra_test {
 
-ScopedMachineRoot::ScopedMachineRoot() {
+std::string makeTemporaryDirectory(const std::string& prefix) {
     std::random_device rd;
-    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-        fs::path candidate = fs::temp_directory_path() / ("ostra-test-root-" + std::to_string(rd()));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path candidate = fs::temp_directory_path() / (prefix + std::to_string(rd()));
         std::error_code ec;
-        if (fs::create_directory(candidate, ec)) path_ = candidate.string();
+        if (fs::create_directory(candidate, ec)) return candidate.string();
     }
+    return std::string();
+}
+
+ScopedMachineRoot::ScopedMachineRoot() : path_(makeTemporaryDirectory("ostra-test-root-")) {
     if (path_.empty()) ADD_FAILURE() << "cannot create a temporary machine root";
     variable_.emplace("OSTRA_HOST_ROOT", path_);
 }

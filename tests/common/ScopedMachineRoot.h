@@ -24,6 +24,9 @@ private:
     std::optional<ScopedEnvironment> variable_;
 };
 
+// A new directory under the system's temporary directory, named prefix + a random number;
+// empty when none could be made.
+std::string makeTemporaryDirectory(const std::string& prefix);
 // Writes a native file with the given bytes, making its directories; fails the test on error.
 void writeNativeFile(const std::string& path, const std::string& bytes);
 // The whole contents of a native file, or nothing when it cannot be read.

@@ -10,6 +10,7 @@
 
 #include "common/ScopedEnvironment.h"
 #include "common/ScopedMachineRoot.h"
+#include "common/ShellQuote.h"
 #include "host/Environment.h"
 #include "host/Module.h"
 #include "host/Paths.h"
@@ -22,16 +23,11 @@ using host::RegRoot;
 using host::RegValue;
 using ostra_test::ScopedEnvironment;
 using ostra_test::ScopedMachineRoot;
+using ostra_test::shellQuote;
 
 // The tests below start this program again to play a second process; the variable tells the
 // started copy which part to play, and the parts are disabled tests so that they never run alone.
 constexpr const char* kRoleVariable = "OSTRA_REGISTRY_TEST_ROLE";
-
-std::string shellQuote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 std::string childCommand(const std::string& test, const std::string& role) {
     std::string exe;
