@@ -1,4 +1,5 @@
-// Streams that misbehave on purpose, and a check of an error record, for the stream tests.
+// Streams that misbehave on purpose, and a check of an error record, for the tests of the streams
+// and of the code that reads them.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../streams/StreamTestHelpers.h"
 #include "common/ScopedEnvironment.h"
 #include "common/ScopedMachineRoot.h"
 #include "support/Memory.h"
@@ -22,16 +23,10 @@ using ostra_test::ScopedEnvironment;
 using ostra_test::ScopedMachineRoot;
 using ostra_test::readNativeFile;
 using ostra_test::writeNativeFile;
+using stream_test::expectError;
 
 std::string shown(const String& s) {
     return s.c_str() != nullptr ? s.c_str() : "(null)";
-}
-
-void expectError(const ErrorChain* chain, const char* location, int32_t code, const std::string& message) {
-    ASSERT_NE(chain, nullptr) << "expected " << message;
-    EXPECT_STREQ(chain->location, location);
-    EXPECT_EQ(chain->code, code);
-    EXPECT_EQ(std::string(chain->message), message);
 }
 
 // A stream of any length that hands out counts without touching the buffer, so that reads of
