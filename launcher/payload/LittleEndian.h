@@ -1,6 +1,6 @@
 // Numbers of the payload formats. They are little-endian and stand at any offset, so they are
-// put together byte by byte: never read through a cast of the bytes to a wider type, which
-// would depend on the machine's byte order and alignment.
+// put together and taken apart byte by byte: never read or written through a cast of the bytes
+// to a wider type, which would depend on the machine's byte order and alignment.
 #pragma once
 
 #include <cstdint>
@@ -20,4 +20,13 @@ inline uint64_t decodeU64(const uint8_t* bytes) {
 
 inline int64_t decodeI64(const uint8_t* bytes) {
     return static_cast<int64_t>(decodeU64(bytes));
+}
+
+inline void encodeU32(uint8_t* bytes, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+inline void encodeU64(uint8_t* bytes, uint64_t value) {
+    encodeU32(bytes, static_cast<uint32_t>(value));
+    encodeU32(bytes + 4, static_cast<uint32_t>(value >> 32));
 }

@@ -129,10 +129,6 @@ void processBlocks(uint32_t state[4], const uint8_t* data, size_t count) {
 #undef MD5_STEP
 #undef MD5_STEP_G
 
-void encodeU32(uint8_t* bytes, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 }  // namespace
 
 Md5::Md5() {
@@ -184,8 +180,7 @@ void Md5::finish(uint8_t digest[kMd5DigestSize]) {
         used = 0;
     }
     std::memset(pending_ + used, 0, kBlockSize - 8 - used);
-    encodeU32(pending_ + kBlockSize - 8, static_cast<uint32_t>(bits));
-    encodeU32(pending_ + kBlockSize - 4, static_cast<uint32_t>(bits >> 32));
+    encodeU64(pending_ + kBlockSize - 8, bits);
     processBlocks(state_, pending_, 1);
     for (int i = 0; i < 4; ++i) encodeU32(digest + 4 * i, state_[i]);
     secureZero(this, sizeof(*this));
