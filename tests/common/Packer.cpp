@@ -29,8 +29,9 @@ bool PackerWorkspace::pack(const std::string& description, std::string& output, 
                            std::string& message) const {
     writeFile("description.json", description);
     std::string command = shellQuote(OSTRA_PYTHON) + " " + shellQuote(OSTRA_PACKER) + " " +
-                          shellQuote(path_ + "/description.json") + " -o " + shellQuote(path_ + "/payload.bin") + " --layout " +
-                          shellQuote(path_ + "/layout.json") + " 2> " + shellQuote(path_ + "/packer.txt");
+                          shellQuote(path_ + "/description.json") + " -o " + shellQuote(path_ + "/payload.bin") +
+                          " --layout " + shellQuote(path_ + "/layout.json") + " 2> " +
+                          shellQuote(path_ + "/packer.txt");
     int status = std::system(command.c_str());
     if (status != 0) {
         message = readNativeFile(path_ + "/packer.txt").value_or("(no message)");
