@@ -4,10 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/common/BenchSupport.h"
 #include "host/File.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
@@ -19,11 +19,10 @@ constexpr size_t kFileSize = size_t(256) << 20;
 
 const std::string& scratchFile() {
     static const std::string path = [] {
-        std::random_device random;
-        auto file = std::filesystem::temp_directory_path() / ("ostra-bench-readfile-" + std::to_string(random()));
+        std::string file = bench::scratchPath("readfile");
         std::vector<char> data(kFileSize, 'p');
         std::ofstream(file, std::ios::binary).write(data.data(), std::streamsize(data.size()));
-        return file.string();
+        return file;
     }();
     return path;
 }

@@ -6,19 +6,19 @@
 //     overlay_reader_bench [files = 10000] [rounds = 9]
 #include <zlib.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/common/BenchSupport.h"
+#include "bench/common/PayloadChain.h"
 #include "launcher/payload/DecompressManager.h"
+#include "launcher/payload/LittleEndian.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 
@@ -26,20 +26,8 @@ namespace {
 
 namespace Format = OverlayFormat;
 
-void put(std::vector<uint8_t>& bytes, size_t at, uint64_t value, int width) {
-    for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-struct Random {
-    uint64_t state;
-    uint64_t next() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-    uint32_t below(uint32_t n) { return static_cast<uint32_t>(next() % n); }
-};
+using bench::Clock;
+using Random = bench::XorShift;
 
 // Small files of an installation: scripts and documents, configuration, small binaries.
 std::string makeFile(Random& random) {
@@ -83,42 +71,26 @@ Payload makePayload(int count) {
         std::vector<uint8_t> stream(length);
         if (compress2(stream.data(), &length, reinterpret_cast<const Bytef*>(file.data()),
                       static_cast<uLong>(file.size()), 6) != Z_OK) {
-            std::fprintf(stderr, "compress2 failed\n");
-            std::exit(1);
+            bench::fail("compress2 failed");
         }
         stream.resize(length);
-        size_t header = chain.size();
-        chain.resize(header + Format::kFileHeaderSize, 0);
-        put(chain, header + Format::kTagField, Format::kFileTag, 4);
-        put(chain, header + Format::kUncompressedSizeField, file.size(), 8);
-        put(chain, header + Format::kStoredSizeField, stream.size(), 8);
-        std::memcpy(&chain[header + Format::kSourceNameField], p.aliases.back().data(), p.aliases.back().size());
-        std::memcpy(&chain[header + Format::kAliasField], p.aliases.back().data(), p.aliases.back().size());
+        bench::appendFileHeader(chain, p.aliases.back(), file.size(), stream.size());
         chain.insert(chain.end(), stream.begin(), stream.end());
         p.streams.push_back(std::move(stream));
     }
-    size_t end = chain.size();
-    chain.resize(end + Format::kFileHeaderSize, 0);
-    put(chain, end, Format::kEndTag, 4);
+    bench::appendEndHeader(chain);
 
     p.bytes.assign(Format::kHeaderSize, 0);
-    for (int i = 0; i < 3; ++i) put(p.bytes, Format::kControlField + 4 * i, Format::kControlValues[i], 4);
-    put(p.bytes, Format::kProductSizeField, chain.size(), 8);
-    put(p.bytes, Format::kProductCountField, static_cast<uint64_t>(count), 4);
-    put(p.bytes, Format::kFlagsField, Format::kSizesPresentFlag, 4);
+    for (int i = 0; i < 3; ++i) encodeU32(&p.bytes[Format::kControlField + 4 * i], Format::kControlValues[i]);
+    encodeU64(&p.bytes[Format::kProductSizeField], chain.size());
+    encodeU32(&p.bytes[Format::kProductCountField], static_cast<uint32_t>(count));
+    encodeU32(&p.bytes[Format::kFlagsField], Format::kSizesPresentFlag);
     p.bytes.insert(p.bytes.end(), chain.begin(), chain.end());
     return p;
 }
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 void fail(const char* what, const ErrorChain* error) {
-    std::fprintf(stderr, "%s: %s\n", what, error != nullptr ? error->message : "wrong content");
-    std::exit(1);
+    bench::fail("%s: %s", what, error != nullptr ? error->message : "wrong content");
 }
 
 // What an installation does with each file: ask for it by alias, get a new buffer, let it go.
@@ -136,7 +108,7 @@ double manager(DecompressManager& m, const Payload& p, bool check) {
         }
         heapFree(buffer);
     }
-    return seconds(start);
+    return bench::secondsSince(start);
 }
 
 // The same streams through uncompress with nothing else: a buffer of the recorded size per
@@ -151,16 +123,7 @@ double plainZlib(const Payload& p, uint8_t* reused) {
         }
         if (reused == nullptr) heapFree(out);
     }
-    return seconds(start);
-}
-
-double best(std::vector<double> times) {
-    return *std::min_element(times.begin(), times.end());
-}
-
-double median(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return bench::secondsSince(start);
 }
 
 }  // namespace
@@ -177,22 +140,18 @@ int main(int argc, char** argv) {
     for (const std::string& f : p.files) total += f.size();
     double mb = static_cast<double>(total) / 1e6;
 
-    std::random_device rd;
-    std::filesystem::path path = std::filesystem::temp_directory_path() / ("ostra-overlay-bench-" + std::to_string(rd()));
+    std::string path = bench::scratchPath("overlay");
     {
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(p.bytes.data()), static_cast<std::streamsize>(p.bytes.size()));
-        if (!out) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
-            return 1;
-        }
+        if (!out) bench::fail("cannot write %s", path.c_str());
     }
 
     Clock::time_point loadStart = Clock::now();
     DecompressManager m;
     ScopedErrorChain error;
     m.init(error.out(), path.c_str(), 0, DecompressManager::kRequestProductFiles);
-    double load = seconds(loadStart);
+    double load = bench::secondsSince(loadStart);
     std::filesystem::remove(path);
     if (error) fail("init", error.get());
     std::printf("payload: %d files, %.1f MB of content in %.1f MB of blob; loaded (read + %d headers) in %.1f ms\n",
@@ -213,13 +172,10 @@ int main(int argc, char** argv) {
         }
         reusedTimes.push_back(plainZlib(p, reused.data()));
     }
-    std::printf("%-46s best %7.1f MB/s   median %7.1f MB/s\n", "plain zlib uncompress loop (buffer per file):",
-                mb / best(plainTimes), mb / median(plainTimes));
-    std::printf("%-46s best %7.1f MB/s   median %7.1f MB/s\n", "DecompressManager::decompressFile by alias:",
-                mb / best(managerTimes), mb / median(managerTimes));
-    std::printf("%-46s best %7.1f MB/s   median %7.1f MB/s\n", "plain loop, one reused buffer:",
-                mb / best(reusedTimes), mb / median(reusedTimes));
-    std::printf("ratio decompressFile / plain zlib: best %.3f   median %.3f   (%d rounds, MB = 10^6 bytes)\n",
-                best(plainTimes) / best(managerTimes), median(plainTimes) / median(managerTimes), rounds);
+    bench::printRates(46, "plain zlib uncompress loop (buffer per file):", mb, plainTimes);
+    bench::printRates(46, "DecompressManager::decompressFile by alias:", mb, managerTimes);
+    bench::printRates(46, "plain loop, one reused buffer:", mb, reusedTimes);
+    bench::printRatio("decompressFile / plain zlib", plainTimes, managerTimes,
+                      "   (" + std::to_string(rounds) + " rounds, MB = 10^6 bytes)");
     return 0;
 }

@@ -8,7 +8,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/BenchSupport.h"
+#include "bench/common/PayloadChain.h"
+#include "launcher/payload/LittleEndian.h"
 #include "launcher/payload/SolidDecompressor.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
@@ -25,26 +27,11 @@ namespace {
 
 namespace Format = SolidArchiveFormat;
 
-constexpr size_t kFileHeaderSize = 616;
-constexpr uint32_t kFileTag = 0x63280020;
-constexpr uint32_t kEndTag = 0x63280013;
+using bench::Clock;
+using Random = bench::XorShift;
+
 constexpr size_t kStripeBytes = size_t{4} << 20;
 constexpr int kLevel = 6;
-
-void put(std::vector<uint8_t>& bytes, size_t at, uint64_t value, int width) {
-    for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-struct Random {
-    uint64_t state;
-    uint64_t next() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-    uint32_t below(uint32_t n) { return static_cast<uint32_t>(next() % n); }
-};
 
 // What an installer carries: documents and scripts, program code, already compressed media,
 // and sparse data files.
@@ -92,8 +79,7 @@ std::vector<uint8_t> makeChain(size_t target) {
     Random random{0x2545F4914F6CDD1DULL};
     for (int index = 0; chain.size() < target; ++index) {
         size_t size = std::min<size_t>(4096 + random.below(4u << 20), target - chain.size());
-        size_t header = chain.size();
-        chain.resize(header + kFileHeaderSize, 0);
+        bench::appendFileHeader(chain, "data\\file" + std::to_string(index) + ".bin", size, size);
         uint32_t kind = random.below(10);
         if (kind < 4)
             appendText(chain, size, random);
@@ -103,16 +89,8 @@ std::vector<uint8_t> makeChain(size_t target) {
             appendNoise(chain, size, random);
         else
             appendSparse(chain, size, random);
-        put(chain, header, kFileTag, 4);
-        put(chain, header + 4, size, 8);
-        put(chain, header + 12, size, 8);
-        std::string alias = "data\\file" + std::to_string(index) + ".bin";
-        std::memcpy(&chain[header + 40], alias.data(), alias.size());
-        std::memcpy(&chain[header + 340], alias.data(), alias.size());
     }
-    size_t end = chain.size();
-    chain.resize(end + kFileHeaderSize, 0);
-    put(chain, end, kEndTag, 4);
+    bench::appendEndHeader(chain);
     return chain;
 }
 
@@ -142,8 +120,7 @@ Archive makeArchive(const std::vector<uint8_t>& chain) {
                 streams[k].resize(length);
                 if (compress2(streams[k].data(), &length, &chain[stripes[k].uncompressedOffset],
                               static_cast<uLong>(stripes[k].uncompressedSize), kLevel) != Z_OK) {
-                    std::fprintf(stderr, "compress2 failed\n");
-                    std::exit(1);
+                    bench::fail("compress2 failed");
                 }
                 streams[k].resize(length);
             }
@@ -155,29 +132,24 @@ Archive makeArchive(const std::vector<uint8_t>& chain) {
     int64_t position = Format::kHeaderSize + Format::kDescriptorSize * static_cast<int64_t>(count);
     archive.bytes.resize(static_cast<size_t>(position), 0);
     std::memcpy(&archive.bytes[Format::kNameOffset], Format::kName, sizeof(Format::kName));
-    put(archive.bytes, Format::kVersionOffset, Format::kVersion, 4);
-    put(archive.bytes, Format::kMagicOffset, Format::kMagic, 4);
-    put(archive.bytes, Format::kCountOffset, count, 4);
+    encodeU32(&archive.bytes[Format::kVersionOffset], static_cast<uint32_t>(Format::kVersion));
+    encodeU32(&archive.bytes[Format::kMagicOffset], Format::kMagic);
+    encodeU32(&archive.bytes[Format::kCountOffset], static_cast<uint32_t>(count));
     for (size_t k = 0; k < count; ++k) {
         stripes[k].compressedOffset = position;
         stripes[k].compressedSize = static_cast<int64_t>(streams[k].size());
         position += stripes[k].compressedSize;
         size_t at = static_cast<size_t>(Format::kHeaderSize + Format::kDescriptorSize * static_cast<int64_t>(k));
-        put(archive.bytes, at + Format::kUncompressedOffsetField, stripes[k].uncompressedOffset, 8);
-        put(archive.bytes, at + Format::kUncompressedSizeField, stripes[k].uncompressedSize, 8);
-        put(archive.bytes, at + Format::kCompressedOffsetField, stripes[k].compressedOffset, 8);
-        put(archive.bytes, at + Format::kCompressedSizeField, stripes[k].compressedSize, 8);
+        uint8_t* descriptor = &archive.bytes[at];
+        encodeU64(descriptor + Format::kUncompressedOffsetField, static_cast<uint64_t>(stripes[k].uncompressedOffset));
+        encodeU64(descriptor + Format::kUncompressedSizeField, static_cast<uint64_t>(stripes[k].uncompressedSize));
+        encodeU64(descriptor + Format::kCompressedOffsetField, static_cast<uint64_t>(stripes[k].compressedOffset));
+        encodeU64(descriptor + Format::kCompressedSizeField, static_cast<uint64_t>(stripes[k].compressedSize));
     }
     for (const std::vector<uint8_t>& stream : streams)
         archive.bytes.insert(archive.bytes.end(), stream.begin(), stream.end());
     archive.stripes = std::move(stripes);
     return archive;
-}
-
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // What the decompressor does, minus its checks: one buffer of the final size and an
@@ -191,11 +163,10 @@ double plainZlib(const Archive& archive, int64_t total, uint8_t* reused, std::ve
         if (uncompress(output + s.uncompressedOffset, &length, archive.bytes.data() + s.compressedOffset,
                        static_cast<uLong>(s.compressedSize)) != Z_OK ||
             length != static_cast<uLongf>(s.uncompressedSize)) {
-            std::fprintf(stderr, "plain uncompress failed\n");
-            std::exit(1);
+            bench::fail("plain uncompress failed");
         }
     }
-    double elapsed = seconds(start);
+    double elapsed = bench::secondsSince(start);
     if (copy != nullptr) copy->assign(output, output + total);
     if (reused == nullptr) heapFree(output);
     return elapsed;
@@ -205,33 +176,18 @@ double solid(const Archive& archive, std::vector<uint8_t>* copy) {
     Clock::time_point start = Clock::now();
     SolidDecompressor* decompressor =
         createSolidDecompressor(archive.bytes.data(), static_cast<int64_t>(archive.bytes.size()));
-    if (decompressor == nullptr) {
-        std::fprintf(stderr, "the archive is not taken for solid\n");
-        std::exit(1);
-    }
+    if (decompressor == nullptr) bench::fail("the archive is not taken for solid");
     ScopedErrorChain error;
     uint8_t* buffer = nullptr;
     int64_t size = 0;
     decompressor->decompressData(error.out(), archive.bytes.data(), static_cast<int64_t>(archive.bytes.size()), &buffer,
                                  &size);
     delete decompressor;
-    if (error) {
-        std::fprintf(stderr, "decompressData failed: %s\n", error.get()->message);
-        std::exit(1);
-    }
-    double elapsed = seconds(start);
+    if (error) bench::fail("decompressData failed: %s", error.get()->message);
+    double elapsed = bench::secondsSince(start);
     if (copy != nullptr) copy->assign(buffer, buffer + size);
     heapFree(buffer);
     return elapsed;
-}
-
-double best(std::vector<double> times) {
-    return *std::min_element(times.begin(), times.end());
-}
-
-double median(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 }  // namespace
@@ -251,20 +207,14 @@ int main(int argc, char** argv) {
     double mb = static_cast<double>(total) / 1e6;
     std::printf("archive: %.1f MB expanded, %zu stripes, %.1f MB stored (%.2f : 1), made in %.1f s\n", mb,
                 archive.stripes.size(), static_cast<double>(archive.bytes.size()) / 1e6,
-                static_cast<double>(total) / static_cast<double>(archive.bytes.size()), seconds(start));
+                static_cast<double>(total) / static_cast<double>(archive.bytes.size()), bench::secondsSince(start));
 
     // Both give the chain back, byte for byte, before anything is timed.
     std::vector<uint8_t> check;
     solid(archive, &check);
-    if (check != chain) {
-        std::fprintf(stderr, "the solid expansion differs from the chain\n");
-        return 1;
-    }
+    if (check != chain) bench::fail("the solid expansion differs from the chain");
     plainZlib(archive, total, nullptr, &check);
-    if (check != chain) {
-        std::fprintf(stderr, "the plain expansion differs from the chain\n");
-        return 1;
-    }
+    if (check != chain) bench::fail("the plain expansion differs from the chain");
     check = std::vector<uint8_t>();
 
     std::vector<uint8_t> reused(static_cast<size_t>(total));
@@ -281,13 +231,10 @@ int main(int argc, char** argv) {
         warmTimes.push_back(plainZlib(archive, total, reused.data(), nullptr));
     }
 
-    std::printf("%-44s best %7.1f MB/s   median %7.1f MB/s\n",
-                "plain zlib uncompress loop (new buffer):", mb / best(plainTimes), mb / median(plainTimes));
-    std::printf("%-44s best %7.1f MB/s   median %7.1f MB/s\n",
-                "createSolidDecompressor + decompressData:", mb / best(solidTimes), mb / median(solidTimes));
-    std::printf("%-44s best %7.1f MB/s   median %7.1f MB/s\n",
-                "plain loop, reused and mapped buffer:", mb / best(warmTimes), mb / median(warmTimes));
-    std::printf("ratio solid / plain zlib: best %.3f   median %.3f   (%d rounds, MB = 10^6 bytes)\n",
-                best(plainTimes) / best(solidTimes), median(plainTimes) / median(solidTimes), rounds);
+    bench::printRates(44, "plain zlib uncompress loop (new buffer):", mb, plainTimes);
+    bench::printRates(44, "createSolidDecompressor + decompressData:", mb, solidTimes);
+    bench::printRates(44, "plain loop, reused and mapped buffer:", mb, warmTimes);
+    bench::printRatio("solid / plain zlib", plainTimes, solidTimes,
+                      "   (" + std::to_string(rounds) + " rounds, MB = 10^6 bytes)");
     return 0;
 }

@@ -2,10 +2,10 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/common/BenchSupport.h"
 #include "support/console/PFileConsole.h"
 #include "support/errors/ErrorChain.h"
 #include "support/streams/CopyStream.h"
@@ -14,12 +14,7 @@
 
 namespace {
 
-std::string scratchPath(const char* name) {
-    std::random_device random;
-    auto file = std::filesystem::temp_directory_path() / ("ostra-bench-" + std::string(name) + "-" +
-                                                          std::to_string(random()));
-    return file.string();
-}
+using bench::scratchPath;
 
 // Memory into a file: what writing an inflated payload file costs beyond the disk.
 void copyMemoryToFile(benchmark::State& state) {

@@ -6,14 +6,13 @@
 //   xml_parse_bench [kilobytes] [rounds]
 #include <pugixml.hpp>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/common/BenchSupport.h"
 #include "support/errors/ErrorChain.h"
 #include "support/streams/PBufStream.h"
 #include "support/xml/PXML.h"
@@ -78,11 +77,9 @@ std::string makeDescription(size_t bytes) {
     return x;
 }
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::median;
+using bench::secondsSince;
 
 // Parse and destroy, as a start of the installer does once.
 double parseWithPxml(const std::string& text, int32_t* tags) {
@@ -93,13 +90,10 @@ double parseWithPxml(const std::string& text, int32_t* tags) {
         stream.Attach(const_cast<char*>(text.data()), int32_t(text.size()));
         ScopedErrorChain error;
         document.ParseStreamStrict(error.out(), &stream, PXML::kStrict);
-        if (error) {
-            std::fprintf(stderr, "PXML refused the description: %s\n", errorChainToText(error.get()).c_str());
-            std::exit(1);
-        }
+        if (error) bench::fail("PXML refused the description: %s", errorChainToText(error.get()).c_str());
         if (tags != nullptr) *tags = document.GetTagCount();
     }
-    return seconds(start);
+    return secondsSince(start);
 }
 
 int32_t countElements(const pugi::xml_node& node) {
@@ -115,18 +109,10 @@ double parseWithPugixml(const std::string& text, int32_t* elements) {
     {
         pugi::xml_document document;
         pugi::xml_parse_result result = document.load_buffer(text.data(), text.size());
-        if (!result) {
-            std::fprintf(stderr, "pugixml refused the description: %s\n", result.description());
-            std::exit(1);
-        }
+        if (!result) bench::fail("pugixml refused the description: %s", result.description());
         if (elements != nullptr) *elements = countElements(document);
     }
-    return seconds(start);
-}
-
-double median(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return secondsSince(start);
 }
 
 }  // namespace
