@@ -13,6 +13,7 @@
 
 #include "host/Paths.h"
 #include "host/TempFile.h"
+#include "host/posix/Descriptor.h"
 #include "host/posix/Hook.h"
 
 namespace host {
@@ -134,20 +135,6 @@ Result askReplaceHook(const ReplaceFaultHook& hook, ReplaceStep step) {
     return hook ? hook(step) : Result::success();
 }
 
-Result writeWhole(int fd, std::string_view bytes, const std::string& native) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Result::fromErrno(errno, native);
-        }
-        if (n == 0) return Result::error(kErrorDiskFull, native);
-        done += size_t(n);
-    }
-    return Result::success();
-}
-
 // The file that a replacement writes: the link's target for a link that resolves, else the
 // path itself.
 std::string replacementTarget(const std::string& native) {
@@ -165,7 +152,8 @@ std::string replacementTarget(const std::string& native) {
 Result fillReplacement(int fd, const std::string& temp, const std::string& target, std::string_view bytes,
                        const ReplaceFaultHook& hook) {
     Result r = askReplaceHook(hook, ReplaceStep::Write);
-    if (r.ok()) r = writeWhole(fd, bytes, temp);
+    size_t written = 0;
+    if (r.ok()) r = writeAll(fd, bytes.data(), bytes.size(), written, temp);
     if (!r.ok()) return r;
     struct stat original;
     if (::stat(target.c_str(), &original) == 0) {
@@ -282,17 +270,7 @@ Result File::read(void* buffer, size_t size, size_t& bytesRead) {
 Result File::write(const void* buffer, size_t size, size_t& bytesWritten) {
     bytesWritten = 0;
     if (fd_ < 0) return Result::error(kErrorInvalidHandle);
-    const char* in = static_cast<const char*>(buffer);
-    while (bytesWritten < size) {
-        ssize_t n = ::write(fd_, in + bytesWritten, size - bytesWritten);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Result::fromErrno(errno);
-        }
-        if (n == 0) return Result::error(kErrorDiskFull);
-        bytesWritten += size_t(n);
-    }
-    return Result::success();
+    return writeAll(fd_, buffer, size, bytesWritten);
 }
 
 Result File::seek(int64_t offset, SeekOrigin origin, int64_t* newPosition) {
@@ -482,13 +460,7 @@ Result replaceFileContents(std::string_view path, std::string_view bytes) {
         ::unlink(temp.c_str());
         return r;
     }
-    // The new contents are in place; flushing the directory only makes the rename itself
-    // durable, and a failure there cannot be undone, so it is not reported.
-    int dir = ::open(parentOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
+    syncDirectory(parentOf(target));
     return Result::success();
 }
 

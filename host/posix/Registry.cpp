@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "host/Paths.h"
+#include "host/posix/Descriptor.h"
 #include "host/posix/RegistryHive.h"
 
 namespace host {
@@ -68,22 +69,6 @@ Key freshHive(RegRoot root) {
     return hive;
 }
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
 struct HivePaths {
     std::string dir, file, lock;
 };
@@ -111,7 +96,7 @@ Result makeDirectories(const std::string& dir) {
 constexpr uint64_t kNoLockFile = UINT64_MAX;
 
 struct HiveLock {
-    Fd fd;
+    Descriptor fd;
     uint64_t generation = kNoLockFile;
 };
 
@@ -210,7 +195,7 @@ Result readWhole(int fd, const std::string& path, std::string& text) {
 }
 
 Result loadHive(const RootInfo& info, const HivePaths& p, uint64_t generation, CachedHive& cache) {
-    Fd fd(::open(p.file.c_str(), O_RDONLY | O_CLOEXEC));
+    Descriptor fd(::open(p.file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno != ENOENT && errno != ENOTDIR) return Result::fromErrno(errno, p.file);
         FileIdentity missing;
@@ -238,30 +223,18 @@ Result loadHive(const RootInfo& info, const HivePaths& p, uint64_t generation, C
     return Result::success();
 }
 
-Result writeAll(int fd, const std::string& text, const std::string& path) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Result::fromErrno(errno, path);
-        }
-        done += size_t(n);
-    }
-    return Result::success();
-}
-
 // Replaces the hive file: a complete temporary file beside it, flushed to the disk, then renamed
 // over it, so that readers and a crash see the old hive or the new one and never a part.
 Result storeHive(const RootInfo& info, const HivePaths& p, HiveLock& lock, CachedHive& cache) {
     std::string text = registry::formatHive(cache.root, info.name);
     std::string temp = p.file + ".XXXXXX";
-    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    Descriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.get() < 0) return Result::fromErrno(errno, p.file);
 
     uint64_t generation = (lock.generation == kNoLockFile ? 0 : lock.generation) + 1;
     struct stat st;
-    Result r = writeAll(fd.get(), text, temp);
+    size_t written = 0;
+    Result r = writeAll(fd.get(), text.data(), text.size(), written, temp);
     if (r.ok() && ::fchmod(fd.get(), cache.identity.exists ? cache.identity.mode : 0644) != 0)
         r = Result::fromErrno(errno, temp);
     if (r.ok() && ::fsync(fd.get()) != 0) r = Result::fromErrno(errno, temp);
@@ -275,10 +248,7 @@ Result storeHive(const RootInfo& info, const HivePaths& p, HiveLock& lock, Cache
         cache.file.clear();
         return r;
     }
-    // The new hive is in place; flushing the directory only makes the rename itself durable,
-    // and a failure there cannot be undone, so it is not reported.
-    Fd dir(::open(p.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) (void)::fsync(dir.get());
+    syncDirectory(p.dir);
 
     lock.generation = generation;
     cache.identity = identityOf(st, generation);
