@@ -139,6 +139,13 @@ public:
     Result deleteSubKey(std::string_view subKey, uint32_t viewFlags = 0) const;
 
 private:
+    // Gives this handle (still invalid) the path of subKey below base, in the view that access
+    // names; the hive is not looked at.
+    Result locateBelow(const RegKey& base, std::string_view subKey, uint32_t access);
+    // With r a success, key (made valid) becomes this handle; otherwise this handle is closed.
+    // Returns r.
+    Result adopt(RegKey& key, Result r);
+
     RegRoot root_ = RegRoot::LocalMachine;
     std::vector<std::string> parts_;
     uint32_t access_ = 0;

@@ -363,17 +363,29 @@ std::string RegKey::fullName() const { return joinPath(root_, parts_); }
 
 void RegKey::close() { *this = RegKey(); }
 
+Result RegKey::locateBelow(const RegKey& base, std::string_view subKey, uint32_t access) {
+    if (!base.valid_) return Result::error(kErrorInvalidHandle, "registry key");
+    root_ = base.root_;
+    parts_ = base.parts_;
+    access_ = access & ~kViewFlags;
+    Result r = appendSubKeyPath(subKey, parts_);
+    if (r.ok()) r = applyView(root_, access, base.parts_.size(), parts_);
+    return r;
+}
+
+Result RegKey::adopt(RegKey& key, Result r) {
+    if (!r.ok()) {
+        close();
+        return r;
+    }
+    key.valid_ = true;
+    *this = std::move(key);
+    return r;
+}
+
 Result RegKey::open(const RegKey& base, std::string_view subKey, uint32_t access) {
     RegKey key;
-    if (!base.valid_) {
-        close();
-        return Result::error(kErrorInvalidHandle, "registry key");
-    }
-    key.root_ = base.root_;
-    key.parts_ = base.parts_;
-    key.access_ = access & ~kViewFlags;
-    Result r = appendSubKeyPath(subKey, key.parts_);
-    if (r.ok()) r = applyView(key.root_, access, base.parts_.size(), key.parts_);
+    Result r = key.locateBelow(base, subKey, access);
     if (r.ok()) {
         size_t baseDepth = base.parts_.size();
         bool baseIsRoot = base.isPredefined();
@@ -384,27 +396,13 @@ Result RegKey::open(const RegKey& base, std::string_view subKey, uint32_t access
             return Result::success();
         });
     }
-    if (!r.ok()) {
-        close();
-        return r;
-    }
-    key.valid_ = true;
-    *this = std::move(key);
-    return r;
+    return adopt(key, std::move(r));
 }
 
 Result RegKey::create(const RegKey& base, std::string_view subKey, uint32_t access, bool* created) {
     if (created) *created = false;
     RegKey key;
-    if (!base.valid_) {
-        close();
-        return Result::error(kErrorInvalidHandle, "registry key");
-    }
-    key.root_ = base.root_;
-    key.parts_ = base.parts_;
-    key.access_ = access & ~kViewFlags;
-    Result r = appendSubKeyPath(subKey, key.parts_);
-    if (r.ok()) r = applyView(key.root_, access, base.parts_.size(), key.parts_);
+    Result r = key.locateBelow(base, subKey, access);
     if (r.ok() && !subKey.empty() && !(base.access_ & kKeyCreateSubKey))
         r = Result::error(kErrorAccessDenied, base.fullName());
     if (r.ok()) {
@@ -419,14 +417,8 @@ Result RegKey::create(const RegKey& base, std::string_view subKey, uint32_t acce
             return Result::success();
         });
     }
-    if (!r.ok()) {
-        if (created) *created = false;
-        close();
-        return r;
-    }
-    key.valid_ = true;
-    *this = std::move(key);
-    return r;
+    if (!r.ok() && created) *created = false;
+    return adopt(key, std::move(r));
 }
 
 Result RegKey::queryValue(std::string_view name, uint32_t* type, void* data, uint32_t* size) const {
