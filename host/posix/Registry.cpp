@@ -330,6 +330,12 @@ std::string joinPath(RegRoot root, const std::vector<std::string>& parts) {
     return s;
 }
 
+std::string littleEndianBytes(uint64_t value, size_t width) {
+    std::string data(width, '\0');
+    for (size_t i = 0; i < width; ++i) data[i] = char((value >> (8 * i)) & 0xFF);
+    return data;
+}
+
 std::string valueDetail(const RegKey& key, std::string_view name) {
     std::string s = key.fullName();
     s += ", value \"";
@@ -569,16 +575,8 @@ std::string regMultiStringData(const std::vector<std::string>& items) {
     return data;
 }
 
-std::string regDwordData(uint32_t value) {
-    std::string data(4, '\0');
-    for (size_t i = 0; i < 4; ++i) data[i] = char((value >> (8 * i)) & 0xFF);
-    return data;
-}
+std::string regDwordData(uint32_t value) { return littleEndianBytes(value, 4); }
 
-std::string regQwordData(uint64_t value) {
-    std::string data(8, '\0');
-    for (size_t i = 0; i < 8; ++i) data[i] = char((value >> (8 * i)) & 0xFF);
-    return data;
-}
+std::string regQwordData(uint64_t value) { return littleEndianBytes(value, 8); }
 
 }  // namespace host

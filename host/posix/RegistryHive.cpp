@@ -162,7 +162,7 @@ bool parseHexBytes(std::string_view s, std::string& out) {
     return true;
 }
 
-// "0x" and 1 to width*2 hex digits, stored as width bytes little-endian.
+// "0x" and 1 to width*2 hex digits (width 4 or 8), stored as width bytes little-endian.
 bool parseNumber(std::string_view s, size_t width, std::string& out) {
     if (s.size() < 3 || s[0] != '0' || s[1] != 'x' || s.size() - 2 > width * 2) return false;
     uint64_t n = 0;
@@ -171,8 +171,7 @@ bool parseNumber(std::string_view s, size_t width, std::string& out) {
         if (v < 0) return false;
         n = (n << 4) | uint64_t(v);
     }
-    out.clear();
-    for (size_t i = 0; i < width; ++i) out += char((n >> (8 * i)) & 0xFF);
+    out = width == 4 ? regDwordData(uint32_t(n)) : regQwordData(n);
     return true;
 }
 
