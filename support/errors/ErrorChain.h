@@ -126,6 +126,16 @@ public:
         return chain;
     }
     void reset() { ErrorChain::release(&chain_); }
+    // Hands the chain on to the caller's handle, which drops what it held, and leaves this holder
+    // null. A null handle means the caller wants no report: the chain is dropped.
+    void handTo(ErrorChain** caller) {
+        if (caller == nullptr) {
+            reset();
+            return;
+        }
+        ErrorChain::release(caller);
+        *caller = take();
+    }
 
 private:
     ErrorChain* chain_ = nullptr;

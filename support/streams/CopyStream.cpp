@@ -46,5 +46,5 @@ void copyStream(ErrorChain** error, PStream* destination, PStream* source, int64
     heapFree(buffer);
     if (read != nullptr) *read = readTotal;
     if (written != nullptr) *written = writtenTotal;
-    if (error != nullptr) *error = report.take();
+    report.handTo(error);
 }

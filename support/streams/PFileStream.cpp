@@ -72,7 +72,7 @@ bool PFileStream::closeHeldFile(ErrorChain** error) {
     ScopedErrorChain report;
     Close(report.out());
     if (!report) return true;
-    if (error != nullptr) *error = report.take();
+    report.handTo(error);
     return false;
 }
 

@@ -7,16 +7,6 @@
 
 namespace {
 
-// Hands the callee's report on to the caller's handle, or drops it when the caller wants none.
-void passOn(ErrorChain** error, ScopedErrorChain& report) {
-    if (error == nullptr) {
-        report.reset();
-        return;
-    }
-    ErrorChain::release(error);
-    *error = report.take();
-}
-
 void setCount(int32_t* count, int32_t value) {
     if (count != nullptr) *count = value;
 }
@@ -30,7 +20,7 @@ bool readLength(PStream& stream, ErrorChain** error, const char* location, int32
     stream.Read(report.out(), bytes, 2, &got);
     *consumed = got;
     if (report) {
-        passOn(error, report);
+        report.handTo(error);
         return false;
     }
     if (got < 2) {
@@ -56,7 +46,7 @@ void PStream::WriteBuffer(ErrorChain** error, const char* text) {
     ScopedErrorChain report;
     Write(report.out(), text, n, &moved);
     if (report) {
-        passOn(error, report);
+        report.handTo(error);
         return;
     }
     if (moved < n) makeError(error, "PStream::WriteBuffer", -1, "%i of %i bytes written", moved, n);
@@ -79,7 +69,7 @@ void PStream::WritePascalStr(ErrorChain** error, const char* bytes, int32_t leng
     Write(report.out(), header, 2, &moved);
     setCount(count, moved);
     if (report) {
-        passOn(error, report);
+        report.handTo(error);
         return;
     }
     if (moved < 2) {
@@ -92,7 +82,7 @@ void PStream::WritePascalStr(ErrorChain** error, const char* bytes, int32_t leng
     Write(report.out(), bytes, length, &moved);
     setCount(count, 2 + moved);
     if (report) {
-        passOn(error, report);
+        report.handTo(error);
         return;
     }
     if (moved < length) makeError(error, "PStream::WritePascalStr", -1, "%i of %i bytes written", moved, length);
@@ -105,7 +95,7 @@ void PStream::ReadBuffer(ErrorChain** error, void* buffer, int32_t n) {
     ScopedErrorChain report;
     Read(report.out(), buffer, n, &got);
     if (report) {
-        passOn(error, report);
+        report.handTo(error);
         return;
     }
     if (got < n) makeError(error, "PStream::ReadBuffer", -1, "Expected %i bytes, got %i", n, got);
@@ -124,7 +114,7 @@ void PStream::ReadPascalStr(ErrorChain** error, PascalStrBuffer& buffer, int32_t
     ScopedErrorChain report;
     ReadBuffer(report.out(), buffer, value);
     if (report) {
-        passOn(error, report);
+        report.handTo(error);
         return;
     }
     if (length != nullptr) *length = value;
@@ -151,7 +141,7 @@ void PStream::ReadPascalStr1(ErrorChain** error, char* buffer, int32_t* size, in
     ScopedErrorChain report;
     ReadBuffer(report.out(), buffer, value);
     if (report) {
-        passOn(error, report);
+        report.handTo(error);
         return;
     }
     buffer[value] = '\0';

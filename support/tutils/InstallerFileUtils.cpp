@@ -35,13 +35,6 @@ int32_t hostResult(const host::Result& result) {
     return result.ok() ? 0 : -1;
 }
 
-// Gives the caller the chain as it is, or drops it when the caller wants no report.
-void handOn(ErrorChain** error, ScopedErrorChain& chain) {
-    if (error == nullptr) return;
-    ErrorChain::release(error);
-    *error = chain.take();
-}
-
 }  // namespace
 
 FILE* openFile(const char* path, const char* mode) {
@@ -124,7 +117,7 @@ void readFileBuf(ErrorChain** error, const char* fileName, int64_t* size, char**
     stream.OpenFile(streamError.out(), fileName, PFileStream::kGenericRead, PFileStream::kShareRead,
                     PFileStream::kSequentialScan);
     if (streamError) {
-        handOn(error, streamError);
+        streamError.handTo(error);
         return;
     }
     const int64_t fileSize = stream.GetSize();
@@ -145,7 +138,7 @@ void readFileBuf(ErrorChain** error, const char* fileName, int64_t* size, char**
     stream.Close(nullptr);
     if (streamError) {
         heapFree(data);
-        handOn(error, streamError);
+        streamError.handTo(error);
         return;
     }
     data[fileSize] = '\0';

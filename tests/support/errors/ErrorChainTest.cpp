@@ -406,4 +406,29 @@ TEST_F(ErrorChainTest, ScopedErrorChainReleasesAtTheEndOfItsScope) {
     ErrorChain::release(&taken);
 }
 
+TEST_F(ErrorChainTest, HandToGivesTheCallerTheChainAndDropsWhatTheCallerHeld) {
+    ErrorChain* caller = chainOf(1);
+    {
+        ScopedErrorChain report;
+        makeError(report.out(), "Scope::d", -31, "handed");
+        watch(report.get());
+        report.handTo(&caller);
+        EXPECT_FALSE(report);
+        EXPECT_EQ(g_freedCodes, std::vector<int32_t>({-1}));
+    }
+    ASSERT_NE(caller, nullptr);
+    EXPECT_EQ(caller->code, -31);
+    EXPECT_EQ(caller->referenceCount, 1);
+    EXPECT_EQ(g_freedCodes.size(), 1u);
+
+    // A caller that wants no report: the chain goes at once.
+    ScopedErrorChain unwanted;
+    makeError(unwanted.out(), "Scope::e", -32, "dropped");
+    watch(unwanted.get());
+    unwanted.handTo(nullptr);
+    EXPECT_FALSE(unwanted);
+    EXPECT_EQ(g_freedCodes, std::vector<int32_t>({-1, -32}));
+    ErrorChain::release(&caller);
+}
+
 }  // namespace
