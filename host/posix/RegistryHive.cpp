@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "host/Paths.h"
 #include "host/Registry.h"
 
 namespace host::registry {
@@ -461,7 +462,7 @@ bool Key::removeSubKey(std::string_view subName) {
 
 Value* Key::findValue(std::string_view valueName) {
     for (Value& v : values)
-        if (v.name.size() == valueName.size() && compareNoCase(v.name, valueName) == 0) return &v;
+        if (equalsNoCase(v.name, valueName)) return &v;
     return nullptr;
 }
 

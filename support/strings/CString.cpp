@@ -4,17 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/Paths.h"
+
 namespace {
 
 // Bytes of 0x80 and above count as negative, whatever the signedness of char.
 int32_t signedByte(char c) {
     int32_t value = static_cast<unsigned char>(c);
     return value < 0x80 ? value : value - 0x100;
-}
-
-// Only A-Z fold, whatever locale the process has set.
-char foldAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 }  // namespace
@@ -84,11 +81,6 @@ int32_t compareStringsN(const char* a, const char* b, int32_t count) {
 }
 
 bool equalsIgnoringCase(const char* a, const char* b) {
-    if (a == nullptr) a = "";
-    if (b == nullptr) b = "";
-    for (;; ++a, ++b) {
-        char ca = foldAscii(*a);
-        if (ca != foldAscii(*b)) return false;
-        if (ca == '\0') return true;
-    }
+    // The host folds only A-Z, whatever locale the process has set.
+    return host::equalsNoCase(a != nullptr ? a : "", b != nullptr ? b : "");
 }
