@@ -283,6 +283,18 @@ Key* findKey(Key& hive, const std::vector<std::string>& parts, size_t count) {
 
 Key* findKey(Key& hive, const std::vector<std::string>& parts) { return findKey(hive, parts, parts.size()); }
 
+// Runs body on the handle's key (at parts) in its hive once the handle is seen to have the
+// access needed; a key that has been deleted meanwhile is kErrorKeyDeleted.
+template <class Body>
+Result withKey(const RegKey& handle, const std::vector<std::string>& parts, uint32_t needed, bool write, Body&& body) {
+    if (!(handle.access() & needed)) return Result::error(kErrorAccessDenied, handle.fullName());
+    return withHive(handle.root(), write, [&](Key& hive, bool& changed) {
+        Key* key = findKey(hive, parts);
+        if (!key) return Result::error(kErrorKeyDeleted, handle.fullName());
+        return body(*key, changed);
+    });
+}
+
 Result checkValueName(std::string_view name) {
     if (name.find('\0') != std::string_view::npos || registry::characterCount(name) > kRegMaxValueNameLength)
         return Result::error(kErrorInvalidParameter, "registry value name");
@@ -430,11 +442,8 @@ Result RegKey::create(const RegKey& base, std::string_view subKey, uint32_t acce
 Result RegKey::queryValue(std::string_view name, uint32_t* type, void* data, uint32_t* size) const {
     if (!valid_) return Result::error(kErrorInvalidHandle, "registry key");
     if (data && !size) return Result::error(kErrorInvalidParameter, valueDetail(*this, name));
-    if (!(access_ & kKeyQueryValue)) return Result::error(kErrorAccessDenied, fullName());
-    return withHive(root_, false, [&](Key& hive, bool&) {
-        const Key* key = findKey(hive, parts_);
-        if (!key) return Result::error(kErrorKeyDeleted, fullName());
-        const Value* v = key->findValue(name);
+    return withKey(*this, parts_, kKeyQueryValue, false, [&](Key& key, bool&) {
+        const Value* v = key.findValue(name);
         if (!v) return Result::error(kErrorFileNotFound, valueDetail(*this, name));
         uint32_t needed = uint32_t(v->data.size());
         if (type) *type = v->type;
@@ -452,11 +461,8 @@ Result RegKey::queryValue(std::string_view name, uint32_t* type, void* data, uin
 
 Result RegKey::readValue(std::string_view name, RegValue& value) const {
     if (!valid_) return Result::error(kErrorInvalidHandle, "registry key");
-    if (!(access_ & kKeyQueryValue)) return Result::error(kErrorAccessDenied, fullName());
-    return withHive(root_, false, [&](Key& hive, bool&) {
-        const Key* key = findKey(hive, parts_);
-        if (!key) return Result::error(kErrorKeyDeleted, fullName());
-        const Value* v = key->findValue(name);
+    return withKey(*this, parts_, kKeyQueryValue, false, [&](Key& key, bool&) {
+        const Value* v = key.findValue(name);
         if (!v) return Result::error(kErrorFileNotFound, valueDetail(*this, name));
         value.type = v->type;
         value.data = v->data;
@@ -469,16 +475,13 @@ Result RegKey::setValue(std::string_view name, uint32_t type, std::string_view d
     Result r = checkValueName(name);
     if (!r.ok()) return r;
     if (data.size() > UINT32_MAX) return Result::error(kErrorInvalidParameter, valueDetail(*this, name));
-    if (!(access_ & kKeySetValue)) return Result::error(kErrorAccessDenied, fullName());
-    return withHive(root_, true, [&](Key& hive, bool& changed) {
-        Key* key = findKey(hive, parts_);
-        if (!key) return Result::error(kErrorKeyDeleted, fullName());
-        if (Value* v = key->findValue(name)) {
+    return withKey(*this, parts_, kKeySetValue, true, [&](Key& key, bool& changed) {
+        if (Value* v = key.findValue(name)) {
             changed = v->type != type || v->data != data;
             v->type = type;
             v->data.assign(data);
         } else {
-            key->values.push_back(Value{std::string(name), type, std::string(data)});
+            key.values.push_back(Value{std::string(name), type, std::string(data)});
             changed = true;
         }
         return Result::success();
@@ -487,13 +490,10 @@ Result RegKey::setValue(std::string_view name, uint32_t type, std::string_view d
 
 Result RegKey::deleteValue(std::string_view name) {
     if (!valid_) return Result::error(kErrorInvalidHandle, "registry key");
-    if (!(access_ & kKeySetValue)) return Result::error(kErrorAccessDenied, fullName());
-    return withHive(root_, true, [&](Key& hive, bool& changed) {
-        Key* key = findKey(hive, parts_);
-        if (!key) return Result::error(kErrorKeyDeleted, fullName());
-        Value* v = key->findValue(name);
+    return withKey(*this, parts_, kKeySetValue, true, [&](Key& key, bool& changed) {
+        Value* v = key.findValue(name);
         if (!v) return Result::error(kErrorFileNotFound, valueDetail(*this, name));
-        key->values.erase(key->values.begin() + (v - key->values.data()));
+        key.values.erase(key.values.begin() + (v - key.values.data()));
         changed = true;
         return Result::success();
     });
@@ -501,24 +501,18 @@ Result RegKey::deleteValue(std::string_view name) {
 
 Result RegKey::enumSubKey(uint32_t index, std::string& name) const {
     if (!valid_) return Result::error(kErrorInvalidHandle, "registry key");
-    if (!(access_ & kKeyEnumerateSubKeys)) return Result::error(kErrorAccessDenied, fullName());
-    return withHive(root_, false, [&](Key& hive, bool&) {
-        const Key* key = findKey(hive, parts_);
-        if (!key) return Result::error(kErrorKeyDeleted, fullName());
-        if (index >= key->subKeys.size()) return Result::error(kErrorNoMoreItems);
-        name = key->subKeys[index]->name;
+    return withKey(*this, parts_, kKeyEnumerateSubKeys, false, [&](Key& key, bool&) {
+        if (index >= key.subKeys.size()) return Result::error(kErrorNoMoreItems);
+        name = key.subKeys[index]->name;
         return Result::success();
     });
 }
 
 Result RegKey::enumValue(uint32_t index, std::string& name, RegValue* value) const {
     if (!valid_) return Result::error(kErrorInvalidHandle, "registry key");
-    if (!(access_ & kKeyQueryValue)) return Result::error(kErrorAccessDenied, fullName());
-    return withHive(root_, false, [&](Key& hive, bool&) {
-        const Key* key = findKey(hive, parts_);
-        if (!key) return Result::error(kErrorKeyDeleted, fullName());
-        if (index >= key->values.size()) return Result::error(kErrorNoMoreItems);
-        const Value& v = key->values[index];
+    return withKey(*this, parts_, kKeyQueryValue, false, [&](Key& key, bool&) {
+        if (index >= key.values.size()) return Result::error(kErrorNoMoreItems);
+        const Value& v = key.values[index];
         name = v.name;
         if (value) {
             value->type = v.type;
@@ -530,12 +524,9 @@ Result RegKey::enumValue(uint32_t index, std::string& name, RegValue* value) con
 
 Result RegKey::queryInfo(RegKeyInfo& info) const {
     if (!valid_) return Result::error(kErrorInvalidHandle, "registry key");
-    if (!(access_ & kKeyQueryValue)) return Result::error(kErrorAccessDenied, fullName());
-    return withHive(root_, false, [&](Key& hive, bool&) {
-        const Key* key = findKey(hive, parts_);
-        if (!key) return Result::error(kErrorKeyDeleted, fullName());
-        info.subKeys = uint32_t(key->subKeys.size());
-        info.values = uint32_t(key->values.size());
+    return withKey(*this, parts_, kKeyQueryValue, false, [&](Key& key, bool&) {
+        info.subKeys = uint32_t(key.subKeys.size());
+        info.values = uint32_t(key.values.size());
         return Result::success();
     });
 }
