@@ -9,12 +9,11 @@
 
 #include "host/Thread.h"
 #include "support/Memory.h"
+#include "../ShownString.h"
 
 namespace {
 
-std::string str(const String& s) {
-    return s.c_str() != nullptr ? std::string(s.c_str()) : std::string("(null)");
-}
+using support_test::shown;
 
 // Records the codes of the records freed, in order, so a test sees what was freed and when.
 std::vector<int32_t> g_freedCodes;
@@ -84,7 +83,7 @@ TEST_F(ErrorChainTest, WrapErrorTakesOverTheSourceChain) {
     ASSERT_NE(outer, nullptr);
     EXPECT_EQ(outer->cause, innerRecord);
     EXPECT_EQ(innerRecord->referenceCount, 1);  // taken over, not shared
-    EXPECT_EQ(str(errorChainToText(outer)),
+    EXPECT_EQ(shown(errorChainToText(outer)),
               "[PStream::ReadBuffer] Failed to seek in stream. | [PStream::Seek] bad offset");
 
     // Over a null source: a one-record chain, the source stays null.
@@ -172,7 +171,7 @@ TEST_F(ErrorChainTest, AssignSharesAndReleases) {
     EXPECT_EQ(g_freedCodes, std::vector<int32_t>({-3}));
     EXPECT_EQ(chain, middle);
     EXPECT_EQ(middle->referenceCount, 1);
-    EXPECT_EQ(str(errorChainToText(chain)), "[Test::chainOf] record 2 | [Test::chainOf] record 1");
+    EXPECT_EQ(shown(errorChainToText(chain)), "[Test::chainOf] record 2 | [Test::chainOf] record 1");
     ErrorChain::release(&chain);
     ErrorChain::release(&a);
     EXPECT_EQ(g_freedCodes, std::vector<int32_t>({-3, -1, -2, -1}));
@@ -194,7 +193,7 @@ TEST_F(ErrorChainTest, ReleaseStopsAtARecordThatIsStillHeld) {
     ErrorChain::release(&chain);
     EXPECT_EQ(g_freedCodes, std::vector<int32_t>({-3}));
     EXPECT_EQ(kept->referenceCount, 1);
-    EXPECT_EQ(str(errorChainToText(kept)), "[Test::chainOf] record 2 | [Test::chainOf] record 1");
+    EXPECT_EQ(shown(errorChainToText(kept)), "[Test::chainOf] record 2 | [Test::chainOf] record 1");
     ErrorChain::release(&kept);
     EXPECT_EQ(g_freedCodes, std::vector<int32_t>({-3, -1, -2}));
 }
@@ -247,7 +246,7 @@ TEST_F(ErrorChainTest, LogRendering) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(str(errorChainToText(c.chain)), c.expected);
+        EXPECT_EQ(shown(errorChainToText(c.chain)), c.expected);
         char buffer[256];
         EXPECT_EQ(errorChainToBuffer(c.chain, buffer, sizeof(buffer)), buffer);
         EXPECT_STREQ(buffer, c.expected);
@@ -276,14 +275,14 @@ TEST_F(ErrorChainTest, UserRenderingAtEachDebugLevel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.debugLevel);
-        EXPECT_EQ(str(errorChainForUser(chain, c.debugLevel)), c.expected);
+        EXPECT_EQ(shown(errorChainForUser(chain, c.debugLevel)), c.expected);
     }
 
     String text("stale");
     formatErrorChain(text, chain, false);
-    EXPECT_EQ(str(text), "Invalid value of option gui.\r\nAccess is denied.");
+    EXPECT_EQ(shown(text), "Invalid value of option gui.\r\nAccess is denied.");
     formatErrorChain(text, nullptr, true);
-    EXPECT_EQ(str(text), "");
+    EXPECT_EQ(shown(text), "");
     ErrorChain::release(&chain);
 }
 
@@ -305,7 +304,7 @@ TEST_F(ErrorChainTest, BufferRenderingIsCutAndTerminated) {
     makeError(&chain, "createPathImpl", 183, "exists");
     pushError(&chain, nullptr, -1, "middle");
     pushError(&chain, "InstallerFileUtils::openFile", -1, "Failed to open.");
-    std::string full = str(errorChainToText(chain));
+    std::string full = shown(errorChainToText(chain));
     std::vector<char> big(full.size() + 8);
     for (size_t size = 1; size <= full.size() + 2; ++size) {
         SCOPED_TRACE(size);
@@ -332,7 +331,7 @@ TEST_F(ErrorChainTest, ExhaustedMemoryGivesTheOutOfMemoryRecord) {
     }
     EXPECT_EQ(made, oom);
     EXPECT_EQ(getErrorCode(made), -1);
-    EXPECT_EQ(str(errorChainToText(made)), "out of memory");
+    EXPECT_EQ(shown(errorChainToText(made)), "out of memory");
     ErrorChain* held = chainOf(1);
     {
         ScopedAllocationFailure failure(1);
@@ -372,7 +371,7 @@ TEST_F(ErrorChainTest, ExhaustedMemoryGivesTheOutOfMemoryRecord) {
     ErrorChain* shared = nullptr;
     ErrorChain::assign(&shared, pushed);
     pushError(&shared, "A::e", -2, "on top");
-    EXPECT_EQ(str(errorChainToText(shared)), "[A::e] on top | out of memory");
+    EXPECT_EQ(shown(errorChainToText(shared)), "[A::e] on top | out of memory");
     for (ErrorChain** handle : {&made, &held, &out, &fromNull, &pushed, &shared}) ErrorChain::release(handle);
     EXPECT_EQ(oom->referenceCount, 1);
     EXPECT_STREQ(oom->message, "out of memory");

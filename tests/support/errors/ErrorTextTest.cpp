@@ -7,21 +7,20 @@
 #include <string>
 
 #include "host/Result.h"
+#include "../ShownString.h"
 
 namespace {
 
-std::string str(const String& s) {
-    return s.c_str() != nullptr ? std::string(s.c_str()) : std::string("(null)");
-}
+using support_test::shown;
 
 TEST(ErrorText, CrtErrorText) {
-    EXPECT_EQ(str(crtErrorText(0)), "(0) ");
+    EXPECT_EQ(shown(crtErrorText(0)), "(0) ");
     for (int error : {ENOENT, EACCES, ENOSPC, 123456}) {
         SCOPED_TRACE(error);
         std::string expected = "(" + std::to_string(error) + ") " + std::strerror(error);
-        EXPECT_EQ(str(crtErrorText(error)), expected);
+        EXPECT_EQ(shown(crtErrorText(error)), expected);
     }
-    EXPECT_EQ(str(crtErrorText(-7)).substr(0, 5), "(-7) ");
+    EXPECT_EQ(shown(crtErrorText(-7)).substr(0, 5), "(-7) ");
 }
 
 TEST(ErrorText, WindowsErrorTextUsesTheHostTable) {
@@ -40,8 +39,8 @@ TEST(ErrorText, WindowsErrorTextUsesTheHostTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
-        EXPECT_EQ(str(windowsErrorText(c.error)), c.expected);
-        EXPECT_EQ(str(formatWindowsError(c.error)), c.expected);
+        EXPECT_EQ(shown(windowsErrorText(c.error)), c.expected);
+        EXPECT_EQ(shown(formatWindowsError(c.error)), c.expected);
     }
 }
 

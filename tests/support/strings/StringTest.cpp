@@ -5,12 +5,11 @@
 #include <string>
 
 #include "support/Memory.h"
+#include "../ShownString.h"
 
 namespace {
 
-std::string text(const String& s) {
-    return s.c_str() ? std::string(s.c_str()) : std::string("(null)");
-}
+using support_test::shown;
 
 TEST(String, NullAndEmptyHandles) {
     String fresh;
@@ -29,7 +28,7 @@ TEST(String, NullAndEmptyHandles) {
 
     String s("abc");
     s.append(nullptr);
-    EXPECT_EQ(text(s), "abc");
+    EXPECT_EQ(shown(s), "abc");
     s.assignN(nullptr, 3);
     EXPECT_EQ(s.c_str(), nullptr);
     s.assign("abc");
@@ -44,8 +43,8 @@ TEST(String, CopiesShareUntilOneWrites) {
     EXPECT_EQ(first.referenceCount(), 2);
 
     copy.append("def");
-    EXPECT_EQ(text(first), "abc");
-    EXPECT_EQ(text(copy), "abcdef");
+    EXPECT_EQ(shown(first), "abc");
+    EXPECT_EQ(shown(copy), "abcdef");
     EXPECT_NE(copy.c_str(), first.c_str());
     EXPECT_EQ(first.referenceCount(), 1);
     EXPECT_EQ(copy.referenceCount(), 1);
@@ -56,7 +55,7 @@ TEST(String, CopiesShareUntilOneWrites) {
     assigned = first;  // same block: nothing changes
     EXPECT_EQ(first.referenceCount(), 2);
     assigned.assign("zz");
-    EXPECT_EQ(text(first), "abc");
+    EXPECT_EQ(shown(first), "abc");
     EXPECT_EQ(first.referenceCount(), 1);
 
     String writer(first);
@@ -64,8 +63,8 @@ TEST(String, CopiesShareUntilOneWrites) {
     ASSERT_NE(buffer, nullptr);
     EXPECT_NE(buffer, first.c_str());
     buffer[0] = 'X';
-    EXPECT_EQ(text(writer), "Xbc");
-    EXPECT_EQ(text(first), "abc");
+    EXPECT_EQ(shown(writer), "Xbc");
+    EXPECT_EQ(shown(first), "abc");
 }
 
 TEST(String, WritingOperationsUnshareASharedBlock) {
@@ -87,8 +86,8 @@ TEST(String, WritingOperationsUnshareASharedBlock) {
         String original("shared");
         String copy(original);
         c.write(copy);
-        EXPECT_EQ(text(copy), c.expected);
-        EXPECT_EQ(text(original), "shared");
+        EXPECT_EQ(shown(copy), c.expected);
+        EXPECT_EQ(shown(original), "shared");
         EXPECT_EQ(original.referenceCount(), 1);
         EXPECT_EQ(copy.referenceCount(), 1);
     }
@@ -103,13 +102,13 @@ TEST(String, ReleaseAndMoveAssign) {
 
     String other("two");
     a.moveAssign(other);
-    EXPECT_EQ(text(a), "two");
+    EXPECT_EQ(shown(a), "two");
     EXPECT_EQ(other.c_str(), nullptr);
     EXPECT_EQ(a.referenceCount(), 1);
 
     String same(a);
     a.moveAssign(same);  // same block: both keep it
-    EXPECT_EQ(text(same), "two");
+    EXPECT_EQ(shown(same), "two");
     EXPECT_EQ(a.referenceCount(), 2);
 
     String nothing, alsoNothing;
@@ -129,7 +128,7 @@ TEST(String, AssignOfOwnPointerChangesNothing) {
     const char* before = s.c_str();
     s.assign(s.c_str());
     EXPECT_EQ(s.c_str(), before);
-    EXPECT_EQ(text(s), "abc");
+    EXPECT_EQ(shown(s), "abc");
 }
 
 // Sources that lie inside the handle's own buffer, which the operation resizes; alone and shared.
@@ -158,9 +157,9 @@ TEST(String, SourceInsideOwnBuffer) {
             String other;
             if (shared) other = s;
             c.operate(s);
-            EXPECT_EQ(text(s), c.expected);
+            EXPECT_EQ(shown(s), c.expected);
             if (shared) {
-                EXPECT_EQ(text(other), c.initial);
+                EXPECT_EQ(shown(other), c.initial);
             }
         }
     }
@@ -185,7 +184,7 @@ TEST(String, Resize) {
         String s = String::fromCString(c.initial);
         s.resize(c.n, c.fill);
         if (c.expected) {
-            EXPECT_EQ(text(s), c.expected);
+            EXPECT_EQ(shown(s), c.expected);
         } else {
             EXPECT_EQ(s.c_str(), nullptr);
         }
@@ -207,7 +206,7 @@ TEST(String, ResizeWithNulFillGivesAWritableBufferOfExactlyN) {
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(buffer[6], '\0');
     for (int i = 0; i < 6; ++i) buffer[i] = static_cast<char>('0' + i);
-    EXPECT_EQ(text(s), "012345");
+    EXPECT_EQ(shown(s), "012345");
 }
 
 TEST(String, AssignN) {
@@ -219,13 +218,13 @@ TEST(String, AssignN) {
         SCOPED_TRACE(c.n);
         String s;
         s.assignN("abcdef", c.n);
-        EXPECT_EQ(text(s), c.expected);
+        EXPECT_EQ(shown(s), c.expected);
     }
     // The count bounds the read: the source needs no terminator.
     const char unterminated[3] = {'x', 'y', 'z'};
     String s;
     s.assignN(unterminated, 3);
-    EXPECT_EQ(text(s), "xyz");
+    EXPECT_EQ(shown(s), "xyz");
 }
 
 TEST(String, Concat) {
@@ -235,7 +234,7 @@ TEST(String, Concat) {
     EXPECT_EQ(String::concat(null, null).c_str(), nullptr);
 
     String fromNull = String::concat(null, x);
-    EXPECT_EQ(text(fromNull), "x");
+    EXPECT_EQ(shown(fromNull), "x");
     EXPECT_NE(fromNull.c_str(), x.c_str());
     EXPECT_EQ(x.referenceCount(), 1);
 
@@ -244,25 +243,25 @@ TEST(String, Concat) {
     EXPECT_EQ(x.referenceCount(), 2);
 
     String both = String::concat(x, y);
-    EXPECT_EQ(text(both), "xy");
-    EXPECT_EQ(text(x), "x");
+    EXPECT_EQ(shown(both), "xy");
+    EXPECT_EQ(shown(x), "x");
 
     String twice = String::concat(x, x);
-    EXPECT_EQ(text(twice), "xx");
+    EXPECT_EQ(shown(twice), "xx");
 
-    EXPECT_EQ(text(concatStrings("ab", "cd")), "abcd");
-    EXPECT_EQ(text(concatStrings(nullptr, "cd")), "cd");
-    EXPECT_EQ(text(concatStrings("ab", nullptr)), "ab");
+    EXPECT_EQ(shown(concatStrings("ab", "cd")), "abcd");
+    EXPECT_EQ(shown(concatStrings(nullptr, "cd")), "cd");
+    EXPECT_EQ(shown(concatStrings("ab", nullptr)), "ab");
     EXPECT_EQ(concatStrings(nullptr, nullptr).c_str(), nullptr);
-    EXPECT_EQ(text(concatThreeStrings("a", "b", "c")), "abc");
-    EXPECT_EQ(text(concatThreeStrings(nullptr, "b", nullptr)), "b");
+    EXPECT_EQ(shown(concatThreeStrings("a", "b", "c")), "abc");
+    EXPECT_EQ(shown(concatThreeStrings(nullptr, "b", nullptr)), "b");
 }
 
 TEST(String, AppendMeasuresExactly) {
     String s;
     for (int i = 0; i < 50; ++i) s.append("0123456789");
     EXPECT_EQ(s.length(), 500);
-    EXPECT_EQ(text(s).substr(490), "0123456789");
+    EXPECT_EQ(shown(s).substr(490), "0123456789");
 }
 
 // Exhausted memory is not reported: the handle reads as empty, and nothing is leaked.
@@ -279,7 +278,7 @@ TEST(String, AllocationFailureLeavesAnEmptyHandle) {
         EXPECT_EQ(s.c_str(), nullptr);
         EXPECT_EQ(s.referenceCount(), 1);
         s.append("def");  // a block without buffer reads as empty
-        EXPECT_EQ(text(s), "def");
+        EXPECT_EQ(shown(s), "def");
     }
     {
         String s("abc");
@@ -293,7 +292,7 @@ TEST(String, AllocationFailureLeavesAnEmptyHandle) {
         ScopedAllocationFailure failure(1);
         b.append("def");  // the unshared block cannot be made: b becomes null, a is untouched
         EXPECT_EQ(b.c_str(), nullptr);
-        EXPECT_EQ(text(a), "abc");
+        EXPECT_EQ(shown(a), "abc");
         EXPECT_EQ(a.referenceCount(), 1);
     }
 }

@@ -10,12 +10,11 @@
 
 #include "support/Memory.h"
 #include "support/strings/CharSet.h"
+#include "../ShownString.h"
 
 namespace {
 
-std::string show(const String& s) {
-    return s.c_str() != nullptr ? std::string(s.c_str()) : std::string("(null)");
-}
+using support_test::shown;
 
 TEST(TextEditing, RemoveCharacter) {
     struct Case {
@@ -166,7 +165,7 @@ TEST(TextEditing, ExtractBetween) {
     EXPECT_STREQ(fromNull.c_str(), "");
     String self("<inner>");
     extractBetweenString(self, self.c_str(), '<', '>');
-    EXPECT_EQ(show(self), "inner");
+    EXPECT_EQ(shown(self), "inner");
 }
 
 GrowableArray<StringPair> makePairs(const std::vector<std::pair<const char*, const char*>>& list) {
@@ -209,7 +208,7 @@ TEST(TextEditing, ReplaceStrings) {
         String out("stale");
         String& result = replaceStrings(out, c.text, pairs);
         EXPECT_EQ(&result, &out);
-        EXPECT_EQ(show(out), c.expected);
+        EXPECT_EQ(shown(out), c.expected);
         EXPECT_NE(out.c_str(), c.text);
     }
     GrowableArray<StringPair> pairs = makePairs({{"a", "b"}});
@@ -217,7 +216,7 @@ TEST(TextEditing, ReplaceStrings) {
     replaceStrings(out, nullptr, pairs);
     EXPECT_EQ(out.c_str(), nullptr);
     replaceStrings(out, "abc", GrowableArray<StringPair>());
-    EXPECT_EQ(show(out), "abc");
+    EXPECT_EQ(shown(out), "abc");
 }
 
 TEST(TextEditing, ReplaceStringsGivesTheWholeResultOrNone) {

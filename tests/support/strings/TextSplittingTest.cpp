@@ -6,17 +6,15 @@
 #include <vector>
 
 #include "support/Memory.h"
+#include "../ShownString.h"
 
 namespace {
 
-// "(null)" stands for a null String, "" for an allocated empty one.
-std::string show(const String& s) {
-    return s.c_str() != nullptr ? std::string(s.c_str()) : std::string("(null)");
-}
+using support_test::shown;
 
 std::vector<std::string> show(const GrowableArray<String>& list) {
     std::vector<std::string> out;
-    for (const String& s : list) out.push_back(show(s));
+    for (const String& s : list) out.push_back(shown(s));
     return out;
 }
 
@@ -138,16 +136,16 @@ TEST(TextSplitting, SplitWithLengths) {
     GrowableArray<TokenRecord> records;
     EXPECT_EQ(splitWithLengths("ab;;c", ';', records, kSplitKeepEmpty), 3);
     ASSERT_EQ(records.count(), 3);
-    EXPECT_EQ(show(records[0].token), "ab");
+    EXPECT_EQ(shown(records[0].token), "ab");
     EXPECT_EQ(records[0].length, 2);
-    EXPECT_EQ(show(records[1].token), "(null)");
+    EXPECT_EQ(shown(records[1].token), "(null)");
     EXPECT_EQ(records[1].length, 0);
     EXPECT_EQ(records[2].length, 1);
 
     EXPECT_EQ(splitWithLengths("xyz", ';', records, kSplitAppend | kSplitKeepEmpty | kSplitAllocateEmpty), 1);
     ASSERT_EQ(records.count(), 4);
-    EXPECT_EQ(show(records[1].token), "");  // the whole list
-    EXPECT_EQ(show(records[3].token), "xyz");
+    EXPECT_EQ(shown(records[1].token), "");  // the whole list
+    EXPECT_EQ(shown(records[3].token), "xyz");
 
     EXPECT_EQ(splitWithLengths(nullptr, ';', records, 0), 0);
     EXPECT_EQ(records.count(), 0);
@@ -177,14 +175,14 @@ TEST(TextSplitting, KeyValue) {
         pair.second.assign("stale");
         StringPair& result = splitKeyValue(pair, c.text, c.assignment);
         EXPECT_EQ(&result, &pair);
-        EXPECT_EQ(show(pair.first), c.key);
-        EXPECT_EQ(show(pair.second), c.value);
+        EXPECT_EQ(shown(pair.first), c.key);
+        EXPECT_EQ(shown(pair.second), c.value);
     }
     StringPair self;
     self.first.assign("k=v");
     splitKeyValue(self, self.first.c_str(), '=');
-    EXPECT_EQ(show(self.first), "k");
-    EXPECT_EQ(show(self.second), "v");
+    EXPECT_EQ(shown(self.first), "k");
+    EXPECT_EQ(shown(self.second), "v");
 }
 
 TEST(TextSplitting, KeyValueList) {
@@ -192,19 +190,19 @@ TEST(TextSplitting, KeyValueList) {
     splitKeyValueList("a=1;b;=c;;d=", pairs, ";", '=', 0);
     ASSERT_EQ(pairs.count(), 4);
     std::vector<std::string> seen;
-    for (const StringPair& p : pairs) seen.push_back(show(p.first) + "|" + show(p.second));
+    for (const StringPair& p : pairs) seen.push_back(shown(p.first) + "|" + shown(p.second));
     EXPECT_EQ(seen, (std::vector<std::string>{"a|1", "b|(null)", "(null)|c", "d|"}));
 
     splitKeyValueList("x=1,y=2", pairs, nullptr, '=', kSplitAppend);  // no separators: one piece
     ASSERT_EQ(pairs.count(), 5);
-    EXPECT_EQ(show(pairs[4].first), "x");
-    EXPECT_EQ(show(pairs[4].second), "1,y=2");
+    EXPECT_EQ(shown(pairs[4].first), "x");
+    EXPECT_EQ(shown(pairs[4].second), "1,y=2");
 
     splitKeyValueList("", pairs, ";", '=', 0);  // nothing, not even clearing
     EXPECT_EQ(pairs.count(), 5);
     splitKeyValueList("k=v", pairs, ";", '=', 0);
     ASSERT_EQ(pairs.count(), 1);
-    EXPECT_EQ(show(pairs[0].second), "v");
+    EXPECT_EQ(shown(pairs[0].second), "v");
 }
 
 TEST(TextSplitting, ListMask) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../ShownString.h"
 #include "../streams/StreamTestHelpers.h"
 #include "common/ScopedEnvironment.h"
 #include "common/ScopedMachineRoot.h"
@@ -19,15 +20,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using support_test::shown;
 using ostra_test::ScopedEnvironment;
 using ostra_test::ScopedMachineRoot;
 using ostra_test::readNativeFile;
 using ostra_test::writeNativeFile;
 using stream_test::expectError;
-
-std::string shown(const String& s) {
-    return s.c_str() != nullptr ? s.c_str() : "(null)";
-}
 
 // A stream of any length that hands out counts without touching the buffer, so that reads of
 // many gigabytes can be followed without the memory. It can stop short or fail at a given read.

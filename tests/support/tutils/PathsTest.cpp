@@ -9,21 +9,19 @@
 
 #include "common/ScopedMachineRoot.h"
 #include "host/Paths.h"
+#include "../ShownString.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using support_test::shown;
 using ostra_test::ScopedMachineRoot;
 
 std::string normalized(const char* path) {
     String out;
     normalizePath(out, path);
-    return out.c_str() != nullptr ? out.c_str() : "(null)";
-}
-
-std::string shown(const String& s) {
-    return s.c_str() != nullptr ? s.c_str() : "(null)";
+    return shown(out);
 }
 
 TEST(NormalizePath, SeparatorsAndDotComponentsOnWindowsAndLinuxPaths) {

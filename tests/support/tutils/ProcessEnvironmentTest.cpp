@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/Environment.h"
+#include "../ShownString.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ protected:
 std::string valueOf(const char* name) {
     String out("stale");
     getEnvironmentVariableUtf8(out, name);
-    return out.c_str() != nullptr ? out.c_str() : "(null)";
+    return support_test::shown(out);
 }
 
 TEST_F(ProcessEnvironment, SetsReadsAndRemovesVariables) {

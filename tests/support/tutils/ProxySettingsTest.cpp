@@ -8,16 +8,17 @@
 
 #include "common/ScopedMachineRoot.h"
 #include "host/Registry.h"
+#include "../ShownString.h"
 
 namespace {
 
-constexpr const char* kSettingsKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+using support_test::shown;
 
-std::string text(const String& s) { return s.c_str() != nullptr ? s.c_str() : "(null)"; }
+constexpr const char* kSettingsKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 
 std::vector<std::string> entries(const ProxySettings& settings) {
     std::vector<std::string> out;
-    for (const String& entry : settings.bypassList) out.push_back(text(entry));
+    for (const String& entry : settings.bypassList) out.push_back(shown(entry));
     return out;
 }
 
@@ -91,11 +92,11 @@ TEST_F(SystemProxySettings, ReadsTheUsersInternetSettings) {
         readSystemProxySettings(error.out(), settings, false);
         EXPECT_FALSE(error) << errorChainToText(error.get()).c_str();
         EXPECT_EQ(settings.enabled, c.enabled);
-        EXPECT_EQ(text(settings.httpProxy), c.http);
-        EXPECT_EQ(text(settings.httpsProxy), c.https);
-        EXPECT_EQ(text(settings.ftpProxy), c.ftp);
+        EXPECT_EQ(shown(settings.httpProxy), c.http);
+        EXPECT_EQ(shown(settings.httpsProxy), c.https);
+        EXPECT_EQ(shown(settings.ftpProxy), c.ftp);
         EXPECT_EQ(entries(settings), c.bypassList);
-        EXPECT_EQ(text(settings.bypassText), c.bypassList.empty() ? "(null)" : c.bypass);
+        EXPECT_EQ(shown(settings.bypassText), c.bypassList.empty() ? "(null)" : c.bypass);
     }
 }
 
@@ -108,8 +109,8 @@ TEST_F(SystemProxySettings, ValuesOfOtherTypesConfigureNothing) {
     readSystemProxySettings(error.out(), settings, false);
     EXPECT_FALSE(error);
     EXPECT_EQ(settings.enabled, 1);
-    EXPECT_EQ(text(settings.httpProxy), "(null)");
-    EXPECT_EQ(text(settings.bypassText), "(null)");
+    EXPECT_EQ(shown(settings.httpProxy), "(null)");
+    EXPECT_EQ(shown(settings.bypassText), "(null)");
 }
 
 TEST_F(SystemProxySettings, FailuresOfTheKeyAndOfProxyEnableAreReportedOnce) {
@@ -142,7 +143,7 @@ TEST_F(SystemProxySettings, FailuresOfTheKeyAndOfProxyEnableAreReportedOnce) {
         EXPECT_STREQ(error.get()->location, c.location);
         EXPECT_STREQ(error.get()->message, c.message);
         EXPECT_EQ(settings.enabled, 0);
-        EXPECT_EQ(text(settings.httpProxy), "(null)");
+        EXPECT_EQ(shown(settings.httpProxy), "(null)");
 
         // The failed reading counts as done: the next call answers from the emptied cache.
         readSystemProxySettings(error.out(), settings, false);
@@ -158,13 +159,13 @@ TEST_F(SystemProxySettings, TheCacheIsReadOnceUnlessARefreshIsAsked) {
     ScopedErrorChain error;
     ProxySettings first;
     readSystemProxySettings(error.out(), first, false);
-    ASSERT_EQ(text(first.httpProxy), "http://first:1");
+    ASSERT_EQ(shown(first.httpProxy), "http://first:1");
 
     setText("ProxyServer", "http=second:2;https=second:3");
     setText("ProxyOverride", "c");
     ProxySettings cached;
     readSystemProxySettings(error.out(), cached, false);
-    EXPECT_EQ(text(cached.httpProxy), "http://first:1");
+    EXPECT_EQ(shown(cached.httpProxy), "http://first:1");
     // Copies share the cache's texts: one block for the cache, the first copy and this one,
     // each holding it three times (one address for all protocols).
     EXPECT_EQ(cached.httpProxy.c_str(), first.httpProxy.c_str());
@@ -174,18 +175,18 @@ TEST_F(SystemProxySettings, TheCacheIsReadOnceUnlessARefreshIsAsked) {
     // A refresh reads again and replaces what the output held, the bypass list included.
     readSystemProxySettings(error.out(), cached, true);
     EXPECT_FALSE(error);
-    EXPECT_EQ(text(cached.httpProxy), "http://second:2");
-    EXPECT_EQ(text(cached.httpsProxy), "http://second:3");
-    EXPECT_EQ(text(cached.ftpProxy), "(null)");
+    EXPECT_EQ(shown(cached.httpProxy), "http://second:2");
+    EXPECT_EQ(shown(cached.httpsProxy), "http://second:3");
+    EXPECT_EQ(shown(cached.ftpProxy), "(null)");
     EXPECT_EQ(entries(cached), std::vector<std::string>{"c"});
     // The earlier copy keeps what it was given.
-    EXPECT_EQ(text(first.httpProxy), "http://first:1");
+    EXPECT_EQ(shown(first.httpProxy), "http://first:1");
     EXPECT_EQ(entries(first), (std::vector<std::string>{"a", "b"}));
 
     setDword("ProxyEnable", 0);
     readSystemProxySettings(error.out(), cached, true);
     EXPECT_EQ(cached.enabled, 0);
-    EXPECT_EQ(text(cached.httpProxy), "(null)");
+    EXPECT_EQ(shown(cached.httpProxy), "(null)");
     EXPECT_TRUE(entries(cached).empty());
 }
 

@@ -9,9 +9,11 @@
 #include "common/ScopedMachineRoot.h"
 #include "host/Registry.h"
 #include "support/Memory.h"
+#include "../ShownString.h"
 
 namespace {
 
+using support_test::shown;
 using TUtils::RegistryKey;
 using TUtils::RegistryValue;
 using TUtils::readRegistryValue;
@@ -42,8 +44,6 @@ protected:
     RegistryKey root_{host::RegRoot::CurrentUser};
     host::RegKey stored_;
 };
-
-std::string text(const String& s) { return s.c_str() != nullptr ? s.c_str() : "(null)"; }
 
 TEST_F(WinRegistry, OpenReportsBadArgumentsAndMissingKeys) {
     RegistryKey notOpened;
@@ -181,7 +181,7 @@ TEST_F(WinRegistry, ReadsEveryValueType) {
 
         String out("unchanged");
         EXPECT_EQ(value.getString(out), c.stringResult);
-        EXPECT_EQ(text(out), c.stringResult == 0 ? c.string : "unchanged");
+        EXPECT_EQ(shown(out), c.stringResult == 0 ? c.string : "unchanged");
         uint32_t number = 12345;
         EXPECT_EQ(value.getDword(number), c.dwordResult);
         EXPECT_EQ(number, c.dwordResult == 0 ? c.dword : 12345u);
@@ -206,7 +206,7 @@ TEST_F(WinRegistry, ReadsEveryValueType) {
     readRegistryValue(error.out(), key, nullptr, value);
     String out;
     EXPECT_EQ(value.getString(out), 0);
-    EXPECT_EQ(text(out), "default");
+    EXPECT_EQ(shown(out), "default");
 }
 
 TEST_F(WinRegistry, FailedReadsReportTheWindowsErrorAndLeaveTheHolderEmpty) {
@@ -284,7 +284,7 @@ TEST_F(WinRegistry, ThirtyTwoBitViewReadsBelowWow6432Node) {
         readRegistryValue(error.out(), key, "Bits", value);
         String out;
         ASSERT_EQ(value.getString(out), 0);
-        EXPECT_EQ(text(out), c.bits);
+        EXPECT_EQ(shown(out), c.bits);
     }
 }
 
