@@ -421,7 +421,8 @@ public:
 
 class RecordingProgress : public TUtils::ParallelProgress {
 public:
-    void printStatus(int32_t first, int32_t second, const char* format, ...) override {
+    void printStatus(int32_t first, int32_t second, const char* format, ...) override
+        __attribute__((format(printf, 4, 5))) {
         char text[256];
         va_list args;
         va_start(args, format);
