@@ -56,6 +56,9 @@ int64_t bytesLeft(const PStream& stream) {
 
 void decompressBlob(ErrorChain** error, PStream& stream, int64_t storedSize, int32_t count, uint8_t** blob,
                     int64_t* blobSize, int32_t* solid, GrowableArray<FileEntry>& entries) {
+    // A caller may want no report (null); the failures must still be seen here.
+    ScopedErrorChain local;
+    if (error == nullptr) error = local.out();
     ErrorChain::release(error);
     if (storedSize <= 0 || count <= 0) {
         makeError(error, kDecompressBlobLocation, 2,
@@ -100,7 +103,7 @@ void decompressBlob(ErrorChain** error, PStream& stream, int64_t storedSize, int
         decompressor->decompressData(error, bytes, size, &archive, &archiveSize);
         delete decompressor;
         heapFree(bytes);
-        if (error != nullptr && *error != nullptr) return;
+        if (*error != nullptr) return;
         bytes = archive;
         size = archiveSize;
         expanded = 1;
@@ -109,7 +112,7 @@ void decompressBlob(ErrorChain** error, PStream& stream, int64_t storedSize, int
     int32_t before = entries.count();
     reserveEntries(entries, count, size);
     readCompressHeaders(error, bytes, size, entries);
-    if (error != nullptr && *error != nullptr) {
+    if (*error != nullptr) {
         dropEntriesFrom(entries, before);
         heapFree(bytes);
         return;

@@ -3,7 +3,8 @@
 // one file with zlib. DecompressManager strings them together.
 //
 // Every step that can fail hands its result back through its first parameter, released on
-// entry: null on success, else the error chain.
+// entry: null on success, else the error chain. A null parameter drops the report, and the
+// step fails just the same.
 #pragma once
 
 #include <cstdint>

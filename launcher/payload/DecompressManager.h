@@ -67,6 +67,8 @@ struct InstallationTable {
     void freeBlob();
 };
 
+// Every call that can fail hands its error chain back through its first parameter, released on
+// entry (null on success); a null parameter drops the report, and the call fails just the same.
 class DecompressManager {
 public:
     // Request bits of init.

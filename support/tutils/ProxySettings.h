@@ -22,8 +22,8 @@ struct ProxySettings {
 // Fills settings from the process's cache, which is read from the current user's Internet
 // Settings on the first call and again when refresh is set. Only the first reading's failure
 // to open the key or to read ProxyEnable is reported (with its Windows error number); a later
-// call returns the emptied cache with no error. Copies share the cache's Strings. The cache is
-// not locked: it is read before anything runs in parallel.
+// call returns the emptied cache with no error. A null error drops the report. Copies share
+// the cache's Strings. The cache is not locked: it is read before anything runs in parallel.
 void readSystemProxySettings(ErrorChain** error, ProxySettings& settings, bool refresh);
 
 // For tests: forgets the cache, so that the next call reads the registry as the first did.

@@ -21,7 +21,8 @@ public:
 
     // Parses the UTF-8 path with every check and stores the document under the key, replacing
     // (and deleting) one stored there before. On a parse error the cache is unchanged and the
-    // parser's chain is returned as it is; *error is null on success.
+    // parser's chain is returned as it is; *error is null on success. A null error drops the
+    // report.
     void load(ErrorChain** error, const char* key, const char* path);
 
     int count() const { return int(documents_.count()); }

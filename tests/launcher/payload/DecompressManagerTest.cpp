@@ -214,6 +214,15 @@ TEST_F(OverlayTest, ReturnsTheEntryAndItsDigest) {
     for (int i = 0; i < 16; ++i) std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
     EXPECT_EQ(std::string(hex), expected);
 
+    // A failure that nobody hears of writes no digest.
+    uint8_t untouched[16];
+    std::memset(untouched, 0xa5, sizeof(untouched));
+    std::memcpy(digest, untouched, sizeof(digest));
+    buffer = nullptr;
+    m.decompressFileWithDigest(nullptr, "no-such-alias", &size, &buffer, digest);
+    EXPECT_EQ(std::memcmp(digest, untouched, sizeof(digest)), 0);
+    EXPECT_EQ(buffer, nullptr);
+
     FileEntry info;
     m.getFileInfo(error.out(), &info, "big.dat");
     ASSERT_FALSE(error) << message(error.get());
@@ -784,11 +793,17 @@ TEST_P(OverlayDamageTest, EndsInItsError) {
         EXPECT_EQ(text, d.message);
     }
     EXPECT_STREQ(error.get()->location, d.location);
-    // Nothing of the failed load stays behind.
-    EXPECT_EQ(m.state() & ~Manager::kStateHeaderRead, 0u);
-    EXPECT_EQ(m.installerFiles().entries.count() + m.productFiles().entries.count() +
-                  m.installations().entries.count(),
-              0);
+    // Nothing of the failed load stays behind, also for a caller that wants no report.
+    Manager unreported;
+    unreported.init(nullptr, p.path.c_str(), 0, d.request);
+    for (const Manager* each : {&m, &unreported}) {
+        EXPECT_EQ(each->state() & ~Manager::kStateHeaderRead, 0u);
+        EXPECT_EQ(each->installerFiles().entries.count() + each->productFiles().entries.count() +
+                      each->installations().entries.count(),
+                  0);
+        EXPECT_EQ(each->installerFiles().blob, nullptr);
+        EXPECT_EQ(each->productFiles().blob, nullptr);
+    }
 }
 
 std::string damageName(const ::testing::TestParamInfo<Damage>& info) {

@@ -149,6 +149,11 @@ TEST_F(SystemProxySettings, FailuresOfTheKeyAndOfProxyEnableAreReportedOnce) {
         readSystemProxySettings(error.out(), settings, false);
         EXPECT_FALSE(error);
         EXPECT_EQ(settings.enabled, 0);
+
+        // A caller that wants no report gets the same settings.
+        readSystemProxySettings(nullptr, settings, true);
+        EXPECT_EQ(settings.enabled, 0);
+        EXPECT_EQ(shown(settings.httpProxy), "(null)");
     }
 }
 

@@ -71,6 +71,13 @@ TEST_F(XmlDocumentCacheTest, AFailedParseLeavesTheCacheAsItWas) {
     cache.load(&error_, "Missing", (root_.path() + "/none.xml").c_str());
     EXPECT_NE(error_, nullptr);
     EXPECT_EQ(cache.count(), 1);
+
+    // The same for a caller that wants no report.
+    cache.load(nullptr, "Old", broken.c_str());
+    EXPECT_EQ(rootName(cache.find("Old")), "Kept");
+    cache.load(nullptr, "Missing", (root_.path() + "/none.xml").c_str());
+    EXPECT_EQ(cache.find("Missing"), nullptr);
+    EXPECT_EQ(cache.count(), 1);
 }
 
 TEST_F(XmlDocumentCacheTest, OneFileUnderTwoKeysAndCaseDifferentKeysAreSeparateDocuments) {
