@@ -56,9 +56,8 @@ int64_t bytesLeft(const PStream& stream) {
 
 void decompressBlob(ErrorChain** error, PStream& stream, int64_t storedSize, int32_t count, uint8_t** blob,
                     int64_t* blobSize, int32_t* solid, GrowableArray<FileEntry>& entries) {
-    // A caller may want no report (null); the failures must still be seen here.
-    ScopedErrorChain local;
-    if (error == nullptr) error = local.out();
+    ScopedErrorChain unwanted;
+    error = unwanted.standInFor(error);
     ErrorChain::release(error);
     if (storedSize <= 0 || count <= 0) {
         makeError(error, kDecompressBlobLocation, 2,

@@ -111,9 +111,8 @@ void DecompressManager::reset() {
 }
 
 void DecompressManager::init(ErrorChain** error, const char* path, int64_t offset, uint32_t request) {
-    // A caller may want no report (null); the failures must still be seen here.
-    ScopedErrorChain local;
-    if (error == nullptr) error = local.out();
+    ScopedErrorChain unwanted;
+    error = unwanted.standInFor(error);
     ErrorChain::release(error);
     if (!emptyText(path) && offset >= 0) {
         path_.assign(path);
@@ -206,9 +205,8 @@ void DecompressManager::init(ErrorChain** error, const char* path, int64_t offse
 
 void DecompressManager::decompressBlob(ErrorChain** error, PStream& stream, int64_t position, int64_t storedSize,
                                        int32_t count, FileTable& table) {
-    // A caller may want no report (null); the failures must still be seen here.
-    ScopedErrorChain local;
-    if (error == nullptr) error = local.out();
+    ScopedErrorChain unwanted;
+    error = unwanted.standInFor(error);
     ErrorChain::release(error);
     ScopedErrorChain streamError;
     stream.Seek(streamError.out(), position);
@@ -224,9 +222,8 @@ void DecompressManager::decompressBlob(ErrorChain** error, PStream& stream, int6
 
 void DecompressManager::extractInstallations(ErrorChain** error, PStream& stream, int64_t position,
                                              InstallationsHeader* header, InstallationTable& table) {
-    // A caller may want no report (null); the failures must still be seen here.
-    ScopedErrorChain local;
-    if (error == nullptr) error = local.out();
+    ScopedErrorChain unwanted;
+    error = unwanted.standInFor(error);
     ErrorChain::release(error);
     ScopedErrorChain streamError;
     stream.Seek(streamError.out(), position);
@@ -431,9 +428,8 @@ void DecompressManager::decompressFile(ErrorChain** error, const FileTable& tabl
 
 void DecompressManager::decompressFileWithDigest(ErrorChain** error, const char* alias, int64_t* size,
                                                  uint8_t** buffer, uint8_t* digest) {
-    // A caller may want no report (null); the failures must still be seen here.
-    ScopedErrorChain local;
-    if (error == nullptr) error = local.out();
+    ScopedErrorChain unwanted;
+    error = unwanted.standInFor(error);
     FileEntry entry;
     decompressFile(error, alias, size, buffer, &entry);
     if (failed(error)) return;

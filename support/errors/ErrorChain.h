@@ -126,6 +126,10 @@ public:
         return chain;
     }
     void reset() { ErrorChain::release(&chain_); }
+    // The caller's handle, or this holder's when the caller passed none because it wants no
+    // report: a function that reads its callees' reports still sees their failures then, and
+    // the report is dropped with this holder.
+    ErrorChain** standInFor(ErrorChain** caller) { return caller != nullptr ? caller : &chain_; }
     // Hands the chain on to the caller's handle, which drops what it held, and leaves this holder
     // null. A null handle means the caller wants no report: the chain is dropped.
     void handTo(ErrorChain** caller) {

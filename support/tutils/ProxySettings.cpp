@@ -97,9 +97,8 @@ void readFromRegistry(ErrorChain** error, ProxySettings& settings) {
 }  // namespace
 
 void readSystemProxySettings(ErrorChain** error, ProxySettings& settings, bool refresh) {
-    // A caller may want no report (null); the failures must still be seen here.
-    ScopedErrorChain local;
-    if (error == nullptr) error = local.out();
+    ScopedErrorChain unwanted;
+    error = unwanted.standInFor(error);
     ErrorChain::release(error);
     ProxyCache& cache = proxyCache();
     if (!cache.read || refresh) {

@@ -420,8 +420,8 @@ void PXML::ParseStreamStrict(ErrorChain** error, PStream* stream, int32_t flags)
 }
 
 void PXML::ParseAndInsertStreamStrict(ErrorChain** error, PStream* stream, int32_t parent, int32_t flags) {
-    ScopedErrorChain local;
-    if (error == nullptr) error = local.out();
+    ScopedErrorChain unwanted;
+    error = unwanted.standInFor(error);
     ErrorChain::release(error);
     if (parent < -1 || parent >= tags_.count()) {
         makeError(error, nullptr, 4, "Trying to insert XML with non-existent parent tag");

@@ -25,9 +25,8 @@ PXML* XmlDocumentCache::find(const char* key) const {
 }
 
 void XmlDocumentCache::load(ErrorChain** error, const char* key, const char* path) {
-    // A caller may want no report (null); the failures must still be seen here.
-    ScopedErrorChain local;
-    if (error == nullptr) error = local.out();
+    ScopedErrorChain unwanted;
+    error = unwanted.standInFor(error);
     ErrorChain::release(error);
     PXML* document = new (std::nothrow) PXML();
     if (document == nullptr) {
