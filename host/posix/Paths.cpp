@@ -61,10 +61,21 @@ struct SplitPath {
 
 SplitPath splitEnginePath(std::string_view path) {
     SplitPath out;
-    // Win32 file namespace prefix: "\\?\C:\x" is "C:\x".
+    // Win32 file namespace prefix: "\\?\C:\x" is "C:\x", and "\\?\UNC\srv\share" is "\\srv\share".
+    bool uncPrefix = false;
     if (path.size() >= 4 && isSeparator(path[0]) && isSeparator(path[1]) && path[2] == '?' &&
-        isSeparator(path[3]))
+        isSeparator(path[3])) {
         path.remove_prefix(4);
+        if (path.size() >= 4 && equalsNoCase(path.substr(0, 3), "UNC") && isSeparator(path[3])) {
+            path.remove_prefix(3);
+            uncPrefix = true;
+        }
+    }
+    if (uncPrefix) {
+        out.base = machineRoot() + "/unc";
+        out.parts = resolveDots(splitComponents(path));
+        return out;
+    }
 
     if (path.size() >= 2 && path[1] == ':' &&
         ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'))) {

@@ -48,6 +48,7 @@ TEST(PathMapping, MapsEnginePathsOntoTheMachineRoot) {
         {"C:\\..\\..\\etc\\passwd", r + "/drive_c/etc/passwd"},  // never leaves the drive
         {"\\\\?\\C:\\x", r + "/drive_c/x"},
         {"\\\\server\\share\\f", r + "/unc/server/share/f"},
+        {"\\\\?\\UNC\\server\\share\\f", r + "/unc/server/share/f"},
         {"/tmp/x", "/tmp/x"},
         {"\\tmp\\x", "/tmp/x"},
         {"/tmp//x/", "/tmp/x"},
