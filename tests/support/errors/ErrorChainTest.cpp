@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "common/ShownString.h"
 #include "host/Thread.h"
 #include "support/Memory.h"
-#include "../ShownString.h"
 
 namespace {
 
-using support_test::shown;
+using ostra_test::shown;
 
 // Records the codes of the records freed, in order, so a test sees what was freed and when.
 std::vector<int32_t> g_freedCodes;

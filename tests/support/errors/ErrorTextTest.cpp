@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "common/ShownString.h"
 #include "host/Result.h"
-#include "../ShownString.h"
 
 namespace {
 
-using support_test::shown;
+using ostra_test::shown;
 
 TEST(ErrorText, CrtErrorText) {
     EXPECT_EQ(shown(crtErrorText(0)), "(0) ");

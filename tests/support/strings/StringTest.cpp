@@ -4,12 +4,12 @@
 
 #include <string>
 
+#include "common/ShownString.h"
 #include "support/Memory.h"
-#include "../ShownString.h"
 
 namespace {
 
-using support_test::shown;
+using ostra_test::shown;
 
 TEST(String, NullAndEmptyHandles) {
     String fresh;

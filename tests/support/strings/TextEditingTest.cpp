@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "common/ShownString.h"
 #include "support/Memory.h"
 #include "support/strings/CharSet.h"
-#include "../ShownString.h"
 
 namespace {
 
-using support_test::shown;
+using ostra_test::shown;
 
 TEST(TextEditing, RemoveCharacter) {
     struct Case {

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "common/ShownString.h"
 #include "support/Memory.h"
-#include "../ShownString.h"
 
 namespace {
 
-using support_test::shown;
+using ostra_test::shown;
 
 std::vector<std::string> show(const GrowableArray<String>& list) {
     std::vector<std::string> out;

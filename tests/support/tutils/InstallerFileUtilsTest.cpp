@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "../ShownString.h"
 #include "../streams/StreamTestHelpers.h"
 #include "common/ScopedEnvironment.h"
 #include "common/ScopedMachineRoot.h"
+#include "common/ShownString.h"
 #include "support/Memory.h"
 #include "support/streams/PBufStream.h"
 #include "support/streams/PFileStream.h"
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using support_test::shown;
+using ostra_test::shown;
 using ostra_test::ScopedEnvironment;
 using ostra_test::ScopedMachineRoot;
 using ostra_test::readNativeFile;

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "common/ScopedMachineRoot.h"
+#include "common/ShownString.h"
 #include "host/Paths.h"
-#include "../ShownString.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using support_test::shown;
+using ostra_test::shown;
 using ostra_test::ScopedMachineRoot;
 
 std::string normalized(const char* path) {

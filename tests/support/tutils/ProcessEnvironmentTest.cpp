@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "common/ShownString.h"
 #include "host/Environment.h"
-#include "../ShownString.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ protected:
 std::string valueOf(const char* name) {
     String out("stale");
     getEnvironmentVariableUtf8(out, name);
-    return support_test::shown(out);
+    return ostra_test::shown(out);
 }
 
 TEST_F(ProcessEnvironment, SetsReadsAndRemovesVariables) {

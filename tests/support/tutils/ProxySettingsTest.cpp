@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "common/ScopedMachineRoot.h"
+#include "common/ShownString.h"
 #include "host/Registry.h"
-#include "../ShownString.h"
 
 namespace {
 
-using support_test::shown;
+using ostra_test::shown;
 
 constexpr const char* kSettingsKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 

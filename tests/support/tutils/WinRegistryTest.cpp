@@ -7,13 +7,13 @@
 
 #include "common/ScopedEnvironment.h"
 #include "common/ScopedMachineRoot.h"
+#include "common/ShownString.h"
 #include "host/Registry.h"
 #include "support/Memory.h"
-#include "../ShownString.h"
 
 namespace {
 
-using support_test::shown;
+using ostra_test::shown;
 using TUtils::RegistryKey;
 using TUtils::RegistryValue;
 using TUtils::readRegistryValue;

@@ -6,10 +6,10 @@
 
 #include "support/strings/String.h"
 
-namespace support_test {
+namespace ostra_test {
 
 inline std::string shown(const String& s) {
     return s.c_str() != nullptr ? std::string(s.c_str()) : std::string("(null)");
 }
 
-}  // namespace support_test
+}  // namespace ostra_test
