@@ -11,7 +11,7 @@
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 #include "support/streams/PStream.h"
-#include "support/tutils/InstallerFileUtils.h"
+#include "support/tutils/files/InstallerFileUtils.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 #include "support/streams/PFileStream.h"
-#include "support/tutils/InstallerFileUtils.h"
+#include "support/tutils/files/InstallerFileUtils.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "launcher/payload/Md5.h"
 #include "support/Memory.h"
-#include "support/tutils/Paths.h"
+#include "support/tutils/files/Paths.h"
 
 namespace {
 

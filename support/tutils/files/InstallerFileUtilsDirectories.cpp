@@ -1,0 +1,246 @@
+// The directory walks of InstallerFileUtils: empty-directory chains and deletion by pattern.
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/Environment.h"
+#include "host/File.h"
+#include "host/Paths.h"
+#include "host/Registry.h"
+#include "host/TempFile.h"
+#include "support/strings/CString.h"
+#include "support/tutils/files/DirectoryListing.h"
+#include "support/tutils/files/InstallerFileUtils.h"
+#include "support/tutils/files/Paths.h"
+
+namespace InstallerFileUtils {
+
+namespace {
+
+constexpr uint32_t kAttributeSystem = 0x4;
+constexpr uint32_t kAttributeDevice = 0x40;
+// What a plain directory may carry: exactly the directory bit of these. A link is not plain, so
+// a chain never reaches through one.
+constexpr uint32_t kPlainDirectoryMask = host::kAttributeReadOnly | host::kAttributeHidden | kAttributeSystem |
+                                         host::kAttributeDirectory | kAttributeDevice | host::kAttributeReparsePoint;
+
+// The system's own folders, each named by a well-known variable of the machine and a path below
+// it. An installation puts its directories into them, never the other way round, so an empty
+// chain stops below every one of them, whether it exists yet or not.
+struct KnownFolder {
+    const char* variable;
+    const char* below;  // "" for the variable's own folder
+};
+
+constexpr KnownFolder kKnownFolders[] = {
+    {"SystemRoot", ""},
+    {"SystemRoot", "System32"},
+    {"SystemRoot", "SysWOW64"},
+    {"SystemRoot", "Fonts"},
+    {"SystemRoot", "Temp"},
+    {"ProgramFiles", ""},
+    {"ProgramW6432", ""},
+    {"ProgramFiles(x86)", ""},
+    {"CommonProgramFiles", ""},
+    {"CommonProgramFiles(x86)", ""},
+    {"ProgramData", ""},
+    {"ProgramData", "Microsoft"},
+    {"ProgramData", "Microsoft\\Windows"},
+    {"ProgramData", "Microsoft\\Windows\\Start Menu"},
+    {"ProgramData", "Microsoft\\Windows\\Start Menu\\Programs"},
+    {"ProgramData", "Microsoft\\Windows\\Start Menu\\Programs\\Startup"},
+    {"ProgramData", "Microsoft\\Windows\\Templates"},
+    {"PUBLIC", ""},
+    {"PUBLIC", "Desktop"},
+    {"PUBLIC", "Documents"},
+    {"PUBLIC", "Downloads"},
+    {"PUBLIC", "Music"},
+    {"PUBLIC", "Pictures"},
+    {"PUBLIC", "Videos"},
+    {"USERPROFILE", ""},
+    {"USERPROFILE", "AppData"},
+    {"USERPROFILE", "Contacts"},
+    {"USERPROFILE", "Desktop"},
+    {"USERPROFILE", "Documents"},
+    {"USERPROFILE", "Downloads"},
+    {"USERPROFILE", "Favorites"},
+    {"USERPROFILE", "Links"},
+    {"USERPROFILE", "Music"},
+    {"USERPROFILE", "Pictures"},
+    {"USERPROFILE", "Saved Games"},
+    {"USERPROFILE", "Searches"},
+    {"USERPROFILE", "Videos"},
+    {"APPDATA", ""},
+    {"APPDATA", "Microsoft"},
+    {"APPDATA", "Microsoft\\Internet Explorer"},
+    {"APPDATA", "Microsoft\\Internet Explorer\\Quick Launch"},
+    {"APPDATA", "Microsoft\\Windows"},
+    {"APPDATA", "Microsoft\\Windows\\Recent"},
+    {"APPDATA", "Microsoft\\Windows\\SendTo"},
+    {"APPDATA", "Microsoft\\Windows\\Start Menu"},
+    {"APPDATA", "Microsoft\\Windows\\Start Menu\\Programs"},
+    {"APPDATA", "Microsoft\\Windows\\Start Menu\\Programs\\Startup"},
+    {"APPDATA", "Microsoft\\Windows\\Templates"},
+    {"LOCALAPPDATA", ""},
+    {"LOCALAPPDATA", "Microsoft"},
+    {"LOCALAPPDATA", "Microsoft\\Windows"},
+    {"LOCALAPPDATA", "Programs"},
+    {"TEMP", ""},
+};
+
+std::string withoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string nativeParent(const std::string& native) {
+    size_t slash = native.find_last_of('/');
+    if (slash == std::string::npos) return std::string();
+    return slash == 0 ? std::string("/") : native.substr(0, slash);
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The places an empty chain never takes in, gathered once for a walk from the machine's root and
+// well-known folders as they are now (a test may move the root between two walks).
+class ChainStops {
+public:
+    ChainStops() : root_(host::machineRoot()) {
+        for (const KnownFolder& folder : kKnownFolders) {
+            std::optional<std::string> base = host::machineVariable(folder.variable);
+            if (!base || base->empty()) continue;
+            std::string path = *base;
+            if (*folder.below != '\0') path += std::string("\\") + folder.below;
+            folders_.push_back(withoutTrailingSlashes(host::nativePath(path)));
+        }
+        if (std::optional<std::string> profile = host::machineVariable("USERPROFILE"))
+            users_ = nativeParent(withoutTrailingSlashes(host::nativePath(*profile)));
+        folders_.push_back(withoutTrailingSlashes(host::temporaryDirectory()));
+        if (std::optional<std::string> home = host::getEnv("HOME"); home && !home->empty())
+            folders_.push_back(withoutTrailingSlashes(*home));
+    }
+
+    bool stopsAt(const std::string& enginePath) const {
+        if (enginePath.empty() || enginePath == "\\") return true;
+        const std::string native = withoutTrailingSlashes(host::nativePath(enginePath));
+        if (native.empty() || native == "/") return true;
+        const std::string parent = nativeParent(native);
+        // A folder directly below the file system's root (/opt, /home), the machine's root, what
+        // holds it, its own folders (the drives among them) and every server and share.
+        if (parent == "/" || host::equalsNoCase(native, root_) || startsWith(root_, native + "/")) return true;
+        if (host::equalsNoCase(parent, root_)) return true;
+        const std::string unc = root_ + "/unc/";
+        if (startsWith(native, unc) && std::count(native.begin() + unc.size(), native.end(), '/') <= 1) return true;
+        if (!users_.empty() && (host::equalsNoCase(native, users_) || host::equalsNoCase(parent, users_))) return true;
+        for (const std::string& folder : folders_)
+            if (host::equalsNoCase(native, folder)) return true;
+        return false;
+    }
+
+private:
+    std::string root_;
+    std::string users_;  // the folder of the profiles: each one below it is a user's
+    std::vector<std::string> folders_;
+};
+
+bool isPlainDirectory(const host::FileInfo& info) {
+    return (info.attributes & kPlainDirectoryMask) == host::kAttributeDirectory;
+}
+
+// Whether the directory is plain and holds nothing, or nothing but the plain directory child.
+bool holdsOnly(const std::string& directory, const std::string* child) {
+    host::FileInfo info;
+    if (!host::getFileInfo(directory, info).ok() || !isPlainDirectory(info)) return false;
+    std::vector<host::DirectoryEntry> entries;
+    if (!host::listDirectory(directory, "*", entries).ok()) return false;
+    if (child == nullptr) return entries.empty();
+    return entries.size() == 1 && host::equalsNoCase(entries[0].name, *child) && isPlainDirectory(entries[0].info);
+}
+
+// The levels of the empty chain, from the directory itself upwards.
+std::vector<std::string> emptyChain(const char* directory) {
+    std::vector<std::string> chain;
+    if (directory == nullptr || *directory == '\0') return chain;
+    if (std::strlen(directory) > static_cast<size_t>(kMaxPathCharacters)) return chain;
+    String normal;
+    normalizePath(normal, directory);
+    if (normal.c_str() == nullptr) return chain;
+    std::string current(normal.c_str());
+    while (current.size() > 1 && current.back() == '\\') current.pop_back();
+
+    const ChainStops stops;
+    std::string child;
+    for (;;) {
+        if (stops.stopsAt(current) || !holdsOnly(current, chain.empty() ? nullptr : &child)) break;
+        const size_t separator = current.find_last_of('\\');
+        if (separator == std::string::npos) break;
+        chain.push_back(current);
+        child = current.substr(separator + 1);
+        current.resize(separator);
+    }
+    return chain;
+}
+
+String joinPattern(const char* directory, const char* pattern) {
+    String text = concatThreeStrings(directory, "/", pattern);
+    char* buffer = text.writableBuffer();
+    if (buffer != nullptr) setPathSeparators(buffer, '\\');
+    return text;
+}
+
+}  // namespace
+
+int32_t findEmptyDirectoryChain(const char* directory, char* topmost, int32_t size) {
+    if (directory == nullptr || topmost == nullptr) return 0;
+    const std::vector<std::string> chain = emptyChain(directory);
+    if (!chain.empty() && size > 0) copyBounded(topmost, chain.back().c_str(), size);
+    return static_cast<int32_t>(chain.size());
+}
+
+int32_t removeEmptyDirectoryChain(const char* directory) {
+    int32_t removed = 0;
+    // A plain removal a level: one that has gained an entry since the chain was found fails and
+    // keeps it, and the levels above stay too.
+    for (const std::string& level : emptyChain(directory)) {
+        if (!host::removeDirectory(level).ok()) break;
+        ++removed;
+    }
+    return removed;
+}
+
+int32_t deleteMatchingRecursive(const char* directory, const char* pattern, bool removeEmpty) {
+    if (directory == nullptr || pattern == nullptr) return -1;
+    // The pattern names files in each directory; one with a separator would reach elsewhere.
+    if (std::strpbrk(pattern, "\\/") != nullptr) return -1;
+    if (!isDirectory(directory)) return -1;
+
+    int32_t handled = 0;
+    const String all = joinPattern(directory, "*");
+    DirectoryListing entries(all.c_str());
+    for (int32_t i = 0; i < entries.count(); ++i) {
+        const char* path = entries.getPath(i);
+        host::FileInfo info;
+        if (!host::getFileInfo(path, info).ok() || !info.isDirectory()) continue;
+        // A link to a directory is not entered: what it points to is not this tree's.
+        if ((info.attributes & host::kAttributeReparsePoint) != 0) continue;
+        const int32_t below = deleteMatchingRecursive(path, pattern, removeEmpty);
+        if (below > 0) handled += below;
+    }
+
+    const String matching = joinPattern(directory, pattern);
+    DirectoryListing matches(matching.c_str());
+    for (int32_t i = 0; i < matches.count(); ++i) {
+        // A matching directory is counted but stays: the removal takes files (and links) only.
+        (void)host::deleteFile(matches.getPath(i));
+        ++handled;
+    }
+
+    if (removeEmpty && entries.relist(all.c_str()) && entries.isEmpty()) (void)host::removeDirectory(directory);
+    return handled;
+}
+
+}  // namespace InstallerFileUtils

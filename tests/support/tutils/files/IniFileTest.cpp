@@ -1,0 +1,230 @@
+#include "support/tutils/files/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/ScopedMachineRoot.h"
+#include "host/File.h"
+#include "support/Memory.h"
+#include "support/tutils/files/Paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using ostra_test::ScopedMachineRoot;
+using ostra_test::readNativeFile;
+using ostra_test::writeNativeFile;
+
+constexpr const char* kIni = "C:\\conf\\setup.ini";
+
+class IniFile : public testing::Test {
+protected:
+    std::string nativeIni() const { return root_.path() + "/drive_c/conf/setup.ini"; }
+    void writeIni(const std::string& bytes) { writeNativeFile(nativeIni(), bytes); }
+    std::optional<std::string> iniBytes() const { return readNativeFile(nativeIni()); }
+
+    std::vector<std::string> linesOf(const char* path, const char* mode = "rt") {
+        std::vector<std::string> out;
+        FILE* file = fopenUtf8(path, mode);
+        EXPECT_NE(file, nullptr) << path;
+        GrowableArray<char*> lines;
+        EXPECT_TRUE(readTextLines(lines, file));
+        if (file != nullptr) std::fclose(file);
+        for (const char* line : lines) out.emplace_back(line);
+        freeTextLines(lines);
+        return out;
+    }
+
+    ScopedMachineRoot root_;
+};
+
+TEST_F(IniFile, ReadsLinesOfAnyLengthWithEitherLineEnd) {
+    const std::string longLine(300000, 'v');
+    writeIni("[A]\r\nk=" + longLine + "\nlf only\n\r\n\nlast without end");
+    EXPECT_EQ(linesOf(kIni), (std::vector<std::string>{"[A]", "k=" + longLine, "lf only", "", "", "last without end"}));
+
+    writeIni("");
+    EXPECT_TRUE(linesOf(kIni).empty());
+
+    // The list is emptied first; a null file leaves it empty.
+    GrowableArray<char*> lines;
+    ASSERT_TRUE(lines.append(static_cast<char*>(heapAllocate(4))));
+    EXPECT_TRUE(readTextLines(lines, nullptr));
+    EXPECT_EQ(lines.count(), 0);
+    freeTextLines(lines);
+    EXPECT_EQ(lines.capacity(), 0);
+    EXPECT_EQ(lines.data(), nullptr);
+}
+
+TEST_F(IniFile, WritesEveryModeWithCrLfLineEnds) {
+    struct Case {
+        const char* before;  // the file's bytes; null: no file
+        const char* section;
+        const char* key;
+        const char* value;
+        const char* beforeKey;
+        const char* after;
+    } cases[] = {
+        // A new key goes behind the section's last key line, before its comments.
+        {"[A]\nx=1\n;note\n[B]\n", "A", "y", "2", nullptr, "[A]\r\nx=1\r\ny=2\r\n;note\r\n[B]\r\n"},
+        // Sections are found without case, keys only with it.
+        {"[A]\nx=1\n;note\n[B]\n", "a", "x", "2", nullptr, "[A]\r\nx=2\r\n;note\r\n[B]\r\n"},
+        {"[A]\nx=1\n;note\n[B]\n", "A", "X", "2", nullptr, "[A]\r\nx=1\r\nX=2\r\n;note\r\n[B]\r\n"},
+        {"[A]\nx=1\n;note\n[B]\n", "A", "z", "3", "x", "[A]\r\nz=3\r\nx=1\r\n;note\r\n[B]\r\n"},
+        {"[A]\nx=1\ny=2\nz=3\n[B]\n", "A", "z", "9", "x", "[A]\r\nz=9\r\nx=1\r\ny=2\r\n[B]\r\n"},
+        {"[A]\nx=1\n[B]\n", "A", "z", "3", "missing", "[A]\r\nx=1\r\nz=3\r\n[B]\r\n"},
+        // Deleting a section keeps the comments between its lines; deleting a key takes its first line.
+        {"[A]\nx=1\n;note\n[B]\n", "A", nullptr, nullptr, nullptr, ";note\r\n[B]\r\n"},
+        {"[A]\nx=1\n[B]\nk=v\n[a]\ny=1\n", "a", nullptr, nullptr, nullptr, "[B]\r\nk=v\r\n"},
+        {"[A]\nx=1\nx=2\n[B]\n", "A", "x", nullptr, nullptr, "[A]\r\nx=2\r\n[B]\r\n"},
+        // With a before key, a deletion takes the key from every section of the name.
+        {"[A]\nx=1\n[B]\nx=2\n[a]\nx=3\ny=4\n", "A", "x", nullptr, "y", "[A]\r\n[B]\r\nx=2\r\n[a]\r\ny=4\r\n"},
+        // A missing section is added at the end; the last section is matched with case there.
+        {"[A]\nx=1\n", "C", "k", "v", nullptr, "[A]\r\nx=1\r\n[C]\r\nk=v\r\n"},
+        {"[General]\nk=1\n", "general", "n", "2", nullptr, "[General]\r\nk=1\r\n[general]\r\nn=2\r\n"},
+        {"[A]\nx=1\n;c\n\n", "A", "y", "2", nullptr, "[A]\r\nx=1\r\n;c\r\n\r\ny=2\r\n"},
+        // Blanks belong to keys and values; a value may hold "=".
+        {"[A]\n k =1\n", "A", " k ", " a value ", nullptr, "[A]\r\n k = a value \r\n"},
+        {"[A]\nk=a=b\n", "A", "k", "c=d", nullptr, "[A]\r\nk=c=d\r\n"},
+        {"[A]\n k =1\n", "A", "k", "2", nullptr, "[A]\r\n k =1\r\nk=2\r\n"},
+        // Key lines before the first header are the section with the empty name.
+        {"k=1\n[A]\nx=1\n", "", "k", "2", nullptr, "k=2\r\n[A]\r\nx=1\r\n"},
+        {"k=1\n[A]\nx=1\n", "", "new", "1", nullptr, "k=1\r\nnew=1\r\n[A]\r\nx=1\r\n"},
+        // CR LF is read as a line end and nothing unchanged is touched.
+        {"[A]\r\nx=1\r\n", "A", "y", "2", nullptr, "[A]\r\nx=1\r\ny=2\r\n"},
+        {"[A]\nx=1\n", "A", "missing", nullptr, nullptr, "[A]\r\nx=1\r\n"},
+        // A missing file starts empty.
+        {nullptr, "S", "k", "v", nullptr, "[S]\r\nk=v\r\n"},
+        {nullptr, "", "k", "v", nullptr, "k=v\r\n"},
+        {nullptr, "S", "k", nullptr, nullptr, ""},
+        {nullptr, "S", nullptr, nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        std::error_code ec;
+        fs::remove(nativeIni(), ec);
+        if (c.before != nullptr) writeIni(c.before);
+        fs::create_directories(root_.path() + "/drive_c/conf");
+        const std::string what = std::string(c.before ? c.before : "(no file)") + " / " + c.section + " / " +
+                                 (c.key ? c.key : "(null)") + " = " + (c.value ? c.value : "(null)");
+        EXPECT_TRUE(writeIniValue(kIni, c.section, c.key, c.value, c.beforeKey)) << what;
+        EXPECT_EQ(iniBytes(), std::optional<std::string>(c.after)) << what;
+    }
+}
+
+TEST_F(IniFile, ALongLineSurvivesARewriteWhole) {
+    const std::string value(100000, 'x');
+    writeIni("[A]\nlong=" + value + "\n");
+    ASSERT_TRUE(writeIniValue(kIni, "A", "y", "1", nullptr));
+    EXPECT_EQ(iniBytes(), std::optional<std::string>("[A]\r\nlong=" + value + "\r\ny=1\r\n"));
+    char out[100010];
+    EXPECT_EQ(readIniString(kIni, "A", "long", nullptr, out, sizeof out), 100001);
+    EXPECT_EQ(std::string(out), value);
+}
+
+TEST_F(IniFile, ReadsValuesAndListsWithTheirCaseRules) {
+    writeIni("top=0\r\n[A]\r\nx=1\r\n k = v w \r\nk=a=b\r\n;x=comment\r\n[B]\r\nx=2\r\n[a]\r\ny=3\r\n");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* defaultValue;
+        int32_t size;
+        int32_t result;
+        std::string bytes;  // out up to and including the result's terminator
+    } cases[] = {
+        {"A", "x", nullptr, 64, 2, std::string("1\0", 2)},
+        {"a", "x", nullptr, 64, 0, std::string("\0", 1)},  // the value lookup compares with case
+        {"a", "y", nullptr, 64, 2, std::string("3\0", 2)},
+        {"A", " k ", nullptr, 64, 6, std::string(" v w \0", 6)},
+        {"A", "k", nullptr, 64, 4, std::string("a=b\0", 4)},
+        {"A", ";x", nullptr, 64, 0, std::string("\0", 1)},
+        {"", "top", nullptr, 64, 2, std::string("0\0", 2)},
+        {"A", "missing", "dflt", 64, 5, std::string("dflt\0", 5)},
+        {"A", "missing", "", 64, 1, std::string("\0\0", 2)},
+        {"C", "x", "d", 64, 2, std::string("d\0", 2)},
+        {"C", "x", nullptr, 64, 0, std::string("\0", 1)},
+        {"A", "x", nullptr, 1, 0, std::string("\0", 1)},
+        // Keys of every section of the name without case; then every section's name.
+        {"a", nullptr, nullptr, 64, 10, std::string("x\0 k \0k\0y\0\0", 11)},
+        {nullptr, nullptr, nullptr, 64, 6, std::string("A\0B\0a\0\0", 7)},
+        {nullptr, "x", "d", 64, 6, std::string("A\0B\0a\0\0", 7)},
+        {nullptr, nullptr, nullptr, 4, 3, std::string("A\0\0\0", 4)},
+    };
+    for (const Case& c : cases) {
+        char out[64];
+        std::memset(out, '#', sizeof out);
+        const std::string what = std::string(c.section ? c.section : "(null)") + " / " + (c.key ? c.key : "(null)");
+        EXPECT_EQ(readIniString(kIni, c.section, c.key, c.defaultValue, out, c.size), c.result) << what;
+        EXPECT_EQ(std::string(out, c.bytes.size()), c.bytes) << what;
+    }
+}
+
+TEST_F(IniFile, AFileThatCannotBeReadIsNeitherReadNorRewritten) {
+    char out[16] = "untouched";
+    EXPECT_EQ(readIniString("C:\\conf\\missing.ini", "A", "x", "d", out, sizeof out), 0);
+    EXPECT_STREQ(out, "untouched");
+
+    // A directory opens but cannot be read; a path through a file does not open at all.
+    fs::create_directories(nativeIni());
+    EXPECT_EQ(readIniString(kIni, "A", "x", "d", out, sizeof out), 0);
+    EXPECT_STREQ(out, "untouched");
+    EXPECT_FALSE(writeIniValue(kIni, "A", "x", "1", nullptr));
+    EXPECT_TRUE(fs::is_directory(nativeIni()));
+    EXPECT_TRUE(fs::is_empty(nativeIni()));
+
+    // A read-only file is read, but not written.
+    writeNativeFile(root_.path() + "/drive_c/conf/locked.ini", "[A]\nx=1\n");
+    fs::permissions(root_.path() + "/drive_c/conf/locked.ini", fs::perms(0444));
+    EXPECT_EQ(readIniString("C:\\conf\\locked.ini", "A", "x", nullptr, out, sizeof out), 2);
+    EXPECT_FALSE(writeIniValue("C:\\conf\\locked.ini", "A", "x", "2", nullptr));
+    EXPECT_EQ(readNativeFile(root_.path() + "/drive_c/conf/locked.ini"), std::optional<std::string>("[A]\nx=1\n"));
+    std::strcpy(out, "untouched");
+
+    writeNativeFile(root_.path() + "/drive_c/conf/file", "data");
+    EXPECT_FALSE(writeIniValue("C:\\conf\\file\\setup.ini", "A", "x", "1", nullptr));
+    EXPECT_EQ(readNativeFile(root_.path() + "/drive_c/conf/file"), std::optional<std::string>("data"));
+    EXPECT_FALSE(writeIniValue("C:\\missing\\setup.ini", "A", "x", "1", nullptr));
+    EXPECT_FALSE(fs::exists(root_.path() + "/drive_c/missing"));
+
+    EXPECT_FALSE(writeIniValue(nullptr, "A", "x", "1", nullptr));
+    EXPECT_FALSE(writeIniValue(kIni, nullptr, "x", "1", nullptr));
+    EXPECT_EQ(readIniString(nullptr, "A", "x", "d", out, sizeof out), 0);
+    EXPECT_EQ(readIniString(kIni, "A", "x", "d", nullptr, 16), 0);
+}
+
+TEST_F(IniFile, ARewriteThatFailsMidwayLeavesTheOriginal) {
+    const std::string original = "[A]\r\nx=1\r\n;note\r\n";
+    writeIni(original);
+    for (host::ReplaceStep failing : {host::ReplaceStep::Write, host::ReplaceStep::Flush, host::ReplaceStep::Rename}) {
+        host::setReplaceFaultHook([failing](host::ReplaceStep step) {
+            return step == failing ? host::Result::error(host::kErrorDiskFull) : host::Result::success();
+        });
+        EXPECT_FALSE(writeIniValue(kIni, "A", "x", "2", nullptr)) << int(failing);
+        EXPECT_FALSE(writeIniValue(kIni, "A", nullptr, nullptr, nullptr)) << int(failing);
+        host::setReplaceFaultHook({});
+        EXPECT_EQ(iniBytes(), std::optional<std::string>(original)) << int(failing);
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(root_.path() + "/drive_c/conf"))
+            names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"setup.ini"}) << int(failing);
+    }
+    // Memory that runs out while the lines are changed or joined leaves the file alone too.
+    for (int32_t n = 1;; ++n) {
+        ASSERT_LT(n, 100);
+        bool written;
+        {
+            ScopedAllocationFailure failure(n);
+            written = writeIniValue(kIni, "A", "y", "2", nullptr);
+        }
+        if (written) break;
+        EXPECT_EQ(iniBytes(), std::optional<std::string>(original)) << n;
+    }
+    EXPECT_EQ(iniBytes(), std::optional<std::string>("[A]\r\nx=1\r\n;note\r\ny=2\r\n"));
+}
+
+}  // namespace
