@@ -1,5 +1,5 @@
 // File handles and directory operations of the emulated machine. Every path argument is
-// an engine path (see Paths.h); results carry Windows error numbers.
+// an engine path (see PathMapping.h); results carry Windows error numbers.
 #pragma once
 
 #include <cstddef>

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/Environment.h"
-#include "host/Paths.h"
+#include "host/PathMapping.h"
 #include "host/Registry.h"
 
 extern char** environ;

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/Paths.h"
-#include "host/TempFile.h"
+#include "host/PathMapping.h"
+#include "host/TemporaryFiles.h"
 #include "host/posix/Descriptor.h"
 #include "host/posix/Hook.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "host/CommandLine.h"
-#include "host/Paths.h"
+#include "host/PathMapping.h"
 
 extern char** environ;
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "host/Paths.h"
+#include "host/PathMapping.h"
 #include "host/posix/Descriptor.h"
 #include "host/posix/RegistryHive.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <unordered_set>
 
-#include "host/Paths.h"
+#include "host/PathMapping.h"
 #include "host/Registry.h"
 
 namespace host::registry {

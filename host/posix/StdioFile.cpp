@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "host/Paths.h"
+#include "host/PathMapping.h"
 
 namespace host {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/Paths.h"
+#include "host/PathMapping.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "host/TempFile.h"
+#include "host/TemporaryFiles.h"
 #include "launcher/payload/DecompressManager.h"
 #include "launcher/payload/InstallerChecksum.h"
 #include "support/Memory.h"

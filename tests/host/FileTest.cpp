@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/ScopedMachineRoot.h"
-#include "host/Paths.h"
+#include "host/PathMapping.h"
 
 namespace fs = std::filesystem;
 

@@ -13,7 +13,7 @@
 #include "common/ShellQuote.h"
 #include "host/Environment.h"
 #include "host/Module.h"
-#include "host/Paths.h"
+#include "host/PathMapping.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/File.h"
-#include "host/Paths.h"
+#include "host/PathMapping.h"
 #include "support/Memory.h"
 
 namespace {

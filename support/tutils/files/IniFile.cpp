@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "host/File.h"
-#include "host/Paths.h"
+#include "host/PathMapping.h"
 #include "support/Memory.h"
 #include "support/strings/CString.h"
 #include "support/tutils/files/Paths.h"

@@ -6,7 +6,7 @@
 
 #include "host/File.h"
 #include "host/Pipe.h"
-#include "host/TempFile.h"
+#include "host/TemporaryFiles.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorText.h"
 #include "support/streams/PFileStream.h"

@@ -7,9 +7,9 @@
 
 #include "host/Environment.h"
 #include "host/File.h"
-#include "host/Paths.h"
+#include "host/PathMapping.h"
 #include "host/Registry.h"
-#include "host/TempFile.h"
+#include "host/TemporaryFiles.h"
 #include "support/strings/CString.h"
 #include "support/tutils/files/DirectoryListing.h"
 #include "support/tutils/files/InstallerFileUtils.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "host/File.h"
-#include "host/TempFile.h"
+#include "host/TemporaryFiles.h"
 #include "support/strings/CString.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "common/ScopedEnvironment.h"
 #include "common/ScopedMachineRoot.h"
 #include "host/File.h"
-#include "host/Paths.h"
+#include "host/PathMapping.h"
 #include "host/Registry.h"
 #include "support/tutils/files/InstallerFileUtils.h"
 

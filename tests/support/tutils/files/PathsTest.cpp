@@ -9,7 +9,7 @@
 
 #include "common/ScopedMachineRoot.h"
 #include "common/ShownString.h"
-#include "host/Paths.h"
+#include "host/PathMapping.h"
 
 namespace fs = std::filesystem;
 

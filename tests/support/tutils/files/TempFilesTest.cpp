@@ -15,7 +15,7 @@
 
 #include "common/ScopedMachineRoot.h"
 #include "host/Environment.h"
-#include "host/TempFile.h"
+#include "host/TemporaryFiles.h"
 #include "support/tutils/files/Paths.h"
 
 namespace fs = std::filesystem;

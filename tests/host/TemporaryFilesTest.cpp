@@ -1,4 +1,4 @@
-#include "host/TempFile.h"
+#include "host/TemporaryFiles.h"
 
 #include <gtest/gtest.h>
 

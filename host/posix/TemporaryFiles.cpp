@@ -1,4 +1,4 @@
-#include "host/TempFile.h"
+#include "host/TemporaryFiles.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "host/Environment.h"
-#include "host/Paths.h"
+#include "host/PathMapping.h"
 #include "host/posix/Hook.h"
 
 namespace host {

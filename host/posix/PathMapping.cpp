@@ -1,4 +1,4 @@
-#include "host/Paths.h"
+#include "host/PathMapping.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
