@@ -18,7 +18,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -158,19 +157,5 @@ std::string regStringData(std::string_view text);  // the text and a zero byte
 std::string regMultiStringData(const std::vector<std::string>& items);
 std::string regDwordData(uint32_t value);
 std::string regQwordData(uint64_t value);
-
-// Replaces each %NAME% whose name is set with its value, as ExpandEnvironmentStrings does:
-// names are looked up in the process environment (exactly, then without regard to case), then
-// among the machine's well-known variables (machineVariable). A name that is set nowhere stays
-// as written and its closing '%' may open the next reference; "%%" and a lone '%' stay as
-// they are.
-std::string expandEnvironmentStrings(std::string_view text);
-
-// The emulated Windows machine's own value of a well-known environment variable (SystemRoot,
-// windir, SystemDrive, ProgramFiles, ProgramFiles(x86), ProgramW6432, CommonProgramFiles,
-// CommonProgramFiles(x86), ProgramData, ALLUSERSPROFILE, PUBLIC, USERPROFILE, APPDATA,
-// LOCALAPPDATA, TEMP, TMP), as an engine path on drive C:; names compare without regard to
-// case. The user's folders are C:\Users\<name> with the login name of the effective user.
-std::optional<std::string> machineVariable(std::string_view name);
 
 }  // namespace host

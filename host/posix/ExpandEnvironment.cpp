@@ -1,4 +1,4 @@
-// Expansion of %NAME% references in registry texts.
+// The emulated machine's own variables and the expansion of %NAME% references.
 #include <pwd.h>
 #include <unistd.h>
 
@@ -6,7 +6,6 @@
 
 #include "host/Environment.h"
 #include "host/PathMapping.h"
-#include "host/Registry.h"
 
 extern char** environ;
 

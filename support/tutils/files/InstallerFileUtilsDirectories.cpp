@@ -8,7 +8,6 @@
 #include "host/Environment.h"
 #include "host/File.h"
 #include "host/PathMapping.h"
-#include "host/Registry.h"
 #include "host/TemporaryFiles.h"
 #include "support/strings/CString.h"
 #include "support/tutils/files/DirectoryListing.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/Environment.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorText.h"
 #include "support/strings/Utf.h"

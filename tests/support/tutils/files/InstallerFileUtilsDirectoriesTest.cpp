@@ -8,9 +8,9 @@
 
 #include "common/ScopedEnvironment.h"
 #include "common/ScopedMachineRoot.h"
+#include "host/Environment.h"
 #include "host/File.h"
 #include "host/PathMapping.h"
-#include "host/Registry.h"
 #include "support/tutils/files/InstallerFileUtils.h"
 
 namespace fs = std::filesystem;
