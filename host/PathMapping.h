@@ -28,6 +28,9 @@ std::string lexicalNativePath(std::string_view enginePath);
 // '?' any one character, "*.*" matches every name, letters compare without regard to case.
 bool matchesWildcard(std::string_view name, std::string_view pattern);
 
+// Whether the character separates the components of an engine path: a backslash or a slash.
+inline bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
 // ASCII case-insensitive equality, the way the emulated file system compares names.
 bool equalsNoCase(std::string_view a, std::string_view b);
 

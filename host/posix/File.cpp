@@ -71,7 +71,7 @@ bool statEntry(int dirFd, const char* name, struct stat& st, bool& isLink) {
 
 // The last component of an engine path as the caller spelled it.
 std::string_view lastComponent(std::string_view path) {
-    while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.remove_suffix(1);
+    while (!path.empty() && isSeparator(path.back())) path.remove_suffix(1);
     size_t slash = path.find_last_of("/\\");
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/File.h"
+#include "host/PathMapping.h"
 #include "host/Pipe.h"
 #include "host/TemporaryFiles.h"
 #include "support/Memory.h"
@@ -22,10 +23,6 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr int32_t kSizeTextSize = 32;
 
 char programPath[kPathBufferSize];
-
-bool isSeparator(char c) {
-    return c == '\\' || c == '/';
-}
 
 int32_t hexValue(char c) {
     return (c & 0x0f) + ((c & 0x40) != 0 ? 9 : 0);
@@ -82,7 +79,7 @@ int32_t createParentDirectories(const char* path, int32_t* count) {
     int32_t made = 0;
     int32_t result = 0;
     for (size_t i = 3; i < length; ++i) {
-        if (!isSeparator(copy[i])) continue;
+        if (!host::isSeparator(copy[i])) continue;
         const char separator = copy[i];
         copy[i] = '\0';
         // A prefix that exists but is no directory is left to createPath, which reports it.
@@ -305,11 +302,11 @@ bool removeExtension(char* path) {
     if (path == nullptr || *path == '\0') return false;
     for (size_t i = std::strlen(path); i-- > 0;) {
         const char c = path[i];
-        if (isSeparator(c)) return false;
+        if (host::isSeparator(c)) return false;
         if (c != '.') continue;
         if (i == 0) return false;
         const char before = path[i - 1];
-        if (before == '.' || isSeparator(before)) return false;
+        if (before == '.' || host::isSeparator(before)) return false;
         path[i] = '\0';
         return true;
     }

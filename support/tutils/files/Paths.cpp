@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "host/File.h"
+#include "host/PathMapping.h"
 #include "host/StdioFile.h"
 #include "support/errors/ErrorText.h"
 #include "support/strings/CString.h"
@@ -15,10 +16,6 @@ namespace {
 
 constexpr int32_t kCreatePathCopyLength = 1023;
 constexpr int32_t kAlreadyExists = 183;
-
-bool isSeparator(char c) {
-    return c == '\\' || c == '/';
-}
 
 bool isDotsOnly(const char* text, size_t length) {
     for (size_t i = 0; i < length; ++i)
@@ -143,18 +140,18 @@ private:
 size_t unifySeparators(const char* path, size_t length, char* buffer) {
     size_t out = 0;
     size_t i = 0;
-    if (length >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
+    if (length >= 2 && host::isSeparator(path[0]) && host::isSeparator(path[1])) {
         buffer[out++] = '\\';
         buffer[out++] = '\\';
         i = 2;
     }
     while (i < length) {
-        if (!isSeparator(path[i])) {
+        if (!host::isSeparator(path[i])) {
             buffer[out++] = path[i++];
             continue;
         }
         buffer[out++] = '\\';
-        while (i < length && isSeparator(path[i])) ++i;
+        while (i < length && host::isSeparator(path[i])) ++i;
     }
     return out;
 }
@@ -302,7 +299,7 @@ int32_t setPathSeparators(char* path, char separator) {
     if (separator == '\0') separator = '\\';
     int32_t count = 0;
     for (char* p = path; *p != '\0'; ++p) {
-        if (!isSeparator(*p) || *p == separator) continue;
+        if (!host::isSeparator(*p) || *p == separator) continue;
         *p = separator;
         ++count;
     }
@@ -318,7 +315,7 @@ int32_t collapseDoubleSeparators(char* path) {
     char* write = path;
     const char* read = path;
     for (; *read != '\0'; ++read) {
-        if (isSeparator(read[0]) && isSeparator(read[1])) continue;
+        if (host::isSeparator(read[0]) && host::isSeparator(read[1])) continue;
         *write++ = *read;
     }
     *write = '\0';
@@ -328,19 +325,19 @@ int32_t collapseDoubleSeparators(char* path) {
 void stripTrailingSeparators(char* path, int32_t size) {
     if (!hasTerminator(path, size)) return;
     size_t length = std::strlen(path);
-    while (length > 1 && isSeparator(path[length - 1])) path[--length] = '\0';
+    while (length > 1 && host::isSeparator(path[length - 1])) path[--length] = '\0';
 }
 
 bool appendPathComponent(char* path, const char* component, int32_t size) {
     if (!hasTerminator(path, size)) return false;
     if (component == nullptr) component = "";
     size_t length = std::strlen(path);
-    if (length > 0 && !isSeparator(path[length - 1]) && *component != '\0') {
+    if (length > 0 && !host::isSeparator(path[length - 1]) && *component != '\0') {
         if (length + 1 >= static_cast<size_t>(size)) return false;
         path[length++] = '\\';
         path[length] = '\0';
     }
-    if (isSeparator(*component)) ++component;
+    if (host::isSeparator(*component)) ++component;
     int32_t room = size - static_cast<int32_t>(length);
     int32_t copied = copyBounded(path + length, component, room);
     return static_cast<size_t>(copied - 1) == std::strlen(component);
