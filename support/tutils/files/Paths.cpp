@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int32_t kCreatePathCopyLength = 1023;
-constexpr int32_t kAlreadyExists = 183;
 
 bool isDotsOnly(const char* text, size_t length) {
     for (size_t i = 0; i < length; ++i)
@@ -212,7 +211,8 @@ void createPathImpl(ErrorChain** error, const char* path, bool createLast) {
         if (host::getFileInfo(prefix, info).ok()) {
             if (!info.isDirectory()) {
                 copy[i + 1] = '\0';
-                makeError(error, kLocation, kAlreadyExists, "%s already exists, but is not a valid directory", copy);
+                makeError(error, kLocation, static_cast<int32_t>(host::kErrorAlreadyExists),
+                          "%s already exists, but is not a valid directory", copy);
                 return;
             }
             failure = 0;
