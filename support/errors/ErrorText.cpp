@@ -12,10 +12,16 @@ namespace {
 // bytes; both limits hold, and a character is never split.
 constexpr int32_t kCrtTextSize = 128;
 
+// Room for either text on the stack: the number, its runtime or host message and the line end.
+// The text is put together there and copied once, so that exhausted memory gives the null String
+// and never a text that lost a piece (its number, say).
+constexpr int32_t kAssemblySize = 256;
+
 }  // namespace
 
 String crtErrorText(int32_t error) {
-    StringBuilder text(64, 0.0f);
+    char assembly[kAssemblySize];
+    StringBuilder text(assembly, kAssemblySize, 0);
     text.appendFormat("(%i) ", error);
     if (error != 0) {
         char16_t wide[kCrtTextSize];
@@ -30,7 +36,8 @@ String crtErrorText(int32_t error) {
 
 String windowsErrorText(uint32_t error) {
     if (error == 0) return String();
-    StringBuilder text(128, 0.0f);
+    char assembly[kAssemblySize];
+    StringBuilder text(assembly, kAssemblySize, 0);
     text.appendFormat("(%lu) ", static_cast<unsigned long>(error));
     const char* message = host::findErrorText(error);
     if (message != nullptr) text.append(message).append("\r\n");

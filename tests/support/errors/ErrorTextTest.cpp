@@ -8,6 +8,7 @@
 
 #include "common/ShownString.h"
 #include "host/Result.h"
+#include "support/Memory.h"
 
 namespace {
 
@@ -42,6 +43,27 @@ TEST(ErrorText, WindowsErrorTextUsesTheHostTable) {
         EXPECT_EQ(shown(windowsErrorText(c.error)), c.expected);
         EXPECT_EQ(shown(formatWindowsError(c.error)), c.expected);
     }
+}
+
+TEST(ErrorText, ExhaustedMemoryGivesNoTextRatherThanAPartOfOne) {
+    const std::string crt = "(" + std::to_string(ENOENT) + ") " + std::strerror(ENOENT);
+    for (int32_t n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        {
+            ScopedAllocationFailure failure(n);
+            String text = windowsErrorText(host::kErrorAccessDenied);
+            if (text.c_str() != nullptr) {
+                EXPECT_EQ(shown(text), "(5) Access is denied.\r\n");
+            }
+        }
+        ScopedAllocationFailure failure(n);
+        String text = crtErrorText(ENOENT);
+        if (text.c_str() != nullptr) {
+            EXPECT_EQ(shown(text), crt);
+        }
+    }
+    ScopedAllocationFailure failure(1);
+    EXPECT_EQ(windowsErrorText(host::kErrorAccessDenied).c_str(), nullptr);
 }
 
 }  // namespace
