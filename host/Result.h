@@ -71,12 +71,14 @@ uint32_t errorFromErrno(int err);
 
 struct Result {
     uint32_t code = kErrorSuccess;
-    std::string message;  // empty on success
+    // What the failed call concerned (a path, a key), as the host names it; empty when nothing.
+    std::string detail;
+    // The detail and ": " when there is one, then the code's English text; empty on success.
+    std::string message;
 
     bool ok() const { return code == kErrorSuccess; }
 
     static Result success() { return Result(); }
-    // The code with its English text, followed by ": " and the detail when one is given.
     static Result error(uint32_t code, std::string_view detail = {});
     static Result fromErrno(int err, std::string_view detail = {});
 };

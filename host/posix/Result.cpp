@@ -118,6 +118,7 @@ uint32_t errorFromErrno(int err) {
 Result Result::error(uint32_t code, std::string_view detail) {
     Result r;
     r.code = code;
+    r.detail.assign(detail);
     if (!detail.empty()) {
         r.message.assign(detail);
         r.message += ": ";

@@ -4,14 +4,9 @@
 
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
-#include "support/errors/ErrorText.h"
+#include "support/errors/HostError.h"
 
 namespace {
-
-void reportHostError(ErrorChain** error, const char* location, const host::Result& result) {
-    String text = windowsErrorText(result.code);
-    makeError(error, location, static_cast<int32_t>(result.code), "%s", text.c_str() != nullptr ? text.c_str() : "");
-}
 
 unsigned hostAccess(uint32_t access) {
     unsigned bits = 0;
@@ -86,7 +81,7 @@ void PFileStream::Open(ErrorChain** error) {
     host::Result result =
         file_.open(fileName_, hostAccess(access_), openDisposition(openFlags_), hostOptions(openFlags_));
     if (!result.ok()) {
-        reportHostError(error, "PFileStream::Open", result);
+        makeHostError(error, "PFileStream::Open", result);
         return;
     }
     ++openCount_;
@@ -121,7 +116,7 @@ void PFileStream::Create(ErrorChain** error, const char* name, uint32_t flags) {
         if (!result.ok()) (void)file_.close();
     }
     if (!result.ok()) {
-        reportHostError(error, "PFileStream::Create", result);
+        makeHostError(error, "PFileStream::Create", result);
         return;
     }
     ++openCount_;
@@ -137,12 +132,12 @@ int64_t PFileStream::GetFileSizeByName(const char* name) {
 void PFileStream::Close(ErrorChain** error) {
     ErrorChain::release(error);
     if (!file_.isOpen()) {
-        reportHostError(error, "PFileStream::Close", host::Result::error(host::kErrorInvalidHandle));
+        makeHostError(error, "PFileStream::Close", host::Result::error(host::kErrorInvalidHandle));
         return;
     }
     host::Result result = file_.close();
     if (!result.ok()) {
-        reportHostError(error, "PFileStream::Close", result);
+        makeHostError(error, "PFileStream::Close", result);
         return;
     }
     --openCount_;
@@ -151,7 +146,7 @@ void PFileStream::Close(ErrorChain** error) {
 void PFileStream::Flush(ErrorChain** error) {
     ErrorChain::release(error);
     host::Result result = file_.flush();
-    if (!result.ok()) reportHostError(error, "PFileStream::Flush", result);
+    if (!result.ok()) makeHostError(error, "PFileStream::Flush", result);
 }
 
 void PFileStream::Write(ErrorChain** error, const void* buffer, int32_t n, int32_t* count) {
@@ -159,7 +154,7 @@ void PFileStream::Write(ErrorChain** error, const void* buffer, int32_t n, int32
     size_t moved = 0;
     host::Result result = n > 0 ? file_.write(buffer, size_t(n), moved) : host::Result::success();
     if (count != nullptr) *count = int32_t(moved);
-    if (!result.ok()) reportHostError(error, "PFileStream::Write", result);
+    if (!result.ok()) makeHostError(error, "PFileStream::Write", result);
 }
 
 void PFileStream::Read(ErrorChain** error, void* buffer, int32_t n, int32_t* count) {
@@ -167,25 +162,25 @@ void PFileStream::Read(ErrorChain** error, void* buffer, int32_t n, int32_t* cou
     size_t moved = 0;
     host::Result result = n > 0 ? file_.read(buffer, size_t(n), moved) : host::Result::success();
     if (count != nullptr) *count = int32_t(moved);
-    if (!result.ok()) reportHostError(error, "PFileStream::Read", result);
+    if (!result.ok()) makeHostError(error, "PFileStream::Read", result);
 }
 
 void PFileStream::Seek(ErrorChain** error, int64_t position) {
     ErrorChain::release(error);
     host::Result result = file_.seek(position, host::SeekOrigin::Begin);
-    if (!result.ok()) reportHostError(error, "PFileStream::Seek", result);
+    if (!result.ok()) makeHostError(error, "PFileStream::Seek", result);
 }
 
 void PFileStream::SeekOff(ErrorChain** error, int64_t distance) {
     ErrorChain::release(error);
     host::Result result = file_.seek(distance, host::SeekOrigin::Current);
-    if (!result.ok()) reportHostError(error, "PFileStream::SeekOff", result);
+    if (!result.ok()) makeHostError(error, "PFileStream::SeekOff", result);
 }
 
 void PFileStream::SeekEnd(ErrorChain** error, int64_t distance) {
     ErrorChain::release(error);
     host::Result result = file_.seek(distance, host::SeekOrigin::End);
-    if (!result.ok()) reportHostError(error, "PFileStream::SeekEnd", result);
+    if (!result.ok()) makeHostError(error, "PFileStream::SeekEnd", result);
 }
 
 int64_t PFileStream::GetSize() const {
@@ -196,7 +191,7 @@ int64_t PFileStream::GetSize() const {
 void PFileStream::Truncate(ErrorChain** error) {
     ErrorChain::release(error);
     host::Result result = file_.truncate();
-    if (!result.ok()) reportHostError(error, "PFileStream::Truncate", result);
+    if (!result.ok()) makeHostError(error, "PFileStream::Truncate", result);
 }
 
 int64_t PFileStream::Tell() const {

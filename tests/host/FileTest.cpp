@@ -86,6 +86,7 @@ TEST(HostFile, ErrorsCarryTheirEnglishText) {
     host::File f;
     host::Result r = f.open("C:\\missing.txt", host::kAccessRead, Disposition::OpenExisting);
     EXPECT_EQ(r.code, host::kErrorPathNotFound);  // not even the drive exists
+    EXPECT_EQ(r.detail, "C:\\missing.txt");
     EXPECT_EQ(r.message, "C:\\missing.txt: The system cannot find the path specified.");
     EXPECT_STREQ(host::errorText(host::kErrorMoreData), "More data is available.");
     EXPECT_STREQ(host::errorText(99999), "Unknown error.");

@@ -3,11 +3,12 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "host/File.h"
 #include "host/PathMapping.h"
 #include "host/StdioFile.h"
-#include "support/errors/ErrorText.h"
+#include "support/errors/HostError.h"
 #include "support/strings/CString.h"
 #include "support/strings/CharSet.h"
 #include "support/strings/TextEditing.h"
@@ -201,7 +202,7 @@ void createPathImpl(ErrorChain** error, const char* path, bool createLast) {
         return;
     }
 
-    uint32_t failure = 0;
+    host::Result failure;
     size_t failedLength = 0;
     for (size_t i = firstCreatablePosition(copy, length); i < length; ++i) {
         const bool lastCharacter = i + 1 == length;
@@ -215,26 +216,24 @@ void createPathImpl(ErrorChain** error, const char* path, bool createLast) {
                           "%s already exists, but is not a valid directory", copy);
                 return;
             }
-            failure = 0;
+            failure = host::Result::success();
             continue;
         }
         host::Result created = host::createDirectory(prefix);
         if (created.ok() || created.code == host::kErrorAlreadyExists) {
-            failure = 0;
+            failure = host::Result::success();
             continue;
         }
         // Remembered, but forgotten again when a deeper level turns out fine: only a failure
         // after the last good level stops the path from being usable.
-        if (failure == 0) {
-            failure = created.code;
+        if (failure.ok()) {
+            failure = std::move(created);
             failedLength = prefix.size();
         }
     }
-    if (failure != 0) {
+    if (!failure.ok()) {
         copy[failedLength] = '\0';
-        String text = formatWindowsError(failure);
-        makeError(error, kLocation, static_cast<int32_t>(failure), "%s %s", copy,
-                  text.c_str() != nullptr ? text.c_str() : "");
+        makeHostError(error, kLocation, failure, "%s %s", copy, HostErrorText(failure).c_str());
         return;
     }
     ErrorChain::release(error);

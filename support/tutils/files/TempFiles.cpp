@@ -4,6 +4,7 @@
 
 #include "host/File.h"
 #include "host/TemporaryFiles.h"
+#include "support/errors/HostError.h"
 #include "support/strings/CString.h"
 
 namespace {
@@ -37,8 +38,8 @@ void createTempFile(ErrorChain** error, String& out, const char* pathPrefix, con
     std::string path;
     host::Result created = host::createTemporaryFile(pathPrefix, suffix, path);
     if (!created.ok()) {
-        makeError(error, kLocation, -1, "Could not create a temporary file %sXXXXXXX%s: (%u) %s", pathPrefix, suffix,
-                  static_cast<unsigned>(created.code), created.message.c_str());
+        makeHostError(error, kLocation, created);
+        pushError(error, kLocation, -1, "Could not create a temporary file %sXXXXXXX%s", pathPrefix, suffix);
         return;
     }
     out.assign(path.c_str());

@@ -5,7 +5,7 @@
 
 #include "host/Environment.h"
 #include "support/Memory.h"
-#include "support/errors/ErrorText.h"
+#include "support/errors/HostError.h"
 #include "support/strings/Utf.h"
 
 namespace TUtils {
@@ -89,7 +89,7 @@ void RegistryKey::open(ErrorChain** error, const RegistryKey& base, const char* 
     predefined_ = false;
     host::Result r = handle_.open(baseHandle, subKey, accessOf(flags));
     if (!r.ok()) {
-        makeError(error, kOpenLocation, static_cast<int32_t>(r.code), "Failed to open registry sub key: %s", subKey);
+        makeHostError(error, kOpenLocation, r, "Failed to open registry sub key: %s", subKey);
         return;
     }
     openFlags_ = flags;
@@ -151,16 +151,15 @@ void readRegistryValue(ErrorChain** error, const RegistryKey& key, const char* n
     host::RegValue stored;
     host::Result r = key.handle().readValue(valueName, stored);
     if (!r.ok()) {
-        String text = formatWindowsError(r.code);
-        makeError(error, kReadLocation, static_cast<int32_t>(r.code), "Error in registry value query of %s (%s)",
-                  valueName, text.c_str() != nullptr ? text.c_str() : "");
+        makeHostError(error, kReadLocation, r, "Error in registry value query of %s (%s)", valueName,
+                      HostErrorText(r).c_str());
         return;
     }
 
     auto readFailed = [&](uint32_t code) {
-        String text = formatWindowsError(code);
-        makeError(error, kReadLocation, static_cast<int32_t>(code), "Error in registry value read of %s (%s)",
-                  valueName, text.c_str() != nullptr ? text.c_str() : "");
+        host::Result failed = host::Result::error(code);
+        makeHostError(error, kReadLocation, failed, "Error in registry value read of %s (%s)", valueName,
+                      HostErrorText(failed).c_str());
     };
     uint32_t type = stored.type;
     int64_t size = static_cast<int64_t>(stored.data.size());

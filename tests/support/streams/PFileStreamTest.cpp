@@ -115,18 +115,18 @@ TEST_F(PFileStreamTest, CreateFlagsAppendTruncateOrRefuseAnExistingFile) {
     }
 }
 
-TEST_F(PFileStreamTest, OpenInAMissingDirectoryReportsPathNotFound) {
+TEST_F(PFileStreamTest, OpenInAMissingDirectoryReportsPathNotFoundAndThePath) {
     PFileStream stream;
     stream.OpenFile(error.out(), "C:\\s\\missing\\f.txt", kReadWrite, PFileStream::kShareRead, 2);
-    expectError(error.get(), "PFileStream::Open", 3, "(3) The system cannot find the path specified.\r\n");
+    expectError(error.get(), "PFileStream::Open", 3,
+                "C:\\s\\missing\\f.txt: (3) The system cannot find the path specified.\r\n");
     EXPECT_EQ(stream.GetOpenCount(), 0);
     EXPECT_EQ(stream.GetSize(), -1);
     EXPECT_EQ(stream.Tell(), -1);
 
     stream.Create(error.out(), nullptr, 0);  // the stored name is reused
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error.get()->code, 3);
-    EXPECT_STREQ(error.get()->location, "PFileStream::Create");
+    expectError(error.get(), "PFileStream::Create", 3,
+                "C:\\s\\missing\\f.txt: (3) The system cannot find the path specified.\r\n");
 }
 
 TEST_F(PFileStreamTest, EmptyNamesAreRefused) {

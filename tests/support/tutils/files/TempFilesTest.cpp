@@ -152,7 +152,12 @@ TEST(TempFile, NoFreeNameIsAnErrorAndNeverANameWithoutAFile) {
     EXPECT_EQ(name.c_str(), nullptr);
     EXPECT_EQ(error.code(), -1);
     EXPECT_STREQ(error.get()->location, "createTempFile");
-    EXPECT_NE(std::strstr(error.get()->message, "(80)"), nullptr) << error.get()->message;
+    EXPECT_EQ(std::string(error.get()->message), "Could not create a temporary file " + prefix + "XXXXXXX.log");
+    // The host's report below it: what it tried, and the system's error.
+    ASSERT_NE(error.get()->cause, nullptr);
+    EXPECT_EQ(getErrorCode(error.get(), 1), 80);
+    EXPECT_NE(std::strstr(error.get()->cause->message, (prefix + "*.log").c_str()), nullptr) << error.get()->cause->message;
+    EXPECT_NE(std::strstr(error.get()->cause->message, "(80) The file exists."), nullptr) << error.get()->cause->message;
     EXPECT_EQ(ostra_test::readNativeFile(prefix + "aaaaaaa.log"), std::optional<std::string>("kept"));
     EXPECT_EQ(std::distance(fs::directory_iterator(root.path()), fs::directory_iterator()), 1);
 
