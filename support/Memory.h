@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <type_traits>
 
 // malloc: a block of size bytes with undefined contents, or null.
 void* heapAllocate(size_t size);
@@ -27,6 +29,26 @@ int32_t secureZero(void* buffer, size_t length);
 
 // count * size, or SIZE_MAX when that overflows, so an impossible request fails as exhausted memory.
 size_t saturatingByteSize(size_t count, size_t size);
+
+// The deleter of an owning pointer to a heap block.
+struct HeapFree {
+    void operator()(void* block) const { heapFree(block); }
+};
+
+// A heap block owned by a function while it works on it: freed on every way out, and handed on
+// with release() once all went well (into an out-parameter such as the uint8_t** of the payload
+// readers, which stay as they are at the interfaces).
+template <class T>
+using HeapBlock = std::unique_ptr<T[], HeapFree>;
+
+// A block of count elements (contents undefined), or an empty block when the heap is exhausted
+// or count * sizeof(T) overflows.
+template <class T>
+HeapBlock<T> allocateHeapBlock(size_t count) {
+    static_assert(std::is_trivially_copyable<T>::value && std::is_trivially_destructible<T>::value,
+                  "a heap block holds plain data: nothing is constructed or destroyed in it");
+    return HeapBlock<T>(static_cast<T*>(heapAllocate(saturatingByteSize(count, sizeof(T)))));
+}
 
 // Test hook: the n-th allocation or reallocation from now fails as if the heap were exhausted
 // (1: the next one); 0 or below cancels a pending failure. Frees are not counted. Counted across

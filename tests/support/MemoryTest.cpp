@@ -83,4 +83,17 @@ TEST(Memory, AlignedAllocationFailures) {
     EXPECT_EQ(allocationsUntilFailure(), 5);
 }
 
+TEST(Memory, AHeapBlockHoldsItsElementsAndIsHandedOnWhole) {
+    HeapBlock<uint32_t> block = allocateHeapBlock<uint32_t>(4);
+    ASSERT_NE(block, nullptr);
+    for (uint32_t i = 0; i < 4; ++i) block[i] = i * 7;  // room for four elements, not four bytes
+    uint32_t* handed = block.release();
+    EXPECT_EQ(block, nullptr);
+    EXPECT_EQ(handed[3], 21u);
+    heapFree(handed);
+
+    ScopedAllocationFailure failure(1);
+    EXPECT_EQ(allocateHeapBlock<char>(16), nullptr);
+}
+
 }  // namespace

@@ -118,23 +118,22 @@ void readFileBuf(ErrorChain** error, const char* fileName, int64_t* size, char**
         return;
     }
     const int64_t fileSize = stream.GetSize();
-    char* data = nullptr;
+    HeapBlock<char> data;
     if (fileSize < 0) {
         makeError(streamError.out(), kLocation, -1, "Could not get the size of the file \"%s\"", fileName);
     } else {
         // The one allocation of the read: the data go straight from the file into it.
-        data = fileSize < INT64_MAX ? static_cast<char*>(heapAllocate(static_cast<size_t>(fileSize) + 1)) : nullptr;
+        if (fileSize < INT64_MAX) data = allocateHeapBlock<char>(static_cast<size_t>(fileSize) + 1);
         if (data == nullptr) {
             String reason = crtErrorText(ENOMEM);
             makeError(streamError.out(), kLocation, -2, "Failed to allocate memory for file reading (%s, size: %lld)!",
                       reason.c_str() != nullptr ? reason.c_str() : "", static_cast<long long>(fileSize) + 1);
         } else {
-            readStream(streamError.out(), &stream, fileSize, data);
+            readStream(streamError.out(), &stream, fileSize, data.get());
         }
     }
     stream.Close(nullptr);
     if (streamError) {
-        heapFree(data);
         streamError.handTo(error);
         return;
     }
@@ -142,9 +141,7 @@ void readFileBuf(ErrorChain** error, const char* fileName, int64_t* size, char**
     if (size != nullptr) *size = fileSize;
     if (buffer != nullptr) {
         heapFree(*buffer);
-        *buffer = data;
-    } else {
-        heapFree(data);
+        *buffer = data.release();
     }
     ErrorChain::release(error);
 }
