@@ -78,7 +78,7 @@ void decompressBlob(ErrorChain** error, PStream& stream, int64_t storedSize, int
                   static_cast<long long>(storedSize), std::strerror(ENOMEM));
         return;
     }
-    uint8_t* bytes = static_cast<uint8_t*>(heapAllocate(static_cast<size_t>(storedSize)));
+    HeapBlock<uint8_t> bytes = allocateHeapBlock<uint8_t>(static_cast<size_t>(storedSize));
     if (bytes == nullptr) {
         makeError(error, kDecompressBlobLocation, -5,
                   "Failed to allocate memory for the compressed binary blob (size: %lld, message: %s)",
@@ -86,9 +86,8 @@ void decompressBlob(ErrorChain** error, PStream& stream, int64_t storedSize, int
         return;
     }
     ScopedErrorChain streamError;
-    InstallerFileUtils::readStream(streamError.out(), &stream, storedSize, bytes);
+    InstallerFileUtils::readStream(streamError.out(), &stream, storedSize, bytes.get());
     if (streamError) {
-        heapFree(bytes);
         wrapError(error, streamError.out(), kDecompressBlobLocation, -3, "Error in stream reading: %d",
                   getErrorCode(streamError.get()));
         return;
@@ -96,28 +95,26 @@ void decompressBlob(ErrorChain** error, PStream& stream, int64_t storedSize, int
 
     int64_t size = storedSize;
     int32_t expanded = 0;
-    if (SolidDecompressor* decompressor = createSolidDecompressor(bytes, size)) {
+    if (SolidDecompressor* decompressor = createSolidDecompressor(bytes.get(), size)) {
         uint8_t* archive = nullptr;
         int64_t archiveSize = 0;
-        decompressor->decompressData(error, bytes, size, &archive, &archiveSize);
+        decompressor->decompressData(error, bytes.get(), size, &archive, &archiveSize);
         delete decompressor;
-        heapFree(bytes);
+        bytes.reset(archive);
         if (*error != nullptr) return;
-        bytes = archive;
         size = archiveSize;
         expanded = 1;
     }
 
     int32_t before = entries.count();
     reserveEntries(entries, count, size);
-    readCompressHeaders(error, bytes, size, entries);
+    readCompressHeaders(error, bytes.get(), size, entries);
     if (*error != nullptr) {
         dropEntriesFrom(entries, before);
-        heapFree(bytes);
         return;
     }
     heapFree(*blob);
-    *blob = bytes;
+    *blob = bytes.release();
     *blobSize = size;
     *solid = expanded;
 }

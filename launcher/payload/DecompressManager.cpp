@@ -262,18 +262,17 @@ void DecompressManager::extractInstallations(ErrorChain** error, PStream& stream
                   static_cast<long long>(size), static_cast<long long>(available));
         return;
     }
-    uint8_t* blob = static_cast<uint64_t>(size) <= std::numeric_limits<size_t>::max()
-                        ? static_cast<uint8_t*>(heapAllocate(static_cast<size_t>(size)))
-                        : nullptr;
+    HeapBlock<uint8_t> blob = static_cast<uint64_t>(size) <= std::numeric_limits<size_t>::max()
+                                  ? allocateHeapBlock<uint8_t>(static_cast<size_t>(size))
+                                  : nullptr;
     if (blob == nullptr) {
         makeError(error, kExtractInstallationsLocation, -5,
                   "Failed to allocate memory for the installations binary blob (size: %lld, message: %s)",
                   static_cast<long long>(size), std::strerror(ENOMEM));
         return;
     }
-    InstallerFileUtils::readStream(streamError.out(), &stream, size, blob);
+    InstallerFileUtils::readStream(streamError.out(), &stream, size, blob.get());
     if (streamError) {
-        heapFree(blob);
         wrapError(error, streamError.out(), kExtractInstallationsLocation, -3, "Error in stream reading: %d",
                   getErrorCode(streamError.get()));
         return;
@@ -293,7 +292,7 @@ void DecompressManager::extractInstallations(ErrorChain** error, PStream& stream
         }
         InstallationEntry entry;
         entry.position = at + Format::kInstallationRecordSize;
-        entry.record = InstallationRecord::decode(blob + at);
+        entry.record = InstallationRecord::decode(blob.get() + at);
         if (!entry.record.aliasTerminated()) {
             makeError(error, kExtractInstallationsLocation, -3,
                       "Unterminated alias of embedded installation (record %d)!", i);
@@ -316,11 +315,10 @@ void DecompressManager::extractInstallations(ErrorChain** error, PStream& stream
     }
     if (failed(error)) {
         (void)table.entries.setCount(0);
-        heapFree(blob);
         return;
     }
     table.freeBlob();
-    table.blob = blob;
+    table.blob = blob.release();
     table.blobSize = size;
 }
 
@@ -396,9 +394,9 @@ void DecompressManager::decompressFile(ErrorChain** error, const FileTable& tabl
         return;
     }
     int64_t capacity = h.uncompressedSize + (table.solid ? 0 : kInflateSlack);
-    uint8_t* data = static_cast<uint64_t>(capacity) < std::numeric_limits<size_t>::max()
-                        ? static_cast<uint8_t*>(heapAllocate(static_cast<size_t>(capacity) + 1))
-                        : nullptr;
+    HeapBlock<uint8_t> data = static_cast<uint64_t>(capacity) < std::numeric_limits<size_t>::max()
+                                  ? allocateHeapBlock<uint8_t>(static_cast<size_t>(capacity) + 1)
+                                  : nullptr;
     if (data == nullptr) {
         makeError(error, kDecompressFileLocation, -5,
                   "Failed to allocate memory for the decompressed file (size: %lld, message: %s)",
@@ -408,13 +406,12 @@ void DecompressManager::decompressFile(ErrorChain** error, const FileTable& tabl
     const uint8_t* source = table.blob + file.position + Format::kFileHeaderSize;
     int64_t produced = h.uncompressedSize;
     if (table.solid) {
-        std::memcpy(data, source, static_cast<size_t>(produced));
+        std::memcpy(data.get(), source, static_cast<size_t>(produced));
     } else {
         produced = capacity;
         ScopedErrorChain zlibError;
-        DecompressHelpers::zlibDecompress(zlibError.out(), data, &produced, source, h.storedSize);
+        DecompressHelpers::zlibDecompress(zlibError.out(), data.get(), &produced, source, h.storedSize);
         if (zlibError) {
-            heapFree(data);
             wrapError(error, zlibError.out(), kDecompressFileLocation, -1, "ZLib decompression error.");
             return;
         }
@@ -422,7 +419,7 @@ void DecompressManager::decompressFile(ErrorChain** error, const FileTable& tabl
     data[produced] = '\0';
     if (entry != nullptr) *entry = file;
     heapFree(*buffer);
-    *buffer = data;
+    *buffer = data.release();
     *size = produced;
 }
 

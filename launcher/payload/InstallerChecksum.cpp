@@ -46,18 +46,6 @@ private:
     std::FILE* file_;
 };
 
-class ScopedBlock {
-public:
-    explicit ScopedBlock(size_t size) : block_(static_cast<uint8_t*>(heapAllocate(size))) {}
-    ~ScopedBlock() { heapFree(block_); }
-    ScopedBlock(const ScopedBlock&) = delete;
-    ScopedBlock& operator=(const ScopedBlock&) = delete;
-    uint8_t* get() const { return block_; }
-
-private:
-    uint8_t* block_;
-};
-
 bool readAt(std::FILE* file, int64_t position, void* buffer, size_t size) {
     if (std::fseek(file, static_cast<long>(position), SEEK_SET) != 0) return false;
     return std::fread(buffer, 1, size, file) == size;
@@ -80,7 +68,7 @@ const Marker* findTrailer(const uint8_t* window, int64_t windowSize, int64_t* at
 }
 
 bool digestRange(std::FILE* file, int64_t start, int64_t end, uint8_t digest[kMd5DigestSize]) {
-    ScopedBlock piece(kPieceSize);
+    HeapBlock<uint8_t> piece = allocateHeapBlock<uint8_t>(kPieceSize);
     if (piece.get() == nullptr) return false;
     if (std::fseek(file, static_cast<long>(start), SEEK_SET) != 0) return false;
     Md5 md5;
@@ -109,7 +97,7 @@ bool verifyInstallerChecksum(const char* path) {
     const Marker* marker = nullptr;
     int64_t markerOffset = 0;
     {
-        ScopedBlock window(static_cast<size_t>(windowSize));
+        HeapBlock<uint8_t> window = allocateHeapBlock<uint8_t>(static_cast<size_t>(windowSize));
         if (window.get() == nullptr) return false;
         if (!readAt(file.get(), windowStart, window.get(), static_cast<size_t>(windowSize))) return false;
         int64_t at = 0;
