@@ -13,10 +13,22 @@
 
 namespace host {
 
-// The directory that holds the emulated machine: $OSTRA_HOST_ROOT, else
-// $XDG_DATA_HOME/ostra-host, else ~/.local/share/ostra-host. Read on every call, so a
-// test may point it elsewhere at any time. Never ends with a slash (unless it is "/").
+// The variable that names the machine root, for this process and the programs it starts.
+constexpr const char* kMachineRootVariable = "OSTRA_HOST_ROOT";
+
+// The directory that holds the emulated machine, set once for the run: by setMachineRoot, or,
+// when nothing has set it, by the first call, from the environment (machineRootFromEnvironment).
+// Never ends with a slash (unless it is "/"). Safe on any thread.
 std::string machineRoot();
+
+// The machine root that the environment names: $OSTRA_HOST_ROOT, else $XDG_DATA_HOME/ostra-host,
+// else ~/.local/share/ostra-host, without trailing slashes.
+std::string machineRootFromEnvironment();
+
+// Sets the machine root for the rest of the run (the program's start, or a test for its scope)
+// and returns the one it replaces; trailing slashes are dropped, and an empty root is the
+// environment's. Paths mapped afterwards, and the programs the host starts, use the new root.
+std::string setMachineRoot(std::string root);
 
 // The native path of an engine path, with the case-insensitive lookup of each component.
 std::string nativePath(std::string_view enginePath);

@@ -3,14 +3,35 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
+
+#include "host/Environment.h"
 
 namespace host {
 
 namespace {
 
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+// The root in force; made once and never destroyed, so that threads still running while the
+// process ends may map paths.
+struct MachineRoot {
+    std::mutex mutex;
+    std::optional<std::string> root;  // none until set or first asked for
+
+    static MachineRoot& instance() {
+        static MachineRoot* state = new MachineRoot;
+        return *state;
+    }
+};
+
+std::string withoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
 
 bool exists(const std::string& path) {
     struct stat st;
@@ -144,18 +165,33 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string machineRoot() {
+std::string machineRootFromEnvironment() {
     std::string root;
-    if (const char* r = std::getenv("OSTRA_HOST_ROOT"); r && *r) {
-        root = r;
-    } else if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {
-        root = std::string(x) + "/ostra-host";
+    if (std::optional<std::string> r = getEnv(kMachineRootVariable); r && !r->empty()) {
+        root = *r;
+    } else if (std::optional<std::string> x = getEnv("XDG_DATA_HOME"); x && !x->empty()) {
+        root = *x + "/ostra-host";
     } else {
-        const char* home = std::getenv("HOME");
-        root = std::string(home && *home ? home : "/") + "/.local/share/ostra-host";
+        std::optional<std::string> home = getEnv("HOME");
+        root = (home && !home->empty() ? *home : std::string("/")) + "/.local/share/ostra-host";
     }
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    return root;
+    return withoutTrailingSlashes(std::move(root));
+}
+
+std::string machineRoot() {
+    MachineRoot& state = MachineRoot::instance();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.root) state.root = machineRootFromEnvironment();
+    return *state.root;
+}
+
+std::string setMachineRoot(std::string root) {
+    std::string next = root.empty() ? machineRootFromEnvironment() : withoutTrailingSlashes(std::move(root));
+    MachineRoot& state = MachineRoot::instance();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    std::string previous = state.root ? *state.root : machineRootFromEnvironment();
+    state.root = std::move(next);
+    return previous;
 }
 
 std::string lexicalNativePath(std::string_view enginePath) {

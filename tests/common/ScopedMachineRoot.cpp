@@ -7,6 +7,8 @@
 #include <random>
 #include <sstream>
 
+#include "host/PathMapping.h"
+
 namespace fs = std::filesystem;
 
 namespace ostra_test {
@@ -22,12 +24,15 @@ std::string makeTemporaryDirectory(const std::string& prefix) {
 }
 
 ScopedMachineRoot::ScopedMachineRoot() : path_(makeTemporaryDirectory("ostra-test-root-")) {
-    if (path_.empty()) ADD_FAILURE() << "cannot create a temporary machine root";
-    variable_.emplace("OSTRA_HOST_ROOT", path_);
+    if (path_.empty()) {
+        ADD_FAILURE() << "cannot create a temporary machine root";
+        return;
+    }
+    previous_ = host::setMachineRoot(path_);
 }
 
 ScopedMachineRoot::~ScopedMachineRoot() {
-    variable_.reset();
+    if (!path_.empty()) host::setMachineRoot(previous_);
     std::error_code ec;
     if (!path_.empty()) fs::remove_all(path_, ec);
 }

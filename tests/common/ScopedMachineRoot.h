@@ -1,11 +1,10 @@
-// A throwaway machine root for one test: made under the system's temporary directory,
-// installed as OSTRA_HOST_ROOT, and removed with everything in it afterwards.
+// A throwaway machine root for one test: made under the system's temporary directory, set as
+// the host's machine root (and so passed on to the programs the host starts), and removed with
+// everything in it afterwards, when the root before it is set again.
 #pragma once
 
 #include <optional>
 #include <string>
-
-#include "common/ScopedEnvironment.h"
 
 namespace ostra_test {
 
@@ -21,7 +20,7 @@ public:
 
 private:
     std::string path_;
-    std::optional<ScopedEnvironment> variable_;
+    std::string previous_;
 };
 
 // A new directory under the system's temporary directory, named prefix + a random number;

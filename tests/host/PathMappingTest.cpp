@@ -4,31 +4,46 @@
 
 #include <filesystem>
 
+#include "common/ScopedEnvironment.h"
 #include "common/ScopedMachineRoot.h"
-#include "host/Environment.h"
 
 namespace {
 
+using ostra_test::ScopedEnvironment;
 using ostra_test::ScopedMachineRoot;
 
-TEST(MachineRoot, FallsBackFromTheVariableToXdgToHome) {
+TEST(MachineRoot, TheEnvironmentNamesItFromTheVariableThenXdgThenHome) {
+    struct Case {
+        const char* root;
+        const char* xdg;
+        const char* home;
+        const char* expected;
+    } cases[] = {
+        {"/srv/machine///", "/data", "/home/u", "/srv/machine"},
+        {"", "/data", "/home/u", "/data/ostra-host"},
+        {nullptr, nullptr, "/home/u", "/home/u/.local/share/ostra-host"},
+        {nullptr, "", "/home/u", "/home/u/.local/share/ostra-host"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnvironment root(host::kMachineRootVariable, c.root);
+        ScopedEnvironment xdg("XDG_DATA_HOME", c.xdg);
+        ScopedEnvironment home("HOME", c.home);
+        EXPECT_EQ(host::machineRootFromEnvironment(), c.expected);
+    }
+}
+
+TEST(MachineRoot, IsSetOnceAndNoLongerFollowsTheEnvironment) {
     ScopedMachineRoot root;
     EXPECT_EQ(host::machineRoot(), root.path());
-
-    host::setEnv("OSTRA_HOST_ROOT", "/srv/machine///");
-    EXPECT_EQ(host::machineRoot(), "/srv/machine");
-
-    host::unsetEnv("OSTRA_HOST_ROOT");
-    auto xdg = host::getEnv("XDG_DATA_HOME");
-    auto home = host::getEnv("HOME");
-    host::setEnv("XDG_DATA_HOME", "/data");
-    EXPECT_EQ(host::machineRoot(), "/data/ostra-host");
-    host::unsetEnv("XDG_DATA_HOME");
-    host::setEnv("HOME", "/home/u");
-    EXPECT_EQ(host::machineRoot(), "/home/u/.local/share/ostra-host");
-
-    if (xdg) host::setEnv("XDG_DATA_HOME", *xdg);
-    if (home) host::setEnv("HOME", *home);
+    EXPECT_EQ(host::nativePath("C:\\x"), root.path() + "/drive_c/x");
+    {
+        ScopedEnvironment elsewhere(host::kMachineRootVariable, "/srv/elsewhere");
+        EXPECT_EQ(host::machineRoot(), root.path());
+    }
+    EXPECT_EQ(host::setMachineRoot("/srv/other//"), root.path());
+    EXPECT_EQ(host::machineRoot(), "/srv/other");
+    EXPECT_EQ(host::nativePath("D:\\y"), "/srv/other/drive_d/y");
+    EXPECT_EQ(host::setMachineRoot(root.path()), "/srv/other");
 }
 
 TEST(PathMapping, MapsEnginePathsOntoTheMachineRoot) {

@@ -30,7 +30,10 @@ constexpr const char* kRoleVariable = "OSTRA_REGISTRY_TEST_ROLE";
 std::string childCommand(const std::string& test, const std::string& role) {
     std::string exe;
     EXPECT_TRUE(host::modulePath(exe).ok());
-    return std::string(kRoleVariable) + "=" + shellQuote(role) + " " + shellQuote(exe) +
+    // Started by the shell, the copy gets the C library's environment: the machine root goes
+    // along by name, as the host passes it to the programs it starts itself.
+    return std::string(kRoleVariable) + "=" + shellQuote(role) + " " + host::kMachineRootVariable + "=" +
+           shellQuote(host::machineRoot()) + " " + shellQuote(exe) +
            " --gtest_also_run_disabled_tests --gtest_filter=" + shellQuote("HostRegistryChild." + test);
 }
 
@@ -473,7 +476,7 @@ TEST(HostRegistry, AFreshMachineReadsWithoutWriting) {
     EXPECT_FALSE(fs::exists(root.path() + "/registry"));
 
     // The first change makes the machine root's folders too.
-    host::setEnv("OSTRA_HOST_ROOT", root.path() + "/not/yet");
+    host::setMachineRoot(root.path() + "/not/yet");
     createKey(RegRoot::CurrentUser, "Software\\First");
     EXPECT_TRUE(fs::exists(root.path() + "/not/yet/registry/HKCU.txt"));
 }
