@@ -11,10 +11,11 @@ namespace host {
 // (mode "r") or its standard input (mode "w") on a pipe and returns the caller's end as a C
 // stream; "b" or "t" may follow and change nothing, the bytes pass as they are. The program is
 // started directly, never through a shell, so nothing in the line is interpreted beyond its
-// quoting. A program named with a separator is an engine path; one without is looked for in
-// PATH. Writing to a program that has ended fails with EPIPE instead of ending the caller. Null,
-// with errno set, on failure: EINVAL for a bad mode or a blank command line, the system's error
-// when the program cannot be started (ENOENT when it is not found).
+// quoting. A program named with a separator is an engine path; one without is looked for in the
+// PATH of the host's environment, and the program gets that environment (environmentVector).
+// Writing to a program that has ended fails with EPIPE instead of ending the caller. Null, with
+// errno set, on failure: EINVAL for a bad mode or a blank command line, the system's error when
+// the program cannot be started (ENOENT when it is not found).
 std::FILE* openPipe(std::string_view commandLine, const char* mode);
 
 // Closes the stream, waits for the program and returns its exit code, or 128 + the number of the

@@ -7,8 +7,6 @@
 #include "host/Environment.h"
 #include "host/PathMapping.h"
 
-extern char** environ;
-
 namespace host {
 
 namespace {
@@ -54,21 +52,9 @@ constexpr MachineVariable kMachineVariables[] = {
 };
 
 // Windows names its variables without regard to case; a Linux environment may not.
-std::optional<std::string> environmentNoCase(std::string_view name) {
-    for (char** e = environ; e && *e; ++e) {
-        std::string_view entry(*e);
-        size_t eq = entry.find('=');
-        if (eq != std::string_view::npos && equalsNoCase(entry.substr(0, eq), name))
-            return std::string(entry.substr(eq + 1));
-    }
-    return std::nullopt;
-}
-
 std::optional<std::string> lookUp(std::string_view name) {
     if (name.empty()) return std::nullopt;
-    if (auto v = getEnv(name)) return v;
-    if (name.find('=') == std::string_view::npos)
-        if (auto v = environmentNoCase(name)) return v;
+    if (auto v = getEnvNoCase(name)) return v;
     return machineVariable(name);
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -10,14 +11,14 @@
 #include <cerrno>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "host/CommandLine.h"
+#include "host/Environment.h"
 #include "host/PathMapping.h"
-
-extern char** environ;
 
 namespace host {
 
@@ -100,18 +101,52 @@ std::FILE* streamOnWriteEnd(int fd) {
     return stream;
 }
 
+// The program that a name without a separator stands for: the first executable file of that
+// name in the directories of PATH as the host's environment has it (an empty entry is the working
+// directory), or the C library's default directories without PATH. Empty, with err set, when
+// there is none: EACCES when one was found that may not be run, else ENOENT.
+std::string findInPath(const std::string& name, int& err) {
+    std::optional<std::string> path = getEnv("PATH");
+    std::string directories = path ? *path : "/bin:/usr/bin";
+    err = ENOENT;
+    size_t start = 0;
+    while (start <= directories.size()) {
+        size_t end = directories.find(':', start);
+        if (end == std::string::npos) end = directories.size();
+        std::string directory = directories.substr(start, end - start);
+        std::string candidate = (directory.empty() ? std::string(".") : directory) + "/" + name;
+        struct stat st;
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+            err = EACCES;
+        }
+        start = end + 1;
+    }
+    return std::string();
+}
+
 // Starts the program with childFd as its standard input or output; the pid, or -1 with errno.
 pid_t startProgram(const std::vector<std::string>& words, int childFd, int target) {
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
     for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(nullptr);
+    const std::vector<std::string> environment = environmentVector();
+    std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
+    for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
     const std::string& program = words[0];
     const bool named = program.find_first_of("/\\") != std::string::npos;
-    std::string native = named ? nativePath(program) : program;
+    int err = 0;
+    std::string native = named ? nativePath(program) : findInPath(program, err);
+    if (native.empty()) {
+        errno = err != 0 ? err : ENOENT;
+        return -1;
+    }
 
     posix_spawn_file_actions_t actions;
-    int err = posix_spawn_file_actions_init(&actions);
+    err = posix_spawn_file_actions_init(&actions);
     if (err != 0) {
         errno = err;
         return -1;
@@ -119,8 +154,7 @@ pid_t startProgram(const std::vector<std::string>& words, int childFd, int targe
     err = posix_spawn_file_actions_adddup2(&actions, childFd, target);
     pid_t pid = -1;
     if (err == 0) {
-        err = named ? posix_spawn(&pid, native.c_str(), &actions, nullptr, argv.data(), environ)
-                    : posix_spawnp(&pid, native.c_str(), &actions, nullptr, argv.data(), environ);
+        err = posix_spawn(&pid, native.c_str(), &actions, nullptr, argv.data(), envp.data());
     }
     posix_spawn_file_actions_destroy(&actions);
     if (err != 0) {

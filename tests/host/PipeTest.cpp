@@ -4,12 +4,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include "common/ScopedEnvironment.h"
 #include "common/ScopedMachineRoot.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using ostra_test::ScopedMachineRoot;
 
 std::string readAll(std::FILE* f) {
@@ -51,6 +54,30 @@ TEST(HostPipe, FeedsTheProgramAndSurvivesOneThatStoppedReading) {
     if (!failed) failed = std::fflush(f) != 0;
     EXPECT_TRUE(failed);  // and the test process is still here
     EXPECT_EQ(host::closePipe(f), 0);
+}
+
+TEST(HostPipe, FindsAProgramInThePathOfTheHostsEnvironment) {
+    ScopedMachineRoot root;
+    const std::string bin = root.path() + "/bin";
+    ostra_test::writeNativeFile(bin + "/ostra-greet", "#!/bin/sh\necho \"greet $OSTRA_TEST_GREETING\"\n");
+    ostra_test::writeNativeFile(bin + "/ostra-locked", "#!/bin/sh\necho locked\n");
+    fs::permissions(bin + "/ostra-greet", fs::perms::owner_all);
+    fs::permissions(bin + "/ostra-locked", fs::perms::owner_read | fs::perms::owner_write);
+    ostra_test::ScopedEnvironment path("PATH", root.path() + "/missing:" + bin + ":/usr/bin:/bin");
+    ostra_test::ScopedEnvironment greeting("OSTRA_TEST_GREETING", "hello");
+
+    std::FILE* f = host::openPipe("ostra-greet", "r");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(readAll(f), "greet hello\n");
+    EXPECT_EQ(host::closePipe(f), 0);
+
+    errno = 0;
+    EXPECT_EQ(host::openPipe("ostra-locked", "r"), nullptr);
+    EXPECT_EQ(errno, EACCES);
+    ostra_test::ScopedEnvironment noPath("PATH", nullptr);
+    errno = 0;
+    EXPECT_EQ(host::openPipe("ostra-greet", "r"), nullptr);
+    EXPECT_EQ(errno, ENOENT);
 }
 
 TEST(HostPipe, RefusesBadInputAndMissingPrograms) {
