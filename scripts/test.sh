@@ -16,21 +16,20 @@ cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
 # ThreadSanitizer excludes the other sanitizers, so it has a build of its own; to keep it short
-# it builds only the host and support test programs and runs only the tests of threads,
-# events, the thread manager and its tag tracking.
+# it builds only the test programs of the sources that use threads and runs their tests, which
+# carry the CTest label "threads" (tests/CMakeLists.txt).
 tsan=${OSTRA_TSAN_BUILD_DIR:-build/tsan}
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOSTRA_TSAN=ON
-cmake --build "$tsan" --target ostra_support_tests ostra_host_tests
+cmake --build "$tsan" --target ostra_thread_tests
 # Some kernels randomise memory mappings more widely than this compiler's ThreadSanitizer runtime
 # can live with; without address randomisation it always starts. Where the runtime still cannot
 # start at all, the step says so loudly and is skipped, so a machine's kernel never reads as a
 # data race; any report of a real race fails the run as usual.
 norandom=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m)" -R); fi
-if ! probe=$("${norandom[@]}" "$tsan/tests/ostra_host_tests" --gtest_list_tests 2>&1 >/dev/null) &&
+if ! probe=$("${norandom[@]}" "$tsan/tests/ostra_host_thread_tests" --gtest_list_tests 2>&1 >/dev/null) &&
    grep -q 'ThreadSanitizer: unexpected memory mapping' <<<"$probe"; then
   echo "WARNING: ThreadSanitizer cannot start on this kernel; the ThreadSanitizer step is skipped." >&2
   exit 0
 fi
-"${norandom[@]}" ctest --test-dir "$tsan" --output-on-failure -j "$(nproc)" \
-    -R '^(HostThread|HostThreadLocalSlot|HostEvent|HostWindowMessages|ThreadManager|ThreadTagTrackingTest|TagTable|SequenceST|CommandQueue)\.'
+"${norandom[@]}" ctest --test-dir "$tsan" --output-on-failure -j "$(nproc)" -L '^threads$'
