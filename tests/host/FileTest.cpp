@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/ScopedMachineRoot.h"
+#include "common/Unprivileged.h"
 #include "host/PathMapping.h"
 
 namespace fs = std::filesystem;
@@ -223,19 +223,25 @@ TEST(HostRemoveTree, RemovesEverythingButNeverFollowsALink) {
 }
 
 TEST(HostRemoveTree, GoesOnPastAnEntryItCannotRemoveAndReportsIt) {
+    if (ostra_test::ignoresPermissions()) {
+        // Root removes what the permissions protect: the test runs again as an ordinary user.
+        ASSERT_FALSE(ostra_test::runningUnprivileged()) << "the unprivileged copy still ignores permissions";
+        std::string output;
+        switch (ostra_test::runCurrentTestUnprivileged(output)) {
+            case ostra_test::UnprivilegedRun::Passed:
+                return;
+            case ostra_test::UnprivilegedRun::Failed:
+                FAIL() << "as an unprivileged user:\n" << output;
+            case ostra_test::UnprivilegedRun::Unavailable:
+                GTEST_SKIP() << "cannot run as an unprivileged user here: " << output;
+        }
+    }
     ScopedMachineRoot root;
     const std::string t = root.path() + "/drive_c/t";
     ostra_test::writeNativeFile(t + "/locked/inside.txt", "x");
     ostra_test::writeNativeFile(t + "/a.txt", "a");
     ostra_test::writeNativeFile(t + "/z/z.txt", "z");
     fs::permissions(t + "/locked", fs::perms::owner_read | fs::perms::owner_exec);
-    {
-        std::ofstream probe(t + "/locked/probe");
-        if (probe) {
-            fs::permissions(t + "/locked", fs::perms::owner_all);
-            GTEST_SKIP() << "running with the right to ignore permissions";
-        }
-    }
     host::Result r = host::removeTree("C:\\t");
     EXPECT_EQ(r.code, host::kErrorAccessDenied);
     EXPECT_NE(r.message.find("inside.txt"), std::string::npos) << r.message;
