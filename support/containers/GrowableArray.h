@@ -28,7 +28,6 @@ class GrowableArray {
 public:
     static constexpr int32_t kDefaultStep = 100;
     static constexpr bool kPlainKind = std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>;
-    static_assert(alignof(T) <= alignof(std::max_align_t), "the heap aligns storage only to max_align_t");
 
     explicit GrowableArray(int32_t step = kDefaultStep) : step_(step) {}
     ~GrowableArray() { clear(); }
@@ -135,6 +134,9 @@ private:
     }
 
     static T* makeStorage(int32_t capacity) {
+        // Checked here and not on the class, so that a record can hold an array of its own kind
+        // (the class is instantiated while the record is still incomplete).
+        static_assert(alignof(T) <= alignof(std::max_align_t), "the heap aligns storage only to max_align_t");
         void* block = heapAllocate(saturatingByteSize(static_cast<size_t>(capacity), sizeof(T)));
         if (block == nullptr) return nullptr;
         T* slots = static_cast<T*>(block);
