@@ -1,0 +1,44 @@
+// A button of a dialog page.
+#pragma once
+
+#include <cstdint>
+
+#include "model/dialogs/ElementStyle.h"
+
+struct DialogButtonDesc {
+    static constexpr int32_t kLabelSize = 200;
+    static constexpr int32_t kConditionSize = 512;
+    static constexpr int32_t kActionSize = 2048;
+
+    // Flags.
+    static constexpr int32_t kNavigates = 1;  // a non-zero dialog shift, or ExitConfirmed / ReturnFromExit
+    static constexpr int32_t kHasAction = 2;
+    static constexpr int32_t kLinkStyle = 4;
+    static constexpr int32_t kDisableable = 8;
+    static constexpr int32_t kDefaultButton = 16;
+
+    // Style flags (ElementStyle::styleFlags).
+    static constexpr int32_t kStyleExit = 2;
+    static constexpr int32_t kStyleIconize = 4;
+    static constexpr int32_t kStyleBack = 8;
+
+    // Indices of the style's colours; 4 to 7 are unused.
+    static constexpr int32_t kBackgroundColour = 0;
+    static constexpr int32_t kForegroundColour = 1;
+    static constexpr int32_t kActiveBackgroundColour = 2;
+    static constexpr int32_t kActiveForegroundColour = 3;
+
+    // The caption.
+    char label[kLabelSize] = {};
+    // When the button is shown.
+    char condition[kConditionSize] = {};
+    char enableCondition[kConditionSize] = {};
+    char action[kActionSize] = {};
+    // Dialogs the button moves: positive forward, negative back, 0 none.
+    int32_t dialogShift = 0;
+    int32_t flags = 0;
+    ElementStyle style;
+
+    // Copies the texts, each cut to its buffer (a null text gives the empty one).
+    void set(const char* label, const char* condition, const char* enableCondition, const char* action);
+};
