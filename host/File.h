@@ -129,6 +129,10 @@ Result removeTree(std::string_view path);
 // read-only file (no owner write bit) is refused with kErrorAccessDenied.
 Result replaceFileContents(std::string_view path, std::string_view bytes);
 
+// Reads the whole contents of a file. A missing file is kErrorFileNotFound (kErrorPathNotFound
+// when its folder is missing too), a directory kErrorAccessDenied.
+Result readFileContents(std::string_view path, std::string& bytes);
+
 // For tests: a hook asked before each step of replaceFileContents, so that a failure can be
 // forced where the system would rarely give one. An error it returns fails that step as the
 // system's own error would; an empty hook removes it. Returns the hook it replaces.

@@ -464,6 +464,23 @@ Result replaceFileContents(std::string_view path, std::string_view bytes) {
     return Result::success();
 }
 
+Result readFileContents(std::string_view path, std::string& bytes) {
+    File file;
+    Result r = file.open(path, kAccessRead, Disposition::OpenExisting, kOptionSequentialScan);
+    if (!r.ok()) return r;
+    std::string read;
+    char buffer[65536];
+    for (;;) {
+        size_t n = 0;
+        r = file.read(buffer, sizeof buffer, n);
+        if (!r.ok()) return Result::error(r.code, path);
+        if (n == 0) break;
+        read.append(buffer, n);
+    }
+    bytes = std::move(read);
+    return Result::success();
+}
+
 ReplaceFaultHook setReplaceFaultHook(ReplaceFaultHook hook) {
     return ReplaceHook::instance().replace(std::move(hook));
 }

@@ -311,6 +311,26 @@ TEST(HostReplaceFile, NewContentsKeepTheModeAndFollowALink) {
     EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"a.ini", "fresh.ini", "link.ini"}));
 }
 
+TEST(HostReadFile, ReadsTheWholeFileOrSaysWhyNot) {
+    ScopedMachineRoot root;
+    std::string large(200000, '\0');  // more than one read's worth
+    for (size_t i = 0; i < large.size(); ++i) large[i] = char(i * 31 + 7);
+    ostra_test::writeNativeFile(root.path() + "/drive_c/d/large.bin", large);
+    ostra_test::writeNativeFile(root.path() + "/drive_c/d/empty.bin", "");
+
+    std::string bytes = "old";
+    ASSERT_TRUE(host::readFileContents("C:\\D\\Large.bin", bytes).ok());
+    EXPECT_EQ(bytes, large);
+    ASSERT_TRUE(host::readFileContents("C:\\d\\empty.bin", bytes).ok());
+    EXPECT_EQ(bytes, "");
+
+    bytes = "kept";
+    EXPECT_EQ(host::readFileContents("C:\\d\\none.bin", bytes).code, host::kErrorFileNotFound);
+    EXPECT_EQ(host::readFileContents("C:\\none\\a.bin", bytes).code, host::kErrorPathNotFound);
+    EXPECT_EQ(host::readFileContents("C:\\d", bytes).code, host::kErrorAccessDenied);
+    EXPECT_EQ(bytes, "kept");
+}
+
 TEST(HostReplaceFile, AFailureAtAnyStepLeavesTheOriginalAndNoTemporaryFile) {
     ScopedMachineRoot root;
     const std::string dir = root.path() + "/drive_c/conf";
