@@ -8,10 +8,9 @@
 #include <functional>
 #include <thread>
 
+#include "common/ChildTest.h"
 #include "common/ScopedMachineRoot.h"
-#include "common/ShellQuote.h"
 #include "host/Environment.h"
-#include "host/Module.h"
 #include "host/PathMapping.h"
 
 namespace {
@@ -21,20 +20,13 @@ using host::RegKey;
 using host::RegRoot;
 using host::RegValue;
 using ostra_test::ScopedMachineRoot;
-using ostra_test::shellQuote;
 
 // The tests below start this program again to play a second process; the variable tells the
 // started copy which part to play, and the parts are disabled tests so that they never run alone.
 constexpr const char* kRoleVariable = "OSTRA_REGISTRY_TEST_ROLE";
 
 std::string childCommand(const std::string& test, const std::string& role) {
-    std::string exe;
-    EXPECT_TRUE(host::modulePath(exe).ok());
-    // Started by the shell, the copy gets the C library's environment: the machine root goes
-    // along by name, as the host passes it to the programs it starts itself.
-    return std::string(kRoleVariable) + "=" + shellQuote(role) + " " + host::kMachineRootVariable + "=" +
-           shellQuote(host::machineRoot()) + " " + shellQuote(exe) +
-           " --gtest_also_run_disabled_tests --gtest_filter=" + shellQuote("HostRegistryChild." + test);
+    return ostra_test::childTestCommand("HostRegistryChild." + test, kRoleVariable, role);
 }
 
 std::optional<std::string> role() { return host::getEnv(kRoleVariable); }
