@@ -51,6 +51,7 @@ enum ErrorCode : uint32_t {
     kErrorDirectory = 267,
     kErrorRegistryCorrupt = 1015,
     kErrorKeyDeleted = 1018,
+    kErrorServiceDisabled = 1058,
     kErrorIoDevice = 1117,
     kErrorNoAssociation = 1155,
     kErrorCancelled = 1223,

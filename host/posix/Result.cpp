@@ -55,6 +55,9 @@ constexpr ErrorEntry kErrorTexts[] = {
     {kErrorDirectory, "The directory name is invalid."},
     {kErrorRegistryCorrupt, "The registry is corrupted."},
     {kErrorKeyDeleted, "Illegal operation attempted on a registry key that has been marked for deletion."},
+    {kErrorServiceDisabled,
+     "The service cannot be started, either because it is disabled or because it has no enabled devices associated "
+     "with it."},
     {kErrorIoDevice, "The request could not be performed because of an I/O device error."},
     {kErrorNoAssociation, "No application is associated with the specified file for this operation."},
     {kErrorCancelled, "The operation was canceled by the user."},
