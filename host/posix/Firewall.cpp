@@ -1,6 +1,6 @@
 #include "host/Firewall.h"
 
-#include "host/Paths.h"
+#include "host/PathMapping.h"
 #include "host/Registry.h"
 
 namespace host {

@@ -1,7 +1,7 @@
 #include "host/InternetShortcut.h"
 
 #include "host/File.h"
-#include "host/Paths.h"
+#include "host/PathMapping.h"
 
 namespace host {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/Paths.h"
+#include "host/PathMapping.h"
 #include "host/Time.h"
 #include "host/posix/Descriptor.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/ScopedEnvironment.h"
 #include "common/ScopedMachineRoot.h"
+#include "host/PathMapping.h"
 
 namespace {
 
@@ -37,8 +37,10 @@ TEST(HostSettingsBroadcast, EachBroadcastAppendsOneLine) {
 
 TEST(HostSettingsBroadcast, AMachineRootNotMadeYetIsMade) {
     ostra_test::ScopedMachineRoot root;
-    ostra_test::ScopedEnvironment fresh("OSTRA_HOST_ROOT", root.path() + "/fresh");
-    ASSERT_TRUE(host::broadcastSettingChange("Environment").ok());
+    std::string previous = host::setMachineRoot(root.path() + "/fresh");
+    host::Result result = host::broadcastSettingChange("Environment");
+    host::setMachineRoot(previous);
+    ASSERT_TRUE(result.ok());
     std::optional<std::string> log = ostra_test::readNativeFile(root.path() + "/fresh/broadcast.log");
     ASSERT_TRUE(log.has_value());
     EXPECT_NE(log->find("\tEnvironment\n"), std::string::npos);
