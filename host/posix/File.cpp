@@ -1,12 +1,10 @@
 #include "host/File.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include "host/TemporaryFiles.h"
 #include "host/posix/Descriptor.h"
 #include "host/posix/Hook.h"
+#include "host/posix/NativeDirectories.h"
 
 namespace host {
 
@@ -38,35 +37,9 @@ Result missingFileResult(const std::string& native, std::string_view path) {
     return Result::error(code, path);
 }
 
-FileInfo infoFromStat(const struct stat& st, std::string_view name, bool isLink) {
-    FileInfo info;
-    if (S_ISDIR(st.st_mode)) {
-        info.attributes = kAttributeDirectory;
-    } else {
-        info.attributes = kAttributeArchive;
-        info.size = st.st_size;
-    }
-    if ((st.st_mode & S_IWUSR) == 0) info.attributes |= kAttributeReadOnly;
-    if (!name.empty() && name[0] == '.') info.attributes |= kAttributeHidden;
-    if (isLink) info.attributes |= kAttributeReparsePoint;
-    info.modifiedSeconds = st.st_mtim.tv_sec;
-    return info;
-}
-
 std::string_view baseName(std::string_view native) {
     size_t slash = native.find_last_of('/');
     return slash == std::string_view::npos ? native : native.substr(slash + 1);
-}
-
-// lstat to see a link, then stat for what it points at; a dangling link reads as a file.
-bool statEntry(int dirFd, const char* name, struct stat& st, bool& isLink) {
-    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    isLink = S_ISLNK(st.st_mode);
-    if (isLink) {
-        struct stat target;
-        if (::fstatat(dirFd, name, &target, 0) == 0) st = target;
-    }
-    return true;
 }
 
 // The last component of an engine path as the caller spelled it.
@@ -89,19 +62,11 @@ void keepFirst(Result& first, int err, const std::string& native) {
 // directory's descriptor and opened with O_NOFOLLOW, so a directory that is replaced by a
 // link while we work is unlinked, not entered.
 void removeContents(int dirFd, const std::string& native, Result& first) {
-    int listFd = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-    DIR* d = listFd < 0 ? nullptr : ::fdopendir(listFd);
-    if (!d) {
+    std::vector<std::string> names;
+    if (!readEntryNames(dirFd, names)) {
         keepFirst(first, errno, native);
-        if (listFd >= 0) ::close(listFd);
         return;
     }
-    std::vector<std::string> names;
-    while (struct dirent* e = ::readdir(d)) {
-        std::string_view name(e->d_name);
-        if (name != "." && name != "..") names.emplace_back(name);
-    }
-    ::closedir(d);
 
     for (const std::string& name : names) {
         std::string child = native + "/" + name;
@@ -500,25 +465,12 @@ Result diskFreeSpace(std::string_view path, DiskSpace& space) {
 Result listDirectory(std::string_view directory, std::string_view pattern, std::vector<DirectoryEntry>& entries) {
     entries.clear();
     std::string native = nativePath(directory);
-    DIR* d = ::opendir(native.empty() ? "." : native.c_str());
-    if (!d) {
+    Descriptor fd(::open(native.empty() ? "." : native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0 || !readEntries(fd.get(), pattern, entries)) {
         int err = errno;
         if (err == ENOENT || err == ENOTDIR) return Result::error(kErrorPathNotFound, directory);
         return Result::fromErrno(err, directory);
     }
-    int dirFd = ::dirfd(d);
-    while (struct dirent* e = ::readdir(d)) {
-        std::string_view name(e->d_name);
-        if (name == "." || name == "..") continue;
-        if (!matchesWildcard(name, pattern)) continue;
-        struct stat st;
-        bool isLink = false;
-        if (!statEntry(dirFd, e->d_name, st, isLink)) continue;  // removed meanwhile
-        entries.push_back({std::string(name), infoFromStat(st, name, isLink)});
-    }
-    ::closedir(d);
-    std::sort(entries.begin(), entries.end(),
-              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
     return Result::success();
 }
 

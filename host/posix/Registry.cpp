@@ -11,6 +11,7 @@
 
 #include "host/PathMapping.h"
 #include "host/posix/Descriptor.h"
+#include "host/posix/NativeDirectories.h"
 #include "host/posix/RegistryHive.h"
 
 namespace host {
@@ -81,15 +82,6 @@ HivePaths hivePaths(const RootInfo& info) {
     return p;
 }
 
-Result makeDirectories(const std::string& dir) {
-    for (size_t slash = 0; slash != std::string::npos;) {
-        slash = dir.find('/', slash + 1);
-        std::string part = dir.substr(0, slash);
-        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return Result::fromErrno(errno, part);
-    }
-    return Result::success();
-}
-
 // Every change bumps a counter kept in the lock file. A hive's size, time stamp and inode can
 // all repeat within one tick of the file system's clock (the inode of a replaced file is free
 // for the next temporary file), so the counter is what tells a cached hive from a newer one.
@@ -122,7 +114,7 @@ Result lockHive(const HivePaths& p, bool exclusive, HiveLock& lock) {
     if (exclusive) {
         fd = ::open(p.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0 && errno == ENOENT) {
-            Result r = makeDirectories(p.dir);
+            Result r = makeDirectories(p.dir, 0755);
             if (!r.ok()) return r;
             fd = ::open(p.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         }
