@@ -62,7 +62,16 @@ enum ErrorCode : uint32_t {
     kErrorCantResolveFilename = 1921,
 };
 
-// The English text of a Windows error number ("Unknown error." for numbers the table lacks).
+// A Windows error number as the result code that the shell and COM calls give for it: the
+// number in the low 16 bits with the failure bit and the Windows facility above it (0x800700xx),
+// so it is negative; success stays 0.
+constexpr uint32_t kWindowsResultBase = 0x80070000u;
+constexpr int32_t resultFromError(uint32_t code) {
+    return code == kErrorSuccess ? 0 : static_cast<int32_t>((code & 0xffffu) | kWindowsResultBase);
+}
+
+// The English text of a Windows error number ("Unknown error." for numbers the table lacks);
+// a result code made by resultFromError has its number's text.
 const char* errorText(uint32_t code);
 // The same text, or null for numbers the table lacks, for callers that show nothing then.
 const char* findErrorText(uint32_t code);

@@ -71,6 +71,7 @@ constexpr ErrorEntry kErrorTexts[] = {
 }  // namespace
 
 const char* findErrorText(uint32_t code) {
+    if ((code & 0xffff0000u) == kWindowsResultBase) code &= 0xffffu;
     for (const ErrorEntry& e : kErrorTexts)
         if (e.code == code) return e.text;
     return nullptr;

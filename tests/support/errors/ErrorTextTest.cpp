@@ -34,8 +34,13 @@ TEST(ErrorText, WindowsErrorTextUsesTheHostTable) {
         {host::kErrorAccessDenied, "(5) Access is denied.\r\n"},
         {host::kErrorAlreadyExists, "(183) Cannot create a file when that file already exists.\r\n"},
         {host::kErrorDiskFull, "(112) There is not enough space on the disk.\r\n"},
+        // A result code of the shell has the text of its error number.
+        {static_cast<uint32_t>(host::resultFromError(host::kErrorInvalidParameter)),
+         "(2147942487) The parameter is incorrect.\r\n"},
         // No text: the prefix alone, and the number printed unsigned.
         {99999, "(99999) "},
+        {0x80079999u, "(2147981721) "},
+        {0x80040057u, "(2147745879) "},  // another facility's code is not the error's
         {4294967295u, "(4294967295) "},
     };
     for (const Case& c : cases) {
