@@ -35,16 +35,9 @@ std::vector<std::string> environmentVector();
 
 // Replaces each %NAME% whose name is set with its value, as ExpandEnvironmentStrings does:
 // names are looked up in the process environment (exactly, then without regard to case), then
-// among the machine's well-known variables (machineVariable). A name that is set nowhere stays
-// as written and its closing '%' may open the next reference; "%%" and a lone '%' stay as
-// they are.
+// among the machine's well-known variables (machineVariable in KnownFolders.h). A name that is
+// set nowhere stays as written and its closing '%' may open the next reference; "%%" and a lone
+// '%' stay as they are.
 std::string expandEnvironmentStrings(std::string_view text);
-
-// The emulated Windows machine's own value of a well-known environment variable (SystemRoot,
-// windir, SystemDrive, ProgramFiles, ProgramFiles(x86), ProgramW6432, CommonProgramFiles,
-// CommonProgramFiles(x86), ProgramData, ALLUSERSPROFILE, PUBLIC, USERPROFILE, APPDATA,
-// LOCALAPPDATA, TEMP, TMP), as an engine path on drive C:; names compare without regard to
-// case. The user's folders are C:\Users\<name> with the login name of the effective user.
-std::optional<std::string> machineVariable(std::string_view name);
 
 }  // namespace host

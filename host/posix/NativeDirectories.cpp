@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "host/Paths.h"
+#include "host/PathMapping.h"
 
 namespace host {
 

@@ -1,4 +1,5 @@
 #include "host/Environment.h"
+#include "host/KnownFolders.h"
 
 #include <gtest/gtest.h>
 

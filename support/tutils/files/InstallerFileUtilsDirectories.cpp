@@ -7,6 +7,7 @@
 
 #include "host/Environment.h"
 #include "host/File.h"
+#include "host/KnownFolders.h"
 #include "host/PathMapping.h"
 #include "host/TemporaryFiles.h"
 #include "support/strings/CString.h"

@@ -10,6 +10,7 @@
 #include "common/ScopedMachineRoot.h"
 #include "host/Environment.h"
 #include "host/File.h"
+#include "host/KnownFolders.h"
 #include "host/PathMapping.h"
 #include "support/tutils/files/InstallerFileUtils.h"
 
