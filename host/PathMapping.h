@@ -5,7 +5,7 @@
 // through, and a relative path stays relative to the working directory. Backslash and
 // slash are both separators. Where a component does not exist in exactly the given case,
 // an existing entry whose name matches it without regard to case is used instead, as a
-// Windows file system would find it.
+// Windows file system would find it; the drive's folder is such a component too.
 #pragma once
 
 #include <string>
@@ -35,6 +35,13 @@ std::string nativePath(std::string_view enginePath);
 
 // The same mapping without touching the file system (no case-insensitive lookup).
 std::string lexicalNativePath(std::string_view enginePath);
+
+// The way back: a native absolute path below a drive's folder of the machine root
+// ("<root>/drive_c/a/b", the folder's name in any case) is that drive's engine path
+// ("C:\a\b", the drive itself "C:\"), its "." and ".." taken lexically and with no closing
+// separator. Any other path comes back as it is: outside the drives a native path is the
+// engine's name for itself.
+std::string enginePathOf(std::string_view nativePath);
 
 // True when the name matches the Windows wildcard pattern: '*' is any run of characters,
 // '?' any one character, "*.*" matches every name, letters compare without regard to case.

@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -31,6 +33,20 @@ struct MachineRoot {
 std::string withoutTrailingSlashes(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
+}
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+constexpr std::string_view kDrivePrefix = "drive_";
+
+// The folder below the machine's root that holds a drive: "drive_" and the lower-case letter.
+std::string_view driveFolder(char letter) {
+    static const std::array<std::string, 26> folders = [] {
+        std::array<std::string, 26> names;
+        for (size_t i = 0; i < names.size(); ++i) names[i] = std::string(kDrivePrefix) + char('a' + i);
+        return names;
+    }();
+    return folders[size_t(lowerAscii(letter) - 'a')];
 }
 
 bool exists(const std::string& path) {
@@ -74,7 +90,7 @@ std::string joinPlain(std::string base, const std::vector<std::string_view>& par
 }
 
 struct SplitPath {
-    std::string base;  // never folded: a drive's folder, the UNC folder, "/" or "" (relative)
+    std::string base;  // never folded: the machine's root, the UNC folder, "/" or "" (relative)
     std::vector<std::string_view> parts;
 };
 
@@ -96,10 +112,12 @@ SplitPath splitEnginePath(std::string_view path) {
         return out;
     }
 
-    if (path.size() >= 2 && path[1] == ':' &&
-        ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'))) {
-        out.base = machineRoot() + "/drive_" + lowerAscii(path[0]);
+    if (path.size() >= 2 && path[1] == ':' && isLetter(path[0])) {
+        // The drive's folder is a component like the others, so that one spelled in other case
+        // on disk is found, but ".." never climbs out of it.
+        out.base = machineRoot();
         out.parts = resolveDots(splitComponents(path.substr(2)));
+        out.parts.insert(out.parts.begin(), driveFolder(path[0]));
         return out;
     }
     if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
@@ -204,6 +222,27 @@ std::string nativePath(std::string_view enginePath) {
     std::string mapped = joinPlain(sp.base, sp.parts);
     if (mapped.empty() || exists(mapped)) return mapped;
     return foldCase(sp.base, sp.parts);
+}
+
+std::string enginePathOf(std::string_view native) {
+    if (native.empty() || native[0] != '/') return std::string(native);
+    const std::string rootPath = machineRoot();
+    const std::vector<std::string_view> root = resolveDots(splitComponents(rootPath));
+    const std::vector<std::string_view> parts = resolveDots(splitComponents(native));
+    if (parts.size() <= root.size() || !std::equal(root.begin(), root.end(), parts.begin()))
+        return std::string(native);
+    const std::string_view drive = parts[root.size()];
+    if (drive.size() != kDrivePrefix.size() + 1 || !equalsNoCase(drive.substr(0, kDrivePrefix.size()), kDrivePrefix) ||
+        !isLetter(drive.back()))
+        return std::string(native);
+    std::string engine;
+    engine += char(lowerAscii(drive.back()) - 'a' + 'A');
+    engine += ":\\";
+    for (size_t i = root.size() + 1; i < parts.size(); ++i) {
+        if (i > root.size() + 1) engine += '\\';
+        engine.append(parts[i]);
+    }
+    return engine;
 }
 
 bool matchesWildcard(std::string_view name, std::string_view pattern) {

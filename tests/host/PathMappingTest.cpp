@@ -7,6 +7,8 @@
 #include "common/ScopedEnvironment.h"
 #include "common/ScopedMachineRoot.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
 using ostra_test::ScopedEnvironment;
@@ -90,6 +92,45 @@ TEST(PathMapping, FindsExistingComponentsWithoutRegardToCase) {
     EXPECT_EQ(host::nativePath("C:\\Program Files\\ostra\\other"), r + "/drive_c/Program Files/ostra/other");
     // With two candidates the choice is the smallest name, whatever the directory order.
     EXPECT_EQ(host::nativePath("C:\\Program Files\\OSTRA"), r + "/drive_c/Program Files/Ostra");
+}
+
+// The way back from native paths, and nativePath taking the engine path to the same place.
+TEST(PathMapping, TurnsNativePathsBelowADriveBackIntoEnginePaths) {
+    ScopedMachineRoot root;
+    const std::string r = root.path();
+    fs::create_directories(r + "/drive_c/Program Files/App");
+    fs::create_directories(r + "/drive_D/Data");  // a drive's folder upper case on disk
+    struct Case {
+        std::string native;
+        std::string engine;  // empty: the native path comes back as it is
+        std::string back;    // nativePath of the engine path; empty: the native path itself
+    } cases[] = {
+        {r + "/drive_c", "C:\\", ""},
+        {r + "/drive_c/", "C:\\", r + "/drive_c"},
+        {r + "/drive_c/Program Files/App", "C:\\Program Files\\App", ""},
+        {r + "/drive_c/Program Files/App/", "C:\\Program Files\\App", r + "/drive_c/Program Files/App"},
+        {r + "/drive_c//Program Files/./x/../App", "C:\\Program Files\\App", r + "/drive_c/Program Files/App"},
+        {r + "/drive_c/new/file.txt", "C:\\new\\file.txt", ""},
+        {r + "/drive_D/Data/f.txt", "D:\\Data\\f.txt", ""},
+        {r + "/DRIVE_d", "D:\\", r + "/drive_D"},
+        {r + "/drive_c/a/../../drive_D/Data", "D:\\Data", r + "/drive_D/Data"},
+        {r, "", ""},
+        {r + "/", "", r},
+        {r + "/registry/HKLM.txt", "", ""},
+        {r + "/unc/server/share/f", "", ""},
+        {r + "/drive_c/../../outside", "", ""},
+        {r + "/drive_cc/x", "", ""},
+        {r + "/drive_1/x", "", ""},
+        {r + "x/drive_c/y", "", ""},
+        {"/tmp/outside", "", ""},
+        {"relative/drive_c/x", "", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string engine = c.engine.empty() ? c.native : c.engine;
+        EXPECT_EQ(host::enginePathOf(c.native), engine) << c.native;
+        EXPECT_EQ(host::nativePath(engine), c.back.empty() ? c.native : c.back) << c.native;
+    }
 }
 
 TEST(Wildcards, FollowWindowsRules) {
