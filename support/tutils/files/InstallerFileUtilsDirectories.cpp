@@ -26,70 +26,6 @@ constexpr uint32_t kAttributeDevice = 0x40;
 constexpr uint32_t kPlainDirectoryMask = host::kAttributeReadOnly | host::kAttributeHidden | kAttributeSystem |
                                          host::kAttributeDirectory | kAttributeDevice | host::kAttributeReparsePoint;
 
-// The system's own folders, each named by a well-known variable of the machine and a path below
-// it. An installation puts its directories into them, never the other way round, so an empty
-// chain stops below every one of them, whether it exists yet or not.
-struct KnownFolder {
-    const char* variable;
-    const char* below;  // "" for the variable's own folder
-};
-
-constexpr KnownFolder kKnownFolders[] = {
-    {"SystemRoot", ""},
-    {"SystemRoot", "System32"},
-    {"SystemRoot", "SysWOW64"},
-    {"SystemRoot", "Fonts"},
-    {"SystemRoot", "Temp"},
-    {"ProgramFiles", ""},
-    {"ProgramW6432", ""},
-    {"ProgramFiles(x86)", ""},
-    {"CommonProgramFiles", ""},
-    {"CommonProgramFiles(x86)", ""},
-    {"ProgramData", ""},
-    {"ProgramData", "Microsoft"},
-    {"ProgramData", "Microsoft\\Windows"},
-    {"ProgramData", "Microsoft\\Windows\\Start Menu"},
-    {"ProgramData", "Microsoft\\Windows\\Start Menu\\Programs"},
-    {"ProgramData", "Microsoft\\Windows\\Start Menu\\Programs\\Startup"},
-    {"ProgramData", "Microsoft\\Windows\\Templates"},
-    {"PUBLIC", ""},
-    {"PUBLIC", "Desktop"},
-    {"PUBLIC", "Documents"},
-    {"PUBLIC", "Downloads"},
-    {"PUBLIC", "Music"},
-    {"PUBLIC", "Pictures"},
-    {"PUBLIC", "Videos"},
-    {"USERPROFILE", ""},
-    {"USERPROFILE", "AppData"},
-    {"USERPROFILE", "Contacts"},
-    {"USERPROFILE", "Desktop"},
-    {"USERPROFILE", "Documents"},
-    {"USERPROFILE", "Downloads"},
-    {"USERPROFILE", "Favorites"},
-    {"USERPROFILE", "Links"},
-    {"USERPROFILE", "Music"},
-    {"USERPROFILE", "Pictures"},
-    {"USERPROFILE", "Saved Games"},
-    {"USERPROFILE", "Searches"},
-    {"USERPROFILE", "Videos"},
-    {"APPDATA", ""},
-    {"APPDATA", "Microsoft"},
-    {"APPDATA", "Microsoft\\Internet Explorer"},
-    {"APPDATA", "Microsoft\\Internet Explorer\\Quick Launch"},
-    {"APPDATA", "Microsoft\\Windows"},
-    {"APPDATA", "Microsoft\\Windows\\Recent"},
-    {"APPDATA", "Microsoft\\Windows\\SendTo"},
-    {"APPDATA", "Microsoft\\Windows\\Start Menu"},
-    {"APPDATA", "Microsoft\\Windows\\Start Menu\\Programs"},
-    {"APPDATA", "Microsoft\\Windows\\Start Menu\\Programs\\Startup"},
-    {"APPDATA", "Microsoft\\Windows\\Templates"},
-    {"LOCALAPPDATA", ""},
-    {"LOCALAPPDATA", "Microsoft"},
-    {"LOCALAPPDATA", "Microsoft\\Windows"},
-    {"LOCALAPPDATA", "Programs"},
-    {"TEMP", ""},
-};
-
 std::string withoutTrailingSlashes(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
@@ -110,13 +46,10 @@ bool startsWith(const std::string& text, const std::string& prefix) {
 class ChainStops {
 public:
     ChainStops() : root_(host::machineRoot()) {
-        for (const KnownFolder& folder : kKnownFolders) {
-            std::optional<std::string> base = host::machineVariable(folder.variable);
-            if (!base || base->empty()) continue;
-            std::string path = *base;
-            if (*folder.below != '\0') path += std::string("\\") + folder.below;
-            folders_.push_back(withoutTrailingSlashes(host::nativePath(path)));
-        }
+        // An installation puts its directories into the machine's folders, never the other way
+        // round, so a chain stops below every one of them, whether it exists yet or not.
+        for (const std::string& folder : host::knownFolderPaths())
+            folders_.push_back(withoutTrailingSlashes(host::nativePath(folder)));
         if (std::optional<std::string> profile = host::machineVariable("USERPROFILE"))
             users_ = nativeParent(withoutTrailingSlashes(host::nativePath(*profile)));
         folders_.push_back(withoutTrailingSlashes(host::temporaryDirectory()));

@@ -124,6 +124,20 @@ TEST(EmptyDirectoryChain, StopsAtRootsAndTheSystemsOwnFolders) {
     }
 }
 
+// Every folder of the machine's table is a stop, made or not, whatever its depth.
+TEST(EmptyDirectoryChain, StopsAtEveryKnownFolderOfTheMachine) {
+    for (const std::string& folder : host::knownFolderPaths()) {
+        ScopedMachineRoot root;
+        // Each folder directly below the profiles' folder is somebody's profile.
+        const std::string stop = folder == "C:\\Users" ? folder + "\\Vendor" : folder;
+        const std::string start = stop + "\\Product\\bin";
+        fs::create_directories(native(start));
+        EXPECT_EQ(InstallerFileUtils::removeEmptyDirectoryChain(start.c_str()), 2) << folder;
+        std::error_code ec;
+        EXPECT_TRUE(fs::is_directory(native(stop), ec) && fs::is_empty(native(stop), ec)) << folder;
+    }
+}
+
 // What the chain found empty may gain an entry before the removal reaches it: that level stays,
 // with the entry, and so does everything above it.
 TEST(EmptyDirectoryChain, AnEntryMadeDuringTheRemovalIsNeverLost) {
