@@ -67,7 +67,8 @@ int32_t removeEmptyDirectoryChain(const char* directory);
 
 // Deletes the files that match the wildcard pattern ('*', '?', "*.*"), first in every
 // sub-directory (recursively), then in the directory itself; with removeEmpty, every directory
-// left empty is removed too, this one included. A linked directory is never entered. Returns the
+// left empty is removed too, this one included. A linked directory is never entered, nor one
+// swapped for a link while the walk runs: the walk holds each directory open. Returns the
 // matches it tried to delete (a matching directory is counted but not deleted); -1 for a null
 // argument, a pattern that holds a separator or a directory that does not exist.
 int32_t deleteMatchingRecursive(const char* directory, const char* pattern, bool removeEmpty);

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "host/DirectoryHandle.h"
 #include "host/Environment.h"
 #include "host/File.h"
 #include "host/KnownFolders.h"
 #include "host/PathMapping.h"
 #include "host/TemporaryFiles.h"
 #include "support/strings/CString.h"
-#include "support/tutils/files/DirectoryListing.h"
 #include "support/tutils/files/InstallerFileUtils.h"
 #include "support/tutils/files/Paths.h"
 
@@ -118,11 +118,35 @@ std::vector<std::string> emptyChain(const char* directory) {
     return chain;
 }
 
-String joinPattern(const char* directory, const char* pattern) {
-    String text = concatThreeStrings(directory, "/", pattern);
-    char* buffer = text.writableBuffer();
-    if (buffer != nullptr) setPathSeparators(buffer, '\\');
-    return text;
+bool isEmpty(const host::DirectoryHandle& directory) {
+    std::vector<host::DirectoryEntry> entries;
+    return directory.list("*", entries).ok() && entries.empty();
+}
+
+// The walk holds every directory open and names its entries relative to it, so that what it
+// found to be a directory is the directory it enters: one swapped for a link meanwhile is
+// refused, and nothing the link points to is touched.
+int32_t deleteMatchingBelow(const host::DirectoryHandle& directory, const char* pattern, bool removeEmpty) {
+    int32_t handled = 0;
+    std::vector<host::DirectoryEntry> entries;
+    (void)directory.list("*", entries);
+    for (const host::DirectoryEntry& entry : entries) {
+        // A link to a directory is not entered: what it points to is not this tree's.
+        if (!entry.info.isDirectory() || (entry.info.attributes & host::kAttributeReparsePoint) != 0) continue;
+        host::DirectoryHandle child;
+        if (!directory.openChild(entry.name, child).ok()) continue;
+        handled += deleteMatchingBelow(child, pattern, removeEmpty);
+        if (removeEmpty && isEmpty(child)) (void)directory.removeDirectory(entry.name);
+    }
+
+    std::vector<host::DirectoryEntry> matches;
+    (void)directory.list(pattern, matches);
+    for (const host::DirectoryEntry& match : matches) {
+        // A matching directory is counted but stays: the removal takes files (and links) only.
+        (void)directory.deleteFile(match.name);
+        ++handled;
+    }
+    return handled;
 }
 
 }  // namespace
@@ -149,30 +173,10 @@ int32_t deleteMatchingRecursive(const char* directory, const char* pattern, bool
     if (directory == nullptr || pattern == nullptr) return -1;
     // The pattern names files in each directory; one with a separator would reach elsewhere.
     if (std::strpbrk(pattern, "\\/") != nullptr) return -1;
-    if (!isDirectory(directory)) return -1;
-
-    int32_t handled = 0;
-    const String all = joinPattern(directory, "*");
-    DirectoryListing entries(all.c_str());
-    for (int32_t i = 0; i < entries.count(); ++i) {
-        const char* path = entries.getPath(i);
-        host::FileInfo info;
-        if (!host::getFileInfo(path, info).ok() || !info.isDirectory()) continue;
-        // A link to a directory is not entered: what it points to is not this tree's.
-        if ((info.attributes & host::kAttributeReparsePoint) != 0) continue;
-        const int32_t below = deleteMatchingRecursive(path, pattern, removeEmpty);
-        if (below > 0) handled += below;
-    }
-
-    const String matching = joinPattern(directory, pattern);
-    DirectoryListing matches(matching.c_str());
-    for (int32_t i = 0; i < matches.count(); ++i) {
-        // A matching directory is counted but stays: the removal takes files (and links) only.
-        (void)host::deleteFile(matches.getPath(i));
-        ++handled;
-    }
-
-    if (removeEmpty && entries.relist(all.c_str()) && entries.isEmpty()) (void)host::removeDirectory(directory);
+    host::DirectoryHandle top;
+    if (!top.open(directory).ok()) return -1;
+    const int32_t handled = deleteMatchingBelow(top, pattern, removeEmpty);
+    if (removeEmpty && isEmpty(top)) (void)host::removeDirectory(directory);
     return handled;
 }
 

@@ -8,6 +8,7 @@
 
 #include "common/ScopedEnvironment.h"
 #include "common/ScopedMachineRoot.h"
+#include "host/DirectoryHandle.h"
 #include "host/Environment.h"
 #include "host/File.h"
 #include "host/KnownFolders.h"
@@ -210,10 +211,45 @@ TEST_F(DeleteMatching, MatchingDirectoriesAreCountedButStayAndFilesAreMatchedByE
     EXPECT_TRUE(outsideIntact());
 }
 
+// A directory the walk saw is swapped for a link to a folder outside the machine just before the
+// walk goes into it: the walk does not follow, and nothing out there is deleted.
+TEST_F(DeleteMatching, ADirectorySwappedForALinkMeanwhileIsNotEntered) {
+    const std::string away = ostra_test::makeTemporaryDirectory("ostra-test-away-");
+    ASSERT_FALSE(away.empty());
+    writeNativeFile(away + "/precious.txt", "p");
+    writeNativeFile(away + "/deeper/notes.txt", "n");
+    std::vector<std::string> entered;
+    host::setOpenChildHook([&](std::string_view directory, std::string_view name) {
+        entered.push_back(std::string(directory) + "\\" + std::string(name));
+        if (name != "sub") return;
+        fs::rename(d_ + "/sub", d_ + "/sub.moved");
+        fs::create_directory_symlink(away, d_ + "/sub");
+    });
+    const int32_t handled = InstallerFileUtils::deleteMatchingRecursive("C:\\d", "*.txt", true);
+    host::setOpenChildHook({});
+
+    EXPECT_EQ(handled, 1);  // a.txt alone: the moved tree was not there when the walk listed
+    EXPECT_EQ(entered, (std::vector<std::string>{"C:\\d\\emptydir", "C:\\d\\m.dir", "C:\\d\\sub"}));
+    EXPECT_FALSE(exists("a.txt"));
+    EXPECT_FALSE(exists("emptydir"));
+    EXPECT_TRUE(fs::is_symlink(d_ + "/sub"));
+    EXPECT_TRUE(exists("sub.moved/c.txt"));
+    EXPECT_EQ(ostra_test::readNativeFile(away + "/precious.txt"), std::optional<std::string>("p"));
+    EXPECT_EQ(ostra_test::readNativeFile(away + "/deeper/notes.txt"), std::optional<std::string>("n"));
+    EXPECT_TRUE(outsideIntact());
+    std::error_code ec;
+    fs::remove_all(away, ec);
+}
+
 TEST_F(DeleteMatching, RefusesPatternsWithSeparatorsAndMissingDirectories) {
     for (const char* pattern : {"..\\*", "../outside/*", "sub\\*.txt", "/z"})
         EXPECT_EQ(InstallerFileUtils::deleteMatchingRecursive("C:\\d\\sub", pattern, true), -1) << pattern;
     EXPECT_EQ(InstallerFileUtils::deleteMatchingRecursive("C:\\missing", "*", true), -1);
+    // An empty path is no directory, not the working one.
+    const fs::path working = fs::current_path();
+    fs::current_path(d_ + "/sub");
+    EXPECT_EQ(InstallerFileUtils::deleteMatchingRecursive("", "*", true), -1);
+    fs::current_path(working);
     EXPECT_EQ(InstallerFileUtils::deleteMatchingRecursive("C:\\d\\a.txt", "*", true), -1);
     EXPECT_EQ(InstallerFileUtils::deleteMatchingRecursive(nullptr, "*", true), -1);
     EXPECT_EQ(InstallerFileUtils::deleteMatchingRecursive("C:\\d", nullptr, true), -1);
