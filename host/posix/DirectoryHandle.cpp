@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "host/Paths.h"
+#include "host/PathMapping.h"
 #include "host/posix/Hook.h"
 #include "host/posix/NativeDirectories.h"
 
