@@ -11,7 +11,7 @@
 
 #include "common/ScopedMachineRoot.h"
 #include "host/KnownFolders.h"
-#include "host/Paths.h"
+#include "host/PathMapping.h"
 #include "support/errors/ErrorChain.h"
 #include "support/strings/String.h"
 
