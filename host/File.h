@@ -148,6 +148,22 @@ struct DiskSpace {
 
 // The space of the volume that holds the path (a file or a directory that exists).
 Result diskFreeSpace(std::string_view path, DiskSpace& space);
+// The number of the device that holds the path (a file or a directory that exists): two paths
+// lie on one volume exactly when their numbers are equal.
+Result volumeId(std::string_view path, uint64_t& id);
+
+// For tests: a hook that answers volumeId and diskFreeSpace in place of the file system, so that
+// a test can put paths on volumes of its choosing or make a query fail. It is told the path as
+// the caller gave it and which of the two calls asks, and fills in what it knows of the path's
+// volume; an error it returns fails that call. An empty hook removes it; returns the hook it
+// replaces.
+enum class VolumeQuery { Id, FreeSpace };
+struct VolumeFacts {
+    uint64_t id = 0;
+    DiskSpace space;
+};
+using VolumeHook = std::function<Result(std::string_view path, VolumeQuery query, VolumeFacts& facts)>;
+VolumeHook setVolumeHook(VolumeHook hook);
 
 // Lists the entries of a directory whose names match the wildcard pattern ("." and ".."
 // are never listed), sorted by name so that callers see a stable order.

@@ -450,7 +450,46 @@ ReplaceFaultHook setReplaceFaultHook(ReplaceFaultHook hook) {
     return ReplaceHook::instance().replace(std::move(hook));
 }
 
+namespace {
+
+using VolumeHookHolder = ReplaceableHook<VolumeHook>;
+
+// The hook's answer for the path, when a hook is installed.
+bool askVolumeHook(std::string_view path, VolumeQuery query, VolumeFacts& facts, Result& result) {
+    VolumeHook hook = VolumeHookHolder::instance().get();
+    if (!hook) return false;
+    result = hook(path, query, facts);
+    return true;
+}
+
+}  // namespace
+
+VolumeHook setVolumeHook(VolumeHook hook) {
+    return VolumeHookHolder::instance().replace(std::move(hook));
+}
+
+Result volumeId(std::string_view path, uint64_t& id) {
+    VolumeFacts facts;
+    Result answer;
+    if (askVolumeHook(path, VolumeQuery::Id, facts, answer)) {
+        if (answer.ok()) id = facts.id;
+        return answer;
+    }
+    std::string native = nativePath(path);
+    if (native.empty()) return Result::error(kErrorPathNotFound, path);
+    struct stat st;
+    if (::stat(native.c_str(), &st) != 0) return statError(errno, native, path);
+    id = static_cast<uint64_t>(st.st_dev);
+    return Result::success();
+}
+
 Result diskFreeSpace(std::string_view path, DiskSpace& space) {
+    VolumeFacts facts;
+    Result answer;
+    if (askVolumeHook(path, VolumeQuery::FreeSpace, facts, answer)) {
+        if (answer.ok()) space = facts.space;
+        return answer;
+    }
     std::string native = nativePath(path);
     if (native.empty()) return Result::error(kErrorPathNotFound, path);
     struct statvfs vfs;

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/ScopedMachineRoot.h"
+#include "common/ScopedVolumeHook.h"
 #include "common/Unprivileged.h"
 #include "host/PathMapping.h"
 
@@ -264,6 +266,59 @@ TEST(HostDiskSpace, ReportsTheVolumeOfThePath) {
 
     EXPECT_EQ(host::diskFreeSpace("C:\\missing", space).code, host::kErrorFileNotFound);
     EXPECT_EQ(host::diskFreeSpace("C:\\missing\\deeper", space).code, host::kErrorPathNotFound);
+}
+
+TEST(HostVolumeId, EqualOnOneVolumeAndDifferentAcrossVolumes) {
+    ScopedMachineRoot root;
+    ostra_test::writeNativeFile(root.path() + "/drive_c/dir/f.txt", "x");
+    uint64_t file = 0;
+    uint64_t directory = 1;
+    uint64_t machineRoot = 2;
+    ASSERT_TRUE(host::volumeId("C:\\dir\\f.txt", file).ok());
+    ASSERT_TRUE(host::volumeId("C:/dir", directory).ok());
+    ASSERT_TRUE(host::volumeId(root.path(), machineRoot).ok());
+    EXPECT_EQ(file, directory);
+    EXPECT_EQ(file, machineRoot);
+    // The process file system is a volume of its own on every Linux machine.
+    uint64_t proc = 0;
+    ASSERT_TRUE(host::volumeId("\\proc", proc).ok());
+    EXPECT_NE(proc, machineRoot);
+
+    uint64_t untouched = 7;
+    EXPECT_EQ(host::volumeId("C:\\missing", untouched).code, host::kErrorFileNotFound);
+    EXPECT_EQ(host::volumeId("C:\\missing\\deeper", untouched).code, host::kErrorPathNotFound);
+    EXPECT_EQ(untouched, 7u);
+}
+
+TEST(HostVolumeId, TheHookAnswersBothQueriesAndCanFailEither) {
+    ScopedMachineRoot root;
+    ostra_test::writeNativeFile(root.path() + "/drive_c/f.txt", "x");
+    std::vector<std::string> asked;
+    std::optional<ostra_test::ScopedVolumeHook> hook;
+    hook.emplace([&asked](std::string_view path, host::VolumeQuery query, host::VolumeFacts& facts) {
+        asked.push_back(std::string(query == host::VolumeQuery::Id ? "id " : "space ") + std::string(path));
+        if (path == "C:\\broken" && query == host::VolumeQuery::FreeSpace)
+            return host::Result::error(host::kErrorNotReady, path);
+        facts.id = path.size();
+        facts.space.freeBytes = 1000 + path.size();
+        return host::Result::success();
+    });
+
+    uint64_t id = 0;
+    host::DiskSpace space;
+    EXPECT_TRUE(host::volumeId("C:\\broken", id).ok());  // the hook answers paths that do not exist
+    EXPECT_EQ(id, 9u);
+    space.freeBytes = 5;
+    EXPECT_EQ(host::diskFreeSpace("C:\\broken", space).code, host::kErrorNotReady);
+    EXPECT_EQ(space.freeBytes, 5u);
+    ASSERT_TRUE(host::diskFreeSpace("C:\\f.txt", space).ok());
+    EXPECT_EQ(space.freeBytes, 1008u);
+    EXPECT_EQ(asked, (std::vector<std::string>{"id C:\\broken", "space C:\\broken", "space C:\\f.txt"}));
+
+    hook.reset();
+    EXPECT_EQ(host::volumeId("C:\\broken", id).code, host::kErrorFileNotFound);
+    ASSERT_TRUE(host::diskFreeSpace("C:\\f.txt", space).ok());
+    EXPECT_NE(space.freeBytes, 1008u);
 }
 
 }  // namespace
