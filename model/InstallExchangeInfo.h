@@ -30,6 +30,10 @@ struct UIConfiguration;
 
 class InstallExchangeInfo {
 public:
+    // A flag of ExpandString and ExpandToString: a reference to an unknown variable makes the
+    // expansion fail (result 0, nothing expanded) instead of staying in the text as written.
+    static constexpr int32_t kExpandFailOnUnknown = 1;
+
     InstallExchangeInfo() = default;
     InstallExchangeInfo(const InstallExchangeInfo&) = delete;
     InstallExchangeInfo& operator=(const InstallExchangeInfo&) = delete;

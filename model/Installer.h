@@ -1,28 +1,88 @@
-// The engine: one object per installation or uninstallation run. It answers the front end's
-// questions (InstallExchangeInfo) and declares the operations that touch the machine, which the
-// platform back end supplies. The engine overrides an interface operation once its own body
-// exists; until then the interface's neutral answer stands.
+// The engine: one object per installation or uninstallation run, and one more for each embedded
+// installation and each integrated uninstallation of another product. It owns everything the
+// engine knows about the run: the payload reader, the parsed install description and what was
+// read from it, the variables, the dialog model, the navigation and run state, the action-log
+// console, the message list, the disk-space evaluator and the lists of temporary files. It
+// answers the front end's questions (InstallExchangeInfo) and declares the operations that touch
+// the machine, which the platform back end supplies. The engine overrides an interface
+// operation once its own body exists; until then the interface's neutral answer stands.
 //
 // The back-end block, in slot order. Operations without a body here are the back end's alone;
 // the others have the engine's own body, which a back end may replace.
+//
+// No locks: one thread uses the object at a time (with the graphical front end the initialisation
+// worker fills it and then hands it to the main thread).
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
+#include "launcher/payload/DecompressManager.h"
+#include "model/CleanupLog.h"
+#include "model/ControlVariable.h"
+#include "model/DiskSpaceEvaluator.h"
+#include "model/FileSetDesc.h"
 #include "model/InstallExchangeInfo.h"
+#include "model/InstallVariable.h"
+#include "model/InstallerRecords.h"
+#include "model/dialogs/DialogDesc.h"
+#include "model/dialogs/UIConfiguration.h"
+#include "support/Memory.h"
+#include "support/console/PFileConsole.h"
+#include "support/containers/CountedPtr.h"
 #include "support/containers/GrowableArray.h"
+#include "support/containers/StringHashMap.h"
 #include "support/strings/String.h"
+#include "support/xml/PXML.h"
+#include "support/xml/XmlDocumentCache.h"
 
+class MessageList;
+class ParamList;
 class StringBuilder;
 struct FirewallPortDesc;
 struct InstallationEntry;
-struct InstallFileDesc;
 struct RunProgramDesc;
 
 class Installer : public InstallExchangeInfo {
 public:
-    Installer() = default;
+    static constexpr int32_t kPathSize = 1560;
+    static constexpr int32_t kThemeColourCount = 30;
+    static constexpr int32_t kConditionBufferSize = 2048;
+    // Room reserved at construction in the file-set and file lists.
+    static constexpr int32_t kReservedFileSets = 64;
+    static constexpr int32_t kReservedFiles = 256;
+    // Bits of the init flags.
+    static constexpr uint8_t kInitFromActionLog = 1;  // an uninstallation, initialised from an action log
+    static constexpr uint8_t kInitPassedOn = 2;       // handed through init
+
+    // Every member as a new run finds it: no dialogs, no current dialog (-1), run state 0, an
+    // exit-confirmation dialog of 760 x 520 that is not shown, every theme colour unset, a new
+    // empty message list of its own. An installer that cannot get its message list or its
+    // condition buffer is not made: the constructor throws std::bad_alloc, and the members made
+    // before are destroyed, the last made first.
+    Installer();
+    // Deletes the message list when it is the installer's own and every embedded installer,
+    // then the members, the last made first and the payload reader last. Closes no file and
+    // deletes no temporary file: the end of the run does that first.
     ~Installer() override;
+
+    // Makes the list the installer's message list, not owned (an integrated uninstallation
+    // writes into its parent's); the list held before is deleted when it was the installer's own.
+    void setMessageList(MessageList* list);
+    MessageList* messageList() const { return messageList_; }
+
+    // The interface operations that read the installer's state as it stands.
+    DialogDesc* GetExitConfirmationDialog() override;
+    int32_t GetDialogCount() override;
+    int32_t GetCurrentDialog() override;
+    int32_t GetCurrentSubDialog() override;
+    DiskSpaceEvaluator* GetDiskSpaceEvaluator() override;
+    // Stores any state; 0.
+    int32_t SetState(int32_t state) override;
+    int32_t GetState() override;
+    bool HasColourTheme() override;
+    // The theme entry for 0 to 29, unset for any other index.
+    uint32_t GetThemeColour(int32_t index) override;
 
     // A new back end for one embedded installation, initialised from its record and taken over
     // by this installer.
@@ -88,4 +148,80 @@ public:
     virtual int32_t removeFirewallApplication(const char* path) = 0;
     virtual int32_t addFirewallPort(const FirewallPortDesc* port) = 0;
     virtual int32_t undoFirewallPort(const char* entry) = 0;
+
+protected:
+    // In the order of construction.
+    DecompressManager payload_;
+    DiskSpaceEvaluator diskSpaceEvaluator_;
+    PXML description_;
+    // Both grow by doubling.
+    GrowableArray<FileSetDesc> fileSets_{0};
+    GrowableArray<InstallFileDesc> files_{0};
+    GrowableArray<InstallVariable> variables_;
+    char controlVariableNames_[kControlVariableCount][kControlVariableNameSize] = {};
+    // The front end is graphical.
+    int32_t graphical_ = 0;
+    // Set while the DefValues are read; recalculation waits meanwhile.
+    uint8_t readingDefaults_ = 0;
+    uint8_t initFlags_ = kInitPassedOn;
+    // The command line; not owned.
+    ParamList* arguments_ = nullptr;
+    // Install descriptions of other installed products; made on first use and shared with the
+    // embedded installers.
+    CountedPtr<XmlDocumentCache> documentCache_;
+    char outputPath_[kPathSize] = {};
+    // The file that holds the payload, and where in it the payload begins.
+    char payloadPath_[kPathSize] = {};
+    int64_t payloadOffset_ = 0;
+    // The alias under which this installer is embedded in its parent.
+    String embeddedAlias_;
+    // Owned: deleted with this installer.
+    GrowableArray<Installer*> embeddedInstallers_;
+    GrowableArray<DialogDesc> dialogs_{DialogDesc::kElementStep};
+    UIConfiguration uiConfiguration_;
+    // The description defines an exit confirmation.
+    uint8_t hasExitConfirmation_ = 0;
+    DialogDesc exitConfirmationDialog_;
+    // Writes the action log's lines.
+    PFileConsole actionLogConsole_;
+    // The action log read in an uninstallation.
+    FILE* openActionLog_ = nullptr;
+    char uninstallBackupPath_[kPathSize] = {};
+    CleanupLog cleanupLog_;
+    MessageList* messageList_ = nullptr;
+    bool ownsMessageList_ = false;
+    int32_t currentDialog_ = -1;
+    int32_t currentSubDialog_ = -1;
+    int32_t runState_ = 0;
+    int32_t exitConfirmed_ = 0;
+    int32_t finished_ = 0;
+    int32_t errors_ = 0;
+    // A step of the installation failed.
+    uint8_t installError_ = 0;
+    int32_t previousInstallationState_ = 0;
+    // Legacy applications in the list of installed programs, legacy action logs, external legacy
+    // applications.
+    int32_t legacyApplications_ = 0;
+    int32_t legacyActionLogs_ = 0;
+    int32_t externalLegacyApplications_ = 0;
+    GrowableArray<PreviousInstallationEntry> previousInstallations_;
+    // The legacy applications were uninstalled: the legacy check does nothing more.
+    int32_t legacyUninstalled_ = 0;
+    // Each runs once per installer.
+    int32_t postInstallDone_ = 0;
+    int32_t uninstallPrepared_ = 0;
+    GrowableArray<UninstallTempFiles> uninstallTempFiles_;
+    GrowableArray<BackupCopy> backupCopies_;
+    // Variables kept out of the answer file.
+    GrowableArray<NameFlagPair> exclusions_;
+    uint32_t themeColours_[kThemeColourCount];
+    StringHashMap<uint32_t> colourGroups_{kHashTableDefaultSize};
+    // The description has a colour theme of its own.
+    uint8_t skin_ = 0;
+    // Scratch text of condition evaluation.
+    HeapBlock<char> conditionBuffer_;
+    int32_t conditionBufferSize_ = 0;
+    // Every progress and error line of the engine goes here when set; not owned.
+    PFileConsole* debugLog_ = nullptr;
+    int32_t debugLevel_ = 0;
 };
