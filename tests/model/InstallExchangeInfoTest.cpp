@@ -11,7 +11,7 @@
 #include "support/errors/ErrorChain.h"
 #include "support/strings/String.h"
 
-#include "CallLogUI.h"
+#include "model_common/RecordingUI.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ std::string colour(uint32_t value) {
 // and no call reached the front end.
 struct Row {
     const char* operation;
-    std::function<std::string(InstallExchangeInfo&, char* buffer, String& text, CallLogUI& ui)> call;
+    std::function<std::string(InstallExchangeInfo&, char* buffer, String& text, ostra_test::RecordingUI& ui)> call;
     const char* expected;
 };
 
@@ -137,14 +137,14 @@ TEST(InstallExchangeInfo, EveryOperationGivesItsNeutralAnswerAndTouchesNothing) 
     for (const Row& row : rows) {
         SCOPED_TRACE(row.operation);
         InstallExchangeInfo bare;
-        CallLogUI ui;
+        ostra_test::RecordingUI ui;
         char buffer[kSize];
         std::memset(buffer, '#', sizeof buffer);
         String text("untouched");
         EXPECT_EQ(row.call(bare, buffer, text, ui), row.expected);
         for (char c : buffer) ASSERT_EQ(c, '#');
         EXPECT_STREQ(text.c_str(), "untouched");
-        EXPECT_TRUE(ui.calls.empty());
+        EXPECT_TRUE(ui.calls.lines().empty());
     }
 }
 

@@ -7,47 +7,55 @@
 #include "launcher/payload/PayloadData.h"
 #include "support/errors/ErrorChain.h"
 
-#include "CallLogUI.h"
+#include "model_common/RecordingUI.h"
 
 namespace {
 
-// A front end that implements only what every front end must: the operations with a default
-// keep the interface's own answer.
+// The interface's own bodies, called past the recording front end's overrides: each gives its
+// neutral answer and never reaches into the front end's other operations.
 struct Row {
     const char* operation;
-    std::string (*call)(InstallerUI& ui);
+    std::string (*call)(ostra_test::RecordingUI& ui);
     const char* expected;
 };
 
-std::string reportAfter(void (InstallerUI::*operation)(ErrorChain**), InstallerUI& ui) {
-    // An error handle that still holds an older report: success leaves it empty.
+// An error handle that still holds an older report: success leaves it empty.
+std::string reportAfter(void (*step)(ostra_test::RecordingUI& ui, ErrorChain** error), ostra_test::RecordingUI& ui) {
     ScopedErrorChain error;
     makeError(error.out(), "Caller", -4, "older");
-    (ui.*operation)(error.out());
+    step(ui, error.out());
     return error ? "an error" : "no error";
 }
 
 TEST(InstallerUI, EveryDefaultedOperationGivesItsNeutralAnswer) {
+    using ostra_test::RecordingUI;
     const Row rows[] = {
         {"setExitConfirmationDialog",
-         [](InstallerUI& ui) { return reportAfter(&InstallerUI::setExitConfirmationDialog, ui); }, "no error"},
-        {"returnFromExitConfirmationDialog",
-         [](InstallerUI& ui) { return reportAfter(&InstallerUI::returnFromExitConfirmationDialog, ui); },
+         [](RecordingUI& ui) {
+             return reportAfter([](RecordingUI& u, ErrorChain** e) { u.InstallerUI::setExitConfirmationDialog(e); },
+                                ui);
+         },
          "no error"},
-        {"beginProgress", [](InstallerUI& ui) { return std::to_string(ui.beginProgress()); }, "-1"},
-        {"endProgress", [](InstallerUI& ui) { return std::to_string(ui.endProgress()); }, "-1"},
+        {"returnFromExitConfirmationDialog",
+         [](RecordingUI& ui) {
+             return reportAfter(
+                 [](RecordingUI& u, ErrorChain** e) { u.InstallerUI::returnFromExitConfirmationDialog(e); }, ui);
+         },
+         "no error"},
+        {"beginProgress", [](RecordingUI& ui) { return std::to_string(ui.InstallerUI::beginProgress()); }, "-1"},
+        {"endProgress", [](RecordingUI& ui) { return std::to_string(ui.InstallerUI::endProgress()); }, "-1"},
         {"showHelp",
-         [](InstallerUI& ui) {
-             ui.showHelp();
+         [](RecordingUI& ui) {
+             ui.InstallerUI::showHelp();
              return std::string("done");
          },
          "done"},
-        {"getName", [](InstallerUI& ui) { return std::string(ui.getName()); }, "Unknown"},
+        {"getName", [](RecordingUI& ui) { return std::string(ui.InstallerUI::getName()); }, "Unknown"},
         {"showSplashScreen",
-         [](InstallerUI& ui) {
+         [](RecordingUI& ui) {
              uint8_t pixels[4] = {1, 2, 3, 4};
              PayloadData image{4, pixels};
-             ui.showSplashScreen(&image, 2, 2);
+             ui.InstallerUI::showSplashScreen(&image, 2, 2);
              bool untouched = image.size == 4 && image.buffer == pixels && pixels[0] == 1 && pixels[3] == 4;
              return std::string(untouched ? "image untouched" : "image changed");
          },
@@ -55,10 +63,9 @@ TEST(InstallerUI, EveryDefaultedOperationGivesItsNeutralAnswer) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.operation);
-        CallLogUI ui;
+        ostra_test::RecordingUI ui;
         EXPECT_EQ(row.call(ui), row.expected);
-        // A default never reaches into the front end's own operations.
-        EXPECT_TRUE(ui.calls.empty());
+        EXPECT_TRUE(ui.calls.lines().empty());
     }
 }
 

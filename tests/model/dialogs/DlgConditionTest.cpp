@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../CallLogUI.h"
+#include "model_common/RecordingUI.h"
 
 namespace {
 
@@ -21,16 +21,16 @@ TEST(DlgCondition, ReportGoesToTheVisibleLogFlushedOnlyWithAFrontEndAndAText) {
         const char* text;
         std::vector<std::string> calls;
     } cases[] = {
-        {"both", true, "Close MyApp first", {"appendLog(Close MyApp first, flush)"}},
+        {"both", true, "Close MyApp first", {"appendLog(Close MyApp first, true)"}},
         {"no text", true, nullptr, {}},
         {"no front end", false, "Close MyApp first", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Holds condition;
-        CallLogUI ui;
+        ostra_test::RecordingUI ui;
         condition.report(c.withFrontEnd ? &ui : nullptr, c.text);
-        EXPECT_EQ(ui.calls, c.calls);
+        EXPECT_EQ(ui.calls.lines(), c.calls);
     }
 }
 

@@ -1,0 +1,263 @@
+#include "model_common/RecordingBackEnd.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "launcher/payload/OverlayFormat.h"
+#include "support/errors/ErrorChain.h"
+#include "support/strings/StringBuilder.h"
+
+namespace ostra_test {
+
+namespace {
+
+constexpr const char* kLocation = "RecordingBackEnd";
+
+// The answer's text into the caller's buffer, cut to it and terminated.
+void copyText(char* buffer, int32_t size, const std::string& text) {
+    if (buffer == nullptr || size < 1) return;
+    size_t kept = std::min(text.size(), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, text.data(), kept);
+    buffer[kept] = '\0';
+}
+
+bool asBool(const Answer* answer) { return answer != nullptr && !answer->fails() && answer->result != 0; }
+
+int32_t resultOr(const Answer* answer, int32_t neutral) {
+    if (answer == nullptr) return neutral;
+    return answer->result;
+}
+
+}  // namespace
+
+const Answer* RecordingBackEnd::answerFor(const char* operation, const char* key) const {
+    return answers.find(operation, key != nullptr ? key : "");
+}
+
+void RecordingBackEnd::reportError(ErrorChain** error, const char* operation, const Answer* answer) {
+    if (answer == nullptr) {
+        makeError(error, kLocation, -1, "RecordingBackEnd: no answer for %s", operation);
+        return;
+    }
+    if (answer->fails()) {
+        makeError(error, kLocation, answer->errorCode, "%s", answer->errorMessage.c_str());
+        return;
+    }
+    ErrorChain::release(error);
+}
+
+int32_t RecordingBackEnd::EvaluateCondition(const char* expression) {
+    calls.note("EvaluateCondition", expression);
+    const Answer* answer = answerFor("EvaluateCondition", expression);
+    if (answer == nullptr) return Installer::EvaluateCondition(expression);
+    return answer->fails() ? -1 : answer->result;
+}
+
+int32_t RecordingBackEnd::ExpandString(const char* expression, char* buffer, int32_t size, int32_t flags) {
+    calls.note("ExpandString", expression, flags);
+    const Answer* answer = answerFor("ExpandString", expression);
+    if (answer == nullptr) answer = answerFor("ExpandToString", expression);
+    if (answer == nullptr) return Installer::ExpandString(expression, buffer, size, flags);
+    if (answer->fails()) {
+        copyText(buffer, size, "");
+        return 0;
+    }
+    copyText(buffer, size, answer->text);
+    return static_cast<int32_t>(answer->text.size()) + 1;
+}
+
+int32_t RecordingBackEnd::ExpandToString(const char* expression, String* out, int32_t flags) {
+    calls.note("ExpandToString", expression, flags);
+    const Answer* answer = answerFor("ExpandToString", expression);
+    if (answer == nullptr) answer = answerFor("ExpandString", expression);
+    if (answer == nullptr) return Installer::ExpandToString(expression, out, flags);
+    if (answer->fails()) return 0;
+    if (out != nullptr) out->assign(answer->text.c_str());
+    return static_cast<int32_t>(answer->text.size()) + 1;
+}
+
+int32_t RecordingBackEnd::GetTempFileName(char* buffer, int32_t size) {
+    calls.note("GetTempFileName");
+    const Answer* answer = answerFor("GetTempFileName", nullptr);
+    if (answer == nullptr || answer->fails()) return -1;
+    copyText(buffer, size, answer->text);
+    return answer->result;
+}
+
+int32_t RecordingBackEnd::OpenHelpURL(InstallerUI*) {
+    calls.note("OpenHelpURL");
+    return resultOr(answerFor("OpenHelpURL", nullptr), 0);
+}
+
+void RecordingBackEnd::createEmbeddedInstaller(ErrorChain** error, const InstallationEntry& entry) {
+    calls.note("createEmbeddedInstaller", entry.record.alias);
+    reportError(error, "createEmbeddedInstaller", answerFor("createEmbeddedInstaller", entry.record.alias));
+}
+
+int32_t RecordingBackEnd::uninstallOtherApplication(InstallerUI* ui, const char* applicationName,
+                                                    const char* actionLogPath, bool backup) {
+    calls.note("uninstallOtherApplication", applicationName, actionLogPath, backup);
+    const Answer* answer = answerFor("uninstallOtherApplication", applicationName);
+    if (answer == nullptr) return Installer::uninstallOtherApplication(ui, applicationName, actionLogPath, backup);
+    return answer->result;
+}
+
+bool RecordingBackEnd::hasUninstallEntry(const char* name, int32_t flags) {
+    calls.note("hasUninstallEntry", name, flags);
+    const Answer* answer = answerFor("hasUninstallEntry", name);
+    if (answer == nullptr) return Installer::hasUninstallEntry(name, flags);
+    return asBool(answer);
+}
+
+int32_t RecordingBackEnd::findApplicationsByPublisher(GrowableArray<String>* out, const char* nameFilter,
+                                                      const char* publisher, int32_t flags) {
+    calls.note("findApplicationsByPublisher", nameFilter, publisher, flags);
+    const Answer* answer = answerFor("findApplicationsByPublisher", publisher);
+    if (answer == nullptr) return Installer::findApplicationsByPublisher(out, nameFilter, publisher, flags);
+    if (out != nullptr) {
+        for (const std::string& item : answer->list) (void)out->append(String(item.c_str()));
+    }
+    return answer->result;
+}
+
+bool RecordingBackEnd::runExternalUninstaller(const char* name, int32_t flags, InstallerUI* ui, const char* arguments) {
+    calls.note("runExternalUninstaller", name, flags, arguments);
+    const Answer* answer = answerFor("runExternalUninstaller", name);
+    if (answer == nullptr) return Installer::runExternalUninstaller(name, flags, ui, arguments);
+    return asBool(answer);
+}
+
+void RecordingBackEnd::registerApplication(ErrorChain** error) {
+    calls.note("registerApplication");
+    const Answer* answer = answerFor("registerApplication", nullptr);
+    if (answer == nullptr) {
+        Installer::registerApplication(error);
+        return;
+    }
+    reportError(error, "registerApplication", answer);
+}
+
+int32_t RecordingBackEnd::countInstalledApplications() {
+    calls.note("countInstalledApplications");
+    return resultOr(answerFor("countInstalledApplications", nullptr), 0);
+}
+
+bool RecordingBackEnd::unregisterApplication(const char* name) {
+    calls.note("unregisterApplication", name);
+    const Answer* answer = answerFor("unregisterApplication", name);
+    if (answer == nullptr) return Installer::unregisterApplication(name);
+    return asBool(answer);
+}
+
+bool RecordingBackEnd::isAppRunning(const char* executable, const char* directory) {
+    calls.note("isAppRunning", executable, directory);
+    return asBool(answerFor("isAppRunning", executable));
+}
+
+bool RecordingBackEnd::stopApp(const char* executable, int32_t mode, const char* directory) {
+    calls.note("stopApp", executable, mode, directory);
+    return asBool(answerFor("stopApp", executable));
+}
+
+bool RecordingBackEnd::setEnvironmentVariable(const char* name, const char* value, int32_t kind, StringBuilder* entry,
+                                              InstallerUI*, int32_t flags) {
+    calls.note("setEnvironmentVariable", name, value, kind, flags);
+    const Answer* answer = answerFor("setEnvironmentVariable", name);
+    if (answer != nullptr && entry != nullptr && !answer->fails()) entry->append(answer->text.c_str());
+    return asBool(answer);
+}
+
+bool RecordingBackEnd::undoEnvironmentVariable(const char* entry, InstallerUI*) {
+    calls.note("undoEnvironmentVariable", entry);
+    return asBool(answerFor("undoEnvironmentVariable", entry));
+}
+
+bool RecordingBackEnd::broadcastEnvironmentChange() {
+    calls.note("broadcastEnvironmentChange");
+    return asBool(answerFor("broadcastEnvironmentChange", nullptr));
+}
+
+bool RecordingBackEnd::writeIniFile(const char* file, const char* section, const char* key, const char* value,
+                                    int32_t kind, const char* positionKey) {
+    calls.note("writeIniFile", file, section, key, value, kind, positionKey);
+    return asBool(answerFor("writeIniFile", file));
+}
+
+bool RecordingBackEnd::setIniValue(const char* file, const char* section, const char* key, const char* value,
+                                   int32_t kind, char* entry, int32_t entrySize, InstallerUI*, bool isPath,
+                                   const char* beforeKey) {
+    calls.note("setIniValue", file, section, key, value, kind, isPath, beforeKey);
+    const Answer* answer = answerFor("setIniValue", file);
+    if (answer != nullptr && !answer->fails()) copyText(entry, entrySize, answer->text);
+    return asBool(answer);
+}
+
+bool RecordingBackEnd::undoIniValue(const char* entry, InstallerUI*) {
+    calls.note("undoIniValue", entry);
+    return asBool(answerFor("undoIniValue", entry));
+}
+
+bool RecordingBackEnd::createShortcut(int32_t type, const char* linkPath, const char* target, const char* description,
+                                      const char* arguments, const char* startDirectory, const char* icon, char* entry,
+                                      int32_t entrySize, int32_t flags, InstallerUI*) {
+    calls.note("createShortcut", type, linkPath, target, description, arguments, startDirectory, icon, flags);
+    const Answer* answer = answerFor("createShortcut", linkPath);
+    if (answer != nullptr && !answer->fails()) copyText(entry, entrySize, answer->text);
+    return asBool(answer);
+}
+
+bool RecordingBackEnd::removeShortcut(const char* entry, InstallerUI*) {
+    calls.note("removeShortcut", entry);
+    return asBool(answerFor("removeShortcut", entry));
+}
+
+void RecordingBackEnd::runProgram(ErrorChain** error, const char* program, const char* arguments, int32_t flags,
+                                  const char* workingDirectory, InstallerUI*, int32_t pollMilliseconds, String* output,
+                                  RunProgramDesc*) {
+    calls.note("runProgram", program, arguments, flags, workingDirectory, pollMilliseconds);
+    const Answer* answer = answerFor("runProgram", program);
+    if (answer != nullptr && !answer->fails() && output != nullptr) output->assign(answer->text.c_str());
+    reportError(error, "runProgram", answer);
+}
+
+void RecordingBackEnd::setConfigFilePath(const char* path) {
+    calls.note("setConfigFilePath", path);
+    configFilePath_ = path != nullptr ? path : "";
+}
+
+bool RecordingBackEnd::getConfigFilePath(char* buffer, int32_t size) {
+    calls.note("getConfigFilePath");
+    if (buffer == nullptr || size < 1) return false;
+    copyText(buffer, size, configFilePath_);
+    return true;
+}
+
+int32_t RecordingBackEnd::getActionLogPath(const char* name, char* buffer, int32_t size) {
+    calls.note("getActionLogPath", name);
+    const Answer* answer = answerFor("getActionLogPath", name);
+    if (answer == nullptr) return Installer::getActionLogPath(name, buffer, size);
+    if (!answer->fails()) copyText(buffer, size, answer->text);
+    return answer->result;
+}
+
+int32_t RecordingBackEnd::addFirewallApplication(const char* path, const char* name) {
+    calls.note("addFirewallApplication", path, name);
+    return resultOr(answerFor("addFirewallApplication", path), 2);
+}
+
+int32_t RecordingBackEnd::removeFirewallApplication(const char* path) {
+    calls.note("removeFirewallApplication", path);
+    return resultOr(answerFor("removeFirewallApplication", path), 2);
+}
+
+int32_t RecordingBackEnd::addFirewallPort(const FirewallPortDesc*) {
+    calls.note("addFirewallPort");
+    return resultOr(answerFor("addFirewallPort", nullptr), 2);
+}
+
+int32_t RecordingBackEnd::undoFirewallPort(const char* entry) {
+    calls.note("undoFirewallPort", entry);
+    return resultOr(answerFor("undoFirewallPort", entry), 2);
+}
+
+}  // namespace ostra_test
