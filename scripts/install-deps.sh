@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build ccache python3 pkg-config
   libgtest-dev libgmock-dev
-  zlib1g-dev libpng-dev libjpeg62-turbo-dev
+  zlib1g-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev
   libwxgtk3.2-dev xvfb xauth
 )
 for arg in "$@"; do
