@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "launcher/payload/FastInflater.h"
 #include "launcher/payload/LittleEndian.h"
 #include "launcher/payload/SolidDecompressor.h"
 #include "support/Memory.h"
@@ -171,11 +172,16 @@ void readCompressHeaders(ErrorChain** error, const uint8_t* data, int64_t size, 
 }
 
 void zlibDecompress(ErrorChain** error, uint8_t* destination, int64_t* destinationLength, const uint8_t* source,
-                    int64_t sourceLength) {
+                    int64_t sourceLength, FastInflater* fast) {
     ErrorChain::release(error);
     if (source == nullptr || sourceLength <= 0 || sourceLength > kMaxZlibSource || destination == nullptr ||
         destinationLength == nullptr || *destinationLength < 0) {
         makeError(error, kZlibLocation, -1, "Invalid input parameters for zlib decompression!");
+        return;
+    }
+    int64_t produced = 0;
+    if (fast != nullptr && fast->inflate(destination, *destinationLength, source, sourceLength, &produced)) {
+        *destinationLength = produced;
         return;
     }
     uLongf length = static_cast<uLongf>(*destinationLength);

@@ -1,6 +1,7 @@
 // The stateless steps of reading the payload overlay: reading a whole file blob into memory
 // (expanding it when it is a solid archive), walking its chain of file headers, and inflating
-// one file with zlib. DecompressManager strings them together.
+// one file (by libdeflate when the caller lends its fast inflater, with zlib answering for
+// every stream that libdeflate does not finish). DecompressManager strings them together.
 //
 // Every step that can fail hands its result back through its first parameter, released on
 // entry: null on success, else the error chain. A null parameter drops the report, and the
@@ -13,6 +14,7 @@
 #include "support/containers/GrowableArray.h"
 
 struct ErrorChain;
+class FastInflater;
 class PStream;
 
 namespace DecompressHelpers {
@@ -37,8 +39,11 @@ void readCompressHeaders(ErrorChain** error, const uint8_t* data, int64_t size, 
 // Inflates the zlib stream of sourceLength bytes (1 to 0xFFFFFFFF) into destination, whose
 // room *destinationLength gives; on success *destinationLength holds the bytes produced. A
 // result of zlib other than success is the error's code (-5 when the data do not fit).
+//
+// With a fast inflater the stream goes to libdeflate first; when that does not succeed, zlib
+// inflates it again and its answer is the one given, so the results are the same either way.
 void zlibDecompress(ErrorChain** error, uint8_t* destination, int64_t* destinationLength, const uint8_t* source,
-                    int64_t sourceLength);
+                    int64_t sourceLength, FastInflater* fast = nullptr);
 
 // The bytes between the stream's position and its end; -1 when the stream cannot tell.
 int64_t bytesLeft(const PStream& stream);

@@ -410,7 +410,7 @@ void DecompressManager::decompressFile(ErrorChain** error, const FileTable& tabl
     } else {
         produced = capacity;
         ScopedErrorChain zlibError;
-        DecompressHelpers::zlibDecompress(zlibError.out(), data.get(), &produced, source, h.storedSize);
+        DecompressHelpers::zlibDecompress(zlibError.out(), data.get(), &produced, source, h.storedSize, &inflater_);
         if (zlibError) {
             wrapError(error, zlibError.out(), kDecompressFileLocation, -1, "ZLib decompression error.");
             return;

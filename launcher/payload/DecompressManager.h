@@ -4,11 +4,13 @@
 // then from the product files; and the embedded installations' overlays by their aliases.
 //
 // A blob is read whole with one read and, when it is a solid archive, expanded once at load;
-// a file of a per-file blob is inflated only when it is asked for.
+// a file of a per-file blob is inflated only when it is asked for, straight into the buffer
+// that is handed out.
 #pragma once
 
 #include <cstdint>
 
+#include "launcher/payload/FastInflater.h"
 #include "launcher/payload/OverlayFormat.h"
 #include "support/containers/GrowableArray.h"
 #include "support/containers/StringHashMap.h"
@@ -151,4 +153,6 @@ private:
     OverlayHeader header_{};
     InstallationsHeader installationsHeader_{};
     uint32_t state_ = 0;
+    // Inflates the per-file entries (the solid archives have one in their decompressor).
+    FastInflater inflater_;
 };

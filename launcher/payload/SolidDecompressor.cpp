@@ -230,6 +230,11 @@ void ZlibSolidDecompressor::decompressData(ErrorChain** error, const uint8_t* ar
 
 int32_t ZlibSolidDecompressor::uncompress(uint8_t* destination, uint32_t* destinationLength, const uint8_t* source,
                                           uint32_t sourceLength) {
+    int64_t produced = 0;
+    if (fast_.inflate(destination, *destinationLength, source, sourceLength, &produced)) {
+        *destinationLength = static_cast<uint32_t>(produced);
+        return Z_OK;
+    }
     uLongf length = *destinationLength;
     int result = ::uncompress(destination, &length, source, sourceLength);
     *destinationLength = static_cast<uint32_t>(length);

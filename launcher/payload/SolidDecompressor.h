@@ -5,10 +5,13 @@
 //
 // The family keeps the stripe logic apart from the compression method: SolidDecompressor is
 // the interface, StripedSolidDecompressor validates the stripes and runs the stripe loop, and
-// ZlibSolidDecompressor supplies zlib. The objects carry no data of their own.
+// ZlibSolidDecompressor supplies the zlib format. The objects carry no data of their own but
+// the zlib decompressor's fast inflater, which serves every stripe of its archives.
 #pragma once
 
 #include <cstdint>
+
+#include "launcher/payload/FastInflater.h"
 
 struct ErrorChain;
 
@@ -87,12 +90,16 @@ class ZlibSolidDecompressor : public StripedSolidDecompressor {
 public:
     void decompressData(ErrorChain** error, const uint8_t* archive, int64_t archiveSize, uint8_t** buffer,
                         int64_t* size) override;
-    // zlib's uncompress.
+    // libdeflate over the whole stripe; when it does not succeed, zlib's uncompress of the same
+    // stripe, whose result and length are returned. Either way the answer is zlib's.
     int32_t uncompress(uint8_t* destination, uint32_t* destinationLength, const uint8_t* source,
                        uint32_t sourceLength) override;
     // -5 "output buffer is not big enough", -4 "insufficient memory", -3 "corrupted compressed
     // data", anything else "unknown error".
     const char* errorText(int32_t code) override;
+
+private:
+    FastInflater fast_;
 };
 
 // A new decompressor owned by the caller (delete) when the bytes begin with a solid header:
