@@ -1,15 +1,18 @@
 #include "launcher/payload/DecompressManager.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "common/Packer.h"
 #include "launcher/payload/DecompressHelpers.h"
+#include "launcher/payload/FastInflater.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 #include "support/streams/PBufStream.h"
@@ -806,7 +809,8 @@ TEST_P(OverlayDamageTest, EndsInItsError) {
     }
 }
 
-std::string damageName(const ::testing::TestParamInfo<Damage>& info) {
+template <typename Case>
+std::string damageName(const ::testing::TestParamInfo<Case>& info) {
     std::string name;
     bool upper = true;
     for (const char* c = info.param.what; *c != '\0'; ++c) {
@@ -820,7 +824,7 @@ std::string damageName(const ::testing::TestParamInfo<Damage>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Packer, OverlayDamageTest, ::testing::ValuesIn(damages()), damageName);
+INSTANTIATE_TEST_SUITE_P(Packer, OverlayDamageTest, ::testing::ValuesIn(damages()), damageName<Damage>);
 
 TEST_F(OverlayTest, ReportsTheExactPlaceOfACutEndHeader) {
     Packed p = pack(overlay(damage(R"({"kind": "cut-end-header", "blob": "installer", "keep": 10})")));
@@ -873,6 +877,124 @@ TEST_F(OverlayTest, InflatesUpTo1024BytesBeyondTheRecordedSize) {
     EXPECT_EQ(error.get()->cause->code, -5);
     EXPECT_STREQ(error.get()->cause->message, "Encountered error in zlib decompression!");
 }
+
+// ---- Damaged streams of per-file entries
+
+// Where an entry's stream lies in a packed payload: behind the header whose source-name field
+// (at +40, the alias by default) is the first place the name occurs.
+struct StreamPlace {
+    size_t stream = 0;
+    int64_t stored = 0;
+};
+
+StreamPlace streamOf(const std::string& bytes, const std::string& name) {
+    size_t header = bytes.find(name + '\0') - 40;
+    int64_t stored = 0;
+    for (int i = 7; i >= 0; --i) stored = stored << 8 | static_cast<uint8_t>(bytes.at(header + 12 + i));
+    return {header + 616, stored};
+}
+
+// Every error of zlib keeps its code and messages although the stream now goes to libdeflate
+// first, and what zlib returns whole is returned whole.
+struct StreamDamage {
+    const char* what;
+    std::string extra;                                      // packer keys: the recorded size's damage
+    std::function<void(std::string&, StreamPlace)> damage;  // on the stream's stored bytes
+    int32_t zlibCode;                                       // 0: the file is returned whole
+};
+
+void PrintTo(const StreamDamage& d, std::ostream* os) {
+    *os << d.what;
+}
+
+std::vector<StreamDamage> streamDamages() {
+    const long long readme = static_cast<long long>(contents().readme.size());
+    auto size = [](long long value) {
+        return field("entry.uncompressed_size", std::to_string(value), "\"alias\": \"readme.txt\"");
+    };
+    auto flip = [](size_t at, char bits) {
+        return [at, bits](std::string& b, StreamPlace p) {
+            size_t where = at == std::string::npos ? p.stream + static_cast<size_t>(p.stored) - 1 : p.stream + at;
+            b[where] = static_cast<char>(b[where] ^ bits);
+        };
+    };
+    return {
+        {"bad header", "", flip(0, 0x01), -3},
+        {"reserved block type", "", flip(2, 0x06), -3},
+        {"Adler-32 wrong", "", flip(std::string::npos, 0x01), -3},
+        {"cut stream",
+         "",
+         [](std::string& b, StreamPlace p) {
+             // The start of a stream that goes on past the stored bytes.
+             std::string longer = pseudoRandom(static_cast<size_t>(p.stored) * 4, 5);
+             uLongf length = compressBound(static_cast<uLong>(longer.size()));
+             std::string stream(length, '\0');
+             ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(&stream[0]), &length,
+                                 reinterpret_cast<const Bytef*>(longer.data()), static_cast<uLong>(longer.size()), 6),
+                       Z_OK);
+             b.replace(p.stream, static_cast<size_t>(p.stored), stream, 0, static_cast<size_t>(p.stored));
+         },
+         -3},
+        {"longer than its size and the slack", size(readme - 1025), nullptr, -5},
+        {"longer within the slack", size(readme - 1024), nullptr, 0},
+        {"shorter than its size", size(readme + 100), nullptr, 0},
+    };
+}
+
+class StreamDamageTest : public OverlayTest, public ::testing::WithParamInterface<StreamDamage> {};
+
+TEST_P(StreamDamageTest, AnswersAsZlibDoes) {
+    const StreamDamage& d = GetParam();
+    Packed p = pack(overlay(d.extra));
+    ASSERT_FALSE(p.path.empty());
+    const StreamPlace at = streamOf(p.bytes, "readme.txt");
+    if (d.damage) {
+        d.damage(p.bytes, at);
+        p.path = place(p.bytes);
+    }
+
+    std::string answers[2];
+    for (bool fast : {true, false}) {
+        FastInflater::setEnabled(fast);
+        Manager m;
+        std::string loaded = init(m, p.path.c_str(), 0, 1);
+        ScopedErrorChain error;
+        uint8_t* buffer = nullptr;
+        int64_t size = 0;
+        m.decompressFile(error.out(), "readme.txt", &size, &buffer, nullptr);
+        FastInflater::setEnabled(true);
+        ASSERT_EQ(loaded, "ok");
+        std::string& answer = answers[fast ? 0 : 1];
+        if (!error) {
+            answer.assign(reinterpret_cast<const char*>(buffer), static_cast<size_t>(size));
+            heapFree(buffer);
+            continue;
+        }
+        for (const ErrorChain* e = error.get(); e != nullptr; e = e->cause) {
+            answer += std::string(e->location) + " " + std::to_string(e->code) + " " + e->message + "\n";
+        }
+    }
+    if (d.zlibCode == 0) {
+        EXPECT_EQ(answers[0], contents().readme);
+    } else {
+        EXPECT_EQ(answers[0], "DecompressManager::decompressFile -1 ZLib decompression error.\n"
+                              "DecompressHelpers::zlibDecompress " +
+                                  std::to_string(d.zlibCode) + " Encountered error in zlib decompression!\n");
+        // The answer is zlib's: libdeflate did not finish the stream.
+        std::vector<uint8_t> out(contents().readme.size() + 2048);
+        int64_t produced = 0;
+        FastInflater fast;
+        int64_t recorded = 0;
+        for (int i = 7; i >= 0; --i) {
+            recorded = recorded << 8 | static_cast<uint8_t>(p.bytes.at(at.stream - 616 + 4 + i));
+        }
+        EXPECT_FALSE(fast.inflate(out.data(), recorded + Manager::kInflateSlack,
+                                  reinterpret_cast<const uint8_t*>(p.bytes.data()) + at.stream, at.stored, &produced));
+    }
+    EXPECT_EQ(answers[0], answers[1]) << "zlib alone answers otherwise";
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, StreamDamageTest, ::testing::ValuesIn(streamDamages()), damageName<StreamDamage>);
 
 // ---- Exhausted memory
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/Packer.h"
+#include "launcher/payload/FastInflater.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 
@@ -466,6 +467,83 @@ TEST_P(DamagedArchiveTest, FailsWithItsError) {
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedArchiveTest, ::testing::ValuesIn(kDamageCases),
                          [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+// Damaged stripe streams: every answer is zlib's although the stripes go to libdeflate first,
+// down to zlib's own reading of a stream cut inside its checksum (the output is full, so -5).
+struct StreamCase {
+    const char* name;
+    const char* damage;                         // a packer damage, or null
+    std::function<void(std::string&)> edit;     // an edit of stripe 1's stream or descriptor, or null
+    const char* tail;                           // the message's end
+    bool zlibAnswers;                           // libdeflate does not finish the stream
+};
+
+void flipInStripe(std::string& blob, int64_t at, char bits) {
+    Stripe s = stripeOf(blob, 1);
+    size_t where = static_cast<size_t>(s.compressedOffset + (at >= 0 ? at : s.compressedSize + at));
+    blob[where] = static_cast<char>(blob[where] ^ bits);
+}
+
+void cutStripe(std::string& blob, int64_t size) {
+    putLittleEndian(blob, 20 + 32 + 24, static_cast<uint64_t>(size), 8);
+}
+
+const StreamCase kStreamCases[] = {
+    {"BadHeader", nullptr, [](std::string& b) { flipInStripe(b, 0, 0x01); }, "err: -3, msg: corrupted compressed data",
+     true},
+    {"ReservedBlockType", nullptr, [](std::string& b) { flipInStripe(b, 2, 0x06); },
+     "err: -3, msg: corrupted compressed data", true},
+    {"Adler32Wrong", nullptr, [](std::string& b) { flipInStripe(b, -1, 0x10); },
+     "err: -3, msg: corrupted compressed data", true},
+    {"CutInItsMiddle", nullptr, [](std::string& b) { cutStripe(b, stripeOf(b, 1).compressedSize / 2); },
+     "err: -3, msg: corrupted compressed data", true},
+    {"CutInItsChecksum", nullptr, [](std::string& b) { cutStripe(b, stripeOf(b, 1).compressedSize - 2); },
+     "err: -5, msg: output buffer is not big enough", true},
+    {"Longer", "{\"kind\": \"short-stripe\", \"stripe\": 1, \"bytes\": -2}", nullptr,
+     "err: -5, msg: output buffer is not big enough", true},
+    {"Shorter", "{\"kind\": \"short-stripe\", \"stripe\": 1, \"bytes\": 2}", nullptr, "err: 0, msg: unknown error",
+     false},
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StripeStreamTest : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(StripeStreamTest, AnswersAsZlibDoes) {
+    const StreamCase& c = GetParam();
+    Packed packed = pack("{\"stripes\": 4}", c.damage);
+    ASSERT_FALSE(packed.blob.empty());
+    if (c.edit) c.edit(packed.blob);
+
+    Expansion withFast;
+    expand(packed.blob, withFast);
+    Expansion zlibAlone;
+    FastInflater::setEnabled(false);
+    expand(packed.blob, zlibAlone);
+    FastInflater::setEnabled(true);
+    for (const Expansion* result : {&withFast, &zlibAlone}) {
+        EXPECT_EQ(result->error.code(), -29);
+        EXPECT_EQ(message(result->error.get()), inflateMessage(packed, 1, c.tail));
+        EXPECT_TRUE(result->bufferUntouched);
+    }
+
+    Stripe s = stripeOf(packed.blob, 1);
+    std::vector<uint8_t> out(static_cast<size_t>(s.uncompressedSize));
+    int64_t produced = -1;
+    FastInflater fast;
+    bool finished = fast.inflate(out.data(), s.uncompressedSize,
+                                 reinterpret_cast<const uint8_t*>(packed.blob.data()) + s.compressedOffset,
+                                 s.compressedSize, &produced);
+    EXPECT_EQ(finished, !c.zlibAnswers);
+    if (finished) {
+        EXPECT_LT(produced, s.uncompressedSize);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, StripeStreamTest, ::testing::ValuesIn(kStreamCases),
+                         [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
 
 TEST(SolidDecompressorTest, ExhaustedMemoryIsReportedWithTheSize) {
     Packed packed = pack("{\"stripes\": 8}", nullptr);
