@@ -1,12 +1,14 @@
 // Feeds the overlay reader whole payload files: every input is written to one scratch file
 // and read back as the installer would, with every table loaded, every entry taken out by
-// index and by alias, and every embedded installation opened as an overlay of its own.
+// index and by alias, and every embedded installation opened as an overlay of its own. Each
+// input is read down both inflation roads, which must give the same answers.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "BothRoads.h"
 #include "host/TemporaryFiles.h"
 #include "launcher/payload/DecompressManager.h"
 #include "launcher/payload/InstallerChecksum.h"
@@ -20,32 +22,47 @@ std::string g_path;
 // Embedded installations may nest; three levels are plenty to reach every path.
 constexpr int kMaxDepth = 3;
 
-void takeEverything(DecompressManager& m, const FileTable& table) {
+// A file's answer: its error, or its size and bytes.
+void record(fuzz::Transcript& transcript, const ErrorChain* error, const uint8_t* buffer, int64_t size) {
+    transcript.error(error);
+    if (error == nullptr) transcript.bytes(buffer, size);
+}
+
+void takeEverything(DecompressManager& m, const FileTable& table, fuzz::Transcript& transcript) {
+    transcript.number(table.entries.count());
     for (int32_t i = 0; i < table.entries.count(); ++i) {
         ScopedErrorChain error;
         uint8_t* buffer = nullptr;
         int64_t size = 0;
         FileEntry entry;
         m.decompressFile(error.out(), table, i, &size, &buffer, &entry);
+        record(transcript, error.get(), buffer, size);
         heapFree(buffer);
         buffer = nullptr;
         const char* alias = table.entries[i].header.alias;
         if (m.hasAlias(alias)) {
             uint8_t digest[16];
             m.decompressFileWithDigest(error.out(), alias, &size, &buffer, digest);
+            record(transcript, error.get(), buffer, size);
             heapFree(buffer);
         }
         m.getFileInfo(error.out(), &entry, alias);
     }
 }
 
-void readOverlay(int64_t offset, int depth) {
+void readOverlay(int64_t offset, int depth, fuzz::Transcript& transcript) {
     DecompressManager m;
     ScopedErrorChain error;
     m.init(error.out(), g_path.c_str(), offset, DecompressManager::kRequestInstallerFiles);
+    transcript.error(error.get());
     m.init(error.out(), nullptr, 0, DecompressManager::kRequestProductFiles | DecompressManager::kRequestInstallations);
-    takeEverything(m, m.installerFiles());
-    takeEverything(m, m.productFiles());
+    transcript.error(error.get());
+    transcript.number(m.state());
+    // An expanded solid blob is compared whole: its files are copied out of it without inflation.
+    transcript.bytes(m.installerFiles().blob, m.installerFiles().blobSize);
+    transcript.bytes(m.productFiles().blob, m.productFiles().blobSize);
+    takeEverything(m, m.installerFiles(), transcript);
+    takeEverything(m, m.productFiles(), transcript);
 
     const InstallationTable& installations = m.installations();
     for (int32_t i = 0; i < installations.entries.count() && depth < kMaxDepth; ++i) {
@@ -61,13 +78,14 @@ void readOverlay(int64_t offset, int depth) {
         (void)sink;
         readOverlay(offset + m.getHeader().installationsOffset + OverlayFormat::kInstallationsHeaderSize +
                         entry.position,
-                    depth + 1);
+                    depth + 1, transcript);
     }
 
     // Started over on the same file: the kept entries and the new ones side by side.
     m.reset();
     m.init(error.out(), nullptr, 0, 7);
-    takeEverything(m, m.productFiles());
+    transcript.error(error.get());
+    takeEverything(m, m.productFiles(), transcript);
 }
 
 void removeScratch() {
@@ -91,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
         if (!out) std::abort();
     }
-    readOverlay(0, 0);
+    fuzz::onBothRoads([](fuzz::Transcript& transcript) { readOverlay(0, 0, transcript); });
     (void)verifyInstallerChecksum(g_path.c_str());
     return 0;
 }

@@ -4,12 +4,13 @@
     python3 tests/fuzz/make_corpus.py OUT_DIR
 
 writes OUT_DIR/overlay (whole payload files for overlay_reader_fuzzer) and OUT_DIR/solid (the
-product-file blobs of the solid payloads, for solid_reader_fuzzer). The seeds are small, so
-that the fuzzer's mutations reach every field quickly.
+product-file blobs of the solid payloads, and a few lone zlib streams, for solid_reader_fuzzer).
+The seeds are small, so that the fuzzer's mutations reach every field quickly.
 """
 
 import os
 import sys
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 import ostra_pack  # noqa: E402
@@ -71,6 +72,14 @@ def main():
     blob = layout["overlay"]["product_blob"]
     with open(os.path.join(out, "solid", "plain-chain.bin"), "wb") as f:
         f.write(plain[blob["offset"]:blob["offset"] + blob["size"]])
+    # Lone streams, as a per-file entry holds them: dynamic, fixed and stored blocks.
+    body = ("<File Name=\"app.exe\" Size=\"400\"/>\n" * 12).encode()
+    fixed = zlib.compressobj(6, zlib.DEFLATED, 15, 8, zlib.Z_FIXED)
+    streams = {"dynamic": zlib.compress(body, 9), "fixed": fixed.compress(body) + fixed.flush(),
+               "stored": zlib.compress(body[:200], 0)}
+    for name, stream in streams.items():
+        with open(os.path.join(out, "solid", "stream-" + name + ".bin"), "wb") as f:
+            f.write(stream)
 
 
 if __name__ == "__main__":
