@@ -1,1 +1,1 @@
-ostra_benchmark(overlay_reader_bench SOURCES OverlayReaderBench.cpp LIBS ostra_launcher)
+ostra_benchmark(overlay_reader_bench SOURCES OverlayReaderBench.cpp LIBS ostra_launcher PkgConfig::LIBDEFLATE)

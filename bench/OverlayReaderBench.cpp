@@ -1,5 +1,6 @@
 // Taking 10,000 small files out of a per-file product blob by alias, as an installation does,
-// timed beside a plain loop of zlib uncompress calls over the same streams in the same run.
+// timed beside plain loops of zlib's uncompress and of libdeflate over the same streams in the
+// same run; the ratio is taken to the zlib loop.
 // The payload is made here in the overlay layout: the 72-byte header, no installer files, and
 // a chain of 616-byte file headers each followed by its zlib stream (level 6).
 //
@@ -17,6 +18,7 @@
 
 #include "bench/common/BenchSupport.h"
 #include "bench/common/PayloadChain.h"
+#include "bench/common/PlainInflater.h"
 #include "launcher/payload/DecompressManager.h"
 #include "launcher/payload/LittleEndian.h"
 #include "support/Memory.h"
@@ -111,15 +113,16 @@ double manager(DecompressManager& m, const Payload& p, bool check) {
     return bench::secondsSince(start);
 }
 
-// The same streams through uncompress with nothing else: a buffer of the recorded size per
-// file, or one buffer for all of them.
-double plainZlib(const Payload& p, uint8_t* reused) {
+// The same streams through one library call each with nothing else: a buffer of the recorded
+// size per file, or one buffer for all of them.
+double plainLoop(bench::Library library, const Payload& p, uint8_t* reused) {
     Clock::time_point start = Clock::now();
+    bench::PlainInflater inflater(library);
     for (size_t i = 0; i < p.streams.size(); ++i) {
-        uLongf length = static_cast<uLongf>(p.files[i].size());
+        size_t length = p.files[i].size();
         uint8_t* out = reused != nullptr ? reused : static_cast<uint8_t*>(heapAllocate(length + 1));
-        if (uncompress(out, &length, p.streams[i].data(), static_cast<uLong>(p.streams[i].size())) != Z_OK) {
-            fail("uncompress", nullptr);
+        if (!inflater.inflate(out, length, p.streams[i].data(), p.streams[i].size(), &length)) {
+            fail("plain inflation", nullptr);
         }
         if (reused == nullptr) heapFree(out);
     }
@@ -160,21 +163,26 @@ int main(int argc, char** argv) {
 
     manager(m, p, true);
     std::vector<uint8_t> reused(8 * 1024 + 1);
-    std::vector<double> managerTimes, plainTimes, reusedTimes;
+    using bench::Library;
+    std::vector<double> managerTimes, plainTimes, libdeflateTimes, reusedTimes, reusedLibdeflateTimes;
     for (int round = 0; round < rounds; ++round) {
         // Alternating the order keeps a drift of the machine from favouring one side.
         if (round % 2 == 0) {
             managerTimes.push_back(manager(m, p, false));
-            plainTimes.push_back(plainZlib(p, nullptr));
+            plainTimes.push_back(plainLoop(Library::Zlib, p, nullptr));
         } else {
-            plainTimes.push_back(plainZlib(p, nullptr));
+            plainTimes.push_back(plainLoop(Library::Zlib, p, nullptr));
             managerTimes.push_back(manager(m, p, false));
         }
-        reusedTimes.push_back(plainZlib(p, reused.data()));
+        libdeflateTimes.push_back(plainLoop(Library::Libdeflate, p, nullptr));
+        reusedTimes.push_back(plainLoop(Library::Zlib, p, reused.data()));
+        reusedLibdeflateTimes.push_back(plainLoop(Library::Libdeflate, p, reused.data()));
     }
-    bench::printRates(46, "plain zlib uncompress loop (buffer per file):", mb, plainTimes);
-    bench::printRates(46, "DecompressManager::decompressFile by alias:", mb, managerTimes);
-    bench::printRates(46, "plain loop, one reused buffer:", mb, reusedTimes);
+    bench::printRates(50, "plain zlib uncompress loop (buffer per file):", mb, plainTimes);
+    bench::printRates(50, "plain libdeflate loop (buffer per file):", mb, libdeflateTimes);
+    bench::printRates(50, "DecompressManager::decompressFile by alias:", mb, managerTimes);
+    bench::printRates(50, "plain zlib loop, one reused buffer:", mb, reusedTimes);
+    bench::printRates(50, "plain libdeflate loop, one reused buffer:", mb, reusedLibdeflateTimes);
     bench::printRatio("decompressFile / plain zlib", plainTimes, managerTimes,
                       "   (" + std::to_string(rounds) + " rounds, MB = 10^6 bytes)");
     return 0;

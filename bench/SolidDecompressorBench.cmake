@@ -1,1 +1,1 @@
-ostra_benchmark(solid_decompressor_bench SOURCES SolidDecompressorBench.cpp LIBS ostra_launcher)
+ostra_benchmark(solid_decompressor_bench SOURCES SolidDecompressorBench.cpp LIBS ostra_launcher PkgConfig::LIBDEFLATE)

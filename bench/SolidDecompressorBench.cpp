@@ -1,5 +1,6 @@
-// Expansion of a solid archive of about 200 MB of mixed product data, timed beside a plain loop
-// of zlib uncompress calls over the same stripes in the same run. The archive is made here in
+// Expansion of a solid archive of about 200 MB of mixed product data, timed beside plain loops
+// of zlib's uncompress and of libdeflate over the same stripes in the same run; the ratio is
+// taken to the zlib loop. The archive is made here in
 // the packer's layout: a chain of 616-byte file headers and plain file bytes, cut into
 // near-equal stripes of about 4 MiB, each compressed at level 6, the streams back to back
 // behind the descriptor table.
@@ -7,7 +8,10 @@
 //     solid_decompressor_bench [expanded megabytes = 200] [rounds = 7]
 #include <zlib.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +22,7 @@
 
 #include "bench/common/BenchSupport.h"
 #include "bench/common/PayloadChain.h"
+#include "bench/common/PlainInflater.h"
 #include "launcher/payload/LittleEndian.h"
 #include "launcher/payload/SolidDecompressor.h"
 #include "support/Memory.h"
@@ -152,23 +157,24 @@ Archive makeArchive(const std::vector<uint8_t>& chain) {
     return archive;
 }
 
-// What the decompressor does, minus its checks: one buffer of the final size and an
-// uncompress call per stripe. With a buffer of its own, the output is reused and its pages
-// are already mapped.
-double plainZlib(const Archive& archive, int64_t total, uint8_t* reused, std::vector<uint8_t>* copy) {
+// What the decompressor does, minus its checks: one buffer of the final size and a library
+// call per stripe.
+double plainLoop(bench::Library library, const Archive& archive, int64_t total, std::vector<uint8_t>* copy) {
     Clock::time_point start = Clock::now();
-    uint8_t* output = reused != nullptr ? reused : static_cast<uint8_t*>(heapAllocate(static_cast<size_t>(total)));
+    bench::PlainInflater inflater(library);
+    uint8_t* output = static_cast<uint8_t*>(heapAllocate(static_cast<size_t>(total)));
     for (const StripeDescriptor& s : archive.stripes) {
-        uLongf length = static_cast<uLongf>(s.uncompressedSize);
-        if (uncompress(output + s.uncompressedOffset, &length, archive.bytes.data() + s.compressedOffset,
-                       static_cast<uLong>(s.compressedSize)) != Z_OK ||
-            length != static_cast<uLongf>(s.uncompressedSize)) {
-            bench::fail("plain uncompress failed");
+        size_t length = 0;
+        if (!inflater.inflate(output + s.uncompressedOffset, static_cast<size_t>(s.uncompressedSize),
+                              archive.bytes.data() + s.compressedOffset, static_cast<size_t>(s.compressedSize),
+                              &length) ||
+            length != static_cast<size_t>(s.uncompressedSize)) {
+            bench::fail("plain inflation failed");
         }
     }
     double elapsed = bench::secondsSince(start);
     if (copy != nullptr) copy->assign(output, output + total);
-    if (reused == nullptr) heapFree(output);
+    heapFree(output);
     return elapsed;
 }
 
@@ -188,6 +194,30 @@ double solid(const Archive& archive, std::vector<uint8_t>* copy) {
     if (copy != nullptr) copy->assign(buffer, buffer + size);
     heapFree(buffer);
     return elapsed;
+}
+
+// Rounds of the decompressor beside both plain loops, and the ratio to the zlib loop.
+void compare(const char* heading, const Archive& archive, int64_t total, int rounds) {
+    using bench::Library;
+    std::vector<double> solidTimes, plainTimes, libdeflateTimes;
+    for (int round = 0; round < rounds; ++round) {
+        // Alternating the order keeps a drift of the machine from favouring one side.
+        if (round % 2 == 0) {
+            solidTimes.push_back(solid(archive, nullptr));
+            plainTimes.push_back(plainLoop(Library::Zlib, archive, total, nullptr));
+        } else {
+            plainTimes.push_back(plainLoop(Library::Zlib, archive, total, nullptr));
+            solidTimes.push_back(solid(archive, nullptr));
+        }
+        libdeflateTimes.push_back(plainLoop(Library::Libdeflate, archive, total, nullptr));
+    }
+    double mb = static_cast<double>(total) / 1e6;
+    std::printf("%s:\n", heading);
+    bench::printRates(44, "  plain zlib uncompress loop:", mb, plainTimes);
+    bench::printRates(44, "  plain libdeflate loop:", mb, libdeflateTimes);
+    bench::printRates(44, "  createSolidDecompressor + decompressData:", mb, solidTimes);
+    bench::printRatio("solid / plain zlib", plainTimes, solidTimes,
+                      "   (" + std::to_string(rounds) + " rounds, MB = 10^6 bytes)");
 }
 
 }  // namespace
@@ -213,28 +243,18 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> check;
     solid(archive, &check);
     if (check != chain) bench::fail("the solid expansion differs from the chain");
-    plainZlib(archive, total, nullptr, &check);
-    if (check != chain) bench::fail("the plain expansion differs from the chain");
+    for (bench::Library library : {bench::Library::Zlib, bench::Library::Libdeflate}) {
+        plainLoop(library, archive, total, &check);
+        if (check != chain) bench::fail("a plain expansion differs from the chain");
+    }
     check = std::vector<uint8_t>();
 
-    std::vector<uint8_t> reused(static_cast<size_t>(total));
-    std::vector<double> solidTimes, plainTimes, warmTimes;
-    for (int round = 0; round < rounds; ++round) {
-        // Alternating the order keeps a drift of the machine from favouring one side.
-        if (round % 2 == 0) {
-            solidTimes.push_back(solid(archive, nullptr));
-            plainTimes.push_back(plainZlib(archive, total, nullptr, nullptr));
-        } else {
-            plainTimes.push_back(plainZlib(archive, total, nullptr, nullptr));
-            solidTimes.push_back(solid(archive, nullptr));
-        }
-        warmTimes.push_back(plainZlib(archive, total, reused.data(), nullptr));
-    }
-
-    bench::printRates(44, "plain zlib uncompress loop (new buffer):", mb, plainTimes);
-    bench::printRates(44, "createSolidDecompressor + decompressData:", mb, solidTimes);
-    bench::printRates(44, "plain loop, reused and mapped buffer:", mb, warmTimes);
-    bench::printRatio("solid / plain zlib", plainTimes, solidTimes,
-                      "   (" + std::to_string(rounds) + " rounds, MB = 10^6 bytes)");
+    // First as an installation meets it, every output buffer in memory the process never had;
+    // then with the heap keeping what it frees, so that each buffer comes from memory that is
+    // already mapped and the rounds time the inflation alone. On a virtual machine the first
+    // touch of fresh memory can cost more than the inflation, and the same for both sides.
+    compare("fresh memory (each output newly mapped, as in a first expansion)", archive, total, rounds);
+    if (mallopt(M_MMAP_MAX, 0) != 1 || mallopt(M_TRIM_THRESHOLD, INT_MAX) != 1) bench::fail("mallopt failed");
+    compare("mapped memory (each output from memory the heap holds)", archive, total, rounds);
     return 0;
 }
