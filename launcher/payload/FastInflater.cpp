@@ -9,6 +9,7 @@
 namespace {
 
 std::atomic<bool> g_enabled{true};
+std::atomic<FastInflater::Observer> g_observer{nullptr};
 
 bool fitsSize(int64_t n) {
     return n >= 0 && static_cast<uint64_t>(n) <= std::numeric_limits<size_t>::max();
@@ -35,6 +36,9 @@ bool FastInflater::inflate(uint8_t* destination, int64_t room, const uint8_t* so
         return false;
     }
     *produced = static_cast<int64_t>(written);
+    if (Observer observer = g_observer.load(std::memory_order_relaxed)) {
+        observer(source, sourceLength, room, destination, *produced);
+    }
     return true;
 }
 
@@ -44,4 +48,8 @@ void FastInflater::setEnabled(bool enabled) {
 
 bool FastInflater::enabled() {
     return g_enabled.load(std::memory_order_relaxed);
+}
+
+void FastInflater::setObserver(Observer observer) {
+    g_observer.store(observer, std::memory_order_relaxed);
 }

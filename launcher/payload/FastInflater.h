@@ -33,6 +33,12 @@ public:
     static void setEnabled(bool enabled);
     static bool enabled();
 
+    // For the fuzzers: called on the inflating thread with every stream the fast road finished,
+    // its room and what it made of it; null (the start) calls nothing.
+    using Observer = void (*)(const uint8_t* source, int64_t sourceLength, int64_t room, const uint8_t* result,
+                              int64_t produced);
+    static void setObserver(Observer observer);
+
 private:
     libdeflate_decompressor* decompressor_ = nullptr;
 };
