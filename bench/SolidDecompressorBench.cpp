@@ -8,10 +8,8 @@
 //     solid_decompressor_bench [expanded megabytes = 200] [rounds = 7]
 #include <zlib.h>
 
-#include <malloc.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +21,7 @@
 #include "bench/common/BenchSupport.h"
 #include "bench/common/PayloadChain.h"
 #include "bench/common/PlainInflater.h"
+#include "host/HeapRetention.h"
 #include "launcher/payload/LittleEndian.h"
 #include "launcher/payload/SolidDecompressor.h"
 #include "support/Memory.h"
@@ -254,7 +253,7 @@ int main(int argc, char** argv) {
     // already mapped and the rounds time the inflation alone. On a virtual machine the first
     // touch of fresh memory can cost more than the inflation, and the same for both sides.
     compare("fresh memory (each output newly mapped, as in a first expansion)", archive, total, rounds);
-    if (mallopt(M_MMAP_MAX, 0) != 1 || mallopt(M_TRIM_THRESHOLD, INT_MAX) != 1) bench::fail("mallopt failed");
+    if (!host::retainFreedHeapMemory()) bench::fail("the heap cannot be told to keep freed memory");
     compare("mapped memory (each output from memory the heap holds)", archive, total, rounds);
     return 0;
 }
