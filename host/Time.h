@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace host {
 
@@ -17,6 +18,11 @@ struct LocalTime {
 
 // The current local time; false when it cannot be obtained. Safe on any thread.
 bool localTime(LocalTime& time);
+
+// For tests: replaces where localTime reads the time (the source fills the fields, or fails)
+// and returns the source it replaces; empty brings the machine's clock back.
+using LocalTimeSource = std::function<bool(LocalTime& time)>;
+LocalTimeSource setLocalTimeSource(LocalTimeSource source);
 
 // Milliseconds since an arbitrary fixed point; never goes backwards and does not wrap,
 // so the difference of two readings is the time that passed between them.

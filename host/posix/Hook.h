@@ -1,6 +1,6 @@
 // A process-wide function that tests may replace (the CPUID provider, the debugger-output
-// capture, the source of temporary names). Made once and never destroyed, so that threads
-// still running while the process ends may use it.
+// capture, the source of temporary names, the local time). Made once and never destroyed, so
+// that threads still running while the process ends may use it.
 #pragma once
 
 #include <mutex>

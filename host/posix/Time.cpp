@@ -4,10 +4,17 @@
 #include <time.h>
 
 #include <cerrno>
+#include <utility>
+
+#include "host/posix/Hook.h"
 
 namespace host {
 
-bool localTime(LocalTime& time) {
+namespace {
+
+using TimeSourceHook = ReplaceableHook<LocalTimeSource>;
+
+bool machineLocalTime(LocalTime& time) {
     time_t now = ::time(nullptr);
     if (now == time_t(-1)) return false;
     struct tm parts;
@@ -23,6 +30,17 @@ bool localTime(LocalTime& time) {
     time.minute = parts.tm_min;
     time.second = parts.tm_sec;
     return true;
+}
+
+}  // namespace
+
+bool localTime(LocalTime& time) {
+    LocalTimeSource source = TimeSourceHook::instance().get();
+    return source ? source(time) : machineLocalTime(time);
+}
+
+LocalTimeSource setLocalTimeSource(LocalTimeSource source) {
+    return TimeSourceHook::instance().replace(std::move(source));
 }
 
 uint64_t monotonicMilliseconds() {

@@ -72,6 +72,25 @@ TEST(HostTime, LocalTimeFollowsTheTimeZoneThatTheProgramStartsWith) {
     }
 }
 
+TEST(HostTime, AReplacedSourceAnswersUntilTheMachineClockIsBack) {
+    host::LocalTimeSource previous = host::setLocalTimeSource([](host::LocalTime& t) {
+        t = {2021, 6, 5, 9, 7, 3};
+        return true;
+    });
+    host::LocalTime t;
+    ASSERT_TRUE(host::localTime(t));
+    EXPECT_EQ(t.year, 2021);
+    EXPECT_EQ(t.second, 3);
+
+    host::setLocalTimeSource([](host::LocalTime&) { return false; });
+    EXPECT_FALSE(host::localTime(t));
+
+    // The source handed back is the failing one; empty brings the machine's clock back.
+    EXPECT_FALSE(host::setLocalTimeSource(previous)(t));
+    ASSERT_TRUE(host::localTime(t));
+    EXPECT_FALSE(t.year == 2021 && t.month == 6 && t.day == 5 && t.hour == 9 && t.minute == 7 && t.second == 3);
+}
+
 TEST(HostTime, MonotonicClockCountsTheSleep) {
     uint64_t start = host::monotonicMilliseconds();
     host::sleepMilliseconds(30);
