@@ -33,6 +33,13 @@ enum class SeekOrigin : int { Begin = 0, Current = 1, End = 2 };
 enum FileOption : unsigned {
     kOptionSequentialScan = 1,  // read front to back: the system may read further ahead
     kOptionWriteThrough = 2,    // every write reaches the disk before it returns
+    // The file is the caller's alone, for a file of a well-known name in a directory that others
+    // may write to: a link at the name is never followed, and anything there that is not a
+    // regular file of the effective user with a single name (a link, a second name of another
+    // file, someone else's file, a pipe) is removed and the file made anew, exclusively; the
+    // file gets mode 0600 either way. Only with CreateNew, CreateAlways and OpenAlways
+    // (kErrorInvalidParameter otherwise).
+    kOptionPrivate = 4,
 };
 
 // Windows file attribute bits, as far as the emulated machine knows them.

@@ -133,6 +133,103 @@ Result fillReplacement(int fd, const std::string& temp, const std::string& targe
     return r;
 }
 
+// The open of every disposition without kOptionPrivate.
+Result openPlain(const std::string& native, std::string_view path, unsigned access, int mode,
+                 Disposition disposition, int& fd, bool& existed) {
+    switch (disposition) {
+        case Disposition::CreateNew:
+            fd = ::open(native.c_str(), mode | O_CREAT | O_EXCL, 0666);
+            break;
+        case Disposition::CreateAlways:
+        case Disposition::OpenAlways:
+            // Try to create first so that we know, without a race, whether it existed.
+            fd = ::open(native.c_str(), mode | O_CREAT | O_EXCL, 0666);
+            if (fd < 0 && errno == EEXIST) {
+                existed = true;
+                int extra = disposition == Disposition::CreateAlways ? O_TRUNC : 0;
+                fd = ::open(native.c_str(), mode | extra);
+            }
+            break;
+        case Disposition::OpenExisting:
+            fd = ::open(native.c_str(), mode);
+            break;
+        case Disposition::TruncateExisting:
+            if (!(access & kAccessWrite)) return Result::error(kErrorInvalidParameter, path);
+            fd = ::open(native.c_str(), mode | O_TRUNC);
+            break;
+        default:
+            return Result::error(kErrorInvalidParameter, path);
+    }
+    if (fd >= 0) return Result::success();
+    int err = errno;
+    if (err == ENOENT) {
+        if (disposition == Disposition::OpenExisting || disposition == Disposition::TruncateExisting)
+            return missingFileResult(native, path);
+        return Result::error(kErrorPathNotFound, path);
+    }
+    return Result::fromErrno(err, path);
+}
+
+// Attempts of openPrivate to get the name for itself; each one fails only when someone puts a
+// new entry at the name between our removal and our creation.
+constexpr int kPrivateOpenAttempts = 16;
+
+bool isOwnPlainFile(int fd) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
+}
+
+// The open of kOptionPrivate. Whatever stands at the name is looked at only through a descriptor
+// opened without following a link, and nothing is truncated or written before it has proved to
+// be the caller's own file, so a planted link or second name never reaches its target.
+Result openPrivate(const std::string& native, std::string_view path, int mode, Disposition disposition, int& fd,
+                   bool& existed) {
+    if (disposition != Disposition::CreateNew && disposition != Disposition::CreateAlways &&
+        disposition != Disposition::OpenAlways)
+        return Result::error(kErrorInvalidParameter, path);
+    mode |= O_NOFOLLOW;
+    for (int attempt = 0; attempt < kPrivateOpenAttempts; ++attempt) {
+        fd = ::open(native.c_str(), mode | O_CREAT | O_EXCL, 0600);
+        if (fd >= 0) {
+            // The umask may have taken bits away; the owner must be able to read and write.
+            if (::fchmod(fd, 0600) != 0) {
+                Result r = Result::fromErrno(errno, path);
+                ::close(fd);
+                fd = -1;
+                return r;
+            }
+            return Result::success();
+        }
+        if (errno == ENOENT) return Result::error(kErrorPathNotFound, path);
+        if (errno != EEXIST) return Result::fromErrno(errno, path);
+        existed = true;
+        if (disposition == Disposition::CreateNew) return Result::error(kErrorFileExists, path);
+
+        // Non-blocking, so that a pipe planted at the name cannot hold the open.
+        int existing = ::open(native.c_str(), mode | O_NONBLOCK | O_NOCTTY);
+        if (existing >= 0) {
+            if (isOwnPlainFile(existing)) {
+                bool truncate = disposition == Disposition::CreateAlways;
+                int status = ::fcntl(existing, F_GETFL);
+                if (status == -1 || ::fcntl(existing, F_SETFL, status & ~O_NONBLOCK) != 0 ||
+                    (truncate && ::ftruncate(existing, 0) != 0) || ::fchmod(existing, 0600) != 0) {
+                    Result r = Result::fromErrno(errno, path);
+                    ::close(existing);
+                    return r;
+                }
+                fd = existing;
+                return Result::success();
+            }
+            ::close(existing);
+        } else if (errno == ENOENT) {
+            continue;  // gone in between: make it
+        }
+        // A link (ELOOP), someone else's file, a directory, a pipe: not ours to write into.
+        if (::unlink(native.c_str()) != 0 && errno != ENOENT) return Result::fromErrno(errno, path);
+    }
+    return Result::error(kErrorAccessDenied, path);
+}
+
 }  // namespace
 
 File::~File() { close(); }
@@ -164,39 +261,9 @@ Result File::open(std::string_view path, unsigned access, Disposition dispositio
     if (options & kOptionWriteThrough) mode |= O_DSYNC;
 
     int fd = -1;
-    switch (disposition) {
-        case Disposition::CreateNew:
-            fd = ::open(native.c_str(), mode | O_CREAT | O_EXCL, 0666);
-            break;
-        case Disposition::CreateAlways:
-        case Disposition::OpenAlways:
-            // Try to create first so that we know, without a race, whether it existed.
-            fd = ::open(native.c_str(), mode | O_CREAT | O_EXCL, 0666);
-            if (fd < 0 && errno == EEXIST) {
-                existed_ = true;
-                int extra = disposition == Disposition::CreateAlways ? O_TRUNC : 0;
-                fd = ::open(native.c_str(), mode | extra);
-            }
-            break;
-        case Disposition::OpenExisting:
-            fd = ::open(native.c_str(), mode);
-            break;
-        case Disposition::TruncateExisting:
-            if (!(access & kAccessWrite)) return Result::error(kErrorInvalidParameter, path);
-            fd = ::open(native.c_str(), mode | O_TRUNC);
-            break;
-        default:
-            return Result::error(kErrorInvalidParameter, path);
-    }
-    if (fd < 0) {
-        int err = errno;
-        if (err == ENOENT) {
-            if (disposition == Disposition::OpenExisting || disposition == Disposition::TruncateExisting)
-                return missingFileResult(native, path);
-            return Result::error(kErrorPathNotFound, path);
-        }
-        return Result::fromErrno(err, path);
-    }
+    Result opened = (options & kOptionPrivate) ? openPrivate(native, path, mode, disposition, fd, existed_)
+                                               : openPlain(native, path, access, mode, disposition, fd, existed_);
+    if (!opened.ok()) return opened;
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);

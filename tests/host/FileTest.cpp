@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "common/ScopedMachineRoot.h"
 #include "common/ScopedVolumeHook.h"
+#include "common/ShellQuote.h"
 #include "common/Unprivileged.h"
 #include "host/PathMapping.h"
 
@@ -81,6 +83,100 @@ TEST(HostFile, DispositionsOnExistingAndMissingFiles) {
     EXPECT_FALSE(f.existed());
     EXPECT_EQ(f.open("C:\\d\\new.txt", host::kAccessRead, Disposition::TruncateExisting).code,
               host::kErrorInvalidParameter);
+}
+
+constexpr fs::perms kMode600 = fs::perms::owner_read | fs::perms::owner_write;
+constexpr fs::perms kMode644 = kMode600 | fs::perms::group_read | fs::perms::others_read;
+
+// What a private open finds at the name of a file in a shared directory, and what it must do.
+TEST(HostFile, APrivateOpenTakesTheNameForItselfAndNeverReachesWhatWasPlantedThere) {
+    ScopedMachineRoot root;
+    const std::string dir = root.path() + "/shared";
+    const std::string name = dir + "/debug.log";
+    const std::string target = root.path() + "/victim.txt";
+    enum class Planted { Nothing, OwnFile, OthersFile, SymbolicLink, DanglingLink, HardLink, Pipe };
+    struct Case {
+        const char* what;
+        Planted planted;
+        Disposition disposition;
+        const char* contents;  // of the file at the name after "new" was written at its start
+    } cases[] = {
+        {"nothing", Planted::Nothing, Disposition::CreateAlways, "new"},
+        {"own file, replaced", Planted::OwnFile, Disposition::CreateAlways, "new"},
+        {"own file, kept", Planted::OwnFile, Disposition::OpenAlways, "newlier lines"},
+        {"someone else's file", Planted::OthersFile, Disposition::OpenAlways, "new"},
+        {"link to a file", Planted::SymbolicLink, Disposition::CreateAlways, "new"},
+        {"link to nothing", Planted::DanglingLink, Disposition::CreateAlways, "new"},
+        {"second name of a file", Planted::HardLink, Disposition::OpenAlways, "new"},
+        {"pipe", Planted::Pipe, Disposition::CreateAlways, "new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        ostra_test::writeNativeFile(target, "precious");
+        fs::permissions(target, kMode644);
+        switch (c.planted) {
+            case Planted::Nothing:
+                break;
+            case Planted::OwnFile:
+                ostra_test::writeNativeFile(name, "earlier lines");
+                fs::permissions(name, kMode644);
+                break;
+            case Planted::OthersFile:
+                // Only a privileged test can give a file away.
+                if (!ostra_test::ignoresPermissions()) continue;
+                ostra_test::writeNativeFile(name, "someone else's");
+                ASSERT_EQ(std::system(("chown 65534:65534 " + ostra_test::shellQuote(name)).c_str()), 0);
+                break;
+            case Planted::SymbolicLink:
+                fs::create_symlink(target, name);
+                break;
+            case Planted::DanglingLink:
+                fs::create_symlink(root.path() + "/made-through-the-link", name);
+                break;
+            case Planted::HardLink:
+                fs::create_hard_link(target, name);
+                break;
+            case Planted::Pipe:
+                ASSERT_EQ(std::system(("mkfifo " + ostra_test::shellQuote(name)).c_str()), 0);
+                break;
+        }
+
+        host::File f;
+        ASSERT_TRUE(f.open(name, host::kAccessWrite, c.disposition, host::kOptionPrivate).ok());
+        EXPECT_EQ(f.existed(), c.planted != Planted::Nothing);
+        size_t n = 0;
+        ASSERT_TRUE(f.write("new", 3, n).ok());
+        ASSERT_TRUE(f.close().ok());
+
+        EXPECT_EQ(fs::symlink_status(name).type(), fs::file_type::regular);
+        EXPECT_EQ(fs::status(name).permissions(), kMode600);
+        EXPECT_EQ(fs::hard_link_count(name), 1u);
+        EXPECT_EQ(ostra_test::readNativeFile(name), std::string(c.contents));
+        EXPECT_EQ(ostra_test::readNativeFile(target), "precious");
+        EXPECT_EQ(fs::status(target).permissions(), kMode644);
+        EXPECT_EQ(fs::hard_link_count(target), 1u);
+        EXPECT_FALSE(fs::exists(root.path() + "/made-through-the-link"));
+    }
+}
+
+TEST(HostFile, APrivateOpenRefusesWhatItCannotMakePrivate) {
+    ScopedMachineRoot root;
+    const std::string dir = root.path() + "/shared";
+    fs::create_directories(dir + "/a-directory");
+    ostra_test::writeNativeFile(dir + "/there.log", "x");
+    host::File f;
+    const unsigned w = host::kAccessWrite;
+    EXPECT_EQ(f.open(dir + "/there.log", w, Disposition::CreateNew, host::kOptionPrivate).code,
+              host::kErrorFileExists);
+    EXPECT_EQ(f.open(dir + "/there.log", w, Disposition::OpenExisting, host::kOptionPrivate).code,
+              host::kErrorInvalidParameter);
+    EXPECT_EQ(f.open(dir + "/none/x.log", w, Disposition::CreateAlways, host::kOptionPrivate).code,
+              host::kErrorPathNotFound);
+    EXPECT_FALSE(f.open(dir + "/a-directory", w, Disposition::CreateAlways, host::kOptionPrivate).ok());
+    EXPECT_TRUE(fs::is_directory(dir + "/a-directory"));
+    EXPECT_FALSE(f.isOpen());
 }
 
 TEST(HostFile, ErrorsCarryTheirEnglishText) {
