@@ -19,6 +19,7 @@ unsigned hostOptions(uint32_t flags) {
     unsigned options = 0;
     if (flags & PFileStream::kSequentialScan) options |= host::kOptionSequentialScan;
     if (flags & PFileStream::kWriteThrough) options |= host::kOptionWriteThrough;
+    if (flags & PFileStream::kPrivate) options |= host::kOptionPrivate;
     return options;
 }
 

@@ -30,6 +30,10 @@ public:
     static constexpr uint32_t kWriteThrough = 0x8u;
     // The file must not exist yet; this wins over the low bits.
     static constexpr uint32_t kCreateNew = 0x10u;
+    // The file is the caller's alone, for a file of a well-known name in a shared directory:
+    // whatever else stands at the name (a link, a second name of another file, someone else's
+    // file) is removed, never written through, and the file gets mode 0600 (host::kOptionPrivate).
+    static constexpr uint32_t kPrivate = 0x20u;
     static constexpr uint32_t kDefaultOpenFlags = 0x2u;
 
     PFileStream() = default;

@@ -92,6 +92,7 @@ TEST_F(PFileStreamTest, CreateFlagsAppendTruncateOrRefuseAnExistingFile) {
         {0x11, true, 80, "old"},  // "must be new" wins over append
         {0x11, false, 0, "new"}, {0x10, false, 0, "new"}, {1, true, 0, "oldnew"}, {1, false, 0, "new"},
         {0, true, 0, "new"},     {2, true, 0, "new"},     {3, true, 0, "new"},
+        {0x20, true, 0, "new"},  {0x21, true, 0, "oldnew"},  // a private file of our own is used
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "flags " << c.flags << (c.exists ? " existing" : " missing"));
@@ -113,6 +114,20 @@ TEST_F(PFileStreamTest, CreateFlagsAppendTruncateOrRefuseAnExistingFile) {
         stream.Close(error.out());
         EXPECT_EQ(readNativeFile(native("c")), std::string(c.contents));
     }
+}
+
+TEST_F(PFileStreamTest, APrivateFileIsMadeAnewInPlaceOfALinkAndOnlyItsOwnerMayReadIt) {
+    writeNativeFile(native("target"), "old");
+    fs::create_symlink(native("target"), native("p"));
+    PFileStream stream;
+    stream.Create(error.out(), engine("p").c_str(), PFileStream::kPrivate);
+    ASSERT_FALSE(error) << errorChainToText(error.get()).c_str();
+    stream.WriteBuffer(error.out(), "new");
+    stream.Close(error.out());
+    EXPECT_FALSE(fs::is_symlink(native("p")));
+    EXPECT_EQ(fs::status(native("p")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(readNativeFile(native("p")), "new");
+    EXPECT_EQ(readNativeFile(native("target")), "old");
 }
 
 TEST_F(PFileStreamTest, OpenInAMissingDirectoryReportsPathNotFoundAndThePath) {
