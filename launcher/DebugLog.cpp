@@ -1,0 +1,91 @@
+// The debug level and the debug log: a file in the temporary directory, named from level 2 with
+// the time of day and from level 3 with its seconds as well.
+#include <algorithm>
+
+#include "host/Time.h"
+#include "launcher/CommandLineArguments.h"
+#include "support/console/PFileConsole.h"
+#include "support/errors/ErrorChain.h"
+#include "support/streams/PFileStream.h"
+#include "support/strings/CString.h"
+#include "support/strings/NumberText.h"
+#include "support/strings/String.h"
+#include "support/tutils/console/ConsolePrint.h"
+#include "support/tutils/files/InstallerFileUtils.h"
+#include "support/tutils/files/Paths.h"
+#include "support/tutils/process/ParamList.h"
+#include "support/tutils/process/ProcessEnvironment.h"
+
+namespace {
+
+constexpr int32_t kTimeOfDayLevel = 2;
+constexpr int32_t kSecondsLevel = 3;
+
+// The level that OSTRA_INSTALLER_DEBUG asks for: "true" in any case is 1, anything else is read
+// leniently as a number (unset and text give 0).
+int32_t environmentLevel() {
+    String value;
+    getEnvironmentVariableUtf8(value, "OSTRA_INSTALLER_DEBUG");
+    if (equalsIgnoringCase(value.c_str(), "true")) return 1;
+    return parseIntLoose(value.c_str());
+}
+
+// installer_debug[_year_month_day_hour_minute[_second]].log
+void logFileName(char* name, int32_t size, int32_t level) {
+    host::LocalTime now;
+    // A clock that cannot be read gives a name of zeros rather than no log at all.
+    if (!host::localTime(now)) now = host::LocalTime();
+    if (level >= kSecondsLevel) {
+        formatToBuffer(name, size, "installer_debug_%d_%02d_%02d_%02d_%02d_%02d.log", now.year, now.month, now.day,
+                       now.hour, now.minute, now.second);
+    } else if (level >= kTimeOfDayLevel) {
+        formatToBuffer(name, size, "installer_debug_%d_%02d_%02d_%02d_%02d.log", now.year, now.month, now.day,
+                       now.hour, now.minute);
+    } else {
+        copyBounded(name, "installer_debug.log", size);
+    }
+}
+
+void openDebugLog(PFileConsole& console, int32_t level) {
+    char path[InstallerFileUtils::kPathBufferSize];
+    if (InstallerFileUtils::getTempDir(path, sizeof path) != 0) {
+        tutils_cprintf(false, "ERROR: Failed to obtain temp directory for Installer debug log");
+        return;
+    }
+    char name[64];
+    logFileName(name, sizeof name, level);
+    // A cut path would name another file.
+    bool whole = appendPathComponent(path, name, sizeof path);
+    ScopedErrorChain opened;
+    // The name is well known and the temporary directory shared: the log must be ours alone,
+    // never a file or link that someone else has put there (at level 2 it holds every variable).
+    if (whole) console.Open(opened.out(), path, PFileStream::kPrivate);
+    if (!whole || opened || !console.IsOpen()) {
+        tutils_cprintf(false, "ERROR: Failed to create installer debug log file:\n\t%s\n", path);
+        return;
+    }
+    tutils_cprintf(false, "Installer debug log file:\n\t%s\n", path);
+}
+
+}  // namespace
+
+void CommandLineArguments::initDebug(ErrorChain** error, const ParamList& arguments, PFileConsole& console) {
+    ErrorChain::release(error);
+    int32_t level = 0;
+    int32_t index = arguments.find("debug", -1);
+    if (index >= 0) {
+        level = 1;
+        const ParamInfo& parameter = *arguments.at(index);
+        if (parameter.value()[0] != '\0' && parameter.getInt(level) == 0) {
+            makeError(error, "CommandLineArguments::initDebug", index + 1,
+                      "Invalid value set to argument -debug parameter");
+        }
+    }
+    debug = initDebugLog(console, level);
+}
+
+int32_t CommandLineArguments::initDebugLog(PFileConsole& console, int32_t level) {
+    level = std::max(level, environmentLevel());
+    if (level > 0) openDebugLog(console, level);
+    return std::clamp(level, 0, kMaxDebugLevel);
+}
