@@ -46,7 +46,8 @@ public:
     Result removeDirectory(std::string_view name) const;
 
     // Names are single entries as a listing gives them, compared exactly; one that is empty, "."
-    // or "..", or that holds a separator, would reach elsewhere and is kErrorInvalidName.
+    // or "..", or that holds a separator or a zero byte, would reach elsewhere and is
+    // kErrorInvalidName.
 
 private:
     std::string childPath(std::string_view name) const;

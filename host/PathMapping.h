@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/Result.h"
+
 namespace host {
 
 // The variable that names the machine root, for this process and the programs it starts.
@@ -30,7 +32,13 @@ std::string machineRootFromEnvironment();
 // environment's. Paths mapped afterwards, and the programs the host starts, use the new root.
 std::string setMachineRoot(std::string root);
 
+// Refuses a path that holds a zero byte (kErrorInvalidName): the system would end the name
+// there, so "C:\..\0" would reach the machine's root instead of a file named "..\0". Every
+// host call that takes a path asks this first, before it touches the disk.
+Result checkPathName(std::string_view enginePath);
+
 // The native path of an engine path, with the case-insensitive lookup of each component.
+// Empty for a path that holds a zero byte, which names nothing.
 std::string nativePath(std::string_view enginePath);
 
 // The same mapping without touching the file system (no case-insensitive lookup).

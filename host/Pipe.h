@@ -14,8 +14,8 @@ namespace host {
 // quoting. A program named with a separator is an engine path; one without is looked for in the
 // PATH of the host's environment, and the program gets that environment (environmentVector).
 // Writing to a program that has ended fails with EPIPE instead of ending the caller. Null, with
-// errno set, on failure: EINVAL for a bad mode or a blank command line, the system's error when
-// the program cannot be started (ENOENT when it is not found).
+// errno set, on failure: EINVAL for a bad mode, a blank command line or one that holds a zero
+// byte, the system's error when the program cannot be started (ENOENT when it is not found).
 std::FILE* openPipe(std::string_view commandLine, const char* mode);
 
 // Closes the stream, waits for the program and returns its exit code, or 128 + the number of the

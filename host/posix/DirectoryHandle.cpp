@@ -19,7 +19,9 @@ using OpenHook = ReplaceableHook<OpenChildHook>;
 using RemoveHook = ReplaceableHook<RemoveDirectoryHook>;
 
 bool isSingleName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string_view::npos;
+    // A zero byte would end the name early for the system: "..\0" would be "..".
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
 }
 
 }  // namespace
@@ -44,6 +46,7 @@ Result DirectoryHandle::open(std::string_view path) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     path_.assign(path);
+    if (Result r = checkPathName(path); !r.ok()) return r;
     std::string native = nativePath(path);
     // An empty path names no directory (not the working one).
     if (native.empty()) return Result::error(kErrorPathNotFound, path);

@@ -249,6 +249,7 @@ File& File::operator=(File&& other) noexcept {
 Result File::open(std::string_view path, unsigned access, Disposition disposition, unsigned options) {
     close();
     existed_ = false;
+    if (Result r = checkPathName(path); !r.ok()) return r;
     std::string native = nativePath(path);
     if (native.empty()) return Result::error(kErrorPathNotFound, path);
 
@@ -347,6 +348,7 @@ Result File::flush() {
 }
 
 Result getFileInfo(std::string_view path, FileInfo& info) {
+    if (Result r = checkPathName(path); !r.ok()) return r;
     std::string native = nativePath(path);
     struct stat st;
     bool isLink = false;
@@ -369,6 +371,7 @@ bool isDirectory(std::string_view path) {
 }
 
 Result createDirectory(std::string_view path) {
+    if (Result r = checkPathName(path); !r.ok()) return r;
     std::string native = nativePath(path);
     if (::mkdir(native.c_str(), 0777) == 0) return Result::success();
     int err = errno;
@@ -378,6 +381,7 @@ Result createDirectory(std::string_view path) {
 }
 
 Result removeDirectory(std::string_view path) {
+    if (Result r = checkPathName(path); !r.ok()) return r;
     if (RemoveDirectoryHook hook = RemoveHook::instance().get()) hook(path);
     std::string native = nativePath(path);
     if (::rmdir(native.c_str()) == 0) return Result::success();
@@ -393,6 +397,7 @@ RemoveDirectoryHook setRemoveDirectoryHook(RemoveDirectoryHook hook) {
 }
 
 Result deleteFile(std::string_view path) {
+    if (Result r = checkPathName(path); !r.ok()) return r;
     std::string native = nativePath(path);
     if (::unlink(native.c_str()) == 0) return Result::success();
     int err = errno;
@@ -401,6 +406,8 @@ Result deleteFile(std::string_view path) {
 }
 
 Result movePath(std::string_view from, std::string_view to, bool replaceExisting) {
+    if (Result r = checkPathName(from); !r.ok()) return r;
+    if (Result r = checkPathName(to); !r.ok()) return r;
     std::string source = nativePath(from);
     std::string target = nativePath(to);
     struct stat sourceStat;
@@ -443,6 +450,7 @@ Result movePath(std::string_view from, std::string_view to, bool replaceExisting
 }
 
 Result removeTree(std::string_view path) {
+    if (Result r = checkPathName(path); !r.ok()) return r;
     std::string native = nativePath(path);
     if (native.empty()) return Result::error(kErrorPathNotFound, path);
     if (native == "/") return Result::error(kErrorAccessDenied, path);
@@ -464,6 +472,7 @@ Result removeTree(std::string_view path) {
 }
 
 Result replaceFileContents(std::string_view path, std::string_view bytes) {
+    if (Result r = checkPathName(path); !r.ok()) return r;
     std::string native = nativePath(path);
     if (native.empty()) return Result::error(kErrorPathNotFound, path);
     std::string target = replacementTarget(native);
@@ -536,6 +545,7 @@ VolumeHook setVolumeHook(VolumeHook hook) {
 }
 
 Result volumeId(std::string_view path, uint64_t& id) {
+    if (Result r = checkPathName(path); !r.ok()) return r;
     VolumeFacts facts;
     Result answer;
     if (askVolumeHook(path, VolumeQuery::Id, facts, answer)) {
@@ -551,6 +561,7 @@ Result volumeId(std::string_view path, uint64_t& id) {
 }
 
 Result diskFreeSpace(std::string_view path, DiskSpace& space) {
+    if (Result r = checkPathName(path); !r.ok()) return r;
     VolumeFacts facts;
     Result answer;
     if (askVolumeHook(path, VolumeQuery::FreeSpace, facts, answer)) {
@@ -570,6 +581,7 @@ Result diskFreeSpace(std::string_view path, DiskSpace& space) {
 
 Result listDirectory(std::string_view directory, std::string_view pattern, std::vector<DirectoryEntry>& entries) {
     entries.clear();
+    if (Result r = checkPathName(directory); !r.ok()) return r;
     std::string native = nativePath(directory);
     Descriptor fd(::open(native.empty() ? "." : native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0 || !readEntries(fd.get(), pattern, entries)) {

@@ -212,12 +212,22 @@ std::string setMachineRoot(std::string root) {
     return previous;
 }
 
+Result checkPathName(std::string_view enginePath) {
+    size_t zero = enginePath.find('\0');
+    if (zero == std::string_view::npos) return Result::success();
+    std::string detail(enginePath.substr(0, zero));
+    detail += " (followed by a zero byte)";
+    return Result::error(kErrorInvalidName, detail);
+}
+
 std::string lexicalNativePath(std::string_view enginePath) {
+    if (!checkPathName(enginePath).ok()) return {};
     SplitPath sp = splitEnginePath(enginePath);
     return joinPlain(sp.base, sp.parts);
 }
 
 std::string nativePath(std::string_view enginePath) {
+    if (!checkPathName(enginePath).ok()) return {};
     SplitPath sp = splitEnginePath(enginePath);
     std::string mapped = joinPlain(sp.base, sp.parts);
     if (mapped.empty() || exists(mapped)) return mapped;

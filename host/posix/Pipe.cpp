@@ -178,7 +178,9 @@ std::FILE* openPipe(std::string_view commandLine, const char* mode) {
         }
     }
     std::vector<std::string> words = splitCommandLine(commandLine);
-    if (words.empty() || words[0].empty()) {
+    // A zero byte would end a word early for the system: the program or an argument would be
+    // another than the line names.
+    if (words.empty() || words[0].empty() || !checkPathName(commandLine).ok()) {
         errno = EINVAL;
         return nullptr;
     }

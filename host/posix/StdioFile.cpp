@@ -74,7 +74,8 @@ int closeText(void* cookie) {
 }  // namespace
 
 std::FILE* openStdioFile(std::string_view path, const char* mode) {
-    if (mode == nullptr || (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a') || path.empty()) {
+    if (mode == nullptr || (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a') || path.empty() ||
+        !checkPathName(path).ok()) {
         errno = EINVAL;
         return nullptr;
     }

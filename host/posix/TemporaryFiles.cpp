@@ -72,6 +72,9 @@ Result creationError(int err, std::string_view path) {
 
 Result createUnique(std::string_view pathPrefix, std::string_view suffix, CreateEntry create, std::string& path) {
     path.clear();
+    Result checked = checkPathName(pathPrefix);
+    if (checked.ok()) checked = checkPathName(suffix);
+    if (!checked.ok()) return checked;
     if (hasSeparator(suffix)) return Result::error(kErrorInvalidParameter, suffix);
     std::string name;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
@@ -105,6 +108,8 @@ std::string temporaryDirectory() {
 
 Result createExclusiveFile(std::string_view path) {
     if (path.empty()) return Result::error(kErrorPathNotFound, path);
+    Result r = checkPathName(path);
+    if (!r.ok()) return r;
     if (createFileEntry(nativePath(path))) return Result::success();
     return creationError(errno, path);
 }

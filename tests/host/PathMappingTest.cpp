@@ -2,15 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "common/ScopedEnvironment.h"
 #include "common/ScopedMachineRoot.h"
+#include "host/DirectoryHandle.h"
+#include "host/File.h"
+#include "host/Pipe.h"
+#include "host/StdioFile.h"
+#include "host/TemporaryFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+namespace fs = std::filesystem;
 using ostra_test::ScopedEnvironment;
 using ostra_test::ScopedMachineRoot;
 
@@ -156,6 +166,108 @@ TEST(Wildcards, FollowWindowsRules) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(host::matchesWildcard(c.name, c.pattern), c.match) << c.name << " ~ " << c.pattern;
+}
+
+// Every entry below the directory, with the contents of the files.
+std::map<std::string, std::string> treeOf(const std::string& native) {
+    std::map<std::string, std::string> tree;
+    for (const auto& e : fs::recursive_directory_iterator(native)) {
+        std::string name = e.path().string().substr(native.size());
+        tree[name] = e.is_regular_file() ? ostra_test::readNativeFile(e.path().string()).value_or("?") : "(folder)";
+    }
+    return tree;
+}
+
+std::string shownPath(const std::string& path) {
+    std::string s;
+    for (char c : path) s += c == '\0' ? std::string("<NUL>") : std::string(1, c);
+    return s;
+}
+
+// The system takes a zero byte for the end of the name, so "C:\..\0" would climb above the
+// drive and name the machine's root: every call refuses such a path and touches nothing.
+TEST(PathMapping, APathHoldingAZeroByteIsRefusedBeforeAnythingIsTouched) {
+    using namespace std::string_literals;
+    ScopedMachineRoot root;
+    ostra_test::writeNativeFile(root.path() + "/drive_c/keep/a.txt", "a");
+    ostra_test::writeNativeFile(root.path() + "/registry/HKLM.txt", "hive");
+    ostra_test::writeNativeFile(root.path() + "/unc/srv/share/f.txt", "f");
+    const std::map<std::string, std::string> before = treeOf(root.path());
+    std::vector<std::string> removeHookCalls;
+    host::setRemoveDirectoryHook([&](std::string_view path) { removeHookCalls.emplace_back(path); });
+
+    const std::string paths[] = {
+        "C:\\..\0"s,
+        "C:\\..\0\\registry"s,
+        "C:\\keep\\..\0\\.."s,
+        "c:/..\0/.."s,
+        "\\\\?\\C:\\..\0"s,
+        "\\\\srv\\share\\..\0\\..\\.."s,
+        "C:\\keep\0\\a.txt"s,
+        "C:\\keep\\a.txt\0"s,
+        "\0"s,
+        root.path() + "/drive_c/..\0/.."s,
+    };
+    for (const std::string& p : paths) {
+        SCOPED_TRACE(shownPath(p));
+        auto refused = [](const host::Result& r) {
+            EXPECT_EQ(r.code, host::kErrorInvalidName) << r.message;
+        };
+        for (host::Disposition d : {host::Disposition::CreateNew, host::Disposition::CreateAlways,
+                                    host::Disposition::OpenExisting, host::Disposition::OpenAlways,
+                                    host::Disposition::TruncateExisting}) {
+            host::File file;
+            refused(file.open(p, host::kAccessRead | host::kAccessWrite, d));
+            EXPECT_FALSE(file.isOpen());
+        }
+        host::FileInfo info;
+        refused(host::getFileInfo(p, info));
+        EXPECT_FALSE(host::pathExists(p));
+        EXPECT_FALSE(host::isDirectory(p));
+        refused(host::createDirectory(p));
+        refused(host::removeDirectory(p));
+        refused(host::deleteFile(p));
+        refused(host::movePath(p, "C:\\moved", true));
+        refused(host::movePath("C:\\keep\\a.txt", p, true));
+        refused(host::removeTree(p));
+        refused(host::replaceFileContents(p, "x"));
+        host::DiskSpace space;
+        refused(host::diskFreeSpace(p, space));
+        std::vector<host::DirectoryEntry> entries;
+        refused(host::listDirectory(p, "*", entries));
+        EXPECT_TRUE(entries.empty());
+        refused(host::createExclusiveFile(p));
+        std::string made;
+        refused(host::createTemporaryFile(p, ".tmp", made));
+        refused(host::createTemporaryFile("C:\\keep\\t", ".tmp\0"s + p, made));
+        refused(host::createPrivateDirectory(p, made));
+        EXPECT_TRUE(made.empty());
+        host::DirectoryHandle handle;
+        refused(handle.open(p));
+        EXPECT_FALSE(handle.isOpen());
+        EXPECT_EQ(host::nativePath(p), "");
+        EXPECT_EQ(host::lexicalNativePath(p), "");
+
+        errno = 0;
+        EXPECT_EQ(host::openStdioFile(p, "w"), nullptr);
+        EXPECT_EQ(errno, EINVAL);
+        errno = 0;
+        EXPECT_EQ(host::openPipe(p + " x", "r"), nullptr);
+        EXPECT_EQ(errno, EINVAL);
+    }
+    // Names inside a directory held open, likewise.
+    host::DirectoryHandle keep;
+    ASSERT_TRUE(keep.open("C:\\keep").ok());
+    for (const std::string& name : {"..\0"s, "a.txt\0"s, "\0"s}) {
+        SCOPED_TRACE(shownPath(name));
+        host::DirectoryHandle child;
+        EXPECT_EQ(keep.openChild(name, child).code, host::kErrorInvalidName);
+        EXPECT_EQ(keep.deleteFile(name).code, host::kErrorInvalidName);
+        EXPECT_EQ(keep.removeDirectory(name).code, host::kErrorInvalidName);
+    }
+    host::setRemoveDirectoryHook({});
+    EXPECT_TRUE(removeHookCalls.empty());
+    EXPECT_EQ(treeOf(root.path()), before);
 }
 
 }  // namespace
