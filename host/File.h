@@ -130,7 +130,10 @@ Result removeTree(std::string_view path);
 // Replaces the whole contents of a file, or makes a new one: the bytes go into a new file
 // beside it (so the rename stays on the volume), which is flushed to the disk and renamed over
 // the original. Readers and a crash see the old contents or the new ones, never a part; on any
-// failure the original is as it was and the new file is gone. A replaced file keeps its
+// failure the original is as it was and the new file is gone. The new file has no name while
+// it is written and a short one of its own only for the rename, so a name of any length that
+// the file system takes can be replaced, and a writer that dies leaves nothing behind (but when
+// it dies in the moment between the naming and the rename). A replaced file keeps its
 // permission bits and, where the caller may set them, its owner; a new one gets 0644. A link is
 // followed, so the file it points to gets the contents and the link stays. A directory or a
 // read-only file (no owner write bit) is refused with kErrorAccessDenied.
@@ -141,9 +144,10 @@ Result replaceFileContents(std::string_view path, std::string_view bytes);
 Result readFileContents(std::string_view path, std::string& bytes);
 
 // For tests: a hook asked before each step of replaceFileContents, so that a failure can be
-// forced where the system would rarely give one. An error it returns fails that step as the
-// system's own error would; an empty hook removes it. Returns the hook it replaces.
-enum class ReplaceStep { Write, Flush, Rename };
+// forced where the system would rarely give one (Create: the new file; Rename: once it has its
+// name, before the rename). An error it returns fails that
+// step as the system's own error would; an empty hook removes it. Returns the hook it replaces.
+enum class ReplaceStep { Create, Write, Flush, Rename };
 using ReplaceFaultHook = std::function<Result(ReplaceStep step)>;
 ReplaceFaultHook setReplaceFaultHook(ReplaceFaultHook hook);
 

@@ -10,10 +10,10 @@
 #include <cstdlib>
 
 #include "host/PathMapping.h"
-#include "host/TemporaryFiles.h"
 #include "host/posix/Descriptor.h"
 #include "host/posix/Hook.h"
 #include "host/posix/NativeDirectories.h"
+#include "host/posix/ReplacementFile.h"
 
 namespace host {
 
@@ -93,12 +93,7 @@ void removeContents(int dirFd, const std::string& native, Result& first) {
     }
 }
 
-using ReplaceHook = ReplaceableHook<ReplaceFaultHook>;
 using RemoveHook = ReplaceableHook<RemoveDirectoryHook>;
-
-Result askReplaceHook(const ReplaceFaultHook& hook, ReplaceStep step) {
-    return hook ? hook(step) : Result::success();
-}
 
 // The file that a replacement writes: the link's target for a link that resolves, else the
 // path itself.
@@ -112,25 +107,17 @@ std::string replacementTarget(const std::string& native) {
     return target;
 }
 
-// Writes the new contents into the open temporary file and gives it the original's mode and
-// owner; the rename is left to the caller.
-Result fillReplacement(int fd, const std::string& temp, const std::string& target, std::string_view bytes,
-                       const ReplaceFaultHook& hook) {
-    Result r = askReplaceHook(hook, ReplaceStep::Write);
-    size_t written = 0;
-    if (r.ok()) r = writeAll(fd, bytes.data(), bytes.size(), written, temp);
-    if (!r.ok()) return r;
+// Gives the new file the original's mode and owner, or 0644 for a file that is new.
+Result takeOverMode(int fd, const std::string& target, std::string_view detail) {
     struct stat original;
-    if (::stat(target.c_str(), &original) == 0) {
-        if (::fchmod(fd, original.st_mode & 07777) != 0) return Result::fromErrno(errno, temp);
-        // Only a privileged caller may give the file away; for anyone else it is theirs already.
-        (void)::fchown(fd, original.st_uid, original.st_gid);
-    } else if (::fchmod(fd, 0644) != 0) {
-        return Result::fromErrno(errno, temp);
+    if (::stat(target.c_str(), &original) != 0) {
+        if (::fchmod(fd, 0644) != 0) return Result::fromErrno(errno, detail);
+        return Result::success();
     }
-    r = askReplaceHook(hook, ReplaceStep::Flush);
-    if (r.ok() && ::fsync(fd) != 0) r = Result::fromErrno(errno, temp);
-    return r;
+    if (::fchmod(fd, original.st_mode & 07777) != 0) return Result::fromErrno(errno, detail);
+    // Only a privileged caller may give the file away; for anyone else it is theirs already.
+    (void)::fchown(fd, original.st_uid, original.st_gid);
+    return Result::success();
 }
 
 // The open of every disposition without kOptionPrivate.
@@ -472,7 +459,8 @@ Result removeTree(std::string_view path) {
 }
 
 Result replaceFileContents(std::string_view path, std::string_view bytes) {
-    if (Result r = checkPathName(path); !r.ok()) return r;
+    Result r = checkPathName(path);
+    if (!r.ok()) return r;
     std::string native = nativePath(path);
     if (native.empty()) return Result::error(kErrorPathNotFound, path);
     std::string target = replacementTarget(native);
@@ -483,26 +471,16 @@ Result replaceFileContents(std::string_view path, std::string_view bytes) {
         if (S_ISDIR(existing.st_mode) || (existing.st_mode & S_IWUSR) == 0)
             return Result::error(kErrorAccessDenied, path);
     }
+    std::string directory = parentOf(target);
+    if (!nativeIsDirectory(directory)) return Result::error(kErrorPathNotFound, path);
 
-    std::string temp;
-    Result r = createTemporaryFile(target + ".", ".tmp", temp);
-    if (!r.ok()) return r;
-    ReplaceFaultHook hook = ReplaceHook::instance().get();
-    int fd = ::open(temp.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        r = Result::fromErrno(errno, temp);
-    } else {
-        r = fillReplacement(fd, temp, target, bytes, hook);
-        if (::close(fd) != 0 && r.ok() && errno != EINTR) r = Result::fromErrno(errno, temp);
-    }
-    if (r.ok()) r = askReplaceHook(hook, ReplaceStep::Rename);
-    if (r.ok() && ::rename(temp.c_str(), target.c_str()) != 0) r = Result::fromErrno(errno, path);
-    if (!r.ok()) {
-        ::unlink(temp.c_str());
-        return r;
-    }
-    syncDirectory(parentOf(target));
-    return Result::success();
+    ReplacementFile replacement;
+    r = replacement.create(directory, ".");
+    if (r.ok()) r = replacement.write(bytes, path);
+    if (r.ok()) r = takeOverMode(replacement.descriptor(), target, path);
+    if (r.ok()) r = replacement.flush(path);
+    if (r.ok()) r = replacement.commit(target, path);
+    return r;
 }
 
 Result readFileContents(std::string_view path, std::string& bytes) {
@@ -520,10 +498,6 @@ Result readFileContents(std::string_view path, std::string& bytes) {
     }
     bytes = std::move(read);
     return Result::success();
-}
-
-ReplaceFaultHook setReplaceFaultHook(ReplaceFaultHook hook) {
-    return ReplaceHook::instance().replace(std::move(hook));
 }
 
 namespace {

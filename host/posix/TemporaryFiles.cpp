@@ -10,13 +10,13 @@
 #include "host/Environment.h"
 #include "host/PathMapping.h"
 #include "host/posix/Hook.h"
+#include "host/posix/UniqueName.h"
 
 namespace host {
 
 namespace {
 
 constexpr char kNameAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-constexpr size_t kRandomNameLength = 7;
 constexpr int kNameAttempts = 100;
 
 using NameSourceHook = ReplaceableHook<TemporaryNameSource>;
@@ -52,9 +52,6 @@ Result randomName(std::string& name) {
 
 bool hasSeparator(std::string_view text) { return text.find_first_of("/\\") != std::string_view::npos; }
 
-// Creates one entry; errno is kept for the caller.
-using CreateEntry = bool (*)(const std::string& native);
-
 bool createFileEntry(const std::string& native) {
     int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
@@ -70,33 +67,43 @@ Result creationError(int err, std::string_view path) {
     return Result::fromErrno(err, path);
 }
 
-Result createUnique(std::string_view pathPrefix, std::string_view suffix, CreateEntry create, std::string& path) {
+Result createUniqueEngineEntry(std::string_view pathPrefix, std::string_view suffix,
+                               bool (*create)(const std::string& native), std::string& path) {
     path.clear();
-    Result checked = checkPathName(pathPrefix);
-    if (checked.ok()) checked = checkPathName(suffix);
-    if (!checked.ok()) return checked;
+    Result r = checkPathName(pathPrefix);
+    if (r.ok()) r = checkPathName(suffix);
+    if (!r.ok()) return r;
+    return createWithUniqueName(
+        pathPrefix, suffix, [create](const std::string& name) { return create(nativePath(name)); }, path);
+}
+
+}  // namespace
+
+bool isRandomNameCharacter(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+Result createWithUniqueName(std::string_view prefix, std::string_view suffix, const CreateEntry& create,
+                            std::string& path) {
+    path.clear();
     if (hasSeparator(suffix)) return Result::error(kErrorInvalidParameter, suffix);
     std::string name;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         Result r = randomName(name);
         if (!r.ok()) return r;
         std::string candidate;
-        candidate.reserve(pathPrefix.size() + name.size() + suffix.size());
-        candidate.append(pathPrefix).append(name).append(suffix);
-        if (create(nativePath(candidate))) {
+        candidate.reserve(prefix.size() + name.size() + suffix.size());
+        candidate.append(prefix).append(name).append(suffix);
+        if (create(candidate)) {
             path = std::move(candidate);
             return Result::success();
         }
         if (errno != EEXIST) return creationError(errno, candidate);
     }
-    std::string detail(pathPrefix);
+    std::string detail(prefix);
     detail += "*";
     detail.append(suffix);
     detail += " (no free name after " + std::to_string(kNameAttempts) + " attempts)";
     return Result::error(kErrorFileExists, detail);
 }
-
-}  // namespace
 
 std::string temporaryDirectory() {
     std::optional<std::string> tmp = getEnv("TMPDIR");
@@ -115,11 +122,11 @@ Result createExclusiveFile(std::string_view path) {
 }
 
 Result createTemporaryFile(std::string_view pathPrefix, std::string_view suffix, std::string& path) {
-    return createUnique(pathPrefix, suffix, createFileEntry, path);
+    return createUniqueEngineEntry(pathPrefix, suffix, createFileEntry, path);
 }
 
 Result createPrivateDirectory(std::string_view pathPrefix, std::string& path) {
-    return createUnique(pathPrefix, {}, createDirectoryEntry, path);
+    return createUniqueEngineEntry(pathPrefix, {}, createDirectoryEntry, path);
 }
 
 TemporaryNameSource setTemporaryNameSource(TemporaryNameSource source) {

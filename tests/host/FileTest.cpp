@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/ScopedMachineRoot.h"
+#include "common/ScopedReplaceFault.h"
 #include "common/ScopedVolumeHook.h"
 #include "common/ShellQuote.h"
 #include "common/Unprivileged.h"
@@ -428,11 +429,7 @@ std::vector<std::string> namesIn(const std::string& native) {
     return names;
 }
 
-// Removes the fault hook even when a test fails half-way.
-struct ScopedReplaceFault {
-    explicit ScopedReplaceFault(host::ReplaceFaultHook hook) { host::setReplaceFaultHook(std::move(hook)); }
-    ~ScopedReplaceFault() { host::setReplaceFaultHook({}); }
-};
+using ostra_test::ScopedReplaceFault;
 
 TEST(HostReplaceFile, NewContentsKeepTheModeAndFollowALink) {
     ScopedMachineRoot root;
@@ -486,7 +483,8 @@ TEST(HostReplaceFile, AFailureAtAnyStepLeavesTheOriginalAndNoTemporaryFile) {
     ScopedMachineRoot root;
     const std::string dir = root.path() + "/drive_c/conf";
     ostra_test::writeNativeFile(dir + "/a.ini", "original");
-    for (host::ReplaceStep failing : {host::ReplaceStep::Write, host::ReplaceStep::Flush, host::ReplaceStep::Rename}) {
+    for (host::ReplaceStep failing : {host::ReplaceStep::Create, host::ReplaceStep::Write, host::ReplaceStep::Flush,
+                                      host::ReplaceStep::Rename}) {
         std::vector<host::ReplaceStep> seen;
         ScopedReplaceFault fault([&](host::ReplaceStep step) {
             seen.push_back(step);
@@ -502,6 +500,30 @@ TEST(HostReplaceFile, AFailureAtAnyStepLeavesTheOriginalAndNoTemporaryFile) {
         EXPECT_EQ(ostra_test::readNativeFile(dir + "/a.ini"), std::optional<std::string>("original"));
         EXPECT_EQ(namesIn(dir), std::vector<std::string>{"a.ini"});
     }
+}
+
+// The new file's name is its own, not the target's with more added: a target whose name is as
+// long as the file system allows can be replaced, and so can one of a single byte.
+TEST(HostReplaceFile, NamesOfEveryLengthTheFileSystemTakes) {
+    ScopedMachineRoot root;
+    const std::string dir = root.path() + "/drive_c/conf";
+    std::vector<std::string> expected;
+    for (size_t length : {1, 200, 255}) {
+        SCOPED_TRACE(length);
+        const std::string existing(length, 'e');
+        const std::string fresh(length, 'f');
+        ostra_test::writeNativeFile(dir + "/" + existing, "old");
+        host::Result r = host::replaceFileContents("C:\\conf\\" + existing, "replaced");
+        EXPECT_TRUE(r.ok()) << r.message;
+        r = host::replaceFileContents("C:\\conf\\" + fresh, "made");
+        EXPECT_TRUE(r.ok()) << r.message;
+        EXPECT_EQ(ostra_test::readNativeFile(dir + "/" + existing), std::optional<std::string>("replaced"));
+        EXPECT_EQ(ostra_test::readNativeFile(dir + "/" + fresh), std::optional<std::string>("made"));
+        expected.push_back(existing);
+        expected.push_back(fresh);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(dir), expected);
 }
 
 }  // namespace

@@ -1,0 +1,120 @@
+#include "host/posix/ReplacementFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/File.h"
+#include "host/posix/Hook.h"
+#include "host/posix/UniqueName.h"
+
+namespace host {
+
+namespace {
+
+constexpr std::string_view kNameSuffix = ".tmp";
+
+using ReplaceHook = ReplaceableHook<ReplaceFaultHook>;
+
+Result askHook(ReplaceStep step) {
+    ReplaceFaultHook hook = ReplaceHook::instance().get();
+    return hook ? hook(step) : Result::success();
+}
+
+// Whether the system cannot make an unnamed file there: a kernel without O_TMPFILE takes the
+// flag for O_DIRECTORY alone (EISDIR), a file system without it says EOPNOTSUPP.
+bool unnamedUnsupported(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
+
+// Gives the unnamed file a name. Through /proc anyone may; the empty path needs a privilege, and
+// serves where /proc is missing.
+bool linkUnnamed(int fd, const std::string& name) {
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    int err = errno;
+    if (err == EEXIST) return false;
+    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno != EEXIST) errno = err;
+    return false;
+}
+
+std::string directoryPrefix(const std::string& directory) {
+    return directory.empty() || directory.back() == '/' ? directory : directory + "/";
+}
+
+}  // namespace
+
+ReplacementFile::~ReplacementFile() {
+    if (!committed_ && !name_.empty()) ::unlink(name_.c_str());
+}
+
+Result ReplacementFile::create(const std::string& directory, std::string_view namePrefix) {
+    directory_ = directory;
+    prefix_ = directoryPrefix(directory);
+    prefix_.append(namePrefix);
+    Result r = askHook(ReplaceStep::Create);
+    if (!r.ok()) return r;
+    int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        fd_.reset(fd);
+        return Result::success();
+    }
+    if (!unnamedUnsupported(errno)) return Result::fromErrno(errno, directory);
+    // Named at once: a writer that dies now leaves the file behind, under the pattern that
+    // isReplacementName knows.
+    r = createWithUniqueName(
+        prefix_, kNameSuffix,
+        [this](const std::string& name) {
+            int named = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (named < 0) return false;
+            fd_.reset(named);
+            return true;
+        },
+        name_);
+    return r;
+}
+
+Result ReplacementFile::write(std::string_view bytes, std::string_view detail) {
+    Result r = askHook(ReplaceStep::Write);
+    size_t written = 0;
+    if (r.ok()) r = writeAll(fd_.get(), bytes.data(), bytes.size(), written, detail);
+    return r;
+}
+
+Result ReplacementFile::flush(std::string_view detail) {
+    Result r = askHook(ReplaceStep::Flush);
+    if (r.ok() && ::fsync(fd_.get()) != 0) r = Result::fromErrno(errno, detail);
+    return r;
+}
+
+Result ReplacementFile::giveName() {
+    if (!name_.empty()) return Result::success();
+    int fd = fd_.get();
+    return createWithUniqueName(
+        prefix_, kNameSuffix, [fd](const std::string& name) { return linkUnnamed(fd, name); }, name_);
+}
+
+Result ReplacementFile::commit(const std::string& target, std::string_view detail) {
+    Result r = giveName();
+    // Asked once the file has its name, so that a failure here also shows that the name goes.
+    if (r.ok()) r = askHook(ReplaceStep::Rename);
+    if (r.ok() && ::rename(name_.c_str(), target.c_str()) != 0) r = Result::fromErrno(errno, detail);
+    if (!r.ok()) return r;
+    committed_ = true;
+    fd_.reset();
+    syncDirectory(directory_);
+    return Result::success();
+}
+
+bool isReplacementName(std::string_view name, std::string_view namePrefix) {
+    if (name.size() != namePrefix.size() + kRandomNameLength + kNameSuffix.size()) return false;
+    if (name.substr(0, namePrefix.size()) != namePrefix) return false;
+    if (name.substr(name.size() - kNameSuffix.size()) != kNameSuffix) return false;
+    for (char c : name.substr(namePrefix.size(), kRandomNameLength))
+        if (!isRandomNameCharacter(c)) return false;
+    return true;
+}
+
+ReplaceFaultHook setReplaceFaultHook(ReplaceFaultHook hook) { return ReplaceHook::instance().replace(std::move(hook)); }
+
+}  // namespace host

@@ -1,0 +1,57 @@
+// The new file that takes the place of an old one whole: replaceFileContents and the registry's
+// hive writes. Used only inside the host layer.
+//
+// The file is made without a name in the target's directory (O_TMPFILE), so a writer that dies
+// while it fills the file leaves nothing behind; it gets a short name of its own only at the
+// commit, just before that name is renamed over the target. Where the file system cannot make
+// unnamed files, the name is given at once. The test hook of File.h (setReplaceFaultHook) is
+// asked before every step.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/Result.h"
+#include "host/posix/Descriptor.h"
+
+namespace host {
+
+class ReplacementFile {
+public:
+    ReplacementFile() = default;
+    // A file that was not committed goes with its name, if it had one.
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    // Makes the new file in the native directory. Its name, when it gets one, is namePrefix,
+    // seven random letters and digits, and ".tmp"; the prefix holds no separator.
+    Result create(const std::string& directory, std::string_view namePrefix);
+    // Writes every byte; the detail names the file in errors.
+    Result write(std::string_view bytes, std::string_view detail);
+    // Writes the file through to the disk.
+    Result flush(std::string_view detail);
+    // For the mode, the owner and a look at what was written.
+    int descriptor() const { return fd_.get(); }
+
+    // Renames the file over the native target (in the same directory), which a reader then
+    // sees whole; the directory is flushed after. On failure the file is gone again and the
+    // target is as it was.
+    Result commit(const std::string& target, std::string_view detail);
+
+private:
+    Result giveName();
+
+    Descriptor fd_;
+    std::string directory_;
+    std::string prefix_;
+    std::string name_;  // the native path once the file has a name
+    bool committed_ = false;
+};
+
+// Whether a file name has the form that ReplacementFile gives its files with this prefix, so
+// that a writer that holds a lock over every other writer can remove the ones a dead writer
+// left behind.
+bool isReplacementName(std::string_view name, std::string_view namePrefix);
+
+}  // namespace host
