@@ -143,9 +143,9 @@ Result replaceFileContents(std::string_view path, std::string_view bytes);
 // when its folder is missing too), a directory kErrorAccessDenied.
 Result readFileContents(std::string_view path, std::string& bytes);
 
-// For tests: a hook asked before each step of replaceFileContents, so that a failure can be
-// forced where the system would rarely give one (Create: the new file; Rename: once it has its
-// name, before the rename). An error it returns fails that
+// For tests: a hook asked before each step of replaceFileContents and of the registry's hive
+// writes, so that a failure can be forced where the system would rarely give one (Create: the
+// new file; Rename: once it has its name, before the rename). An error it returns fails that
 // step as the system's own error would; an empty hook removes it. Returns the hook it replaces.
 enum class ReplaceStep { Create, Write, Flush, Rename };
 using ReplaceFaultHook = std::function<Result(ReplaceStep step)>;

@@ -1,5 +1,6 @@
 #include "host/Registry.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,11 +9,13 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "host/PathMapping.h"
 #include "host/posix/Descriptor.h"
 #include "host/posix/NativeDirectories.h"
 #include "host/posix/RegistryHive.h"
+#include "host/posix/ReplacementFile.h"
 
 namespace host {
 
@@ -215,33 +218,40 @@ Result loadHive(const RootInfo& info, const HivePaths& p, uint64_t generation, C
     return Result::success();
 }
 
-// Replaces the hive file: a complete temporary file beside it, flushed to the disk, then renamed
-// over it, so that readers and a crash see the old hive or the new one and never a part.
+std::string replacementPrefix(const RootInfo& info) { return std::string(info.fileStem) + ".txt."; }
+
+// Removes what writers that died left of their new hives. Called with the hive's exclusive lock
+// held, when no other writer of the hive can be at work.
+void removeStaleReplacements(const RootInfo& info, const HivePaths& p) {
+    DIR* d = ::opendir(p.dir.c_str());
+    if (d == nullptr) return;
+    std::string prefix = replacementPrefix(info);
+    std::vector<std::string> stale;
+    while (struct dirent* e = ::readdir(d))
+        if (isReplacementName(e->d_name, prefix)) stale.push_back(p.dir + "/" + e->d_name);
+    ::closedir(d);
+    for (const std::string& path : stale) ::unlink(path.c_str());
+}
+
+// Replaces the hive file: a complete new file beside it, flushed to the disk, then renamed over
+// it, so that readers and a crash see the old hive or the new one and never a part.
 Result storeHive(const RootInfo& info, const HivePaths& p, HiveLock& lock, CachedHive& cache) {
     std::string text = registry::formatHive(cache.root, info.name);
-    std::string temp = p.file + ".XXXXXX";
-    Descriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.get() < 0) return Result::fromErrno(errno, p.file);
-
-    uint64_t generation = (lock.generation == kNoLockFile ? 0 : lock.generation) + 1;
+    removeStaleReplacements(info, p);
+    ReplacementFile replacement;
+    Result r = replacement.create(p.dir, replacementPrefix(info));
+    if (r.ok()) r = replacement.write(text, p.file);
+    if (r.ok() && ::fchmod(replacement.descriptor(), cache.identity.exists ? cache.identity.mode : 0644) != 0)
+        r = Result::fromErrno(errno, p.file);
+    if (r.ok()) r = replacement.flush(p.file);
     struct stat st;
-    size_t written = 0;
-    Result r = writeAll(fd.get(), text.data(), text.size(), written, temp);
-    if (r.ok() && ::fchmod(fd.get(), cache.identity.exists ? cache.identity.mode : 0644) != 0)
-        r = Result::fromErrno(errno, temp);
-    if (r.ok() && ::fsync(fd.get()) != 0) r = Result::fromErrno(errno, temp);
-    if (r.ok() && ::fstat(fd.get(), &st) != 0) r = Result::fromErrno(errno, temp);
+    if (r.ok() && ::fstat(replacement.descriptor(), &st) != 0) r = Result::fromErrno(errno, p.file);
     // The counter moves before the rename: a crash in between costs a reader one needless
     // reload, while the other order could leave a changed hive under an old counter.
+    uint64_t generation = (lock.generation == kNoLockFile ? 0 : lock.generation) + 1;
     if (r.ok()) r = writeGeneration(lock.fd.get(), generation, p.lock);
-    if (r.ok() && ::rename(temp.c_str(), p.file.c_str()) != 0) r = Result::fromErrno(errno, p.file);
-    if (!r.ok()) {
-        ::unlink(temp.c_str());
-        cache.file.clear();
-        return r;
-    }
-    syncDirectory(p.dir);
-
+    if (r.ok()) r = replacement.commit(p.file, p.file);
+    if (!r.ok()) return r;
     lock.generation = generation;
     cache.identity = identityOf(st, generation);
     return Result::success();
@@ -264,7 +274,11 @@ Result withHive(RegRoot root, bool write, Body&& body) {
     bool changed = false;
     r = body(cache.root, changed);
     if (!r.ok() || !changed) return r;
-    return storeHive(*info, p, lock, cache);
+    r = storeHive(*info, p, lock, cache);
+    // The cached hive holds the change that did not reach the file: the next call reads the
+    // file again, so nobody sees the change, and no later write saves it.
+    if (!r.ok()) cache.file.clear();
+    return r;
 }
 
 Key* findKey(Key& hive, const std::vector<std::string>& parts, size_t count) {

@@ -10,6 +10,7 @@
 
 #include "common/ChildTest.h"
 #include "common/ScopedMachineRoot.h"
+#include "common/ScopedReplaceFault.h"
 #include "host/Environment.h"
 #include "host/PathMapping.h"
 
@@ -558,6 +559,64 @@ TEST(HostRegistry, EnumerationOrderIsStable) {
     ostra_test::writeNativeFile(hivePath(copy, "HKCU"), *text);
     EXPECT_EQ(subKeys(), expectedKeys);
     EXPECT_EQ(values(), expectedValues);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writes that fail.
+
+constexpr const char* kFaultKey = "SOFTWARE\\Faults";
+
+// What the hive holds before each failing write, read by this process or a second one.
+void expectStateBeforeTheFailures() {
+    RegKey key;
+    ASSERT_TRUE(key.open(hklm(), kFaultKey, host::kKeyRead).ok());
+    RegValue v;
+    ASSERT_TRUE(key.readValue("kept", v).ok());
+    EXPECT_EQ(v.data, host::regStringData("old"));
+    EXPECT_TRUE(key.readValue("doomed", v).ok());
+    RegKey child;
+    EXPECT_EQ(child.open(key, "Child", host::kKeyRead).code, host::kErrorFileNotFound);
+}
+
+TEST(HostRegistryChild, DISABLED_SeesTheStateBeforeTheFailures) {
+    if (role() != "before") GTEST_SKIP() << "runs only when started by AWriteThatFailsChangesNothing";
+    expectStateBeforeTheFailures();
+}
+
+// A write whose new hive cannot be made (no free inodes, a read-only folder, too many open
+// files) fails, and its change is in neither the file nor this process's cached hive, where a
+// later write would otherwise save it.
+TEST(HostRegistry, AWriteThatFailsChangesNothing) {
+    ScopedMachineRoot root;
+    RegKey key = createKey(RegRoot::LocalMachine, kFaultKey);
+    ASSERT_TRUE(key.setValue("kept", host::kRegSz, host::regStringData("old")).ok());
+    ASSERT_TRUE(key.setValue("doomed", host::kRegSz, host::regStringData("stays")).ok());
+    struct Case {
+        const char* what;
+        std::function<host::Result()> write;
+    } cases[] = {
+        {"set", [&] { return key.setValue("kept", host::kRegSz, host::regStringData("new")); }},
+        {"delete", [&] { return key.deleteValue("doomed"); }},
+        {"create", [&] { return RegKey().create(key, "Child", host::kKeyAllAccess); }},
+    };
+    uint32_t later = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            ostra_test::ScopedReplaceFault fault(
+                ostra_test::failingStep(host::ReplaceStep::Create, host::kErrorTooManyOpenFiles));
+            EXPECT_EQ(c.write().code, host::kErrorTooManyOpenFiles);
+        }
+        expectStateBeforeTheFailures();
+        EXPECT_EQ(std::system(childCommand("DISABLED_SeesTheStateBeforeTheFailures", "before").c_str()), 0);
+
+        ASSERT_TRUE(key.setValue("later", host::kRegDword, host::regDwordData(++later)).ok());
+        expectStateBeforeTheFailures();
+        EXPECT_EQ(std::system(childCommand("DISABLED_SeesTheStateBeforeTheFailures", "before").c_str()), 0);
+    }
+    RegValue v;
+    ASSERT_TRUE(key.readValue("later", v).ok());
+    EXPECT_EQ(v.data, host::regDwordData(later));
 }
 
 }  // namespace
