@@ -13,6 +13,9 @@ namespace host::registry {
 namespace {
 
 constexpr std::string_view kSignature = "ostra-host-registry 1 ";
+// The format has no length or count of its own, so without this line a hive cut after any line
+// would read as whole.
+constexpr std::string_view kEndLine = "ostra-host-registry end";
 constexpr char kHexDigits[] = "0123456789abcdef";
 
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
@@ -269,22 +272,34 @@ public:
 
     Result parse(std::string_view text) {
         size_t lineNo = 0;
+        bool ended = false;
         while (!text.empty() || lineNo == 0) {
             ++lineNo;
             size_t end = text.find('\n');
             std::string_view line = text.substr(0, end);
             text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            const char* problem = lineNo == 1 ? header(line) : entry(line);
-            if (problem) {
-                std::string detail = std::string(fileName_) + ":" + std::to_string(lineNo) + " (" + problem + ")";
-                return Result::error(kErrorRegistryCorrupt, detail);
-            }
+            const char* problem = nullptr;
+            if (ended)
+                problem = "a line after the end line";
+            else if (lineNo == 1)
+                problem = header(line);
+            else if (line == kEndLine)
+                ended = true;
+            else
+                problem = entry(line);
+            if (problem) return damaged(lineNo, problem);
         }
+        if (!ended) return damaged(lineNo + 1, "cut short: the end line is missing");
         return Result::success();
     }
 
 private:
+    Result damaged(size_t lineNo, const char* problem) const {
+        std::string detail = std::string(fileName_) + ":" + std::to_string(lineNo) + " (" + problem + ")";
+        return Result::error(kErrorRegistryCorrupt, detail);
+    }
+
     const char* header(std::string_view line) {
         if (line.substr(0, kSignature.size()) != kSignature) return "not a registry hive";
         if (line.substr(kSignature.size()) != rootName_) return "the hive of another root";
@@ -481,6 +496,7 @@ std::string formatHive(const Key& root, std::string_view rootName) {
     out.append(kSignature).append(rootName).append("\n");
     std::string path;
     formatKey(out, root, path, true);
+    out.append("\n").append(kEndLine).append("\n");
     return out;
 }
 

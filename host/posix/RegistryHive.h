@@ -14,6 +14,8 @@
 //     "Names" = multi_sz:"one","two"
 //     "Odd" = hex(sz):4142
 //
+//     ostra-host-registry end
+//
 // After the header line come the keys, each as a line "[path]" followed by its value lines;
 // every key has a line of its own, "[]" is the root, and keys come in order without regard to
 // case, parents before children. A value line is the quoted name, " = ", a type and ':' and
@@ -23,7 +25,8 @@
 // name for) is written as hex(type) with the bytes. Inside names and texts, "\x{HH}" stands for
 // one byte: control characters, bytes that are not UTF-8, a quotation mark in a quoted name,
 // a space that would end a line, and a backslash followed by "x{" are written that way, so
-// every byte survives and a line never breaks. Lines may end with LF or CR LF.
+// every byte survives and a line never breaks. Lines may end with LF or CR LF. The end line
+// is the last line of every hive: a hive without it has been cut short and is damaged.
 #pragma once
 
 #include <cstdint>

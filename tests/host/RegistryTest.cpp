@@ -431,12 +431,15 @@ TEST(HostRegistry, HiveIsTextAPersonCanRead) {
               "\"Names\" = multi_sz:\"a\",\"b\"\n"
               "\"Blob\" = binary:0aff\n"
               "\"Line\" = sz:one\\x{0a}two\\x{20}\n"
-              "\"Raw\" = hex(sz):6162\n");
+              "\"Raw\" = hex(sz):6162\n"
+              "\n"
+              "ostra-host-registry end\n");
 
     // A hive written by hand, with CR LF line ends and a key whose parent has no line.
     ostra_test::writeNativeFile(hivePath(root, "HKCR"),
                                 "ostra-host-registry 1 HKEY_CLASSES_ROOT\r\n\r\n[.ostra\\Shell]\r\n"
-                                "\"Verb\" = sz:open\r\n\"N\" = dword:0x1\r\n[]\r\n\"R\" = sz:\r\n");
+                                "\"Verb\" = sz:open\r\n\"N\" = dword:0x1\r\n[]\r\n\"R\" = sz:\r\n"
+                                "ostra-host-registry end\r\n");
     RegKey shell;
     ASSERT_TRUE(shell.open(RegKey(RegRoot::ClassesRoot), ".OSTRA\\shell", host::kKeyRead).ok());
     RegValue v;
@@ -562,7 +565,32 @@ TEST(HostRegistry, EnumerationOrderIsStable) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Writes that fail.
+// Writes that fail, and hives that were cut.
+
+// The whole tree below the root key, values with their types and bytes, as one text.
+host::Result snapshotOf(const RegKey& key, const std::string& path, std::string& out) {
+    out += "[" + path + "]\n";
+    std::string name;
+    RegValue value;
+    host::Result r;
+    uint32_t i = 0;
+    for (; (r = key.enumValue(i, name, &value)).ok(); ++i)
+        out += name + " = " + std::to_string(value.type) + ":" + value.data + "\n";
+    if (r.code != host::kErrorNoMoreItems) return r;
+    for (i = 0; (r = key.enumSubKey(i, name)).ok(); ++i) {
+        RegKey sub;
+        host::Result opened = sub.open(key, name, host::kKeyRead);
+        if (!opened.ok()) return opened;
+        opened = snapshotOf(sub, path + "\\" + name, out);
+        if (!opened.ok()) return opened;
+    }
+    return r.code == host::kErrorNoMoreItems ? host::Result::success() : r;
+}
+
+host::Result snapshotOf(RegRoot root, std::string& out) {
+    out.clear();
+    return snapshotOf(RegKey(root), "", out);
+}
 
 constexpr const char* kFaultKey = "SOFTWARE\\Faults";
 
@@ -617,6 +645,45 @@ TEST(HostRegistry, AWriteThatFailsChangesNothing) {
     RegValue v;
     ASSERT_TRUE(key.readValue("later", v).ok());
     EXPECT_EQ(v.data, host::regDwordData(later));
+}
+
+// Each cut of a hive (a full disk, a copy broken off) is refused as damaged, but for the one
+// that only drops the last line feed, which reads as the whole.
+TEST(HostRegistry, EveryCutOfAHiveIsRefusedOrReadsAsWritten) {
+    ScopedMachineRoot root;
+    RegKey key = createKey(RegRoot::Users, "S-1-5\\Product");
+    ASSERT_TRUE(key.setValue("Count", host::kRegDword, host::regDwordData(0xff)).ok());
+    ASSERT_TRUE(key.setValue("Name", host::kRegSz, host::regStringData("Ostra")).ok());
+    ASSERT_TRUE(key.setValue("Names", host::kRegMultiSz, host::regMultiStringData({"one", "two"})).ok());
+    ASSERT_TRUE(key.setValue("Size", host::kRegQword, host::regQwordData(0x10000)).ok());
+    createKey(RegRoot::Users, "S-1-5\\Product\\Empty");
+    std::string expected;
+    ASSERT_TRUE(snapshotOf(RegRoot::Users, expected).ok());
+    const std::string file = hivePath(root, "HKU");
+    const std::string whole = *ostra_test::readNativeFile(file);
+
+    int readable = 0;
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(whole.size()));
+        ostra_test::writeNativeFile(file, whole.substr(0, cut));
+        std::string seen;
+        host::Result r = snapshotOf(RegRoot::Users, seen);
+        if (!r.ok()) {
+            EXPECT_EQ(r.code, host::kErrorRegistryCorrupt) << r.message;
+            EXPECT_NE(r.message.find(file + ":"), std::string::npos) << r.message;
+            continue;
+        }
+        EXPECT_EQ(seen, expected);
+        ++readable;
+    }
+    EXPECT_EQ(readable, 1);
+
+    // A hive that ends at a whole line says that it was cut.
+    ostra_test::writeNativeFile(file, whole.substr(0, whole.rfind("ostra-host-registry end")));
+    std::string seen;
+    host::Result r = snapshotOf(RegRoot::Users, seen);
+    EXPECT_EQ(r.code, host::kErrorRegistryCorrupt);
+    EXPECT_NE(r.message.find("cut short"), std::string::npos) << r.message;
 }
 
 }  // namespace
