@@ -8,6 +8,8 @@
 #include "host/File.h"
 #include "host/PathMapping.h"
 #include "support/Memory.h"
+#include "support/errors/ErrorChain.h"
+#include "support/errors/HostError.h"
 #include "support/strings/CString.h"
 #include "support/tutils/files/Paths.h"
 
@@ -16,6 +18,9 @@ namespace {
 constexpr size_t kReadPiece = 65536;
 constexpr char kLineEnd[] = "\r\n";  // what the C runtime's text mode writes for a line feed
 constexpr size_t kLineEndLength = sizeof kLineEnd - 1;
+constexpr const char* kWriteLocation = "writeIniValue";
+
+enum class ReadResult { Read, Failed, ZeroByte };
 
 enum class LineKind { Comment, Header, Key, Other };
 
@@ -122,32 +127,93 @@ void appendName(char* out, int32_t size, int32_t& pos, std::string_view name) {
     pos += static_cast<int32_t>(n) + 1;
 }
 
-// The file's lines, or none for a file that does not exist. False for a file that exists but
-// cannot be read: it must never be taken for an empty one and written back as such.
-bool loadLines(const char* path, GrowableArray<char*>& lines) {
-    errno = 0;
-    FILE* file = fopenUtf8(path, "rt");
-    if (file == nullptr) return errno == ENOENT && !host::pathExists(path);
-    const bool read = readTextLines(lines, file);
-    std::fclose(file);
-    return read;
+ReadResult readLines(GrowableArray<char*>& lines, FILE* file) {
+    freeTextLines(lines);
+    if (file == nullptr) return ReadResult::Read;
+    size_t length = 0;
+    char* text = readAll(file, length);
+    if (text == nullptr) return ReadResult::Failed;
+    if (std::memchr(text, '\0', length) != nullptr) {
+        heapFree(text);
+        return ReadResult::ZeroByte;
+    }
+    size_t start = 0;
+    bool complete = true;
+    while (start < length) {
+        const char* end = static_cast<const char*>(std::memchr(text + start, '\n', length - start));
+        const size_t lineEnd = end != nullptr ? static_cast<size_t>(end - text) : length;
+        char* line = copyLine(text + start, lineEnd - start);
+        if (line == nullptr || !lines.append(line)) {
+            heapFree(line);
+            complete = false;
+            break;
+        }
+        start = lineEnd + 1;
+    }
+    heapFree(text);
+    if (complete) return ReadResult::Read;
+    freeTextLines(lines);
+    return ReadResult::Failed;
 }
 
-bool storeLines(const char* path, const GrowableArray<char*>& lines) {
+// The file's lines, or none for a file that does not exist. False for a file that exists but
+// cannot be read: it must never be taken for an empty one and written back as such.
+bool loadLines(ErrorChain** error, const char* path, GrowableArray<char*>& lines) {
+    errno = 0;
+    FILE* file = fopenUtf8(path, "rt");
+    if (file == nullptr) {
+        if (errno == ENOENT && !host::pathExists(path)) return true;
+        makeError(error, kWriteLocation, -1, "Could not open %s for reading", path);
+        return false;
+    }
+    const ReadResult read = readLines(lines, file);
+    std::fclose(file);
+    if (read == ReadResult::ZeroByte) {
+        makeError(error, kWriteLocation, -1,
+                  "Refused to change %s: it holds a zero byte, so it is no file of text lines and a rewrite "
+                  "would lose what follows the zero",
+                  path);
+    } else if (read == ReadResult::Failed) {
+        makeError(error, kWriteLocation, -1, "Could not read %s", path);
+    }
+    return read == ReadResult::Read;
+}
+
+bool storeLines(ErrorChain** error, const char* path, const GrowableArray<char*>& lines) {
     size_t total = 0;
     for (const char* line : lines) total += std::strlen(line) + kLineEndLength;
-    char* text = static_cast<char*>(heapAllocate(total > 0 ? total : 1));
-    if (text == nullptr) return false;
+    HeapBlock<char> text = allocateHeapBlock<char>(total > 0 ? total : 1);
+    if (text == nullptr) {
+        makeError(error, kWriteLocation, -1, "Out of memory while writing %s", path);
+        return false;
+    }
+    char* out = text.get();
     size_t at = 0;
     for (const char* line : lines) {
         const size_t length = std::strlen(line);
-        std::memcpy(text + at, line, length);
-        std::memcpy(text + at + length, kLineEnd, kLineEndLength);
+        std::memcpy(out + at, line, length);
+        std::memcpy(out + at + length, kLineEnd, kLineEndLength);
         at += length + kLineEndLength;
     }
-    const bool stored = host::replaceFileContents(path, std::string_view(text, total)).ok();
-    heapFree(text);
-    return stored;
+    const host::Result stored = host::replaceFileContents(path, std::string_view(out, total));
+    if (stored.ok()) return true;
+    makeHostError(error, kWriteLocation, stored);
+    pushError(error, kWriteLocation, -1, "Could not write %s", path);
+    return false;
+}
+
+// A section, key or value holding a line break would add lines of its own to the file.
+bool holdsLineBreak(const char* text) { return text != nullptr && std::strpbrk(text, "\r\n") != nullptr; }
+
+bool refuseLineBreaks(ErrorChain** error, const char* path, const char* section, const char* key, const char* value) {
+    const char* field = holdsLineBreak(section) ? "section"
+                        : holdsLineBreak(key)   ? "key"
+                        : holdsLineBreak(value) ? "value"
+                                                : nullptr;
+    if (field == nullptr) return false;
+    makeError(error, kWriteLocation, -1,
+              "Refused to write to %s: the %s holds a line break, which would add lines of its own", path, field);
+    return true;
 }
 
 bool sameNoCase(std::string_view a, const char* b) {
@@ -220,29 +286,7 @@ bool applyChange(GrowableArray<char*>& lines, const char* section, const char* k
 
 }  // namespace
 
-bool readTextLines(GrowableArray<char*>& lines, FILE* file) {
-    freeTextLines(lines);
-    if (file == nullptr) return true;
-    size_t length = 0;
-    char* text = readAll(file, length);
-    if (text == nullptr) return false;
-    size_t start = 0;
-    bool complete = true;
-    while (start < length) {
-        const char* end = static_cast<const char*>(std::memchr(text + start, '\n', length - start));
-        const size_t lineEnd = end != nullptr ? static_cast<size_t>(end - text) : length;
-        char* line = copyLine(text + start, lineEnd - start);
-        if (line == nullptr || !lines.append(line)) {
-            heapFree(line);
-            complete = false;
-            break;
-        }
-        start = lineEnd + 1;
-    }
-    heapFree(text);
-    if (!complete) freeTextLines(lines);
-    return complete;
-}
+bool readTextLines(GrowableArray<char*>& lines, FILE* file) { return readLines(lines, file) == ReadResult::Read; }
 
 void freeTextLines(GrowableArray<char*>& lines) {
     for (char* line : lines) heapFree(line);
@@ -284,11 +328,19 @@ int32_t readIniString(const char* path, const char* section, const char* key, co
     return pos;
 }
 
-bool writeIniValue(const char* path, const char* section, const char* key, const char* value, const char* before) {
-    if (path == nullptr || *path == '\0' || section == nullptr) return false;
+bool writeIniValue(const char* path, const char* section, const char* key, const char* value, const char* before,
+                   ErrorChain** error) {
+    if (error != nullptr) ErrorChain::release(error);
+    if (path == nullptr || *path == '\0' || section == nullptr) {
+        makeError(error, kWriteLocation, -1, "Invalid input arguments - no file or no section");
+        return false;
+    }
+    if (refuseLineBreaks(error, path, section, key, value)) return false;
     GrowableArray<char*> lines;
-    if (!loadLines(path, lines)) return false;
-    const bool written = applyChange(lines, section, key, value, before) && storeLines(path, lines);
+    if (!loadLines(error, path, lines)) return false;
+    bool written = applyChange(lines, section, key, value, before);
+    if (!written) makeError(error, kWriteLocation, -1, "Out of memory while changing %s", path);
+    written = written && storeLines(error, path, lines);
     freeTextLines(lines);
     return written;
 }

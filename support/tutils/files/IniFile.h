@@ -13,9 +13,12 @@
 
 #include "support/containers/GrowableArray.h"
 
+struct ErrorChain;
+
 // Empties the list (freeing its lines), then appends a heap copy of every line of the open file
 // without its line end. A null file leaves the list empty. False, with the list empty, when the
-// file reports a read error or memory runs out.
+// file reports a read error, when memory runs out, or when the file holds a zero byte: a line
+// kept as a C string would end there and lose the rest (a UTF-16 file is one such file).
 bool readTextLines(GrowableArray<char*>& lines, FILE* file);
 // Frees every line and the storage: count and capacity 0.
 void freeTextLines(GrowableArray<char*>& lines);
@@ -26,7 +29,8 @@ void freeTextLines(GrowableArray<char*>& lines);
 // the keys of every section of that name compared without case; with no section: the names of
 // all sections. A listing puts each name followed by a NUL into out, then one more NUL, and
 // returns the sum of the names' lengths + 1 each. Everything is cut to the size. 0, with out
-// untouched, when path or out is null, size is below 1 or the file cannot be read.
+// untouched, when path or out is null, size is below 1 or the file cannot be read (one that holds
+// a zero byte among them).
 int32_t readIniString(const char* path, const char* section, const char* key, const char* defaultValue, char* out,
                       int32_t size);
 
@@ -43,6 +47,9 @@ int32_t readIniString(const char* path, const char* section, const char* key, co
 // the file's last line; a section that is not there yet (compared with case to the file's last
 // section) is added at the end with its header. The file is rewritten in every mode, through a
 // new file that replaces it only when it is complete, so on any failure the file stays as it
-// was. False when path or section is null, when an existing file cannot be read, or when the file
-// cannot be written.
-bool writeIniValue(const char* path, const char* section, const char* key, const char* value, const char* before);
+// was. False when path or section is null, when an existing file cannot be read (one that holds a
+// zero byte among them: it is left byte for byte as it was), when the section, key or value holds
+// a CR or LF (it would add lines, sections and keys of its own: nothing is written), or when the
+// file cannot be written; the error, when a handle is given, names the file and the reason.
+bool writeIniValue(const char* path, const char* section, const char* key, const char* value, const char* before,
+                   ErrorChain** error = nullptr);

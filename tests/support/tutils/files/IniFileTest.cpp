@@ -11,6 +11,7 @@
 #include "common/ScopedMachineRoot.h"
 #include "host/File.h"
 #include "support/Memory.h"
+#include "support/errors/ErrorChain.h"
 #include "support/tutils/files/Paths.h"
 
 namespace fs = std::filesystem;
@@ -225,6 +226,85 @@ TEST_F(IniFile, ARewriteThatFailsMidwayLeavesTheOriginal) {
         EXPECT_EQ(iniBytes(), std::optional<std::string>(original)) << n;
     }
     EXPECT_EQ(iniBytes(), std::optional<std::string>("[A]\r\nx=1\r\n;note\r\ny=2\r\n"));
+}
+
+// Lines are kept as C strings, so a zero byte would end a line there: a file that holds one (a
+// UTF-16 file among them) is not read, and a rewrite is refused and leaves it byte for byte.
+TEST_F(IniFile, AFileThatHoldsAZeroByteIsNeitherReadNorRewritten) {
+    using namespace std::string_literals;
+    const std::string utf16 = "\xff\xfe[\0A\0]\0\r\0\n\0k\0=\0v\0\r\0\n\0"s;
+    const std::string files[] = {"[A]\r\nkeep=ab\0cd\r\n"s, utf16, "\0"s, "[A]\r\nx=1\r\n\0"s};
+    for (const std::string& bytes : files) {
+        writeIni(bytes);
+        char out[64] = "untouched";
+        EXPECT_EQ(readIniString(kIni, "A", "keep", "d", out, sizeof out), 0);
+        EXPECT_EQ(readIniString(kIni, nullptr, nullptr, nullptr, out, sizeof out), 0);
+        EXPECT_STREQ(out, "untouched");
+
+        ScopedErrorChain error;
+        EXPECT_FALSE(writeIniValue(kIni, "Other", "x", "1", nullptr, error.out()));
+        ASSERT_TRUE(error);
+        EXPECT_NE(std::strstr(error.get()->message, kIni), nullptr) << error.get()->message;
+        EXPECT_NE(std::strstr(error.get()->message, "zero byte"), nullptr) << error.get()->message;
+        EXPECT_EQ(iniBytes(), std::optional<std::string>(bytes));
+
+        FILE* file = fopenUtf8(kIni, "rt");
+        ASSERT_NE(file, nullptr);
+        GrowableArray<char*> lines;
+        EXPECT_FALSE(readTextLines(lines, file));
+        EXPECT_EQ(lines.count(), 0);
+        std::fclose(file);
+    }
+}
+
+// A line break in a section, key or value would add lines, and with them sections and keys
+// that the next read finds: refused, and the file is not touched.
+TEST_F(IniFile, ALineBreakInASectionKeyOrValueIsRefused) {
+    const std::string original = "[A]\r\nx=0\r\n";
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+        const char* field;
+    } cases[] = {
+        {"A", "x", "1\r\n[Injected]\r\nevil=1", "value"},
+        {"A", "x", "1\n[Injected]", "value"},
+        {"A", "x", "1\rtwo", "value"},
+        {"A", "x\r\n[Injected]\r\nevil", "1", "key"},
+        {"A", "x\n", nullptr, "key"},
+        {"A]\r\n[Injected", "evil", "1", "section"},
+        {"A\n", nullptr, nullptr, "section"},
+    };
+    for (const Case& c : cases) {
+        writeIni(original);
+        SCOPED_TRACE(std::string(c.section) + " / " + (c.key ? c.key : "(null)") + " = " +
+                     (c.value ? c.value : "(null)"));
+        ScopedErrorChain error;
+        EXPECT_FALSE(writeIniValue(kIni, c.section, c.key, c.value, nullptr, error.out()));
+        ASSERT_TRUE(error);
+        EXPECT_NE(std::strstr(error.get()->message, kIni), nullptr) << error.get()->message;
+        EXPECT_NE(std::strstr(error.get()->message, (std::string("the ") + c.field + " holds a line break").c_str()),
+                  nullptr)
+            << error.get()->message;
+        EXPECT_EQ(iniBytes(), std::optional<std::string>(original));
+        char out[64];
+        EXPECT_EQ(readIniString(kIni, nullptr, nullptr, nullptr, out, sizeof out), 2) << "only [A]";
+    }
+    // Other errors name the file too; a success leaves no error.
+    ScopedErrorChain error;
+    EXPECT_FALSE(writeIniValue("C:\\missing\\setup.ini", "A", "x", "1", nullptr, error.out()));
+    ASSERT_TRUE(error);
+    EXPECT_NE(std::strstr(error.get()->message, "C:\\missing\\setup.ini"), nullptr) << error.get()->message;
+    EXPECT_TRUE(writeIniValue(kIni, "A", "x", "1", nullptr, error.out()));
+    EXPECT_FALSE(error);
+}
+
+TEST_F(IniFile, AFileWithANameAsLongAsTheSystemAllowsIsRewritten) {
+    const std::string name(255, 'n');
+    writeNativeFile(root_.path() + "/drive_c/conf/" + name, "[A]\r\nx=1\r\n");
+    EXPECT_TRUE(writeIniValue(("C:\\conf\\" + name).c_str(), "A", "y", "2", nullptr));
+    EXPECT_EQ(readNativeFile(root_.path() + "/drive_c/conf/" + name),
+              std::optional<std::string>("[A]\r\nx=1\r\ny=2\r\n"));
 }
 
 }  // namespace
