@@ -111,7 +111,7 @@ struct AttributeSpan {
 
 int32_t decodeXmlEntities(char* destination, const char* source, int32_t length) {
     static constexpr struct {
-        const char* name;  // after "&", lower case, with ";"
+        const char* name;  // after "&", with ";"
         int32_t length;
         char value;
     } kEntities[] = {{"amp;", 4, '&'}, {"lt;", 3, '<'}, {"apos;", 5, '\''}, {"quot;", 5, '"'}, {"gt;", 3, '>'}};
@@ -130,9 +130,7 @@ int32_t decodeXmlEntities(char* destination, const char* source, int32_t length)
         int32_t consumed = 1;
         for (const auto& entity : kEntities) {
             if (end - source - 1 < entity.length) continue;
-            int32_t i = 0;
-            while (i < entity.length && (source[1 + i] | (entity.name[i] == ';' ? 0 : 0x20)) == entity.name[i]) ++i;
-            if (i == entity.length) {
+            if (std::memcmp(source + 1, entity.name, size_t(entity.length)) == 0) {
                 decoded = entity.value;
                 consumed = 1 + entity.length;
                 break;

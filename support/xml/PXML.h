@@ -142,8 +142,8 @@ private:
 constexpr int32_t kMaxEscapedBytes = 6;
 int32_t escapeXmlText(char* destination, int32_t size, const char* source, int32_t length);
 
-// Replaces "&amp;", "&lt;", "&apos;", "&quot;" and "&gt;" (compared without regard to case) by
-// their characters and copies every other byte, "&" included. The destination holds length
+// Replaces "&amp;", "&lt;", "&apos;", "&quot;" and "&gt;" (compared with regard to case: "&AMP;"
+// stays as it is) by their characters and copies every other byte, "&" included. The destination holds length
 // bytes at least (decoding never lengthens); it may be the source. Returns the decoded length;
 // nothing is terminated.
 int32_t decodeXmlEntities(char* destination, const char* source, int32_t length);

@@ -157,8 +157,9 @@ TEST(PXMLParse, AttributesQuotesEntitiesAndDuplicates) {
     EXPECT_STREQ(document.GetAttribute(0, "n"), "skipped") << "what lies before the opening mark is skipped";
     EXPECT_STREQ(document.GetAttribute(0, "x"), "1") << "no blank is needed between attributes";
     EXPECT_STREQ(document.GetAttribute(0, "y"), "2");
-    EXPECT_STREQ(document.GetAttribute(0, "e"), "&#65;&<>\"'&amp;&unknown;&");
-    EXPECT_STREQ(document.GetTag(0)->text, "&#65; & \"'><&amp; &nbsp;");
+    // Only the exact lower-case spellings are entities.
+    EXPECT_STREQ(document.GetAttribute(0, "e"), "&#65;&AMP;&Lt;&gT;&QUOT;'&amp;&unknown;&");
+    EXPECT_STREQ(document.GetTag(0)->text, "&#65; &AMP; \"'><&amp; &nbsp;");
     EXPECT_EQ(document.GetTag(0)->textLength, int32_t(std::strlen(document.GetTag(0)->text)));
 
     PXML duplicates;
