@@ -105,8 +105,9 @@ public:
     // name keeps its case) or adds the attribute. -1 when the index is outside the array, a
     // name or value is null or memory is exhausted, else 0.
     int32_t SetAttribute(int32_t index, const char* name, const char* value);
-    // Writes every top-level tag to the file in text mode, so its lines end in CR LF, and
-    // replaces the file whole: the text goes to a new file in the same directory that is then
+    // Writes every top-level tag to the file with CR LF line ends (a line feed inside a text or
+    // value becomes CR LF too, unless it follows a CR already, so a loaded document saves as it
+    // was read), and replaces the file whole: the text goes to a new file in the same directory that is then
     // renamed over it, so on any failure the old file stays as it was. 0 on success, -1 when
     // the file cannot be created (a missing directory among the reasons), 1 when a write fails.
     int32_t SaveFile(const char* path) const;

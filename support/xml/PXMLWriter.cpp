@@ -59,8 +59,10 @@ bool writeEscaped(FILE* file, PStream* stream, const char* text) {
     return xmlPrintf(file, stream, "%.*s", escaped.length(), escaped.text());
 }
 
-// Collects a document in memory as a file opened in text mode would receive it: every "\n"
-// becomes "\r\n". Only writing is supported; a write that cannot be stored marks it failed.
+// Collects a document in memory with CR LF line ends: every "\n" that does not already follow
+// a "\r" becomes "\r\n". The reader keeps a text's CR LF as it is, so turning that LF too would
+// add a CR to the line breaks of a text or value on every save. Only writing is supported; a
+// write that cannot be stored marks it failed.
 class TextModeBuffer : public PStream {
 public:
     const StringBuilder& bytes() const { return bytes_; }
@@ -73,7 +75,13 @@ public:
         while (done < n) {
             const char* lf = static_cast<const char*>(std::memchr(in + done, '\n', size_t(n - done)));
             int32_t run = lf ? int32_t(lf - (in + done)) : n - done;
-            if (!appendChecked(in + done, run) || (lf && !appendChecked("\r\n", 2))) break;
+            if (!appendChecked(in + done, run)) break;
+            if (lf) {
+                const bool afterCr = run > 0 ? lf[-1] == '\r' : lastWasCr_;
+                if (!(afterCr ? appendChecked("\n", 1) : appendChecked("\r\n", 2))) break;
+            }
+            // Without a "\n" the run reaches the end of the buffer, and is not empty.
+            lastWasCr_ = lf ? false : in[done + run - 1] == '\r';
             done += run + (lf ? 1 : 0);
         }
         if (count) *count = done;
@@ -110,6 +118,7 @@ private:
 
     StringBuilder bytes_{4096, 2.0f};
     bool failed_ = false;
+    bool lastWasCr_ = false;  // the last byte taken, for a "\n" that comes with the next write
 };
 
 bool writeIndent(FILE* file, PStream* stream, int32_t depth) {

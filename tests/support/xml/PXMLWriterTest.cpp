@@ -97,6 +97,45 @@ TEST_F(PXMLWriterTest, SpecialCharactersSurviveWritingAndReadingBack) {
     EXPECT_STREQ(back.GetAttribute(item, "QUOTE"), "'\"");
 }
 
+// The line ends of the file are CR LF, and the reader keeps a text's CR LF as it is: a text or
+// value that holds one must not gain a CR on every save.
+TEST_F(PXMLWriterTest, LineBreaksInsideTextsSurviveEverySave) {
+    struct Case {
+        const char* text;
+        const char* saved;  // as the first load gives it back
+    } cases[] = {
+        {"one\ntwo", "one\r\ntwo"},
+        {"one\r\ntwo", "one\r\ntwo"},
+        {"one\rtwo", "one\rtwo"},
+        {"a\r\n\nb\r\rc\n\r\nd", "a\r\n\r\nb\r\rc\r\n\r\nd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        PXML document;
+        int32_t tag = document.SetPath(-1, "Answers/Value", c.text, false);
+        ASSERT_GE(tag, 0);
+        ASSERT_EQ(document.SetAttribute(tag, "Note", c.text), 0);
+        ASSERT_EQ(document.SaveFile(engine("lines.xml").c_str()), 0);
+        std::string firstFile;
+        for (int round = 1; round <= 3; ++round) {
+            SCOPED_TRACE(round);
+            PXML loaded;
+            ScopedErrorChain error;
+            loaded.ParseFileStrict(error.out(), engine("lines.xml").c_str(), PXML::kStrict);
+            ASSERT_FALSE(error) << errorChainToText(error.get()).c_str();
+            int32_t value = loaded.FindChildPath(-1, "Answers/Value");
+            ASSERT_GE(value, 0);
+            EXPECT_STREQ(loaded.GetTag(value)->text, c.saved);
+            EXPECT_STREQ(loaded.GetAttribute(value, "note"), c.saved);
+            std::string file = readNativeFile(native("lines.xml")).value_or("");
+            if (round == 1) firstFile = file;
+            EXPECT_EQ(file, firstFile) << "a save of a loaded document gives the same file";
+            ASSERT_EQ(loaded.SaveFile(engine("lines.xml").c_str()), 0);
+        }
+        EXPECT_EQ(readNativeFile(native("lines.xml")).value_or("").substr(0, 10), "<Answers>\r");
+    }
+}
+
 TEST_F(PXMLWriterTest, LongTextsAreEscapedInFull) {
     PXML document;
     std::string ampersands(5000, '&');
