@@ -676,26 +676,34 @@ std::string tagText(int32_t thread, uint64_t i) {
     return "thread " + std::to_string(thread) + " tag " + std::to_string(i);
 }
 
+// The workers wait half-way until a collection has happened, so that one falls while they run
+// however they are scheduled.
 TEST(ThreadManager, TagsOfSeveralWorkersAreGatheredWhileTheyRun) {
     constexpr int32_t kThreads = 4;
     constexpr uint64_t kTags = 300;
     constexpr uint64_t kMainKey = uint64_t(1) << 63;
     TaggingManager manager;
+    std::atomic<int> collections{0};
     struct Tagger : TUtils::ThreadProcedure {
         TaggingManager* manager = nullptr;
+        std::atomic<int>* collections = nullptr;
         std::atomic<bool> done{false};
         std::atomic<bool> hadProvider{false};
         void run(void* data) override {
             int32_t thread = int32_t(reinterpret_cast<intptr_t>(data));
             TUtils::ThreadTagDataProvider* provider = manager->callingWorker();
             hadProvider = provider != nullptr;
-            for (uint64_t i = 0; provider != nullptr && i < kTags; ++i)
+            for (uint64_t i = 0; provider != nullptr && i < kTags; ++i) {
+                if (i == kTags / 2)
+                    while (collections->load() == 0) std::this_thread::yield();
                 recordTag(*provider, uint64_t(thread) << 32 | i, tagText(thread, i));
+            }
             done = true;
         }
     } taggers[kThreads];
     for (intptr_t t = 0; t < kThreads; ++t) {
         taggers[t].manager = &manager;
+        taggers[t].collections = &collections;
         ASSERT_EQ(manager.startProcedure(&taggers[t], reinterpret_cast<void*>(t)), 0);
     }
     EXPECT_EQ(manager.callingWorker(), nullptr);
@@ -707,6 +715,7 @@ TEST(ThreadManager, TagsOfSeveralWorkersAreGatheredWhileTheyRun) {
         running = false;
         for (const Tagger& tagger : taggers) running = running || !tagger.done.load();
         tracker->collectTags(collected);
+        ++collections;
     }
     tracker->collectTags(collected);
 

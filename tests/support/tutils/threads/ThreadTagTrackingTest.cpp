@@ -158,7 +158,8 @@ TEST_F(ThreadTagTrackingTest, GatheringKeepsARecordAliveUntilItLetsGo) {
 }
 
 // Four threads record tags into their own tables while the main thread keeps collecting; in
-// the end every tag has been gathered once, with its text.
+// the end every tag has been gathered once, with its text. The workers wait half-way until a
+// collection has happened, so one always falls while they run, however they are scheduled.
 TEST_F(ThreadTagTrackingTest, TagsOfSeveralThreads) {
     constexpr int kThreads = 4;
     constexpr uint64_t kTagsPerThread = 500;
@@ -166,33 +167,36 @@ TEST_F(ThreadTagTrackingTest, TagsOfSeveralThreads) {
     tracker.setWorkerList(&workers, &listLock);
     for (int t = 0; t < kThreads; ++t) addWorker();
 
+    auto tagText = [](int t, uint64_t i) { return "thread " + std::to_string(t) + " tag " + std::to_string(i); };
     std::atomic<int> running{kThreads};
+    std::atomic<int> collections{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (uint64_t i = 0; i < kTagsPerThread; ++i) {
-                recordTag(*workers[t], uint64_t(t) << 32 | i, "thread " + std::to_string(t) + " tag " + std::to_string(i));
+                if (i == kTagsPerThread / 2)
+                    while (collections.load() == 0) std::this_thread::yield();
+                recordTag(*workers[t], uint64_t(t) << 32 | i, tagText(t, i));
             }
             --running;
         });
     }
     TagTable destination;
-    int collections = 0;
+    int collectedWhileRunning = 0;
     while (running.load() > 0) {
         tracker.collectTags(destination);
         ++collections;
+        ++collectedWhileRunning;
     }
     for (std::thread& thread : threads) thread.join();
     tracker.collectTags(destination);
 
-    EXPECT_GT(collections, 0);
+    EXPECT_GT(collectedWhileRunning, 0);
     ASSERT_EQ(destination.count(), kThreads * kTagsPerThread);
     for (int t = 0; t < kThreads; ++t) {
         EXPECT_EQ(workers[t]->tagTable.count(), 0u);
-        for (uint64_t i = 0; i < kTagsPerThread; ++i) {
-            ASSERT_EQ(textOf(destination, uint64_t(t) << 32 | i),
-                      "thread " + std::to_string(t) + " tag " + std::to_string(i));
-        }
+        for (uint64_t i = 0; i < kTagsPerThread; ++i)
+            ASSERT_EQ(textOf(destination, uint64_t(t) << 32 | i), tagText(t, i));
     }
 }
 
