@@ -111,22 +111,25 @@ TEST(HostConsoleControl, ANewRegistrationWaitsForTheOldHandlersCall) {
 
 TEST(HostConsoleControl, AnUnhandledEventTakesTheSignalsUsualCourse) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    auto raiseUnhandled = [](int signal) {
+    // The default action is taken on the handler's thread once the handler has returned, so
+    // the wait gives that thread seconds, even on a busy machine; a signal that stays
+    // ignored has nothing to wait for, and a short wait only gives a wrong ending a chance.
+    auto raiseUnhandled = [](int signal, uint32_t waitMilliseconds) {
         ControlRecorder recorder;
         recorder.answer = false;
         host::setConsoleControlHandler(recorder.handler());
         std::raise(signal);
         recorder.arrived.wait(5000);
-        host::sleepMilliseconds(500);  // the default action ends us long before this
+        host::sleepMilliseconds(waitMilliseconds);
         std::exit(0);
     };
-    EXPECT_EXIT(raiseUnhandled(SIGINT), testing::KilledBySignal(SIGINT), "");
-    EXPECT_EXIT(raiseUnhandled(SIGTERM), testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EXIT(raiseUnhandled(SIGINT, 30000), testing::KilledBySignal(SIGINT), "");
+    EXPECT_EXIT(raiseUnhandled(SIGTERM, 30000), testing::KilledBySignal(SIGTERM), "");
     // A signal ignored before the handler came (as under nohup) stays ignored.
     EXPECT_EXIT(
         {
             std::signal(SIGHUP, SIG_IGN);
-            raiseUnhandled(SIGHUP);
+            raiseUnhandled(SIGHUP, 500);
         },
         testing::ExitedWithCode(0), "");
 }
