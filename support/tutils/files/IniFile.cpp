@@ -77,7 +77,8 @@ char* readAll(FILE* file, size_t& length) {
     char* data = static_cast<char*>(heapAllocate(capacity));
     length = 0;
     while (data != nullptr) {
-        if (capacity - length < kReadPiece) {
+        // Grown only when full: most files fit in the first piece, and are read without a copy.
+        if (length == capacity) {
             char* grown = static_cast<char*>(heapReallocate(data, capacity * 2));
             if (grown == nullptr) break;
             data = grown;
