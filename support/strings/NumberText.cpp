@@ -12,6 +12,11 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+const char* skipWhitespace(const char* text) {
+    while (*text != '\0' && std::isspace(static_cast<unsigned char>(*text))) ++text;
+    return text;
+}
+
 // Writes magnitude's digits in base, with a "-" for negative when asked and room remains.
 // The digits are produced from the least significant one and reversed at the end, so a text
 // that is too long keeps its low digits.
@@ -74,7 +79,7 @@ int32_t parseUnsignedInteger(uint32_t& out, const char* text, int32_t base) {
 
 int32_t parseIntLoose(const char* text) {
     if (text == nullptr) return 0;
-    while (*text != '\0' && std::isspace(static_cast<unsigned char>(*text))) ++text;
+    text = skipWhitespace(text);
     bool negative = false;
     if (*text == '-') {
         negative = true;
@@ -90,6 +95,17 @@ int32_t parseIntLoose(const char* text) {
         if (!isDigit(*text)) return 0;
         value = value * 10u + static_cast<uint32_t>(*text - '0');
     }
+    if (negative) value = 0u - value;
+    return static_cast<int32_t>(value);
+}
+
+int32_t parseIntAtoi(const char* text) {
+    if (text == nullptr) return 0;
+    text = skipWhitespace(text);
+    bool negative = *text == '-';
+    if (*text == '-' || *text == '+') ++text;
+    uint32_t value = 0;
+    for (; isDigit(*text); ++text) value = value * 10u + static_cast<uint32_t>(*text - '0');
     if (negative) value = 0u - value;
     return static_cast<int32_t>(value);
 }

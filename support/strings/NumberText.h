@@ -1,6 +1,7 @@
 // Numbers read from and written into text. The strict parsers accept only a whole text that is
-// a number in range; parseIntLoose is the lenient reader of settings. The writers fill a
-// caller's buffer and never write past its size.
+// a number in range; parseIntLoose is the lenient reader of settings, parseIntAtoi the reader of
+// the install description's numeric attributes. The writers fill a caller's buffer and never
+// write past its size.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,11 @@ int32_t parseUnsignedInteger(uint32_t& out, const char* text, int32_t base);
 // but decimal digits; anything else, or no digits, gives 0. The value wraps like 32-bit
 // arithmetic instead of being checked for range. Null gives 0.
 int32_t parseIntLoose(const char* text);
+
+// The C library's atoi: leading whitespace, one optional "+" or "-", then decimal digits up to
+// the first other character, which ends the number ("12px" is 12); no digits give 0. The value
+// wraps like 32-bit arithmetic instead of being checked for range. Null gives 0.
+int32_t parseIntAtoi(const char* text);
 
 // Writes the value in the base (2 to 16, digits "0123456789ABCDEF") into buffer and returns
 // it. At most size - 1 characters are written and the text is always terminated when size is

@@ -7,12 +7,12 @@
 namespace {
 
 TEST(NumberText, ParseTable) {
-    enum Parser { kInteger, kUnsigned, kLoose };
+    enum Parser { kInteger, kUnsigned, kLoose, kAtoi };
     struct Case {
         Parser parser;
         const char* text;
         int32_t base;     // kUnsigned only
-        int32_t success;  // kInteger and kUnsigned: the result; kLoose: unused
+        int32_t success;  // kInteger and kUnsigned: the result; kLoose and kAtoi: unused
         int64_t value;    // what is stored (or returned); the untouched out on failure
     } cases[] = {
         {kInteger, "-12", 0, 1, -12},
@@ -61,6 +61,17 @@ TEST(NumberText, ParseTable) {
         {kLoose, "", 0, 0, 0},
         {kLoose, nullptr, 0, 0, 0},
         {kLoose, "4294967297", 0, 0, 1},  // wraps like 32-bit arithmetic
+        {kAtoi, " 500 ", 0, 0, 500},
+        {kAtoi, "12px", 0, 0, 12},
+        {kAtoi, "\t-7", 0, 0, -7},
+        {kAtoi, "+3", 0, 0, 3},
+        {kAtoi, "x", 0, 0, 0},
+        {kAtoi, "-+7", 0, 0, 0},  // one sign only
+        {kAtoi, "- 7", 0, 0, 0},
+        {kAtoi, "", 0, 0, 0},
+        {kAtoi, nullptr, 0, 0, 0},
+        {kAtoi, "2147483648", 0, 0, INT32_MIN},  // wraps like 32-bit arithmetic
+        {kAtoi, "4294967308x", 0, 0, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text ? c.text : "(null)") + " base " + std::to_string(c.base));
@@ -79,6 +90,9 @@ TEST(NumberText, ParseTable) {
             }
             case kLoose:
                 EXPECT_EQ(parseIntLoose(c.text), c.value);
+                break;
+            case kAtoi:
+                EXPECT_EQ(parseIntAtoi(c.text), c.value);
                 break;
         }
     }
