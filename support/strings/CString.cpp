@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "host/PathMapping.h"
 
@@ -83,4 +84,10 @@ int32_t compareStringsN(const char* a, const char* b, int32_t count) {
 bool equalsIgnoringCase(const char* a, const char* b) {
     // The host folds only A-Z, whatever locale the process has set.
     return host::equalsNoCase(a != nullptr ? a : "", b != nullptr ? b : "");
+}
+
+bool startsWithIgnoringCase(const char* text, const char* prefix) {
+    std::string_view whole(text != nullptr ? text : "");
+    std::string_view start(prefix != nullptr ? prefix : "");
+    return whole.size() >= start.size() && host::equalsNoCase(whole.substr(0, start.size()), start);
 }

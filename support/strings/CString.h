@@ -35,3 +35,5 @@ int32_t compareStringsN(const char* a, const char* b, int32_t count);
 // case-insensitive comparison does in its default locale; all other bytes, those of multi-byte
 // UTF-8 sequences included, compare as they are.
 bool equalsIgnoringCase(const char* a, const char* b);
+// Whether the text begins with the prefix, compared the same way.
+bool startsWithIgnoringCase(const char* text, const char* prefix);

@@ -171,4 +171,20 @@ TEST(CString, EqualsIgnoringCase) {
     }
 }
 
+TEST(CString, StartsWithIgnoringCase) {
+    struct Case {
+        const char* text;
+        const char* prefix;
+        bool starts;
+    } cases[] = {
+        {"group:Brand", "Group:", true}, {"GROUP:", "Group:", true}, {"Group", "Group:", false},
+        {"Grou:p", "Group:", false},     {"anything", "", true},     {nullptr, "", true},
+        {nullptr, "a", false},           {"a", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text ? c.text : "(null)") + " / " + (c.prefix ? c.prefix : "(null)"));
+        EXPECT_EQ(startsWithIgnoringCase(c.text, c.prefix), c.starts);
+    }
+}
+
 }  // namespace
