@@ -1,0 +1,36 @@
+// A debug log for the engine's tests: a log console that keeps what it is given in memory,
+// without prefixes, so a test compares the engine's warnings line by line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/console/PFileConsole.h"
+
+namespace ostra_test {
+
+class CapturedLog : public PFileConsole {
+public:
+    CapturedLog() { flags = 0; }
+
+    void Write(const char* bytes, int32_t length) override { text_.append(bytes, static_cast<size_t>(length)); }
+
+    // The lines written so far, without their line ends.
+    std::vector<std::string> lines() const {
+        std::vector<std::string> found;
+        size_t start = 0;
+        for (size_t end = text_.find("\r\n"); end != std::string::npos; end = text_.find("\r\n", start)) {
+            found.push_back(text_.substr(start, end - start));
+            start = end + 2;
+        }
+        if (start < text_.size()) found.push_back(text_.substr(start));
+        return found;
+    }
+    void clear() { text_.clear(); }
+
+private:
+    std::string text_;
+};
+
+}  // namespace ostra_test
