@@ -6,7 +6,6 @@
 #include "support/errors/MessageList.h"
 
 Installer::Installer() {
-    for (uint32_t& colour : themeColours_) colour = kUnsetColour;
     diskSpaceEvaluator_.setInstaller(this);
     // The reservations spare the first readings their growth; without them the lists grow
     // when they are filled.
@@ -54,10 +53,7 @@ int32_t Installer::SetState(int32_t state) {
 int32_t Installer::GetState() { return runState_; }
 bool Installer::HasColourTheme() { return skin_ != 0; }
 
-uint32_t Installer::GetThemeColour(int32_t index) {
-    if (index < 0 || index >= kThemeColourCount) return kUnsetColour;
-    return themeColours_[index];
-}
+uint32_t Installer::GetThemeColour(int32_t index) { return theme_.colour(index); }
 
 int32_t Installer::uninstallOtherApplication(InstallerUI*, const char*, const char*, bool) { return -1; }
 bool Installer::hasUninstallEntry(const char*, int32_t) { return false; }

@@ -27,11 +27,11 @@
 #include "model/InstallerRecords.h"
 #include "model/dialogs/DialogDesc.h"
 #include "model/dialogs/UIConfiguration.h"
+#include "model/theme/ColourTheme.h"
 #include "support/Memory.h"
 #include "support/console/PFileConsole.h"
 #include "support/containers/CountedPtr.h"
 #include "support/containers/GrowableArray.h"
-#include "support/containers/StringHashMap.h"
 #include "support/strings/String.h"
 #include "support/xml/PXML.h"
 #include "support/xml/XmlDocumentCache.h"
@@ -46,7 +46,7 @@ struct RunProgramDesc;
 class Installer : public InstallExchangeInfo {
 public:
     static constexpr int32_t kPathSize = 1560;
-    static constexpr int32_t kThemeColourCount = 30;
+    static constexpr int32_t kThemeColourCount = ColourTheme::kEntryCount;
     static constexpr int32_t kConditionBufferSize = 2048;
     // Room reserved at construction in the file-set and file lists.
     static constexpr int32_t kReservedFileSets = 64;
@@ -83,6 +83,20 @@ public:
     bool HasColourTheme() override;
     // The theme entry for 0 to 29, unset for any other index.
     uint32_t GetThemeColour(int32_t index) override;
+    // Both unset for a dialog out of range or a sub-dialog not below its count; the dialog's
+    // own pair for a sub below 0.
+    ColourPair GetDialogColours(int32_t dialog, int32_t sub) override;
+    UIConfiguration* GetUIConfiguration() override;
+
+    // The look, read from the description before the dialogs (model/theme/). Every applicable
+    // ColourTheme element, in document order; a later one overwrites what it names.
+    void readColourTheme();
+    // Fills the colours of the dialog, its sub-dialogs and their elements that the description
+    // left unset from the theme.
+    void applyColourTheme(DialogDesc& dialog);
+    // The first UIConfiguration element; always 0.
+    int32_t readUIConfiguration();
+    const ColourTheme& colourTheme() const { return theme_; }
 
     // A new back end for one embedded installation, initialised from its record and taken over
     // by this installer.
@@ -214,8 +228,8 @@ protected:
     GrowableArray<BackupCopy> backupCopies_;
     // Variables kept out of the answer file.
     GrowableArray<NameFlagPair> exclusions_;
-    uint32_t themeColours_[kThemeColourCount];
-    StringHashMap<uint32_t> colourGroups_{kHashTableDefaultSize};
+    // The theme's colours and its colour groups.
+    ColourTheme theme_;
     // The description has a colour theme of its own.
     uint8_t skin_ = 0;
     // Scratch text of condition evaluation.

@@ -1,5 +1,7 @@
 #include "model/dialogs/ElementStyle.h"
 
+#include <cstring>
+
 #include "model/KeywordTable.h"
 
 namespace {
@@ -20,4 +22,12 @@ int32_t horizontalAlignmentOf(const char* text, bool centerAllowed) {
 
 int32_t verticalAlignmentOf(const char* text, bool centerAllowed) {
     return alignmentOf(KeywordTable(kVerticalWords), text, centerAllowed);
+}
+
+int32_t parseFontWeight(const char* text) {
+    if (text == nullptr) return kFontWeightNone;
+    if (std::strcmp(text, "Normal") == 0) return kFontWeightNormal;
+    if (std::strcmp(text, "Light") == 0) return kFontWeightLight;
+    if (std::strcmp(text, "Bold") == 0) return kFontWeightBold;
+    return kFontWeightNone;
 }

@@ -52,3 +52,7 @@ struct ElementStyle {
 int32_t horizontalAlignmentOf(const char* text, bool centerAllowed);
 // The same for VAlign ("top", "bottom", "center").
 int32_t verticalAlignmentOf(const char* text, bool centerAllowed);
+
+// The weight of a FontWeight text: "Normal", "Light" or "Bold", compared with regard to case
+// (unlike the other keywords); kFontWeightNone for anything else and for a null text.
+int32_t parseFontWeight(const char* text);

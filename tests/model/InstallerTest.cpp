@@ -89,7 +89,6 @@ class Inspected : public ostra_test::RecordingBackEnd {
 public:
     using Installer::arguments_;
     using Installer::cleanupLog_;
-    using Installer::colourGroups_;
     using Installer::conditionBuffer_;
     using Installer::conditionBufferSize_;
     using Installer::controlVariableNames_;
@@ -206,7 +205,7 @@ TEST(Installer, ANewInstallerHasNoDialogsNoThemeAndAnExitConfirmationItDoesNotSh
          [](Inspected& e) {
              bool none = e.arguments_ == nullptr && !e.documentCache_ && e.openActionLog_ == nullptr &&
                          e.debugLog_ == nullptr && e.debugLevel_ == 0 && e.embeddedInstallers_.count() == 0 &&
-                         e.colourGroups_.count() == 0;
+                         e.colourTheme().groupCount() == 0;
              return std::string(none ? "nothing" : "something");
          },
          "nothing"},

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "model/dialogs/DialogDesc.h"
+#include "model/theme/ColourTheme.h"
 
 namespace {
 
@@ -75,6 +76,16 @@ TEST(KeywordTable, DialogWordsGiveTheirCodesWithoutRegardToCase) {
         {"VAlign: bottom", [] { return verticalAlignmentOf("bottom", false); }, 24},
         {"VAlign: top", [] { return verticalAlignmentOf("top", true); }, 21},
         {"VAlign: absent", [] { return verticalAlignmentOf(nullptr, true); }, 0},
+        {"FontWeight: Normal", [] { return parseFontWeight("Normal"); }, 1},
+        {"FontWeight: Light", [] { return parseFontWeight("Light"); }, 2},
+        {"FontWeight: Bold", [] { return parseFontWeight("Bold"); }, 3},
+        {"FontWeight: bold compares with case", [] { return parseFontWeight("bold"); }, 0},
+        {"FontWeight: Heavy", [] { return parseFontWeight("Heavy"); }, 0},
+        {"FontWeight: absent", [] { return parseFontWeight(nullptr); }, 0},
+        {"theme entry: DialogBackground", [] { return ColourTheme::entryOf("DialogBackground"); }, 0},
+        {"theme entry: checkboxcheckmark", [] { return ColourTheme::entryOf("checkboxcheckmark"); }, 29},
+        {"theme entry: STATICELEMENTS", [] { return ColourTheme::entryOf("STATICELEMENTS"); }, 19},
+        {"theme entry: CustomGroup is none", [] { return ColourTheme::entryOf("CustomGroup"); }, -1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.lookup);
