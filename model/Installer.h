@@ -98,6 +98,20 @@ public:
     int32_t readUIConfiguration();
     const ColourTheme& colourTheme() const { return theme_; }
 
+    // The readers of one dialog's or sub-dialog's content (model/dialogs/), from the children
+    // of its element (the dialog's tag index). A dialog without an element has none.
+    // Appends a control for every child named like a control kind; 0.
+    int32_t readControl(DialogDesc& dialog);
+    // Appends a field for every child named "Field", each field on a disk-space variable first
+    // adding its disk-space trigger; 0.
+    int32_t readField(DialogDesc& dialog);
+    // The tasks of a dialog with sub-dialogs: the children of its TaskList, else of its
+    // SubDialogs. 0; -1 without the HasSubDialogs flag or without either child.
+    int32_t readTaskList(DialogDesc& dialog);
+    // Appends every child named "Trigger" that has an evaluation kind and, where its type needs
+    // one, a Value; the dialog's trigger count.
+    int32_t readTrigger(DialogDesc& dialog);
+
     // A new back end for one embedded installation, initialised from its record and taken over
     // by this installer.
     virtual void createEmbeddedInstaller(ErrorChain** error, const InstallationEntry& entry) = 0;
