@@ -1,7 +1,6 @@
 // A dialog's triggers as the engine reads them: which are kept, with what, and what is warned.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,10 +12,9 @@ using ostra_test::DescribedBackEnd;
 using Lines = std::vector<std::string>;
 
 std::string shown(const DialogTriggerDesc& t) {
-    char text[256];
-    std::snprintf(text, sizeof text, "kinds %d type %d '%s' '%s' '%s' '%s' mask %d", t.kinds, t.type, t.variable,
-                  t.value, t.condition, t.text.c_str() != nullptr ? t.text.c_str() : "", t.updateMask);
-    return text;
+    return "kinds " + std::to_string(t.kinds) + " type " + std::to_string(t.type) + " '" + t.variable + "' '" +
+           t.value + "' '" + t.condition + "' '" + (t.text.c_str() != nullptr ? t.text.c_str() : "") + "' mask " +
+           std::to_string(t.updateMask);
 }
 
 TEST(TriggerReader, TriggersWithAnEvaluationAndTheValueTheirTypeNeeds) {
