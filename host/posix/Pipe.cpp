@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,14 +9,13 @@
 #include <cerrno>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "host/CommandLine.h"
-#include "host/Environment.h"
 #include "host/PathMapping.h"
+#include "host/posix/Spawn.h"
 
 namespace host {
 
@@ -101,69 +98,6 @@ std::FILE* streamOnWriteEnd(int fd) {
     return stream;
 }
 
-// The program that a name without a separator stands for: the first executable file of that
-// name in the directories of PATH as the host's environment has it (an empty entry is the working
-// directory), or the C library's default directories without PATH. Empty, with err set, when
-// there is none: EACCES when one was found that may not be run, else ENOENT.
-std::string findInPath(const std::string& name, int& err) {
-    std::optional<std::string> path = getEnv("PATH");
-    std::string directories = path ? *path : "/bin:/usr/bin";
-    err = ENOENT;
-    size_t start = 0;
-    while (start <= directories.size()) {
-        size_t end = directories.find(':', start);
-        if (end == std::string::npos) end = directories.size();
-        std::string directory = directories.substr(start, end - start);
-        std::string candidate = (directory.empty() ? std::string(".") : directory) + "/" + name;
-        struct stat st;
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-            err = EACCES;
-        }
-        start = end + 1;
-    }
-    return std::string();
-}
-
-// Starts the program with childFd as its standard input or output; the pid, or -1 with errno.
-pid_t startProgram(const std::vector<std::string>& words, int childFd, int target) {
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
-    const std::vector<std::string> environment = environmentVector();
-    std::vector<char*> envp;
-    envp.reserve(environment.size() + 1);
-    for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    const std::string& program = words[0];
-    const bool named = program.find_first_of("/\\") != std::string::npos;
-    int err = 0;
-    std::string native = named ? nativePath(program) : findInPath(program, err);
-    if (native.empty()) {
-        errno = err != 0 ? err : ENOENT;
-        return -1;
-    }
-
-    posix_spawn_file_actions_t actions;
-    err = posix_spawn_file_actions_init(&actions);
-    if (err != 0) {
-        errno = err;
-        return -1;
-    }
-    err = posix_spawn_file_actions_adddup2(&actions, childFd, target);
-    pid_t pid = -1;
-    if (err == 0) {
-        err = posix_spawn(&pid, native.c_str(), &actions, nullptr, argv.data(), envp.data());
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    if (err != 0) {
-        errno = err;
-        return -1;
-    }
-    return pid;
-}
-
 }  // namespace
 
 std::FILE* openPipe(std::string_view commandLine, const char* mode) {
@@ -189,10 +123,13 @@ std::FILE* openPipe(std::string_view commandLine, const char* mode) {
     if (::pipe2(ends, O_CLOEXEC) != 0) return nullptr;
     int ours = reading ? ends[0] : ends[1];
     int theirs = reading ? ends[1] : ends[0];
-    pid_t pid = startProgram(words, theirs, reading ? STDOUT_FILENO : STDIN_FILENO);
-    int err = errno;
+    SpawnRequest request;
+    request.arguments = std::move(words);
+    request.streams[reading ? STDOUT_FILENO : STDIN_FILENO] = ChildStream{ChildStream::Descriptor, theirs};
+    pid_t pid = -1;
+    int err = spawnProgram(request, pid);
     ::close(theirs);
-    if (pid < 0) {
+    if (err != 0) {
         ::close(ours);
         errno = err;
         return nullptr;
@@ -202,9 +139,7 @@ std::FILE* openPipe(std::string_view commandLine, const char* mode) {
     if (stream == nullptr) {
         err = errno;
         if (reading) ::close(ours);
-        int status;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        collectInBackground(pid);
         errno = err;
         return nullptr;
     }
@@ -235,9 +170,7 @@ int closePipe(std::FILE* pipe) {
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return -1;
     }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return -1;
+    return exitCodeOfStatus(status);
 }
 
 }  // namespace host
