@@ -3,11 +3,22 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <vector>
 
 namespace host {
 
 namespace {
+
+// A program whose file was deleted or replaced while it runs (an uninstaller that removes
+// itself, an executable updated in place) is named by the system with " (deleted)" after its
+// path; the program still is the one of that path, as a Windows machine reports it.
+void dropDeletedMark(std::string& path) {
+    static const std::string kMark = " (deleted)";
+    if (path.size() <= kMark.size() || path.compare(path.size() - kMark.size(), kMark.size(), kMark) != 0) return;
+    if (::access(path.c_str(), F_OK) == 0) return;  // a file that is really named so
+    path.resize(path.size() - kMark.size());
+}
 
 Result readExecutableLink(const std::string& link, std::string& path) {
     std::vector<char> buf(4096);
@@ -19,6 +30,7 @@ Result readExecutableLink(const std::string& link, std::string& path) {
         }
         if (size_t(n) < buf.size()) {
             path.assign(buf.data(), size_t(n));
+            dropDeletedMark(path);
             return Result::success();
         }
         buf.resize(buf.size() * 2);
