@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/ShellQuote.h"
 #include "host/Module.h"
@@ -23,6 +24,14 @@ inline std::string childTestCommand(const std::string& test, const std::string& 
     return variable + "=" + shellQuote(role) + " " + host::kMachineRootVariable + "=" + shellQuote(host::machineRoot()) +
            " " + shellQuote(exe) +
            " --gtest_also_run_disabled_tests --gtest_filter=" + shellQuote(test);
+}
+
+// The same as an argument vector, for a start through the host (startProcess), which hands the
+// copy the host's environment: the role goes along when the test sets it there.
+inline std::vector<std::string> childTestArguments(const std::string& test) {
+    std::string exe;
+    EXPECT_TRUE(host::modulePath(exe).ok());
+    return {exe, "--gtest_also_run_disabled_tests", "--gtest_filter=" + test};
 }
 
 }  // namespace ostra_test

@@ -1,0 +1,230 @@
+#include "host/Process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+// This C library's header declares its functions without C linkage for C++.
+extern "C" {
+#include <sys/pidfd.h>
+}
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <mutex>
+
+#include "host/CommandLine.h"
+#include "host/Environment.h"
+#include "host/PathMapping.h"
+#include "host/posix/Descriptor.h"
+#include "host/posix/Spawn.h"
+
+namespace host {
+
+struct Process::State {
+    std::mutex mutex;
+    pid_t pid = -1;
+    // A descriptor that becomes readable when the program ends, so that a wait with a time-out
+    // needs no polling; -1 where the system gives none.
+    int pidfd = -1;
+    bool ended = false;  // the end was collected; pid may belong to another process now
+    int status = 0;
+    bool terminated = false;
+    uint32_t terminationCode = 0;
+
+    ~State() {
+        if (pidfd >= 0) ::close(pidfd);
+    }
+
+    // Collects the end of the program when it has ended. Call with the mutex held.
+    bool collect() {
+        if (ended) return true;
+        int s = 0;
+        pid_t r;
+        while ((r = ::waitpid(pid, &s, WNOHANG)) < 0 && errno == EINTR) {
+        }
+        if (r == 0) return false;
+        // ECHILD: something else in this process collected it (SIGCHLD ignored, say); the code
+        // is lost, but the program has ended.
+        ended = true;
+        status = r == pid ? s : -1;
+        return true;
+    }
+
+    uint32_t code() const {
+        if (status == -1) return 0xFFFFFFFFu;
+        if (terminated && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return terminationCode;
+        return static_cast<uint32_t>(exitCodeOfStatus(status));
+    }
+};
+
+Process::Process() = default;
+
+Process::~Process() {
+    if (!state_) return;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (!state_->collect()) collectInBackground(state_->pid);
+}
+
+Process::Process(Process&& other) noexcept : state_(std::move(other.state_)) {}
+
+Process& Process::operator=(Process&& other) noexcept {
+    if (this != &other) {
+        Process dropped(std::move(*this));
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+uint32_t Process::id() const { return state_ ? static_cast<uint32_t>(state_->pid) : 0; }
+
+Result Process::wait(uint32_t timeoutMilliseconds) {
+    if (!state_) return Result::error(kErrorInvalidHandle);
+    State& state = *state_;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        if (state.collect()) return Result::success();
+    }
+    if (timeoutMilliseconds == 0) return Result::error(kErrorWaitTimeout);
+    const bool forever = timeoutMilliseconds == kWaitInfinite;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    int pause = 1;  // milliseconds between looks, without a pidfd
+    for (;;) {
+        int wait = -1;
+        if (!forever) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            // Rounded up, so that the wait never ends a little before its time.
+            wait = static_cast<int>(std::max<int64_t>(0, left.count() + 1));
+        }
+        if (state.pidfd >= 0) {
+            struct pollfd entry = {state.pidfd, POLLIN, 0};
+            if (::poll(&entry, 1, wait) < 0 && errno != EINTR) return Result::fromErrno(errno);
+        } else {
+            int step = forever ? pause : std::min(pause, wait);
+            struct timespec nap = {step / 1000, (step % 1000) * 1000000L};
+            ::nanosleep(&nap, nullptr);
+            pause = std::min(pause * 2, 50);
+        }
+        {
+            std::lock_guard<std::mutex> lock(state.mutex);
+            if (state.collect()) return Result::success();
+        }
+        if (!forever && std::chrono::steady_clock::now() >= deadline) return Result::error(kErrorWaitTimeout);
+    }
+}
+
+Result Process::exitCode(uint32_t& code) {
+    if (!state_) return Result::error(kErrorInvalidHandle);
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    code = state_->collect() ? state_->code() : kStillActive;
+    return Result::success();
+}
+
+Result Process::terminate(uint32_t exitCode) {
+    if (!state_) return Result::error(kErrorInvalidHandle);
+    State& state = *state_;
+    std::lock_guard<std::mutex> lock(state.mutex);
+    // Once the end is collected the id is free for another process, which must never get the
+    // signal; until then the ended program holds it.
+    if (state.ended) return Result::error(kErrorAccessDenied);
+    int rc = state.pidfd >= 0 ? ::pidfd_send_signal(state.pidfd, SIGKILL, nullptr, 0) : ::kill(state.pid, SIGKILL);
+    if (rc != 0) return Result::fromErrno(errno);
+    if (!state.terminated) {
+        state.terminated = true;
+        state.terminationCode = exitCode;
+    }
+    return Result::success();
+}
+
+namespace {
+
+// Opens a file that becomes a standard stream of the program, above the three standard
+// descriptors so that it cannot be mistaken for one of the caller's own.
+Result openStreamFile(const StandardStream& stream, Descriptor& fd) {
+    const std::string native = nativePath(stream.path);
+    int opened = stream.open == StreamOpen::ReadExisting
+                     ? ::open(native.c_str(), O_RDONLY | O_CLOEXEC)
+                     : ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (opened < 0) return Result::fromErrno(errno, stream.path);
+    if (opened < 3) {
+        int moved = ::fcntl(opened, F_DUPFD_CLOEXEC, 3);
+        int err = errno;
+        ::close(opened);
+        if (moved < 0) return Result::fromErrno(err, stream.path);
+        opened = moved;
+    }
+    fd.reset(opened);
+    return Result::success();
+}
+
+// The replacing environment with the machine root added, unless it names a root of its own.
+std::vector<std::string> withMachineRoot(const std::vector<std::string>& environment) {
+    const std::string prefix = std::string(kMachineRootVariable) + "=";
+    std::vector<std::string> texts = environment;
+    bool named = std::any_of(texts.begin(), texts.end(),
+                             [&](const std::string& t) { return t.compare(0, prefix.size(), prefix) == 0; });
+    if (!named) texts.push_back(prefix + machineRoot());
+    return texts;
+}
+
+}  // namespace
+
+Result startProcess(const std::vector<std::string>& arguments, const ProcessOptions& options, Process& process) {
+    process = Process();
+    if (arguments.empty() || arguments[0].empty()) return Result::error(kErrorInvalidParameter);
+    SpawnRequest request;
+    request.arguments = arguments;
+    if (!options.workingDirectory.empty()) {
+        request.directory = nativePath(options.workingDirectory);
+        struct stat st;
+        if (::stat(request.directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return Result::error(kErrorDirectory, options.workingDirectory);
+    }
+    std::vector<std::string> environment;
+    if (options.environment) {
+        environment = withMachineRoot(*options.environment);
+        request.environment = &environment;
+    }
+    const StandardStream* streams[3] = {&options.input, &options.output, &options.error};
+    Descriptor files[3];
+    for (int i = 0; i < 3; ++i) {
+        switch (streams[i]->kind) {
+            case StandardStream::Kind::Inherit:
+                break;
+            case StandardStream::Kind::Closed:
+                request.streams[i].kind = ChildStream::Close;
+                break;
+            case StandardStream::Kind::File: {
+                Result opened = openStreamFile(*streams[i], files[i]);
+                if (!opened.ok()) return opened;
+                request.streams[i] = ChildStream{ChildStream::Descriptor, files[i].get()};
+                break;
+            }
+        }
+    }
+
+    pid_t pid = -1;
+    int err = spawnProgram(request, pid);
+    if (err != 0) return Result::fromErrno(err, arguments[0]);
+    auto state = std::make_unique<Process::State>();
+    state->pid = pid;
+    // The child cannot be collected before this, so the id is still its own.
+    state->pidfd = ::pidfd_open(pid, 0);
+    process.state_ = std::move(state);
+    return Result::success();
+}
+
+Result startProcess(std::string_view commandLine, const ProcessOptions& options, Process& process) {
+    std::vector<std::string> words = splitCommandLine(commandLine);
+    if (words.empty()) {
+        process = Process();
+        return Result::error(kErrorInvalidParameter);
+    }
+    return startProcess(words, options, process);
+}
+
+}  // namespace host
