@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/File.h"
 #include "host/Result.h"
 
 namespace host {
@@ -25,6 +26,11 @@ public:
 private:
     int fd_;
 };
+
+// Opens a file as File::open does (the same dispositions, options and errors), for host code
+// that hands the descriptor on. The descriptor is closed on exec; -1 on failure.
+Result openDescriptor(std::string_view path, unsigned access, Disposition disposition, unsigned options, int& fd,
+                      bool& existed);
 
 // Writes every byte: a partial write is retried until all is written or the system reports an
 // error; one that moves nothing is a full disk. written says how many bytes made it. The detail

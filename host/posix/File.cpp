@@ -233,9 +233,10 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-Result File::open(std::string_view path, unsigned access, Disposition disposition, unsigned options) {
-    close();
-    existed_ = false;
+Result openDescriptor(std::string_view path, unsigned access, Disposition disposition, unsigned options, int& descriptor,
+                      bool& existed) {
+    descriptor = -1;
+    existed = false;
     if (Result r = checkPathName(path); !r.ok()) return r;
     std::string native = nativePath(path);
     if (native.empty()) return Result::error(kErrorPathNotFound, path);
@@ -249,8 +250,8 @@ Result File::open(std::string_view path, unsigned access, Disposition dispositio
     if (options & kOptionWriteThrough) mode |= O_DSYNC;
 
     int fd = -1;
-    Result opened = (options & kOptionPrivate) ? openPrivate(native, path, mode, disposition, fd, existed_)
-                                               : openPlain(native, path, access, mode, disposition, fd, existed_);
+    Result opened = (options & kOptionPrivate) ? openPrivate(native, path, mode, disposition, fd, existed)
+                                               : openPlain(native, path, access, mode, disposition, fd, existed);
     if (!opened.ok()) return opened;
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -259,8 +260,13 @@ Result File::open(std::string_view path, unsigned access, Disposition dispositio
     }
     // Only a hint: a system that ignores it reads the same bytes, just less far ahead.
     if (options & kOptionSequentialScan) (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    fd_ = fd;
+    descriptor = fd;
     return Result::success();
+}
+
+Result File::open(std::string_view path, unsigned access, Disposition disposition, unsigned options) {
+    close();
+    return openDescriptor(path, access, disposition, options, fd_, existed_);
 }
 
 Result File::close() {

@@ -143,13 +143,14 @@ Result Process::terminate(uint32_t exitCode) {
 namespace {
 
 // Opens a file that becomes a standard stream of the program, above the three standard
-// descriptors so that it cannot be mistaken for one of the caller's own.
+// descriptors, so that handing it to the program never replaces one of the others first.
 Result openStreamFile(const StandardStream& stream, Descriptor& fd) {
-    const std::string native = nativePath(stream.path);
-    int opened = stream.open == StreamOpen::ReadExisting
-                     ? ::open(native.c_str(), O_RDONLY | O_CLOEXEC)
-                     : ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (opened < 0) return Result::fromErrno(errno, stream.path);
+    const bool reading = stream.open == StreamOpen::ReadExisting;
+    int opened = -1;
+    bool existed = false;
+    Result r = openDescriptor(stream.path, reading ? kAccessRead : kAccessWrite,
+                              reading ? Disposition::OpenExisting : Disposition::CreateAlways, 0, opened, existed);
+    if (!r.ok()) return r;
     if (opened < 3) {
         int moved = ::fcntl(opened, F_DUPFD_CLOEXEC, 3);
         int err = errno;

@@ -104,6 +104,8 @@ TEST(HostProcess, AProgramThatCannotStartIsAWindowsErrorAndStartsNothing) {
     inMissingDirectory.workingDirectory = "C:\\Nowhere";
     ProcessOptions missingInput;
     missingInput.input = StandardStream::file("C:\\Tools\\none.txt", StreamOpen::ReadExisting);
+    ProcessOptions missingOutputFolder;
+    missingOutputFolder.error = StandardStream::file("C:\\Logs\\err.txt", StreamOpen::CreateOrTruncate);
     const Case cases[] = {
         {"missing engine path", {"C:\\Nowhere\\prog.exe"}, {}, host::kErrorFileNotFound},
         {"missing in PATH", {"ostra-no-such-program"}, {}, host::kErrorFileNotFound},
@@ -114,6 +116,7 @@ TEST(HostProcess, AProgramThatCannotStartIsAWindowsErrorAndStartsNothing) {
         {"empty program", {""}, {}, host::kErrorInvalidParameter},
         {"missing working directory", {"/bin/true"}, inMissingDirectory, host::kErrorDirectory},
         {"missing input file", {"/bin/true"}, missingInput, host::kErrorFileNotFound},
+        {"missing output folder", {"/bin/true"}, missingOutputFolder, host::kErrorPathNotFound},
     };
     for (const Case& c : cases) {
         Process process;
