@@ -127,8 +127,9 @@ private:
 // an engine path; one without is looked for in the PATH of the host's environment. A program that
 // cannot be started is kErrorFileNotFound, kErrorAccessDenied (a file that may not be run, or a
 // directory) or kErrorBadExeFormat (not a program the machine can run); a missing working
-// directory is kErrorDirectory; a stream file that cannot be opened is the error of its open. On
-// failure nothing was started and the handle is left empty.
+// directory is kErrorDirectory; a stream file that cannot be opened is the error of its open; an
+// argument or environment text that holds a zero byte, which would end it early, is
+// kErrorInvalidParameter. On failure nothing was started and the handle is left empty.
 Result startProcess(const std::vector<std::string>& arguments, const ProcessOptions& options, Process& process);
 
 // The same from a Windows command line, split as splitCommandLine splits it (CommandLine.h).

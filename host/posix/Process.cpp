@@ -180,6 +180,7 @@ Result startProcess(const std::vector<std::string>& arguments, const ProcessOpti
     SpawnRequest request;
     request.arguments = arguments;
     if (!options.workingDirectory.empty()) {
+        if (Result r = checkPathName(options.workingDirectory); !r.ok()) return r;
         request.directory = nativePath(options.workingDirectory);
         struct stat st;
         if (::stat(request.directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))

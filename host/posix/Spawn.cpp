@@ -42,6 +42,13 @@ std::string findInPath(const std::string& name, int& err) {
     return std::string();
 }
 
+// The system ends every text at a zero byte: the program would get other words than it was given.
+bool holdsZeroByte(const std::vector<std::string>& texts) {
+    for (const std::string& t : texts)
+        if (t.find('\0') != std::string::npos) return true;
+    return false;
+}
+
 std::vector<char*> pointersTo(const std::vector<std::string>& texts) {
     std::vector<char*> pointers;
     pointers.reserve(texts.size() + 1);
@@ -86,6 +93,8 @@ int setSignalAttributes(posix_spawnattr_t& attributes) {
 
 int spawnProgram(const SpawnRequest& request, pid_t& pid) {
     if (request.arguments.empty() || request.arguments[0].empty()) return ENOENT;
+    if (holdsZeroByte(request.arguments) || (request.environment != nullptr && holdsZeroByte(*request.environment)))
+        return EINVAL;
     const std::string& program = request.arguments[0];
     const bool named = program.find_first_of("/\\") != std::string::npos;
     int err = 0;

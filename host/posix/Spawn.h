@@ -30,7 +30,8 @@ struct SpawnRequest {
 // Starts the program. The child inherits no descriptor beyond its three standard streams, and
 // starts with no signal blocked or ignored, whatever the calling thread had. 0 with the pid, or
 // the errno value: ENOENT when the program is not found, EACCES when it may not be run, ENOEXEC
-// when it is no program the system can run.
+// when it is no program the system can run, EINVAL when an argument or an environment text holds
+// a zero byte.
 int spawnProgram(const SpawnRequest& request, pid_t& pid);
 
 // Waits for a child that nothing else waits for, so that it leaves no trace in the process

@@ -88,6 +88,9 @@ TEST_F(HostOpenDocument, HandsTheOpenerAnAddressAsItIsAndADocumentAsItsNativePat
     EXPECT_EQ(host::openDocument("C:\\Docs\\missing.txt").code, host::kErrorFileNotFound);
     EXPECT_EQ(host::openDocument("C:\\Nowhere\\missing.txt").code, host::kErrorPathNotFound);
     EXPECT_EQ(host::openDocument("").code, host::kErrorInvalidParameter);
+    // A zero byte would hand the opener a shorter name than the one asked for.
+    EXPECT_EQ(host::openDocument(std::string("C:\\Docs\0\\x", 10)).code, host::kErrorInvalidName);
+    EXPECT_EQ(host::openDocument(std::string("https://a\0b", 11)).code, host::kErrorInvalidParameter);
     EXPECT_EQ(opened_.wait(0).code, host::kErrorWaitTimeout);  // none of those ran the opener
 }
 

@@ -104,6 +104,10 @@ TEST(HostProcess, AProgramThatCannotStartIsAWindowsErrorAndStartsNothing) {
     inMissingDirectory.workingDirectory = "C:\\Nowhere";
     ProcessOptions missingInput;
     missingInput.input = StandardStream::file("C:\\Tools\\none.txt", StreamOpen::ReadExisting);
+    ProcessOptions zeroInEnvironment;
+    zeroInEnvironment.environment = std::vector<std::string>{std::string("A=1\0B=2", 7)};
+    ProcessOptions zeroInDirectory;
+    zeroInDirectory.workingDirectory = std::string("C:\\Tools\0", 9);
     ProcessOptions missingOutputFolder;
     missingOutputFolder.error = StandardStream::file("C:\\Logs\\err.txt", StreamOpen::CreateOrTruncate);
     const Case cases[] = {
@@ -117,6 +121,10 @@ TEST(HostProcess, AProgramThatCannotStartIsAWindowsErrorAndStartsNothing) {
         {"missing working directory", {"/bin/true"}, inMissingDirectory, host::kErrorDirectory},
         {"missing input file", {"/bin/true"}, missingInput, host::kErrorFileNotFound},
         {"missing output folder", {"/bin/true"}, missingOutputFolder, host::kErrorPathNotFound},
+        {"zero byte in an argument", {"/bin/echo", std::string("a\0b", 3)}, {}, host::kErrorInvalidParameter},
+        {"zero byte in the program", {std::string("/bin/true\0x", 11)}, {}, host::kErrorInvalidParameter},
+        {"zero byte in the environment", {"/bin/true"}, zeroInEnvironment, host::kErrorInvalidParameter},
+        {"zero byte in the working directory", {"/bin/true"}, zeroInDirectory, host::kErrorInvalidName},
     };
     for (const Case& c : cases) {
         Process process;
