@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/Result.h"
@@ -107,7 +108,8 @@ public:
     Result wait(uint32_t timeoutMilliseconds = kWaitInfinite);
 
     // kStillActive while the program runs; afterwards the code it ended with, or 128 + n for a
-    // program ended by signal n, or the code given to terminate when that ended it.
+    // program ended by signal n, or the code given to terminate when that ended it; 0xFFFFFFFF
+    // when something else in this process took the program's end (SIGCHLD set to be ignored).
     Result exitCode(uint32_t& code);
 
     // Ends the program at once (it gets no chance to clean up); a later wait sees it end with the
@@ -124,12 +126,13 @@ private:
 
 // Starts a program from an argument vector, never through a shell: the first word is the
 // program, the rest reach it as its arguments, as they are. A program named with a separator is
-// an engine path; one without is looked for in the PATH of the host's environment. A program that
-// cannot be started is kErrorFileNotFound, kErrorAccessDenied (a file that may not be run, or a
-// directory) or kErrorBadExeFormat (not a program the machine can run); a missing working
-// directory is kErrorDirectory; a stream file that cannot be opened is the error of its open; an
-// argument or environment text that holds a zero byte, which would end it early, is
-// kErrorInvalidParameter. On failure nothing was started and the handle is left empty.
+// an engine path; one without is looked for in the PATH of the host's environment, whatever
+// environment the options give the program. A program that cannot be started is
+// kErrorFileNotFound, kErrorAccessDenied (a file that may not be run, or a directory) or
+// kErrorBadExeFormat (not a program the machine can run); a missing working directory is
+// kErrorDirectory; a stream file that cannot be opened is the error of its open; an argument or
+// environment text that holds a zero byte, which would end it early, is kErrorInvalidParameter.
+// On failure nothing was started and the handle is left empty.
 Result startProcess(const std::vector<std::string>& arguments, const ProcessOptions& options, Process& process);
 
 // The same from a Windows command line, split as splitCommandLine splits it (CommandLine.h).
