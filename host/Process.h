@@ -86,9 +86,10 @@ struct ProcessOptions {
     StandardStream error;
 };
 
-// A started program. The handle may be used from several threads at once (one waiting while
-// another ends the program). Dropping the handle of a program that still runs leaves the program
-// running; the host collects its end in the background.
+// A started program, or a running process opened by its id. The handle may be used from several
+// threads at once (one waiting while another ends the program). Dropping the handle of a program
+// that still runs leaves the program running; the host collects the end of a program it started
+// in the background.
 class Process {
 public:
     Process();
@@ -110,6 +111,8 @@ public:
     // kStillActive while the program runs; afterwards the code it ended with, or 128 + n for a
     // program ended by signal n, or the code given to terminate when that ended it; 0xFFFFFFFF
     // when something else in this process took the program's end (SIGCHLD set to be ignored).
+    // Of an opened process the system tells this host no code: after its end it is the code
+    // given to terminate when this handle ended it, else 0xFFFFFFFF.
     Result exitCode(uint32_t& code);
 
     // Ends the program at once (it gets no chance to clean up); a later wait sees it end with the
@@ -120,6 +123,7 @@ private:
     struct State;
     friend Result startProcess(const std::vector<std::string>& arguments, const ProcessOptions& options,
                                Process& process);
+    friend Result openProcess(uint32_t id, Process& process);
 
     std::unique_ptr<State> state_;
 };
@@ -138,5 +142,11 @@ Result startProcess(const std::vector<std::string>& arguments, const ProcessOpti
 // The same from a Windows command line, split as splitCommandLine splits it (CommandLine.h).
 // A blank line is kErrorInvalidParameter.
 Result startProcess(std::string_view commandLine, const ProcessOptions& options, Process& process);
+
+// Opens a running process of the machine by its id (one of listProcesses), to wait for its end
+// or to end it; the process need not be one this program started. kErrorInvalidParameter when no
+// process has that id, kErrorAccessDenied when this program may not end it (a process of another
+// user). On failure the handle is left empty.
+Result openProcess(uint32_t id, Process& process);
 
 }  // namespace host

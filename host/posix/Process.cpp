@@ -15,6 +15,7 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <limits>
 #include <mutex>
 
 #include "host/CommandLine.h"
@@ -28,6 +29,8 @@ namespace host {
 struct Process::State {
     std::mutex mutex;
     pid_t pid = -1;
+    // Started by this handle, so collected by it; an opened process is someone else's to collect.
+    bool child = true;
     // A descriptor that becomes readable when the program ends, so that a wait with a time-out
     // needs no polling; -1 where the system gives none.
     int pidfd = -1;
@@ -43,6 +46,16 @@ struct Process::State {
     // Collects the end of the program when it has ended. Call with the mutex held.
     bool collect() {
         if (ended) return true;
+        if (!child) {
+            struct pollfd entry = {pidfd, POLLIN, 0};
+            int r;
+            while ((r = ::poll(&entry, 1, 0)) < 0 && errno == EINTR) {
+            }
+            if (r <= 0) return false;
+            ended = true;
+            status = -1;
+            return true;
+        }
         int s = 0;
         pid_t r;
         while ((r = ::waitpid(pid, &s, WNOHANG)) < 0 && errno == EINTR) {
@@ -56,6 +69,7 @@ struct Process::State {
     }
 
     uint32_t code() const {
+        if (!child) return terminated ? terminationCode : 0xFFFFFFFFu;
         if (status == -1) return 0xFFFFFFFFu;
         if (terminated && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return terminationCode;
         return static_cast<uint32_t>(exitCodeOfStatus(status));
@@ -67,7 +81,7 @@ Process::Process() = default;
 Process::~Process() {
     if (!state_) return;
     std::lock_guard<std::mutex> lock(state_->mutex);
-    if (!state_->collect()) collectInBackground(state_->pid);
+    if (state_->child && !state_->collect()) collectInBackground(state_->pid);
 }
 
 Process::Process(Process&& other) noexcept : state_(std::move(other.state_)) {}
@@ -129,7 +143,9 @@ Result Process::terminate(uint32_t exitCode) {
     State& state = *state_;
     std::lock_guard<std::mutex> lock(state.mutex);
     // Once the end is collected the id is free for another process, which must never get the
-    // signal; until then the ended program holds it.
+    // signal; until then the ended program holds it. An opened process may have ended unseen: the
+    // signal would then reach nothing and be reported as ending it.
+    if (!state.child) state.collect();
     if (state.ended) return Result::error(kErrorAccessDenied);
     int rc = state.pidfd >= 0 ? ::pidfd_send_signal(state.pidfd, SIGKILL, nullptr, 0) : ::kill(state.pid, SIGKILL);
     if (rc != 0) return Result::fromErrno(errno);
@@ -216,6 +232,30 @@ Result startProcess(const std::vector<std::string>& arguments, const ProcessOpti
     state->pid = pid;
     // The child cannot be collected before this, so the id is still its own.
     state->pidfd = ::pidfd_open(pid, 0);
+    process.state_ = std::move(state);
+    return Result::success();
+}
+
+Result openProcess(uint32_t id, Process& process) {
+    process = Process();
+    if (id == 0 || id > uint32_t(std::numeric_limits<pid_t>::max())) return Result::error(kErrorInvalidParameter);
+    // The descriptor names this one process for as long as it is held, so a signal never reaches
+    // another process that got the id after this one ended. The state closes it on every road.
+    auto state = std::make_unique<Process::State>();
+    state->pid = pid_t(id);
+    state->child = false;
+    state->pidfd = ::pidfd_open(state->pid, 0);
+    if (state->pidfd < 0) {
+        // EINVAL: a thread of a process, not the process.
+        if (errno == ESRCH || errno == EINVAL) return Result::error(kErrorInvalidParameter);
+        return Result::fromErrno(errno);
+    }
+    // Signal 0 is never sent: it only asks whether this program may end the process.
+    if (::pidfd_send_signal(state->pidfd, 0, nullptr, 0) != 0) {
+        if (errno == EPERM) return Result::error(kErrorAccessDenied);
+        if (errno == ESRCH) return Result::error(kErrorInvalidParameter);
+        return Result::fromErrno(errno);
+    }
     process.state_ = std::move(state);
     return Result::success();
 }

@@ -260,6 +260,53 @@ TEST(HostProcess, OneThreadWaitsWhileAnotherTerminates) {
     EXPECT_EQ(code, 5u);
 }
 
+TEST(HostProcess, AnOpenedProcessIsWaitedForAndEndedThoughThisProgramDidNotStartIt) {
+    ScopedMachineRoot root;
+    fs::create_directories(root.path() + "/drive_c");
+    // The shell starts the sleep and ends, so the sleep is no child of this program.
+    ProcessOptions options;
+    options.output = StandardStream::file("C:\\pid.txt", StreamOpen::CreateOrTruncate);
+    ASSERT_EQ(runToEnd({"/bin/sh", "-c", "/bin/sleep 300 & echo $!"}, options), 0u);
+    const uint32_t id = uint32_t(std::stoul(fileText(root.path() + "/drive_c/pid.txt")));
+    Process opened;
+    host::Result r = host::openProcess(id, opened);
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(opened.id(), id);
+    uint32_t code = 0;
+    ASSERT_TRUE(opened.exitCode(code).ok());
+    EXPECT_EQ(code, host::kStillActive);
+    EXPECT_EQ(opened.wait(0).code, host::kErrorWaitTimeout);
+    ASSERT_TRUE(opened.terminate(0).ok());
+    ASSERT_TRUE(opened.wait(120000).ok());
+    ASSERT_TRUE(opened.exitCode(code).ok());
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(opened.terminate(0).code, host::kErrorAccessDenied);
+
+    // A second handle on a program this one started: dropping it leaves the end to the first
+    // handle, and ending through it shows in both.
+    Process child;
+    ASSERT_TRUE(host::startProcess({"/bin/sleep", "300"}, {}, child).ok());
+    {
+        Process dropped;
+        ASSERT_TRUE(host::openProcess(child.id(), dropped).ok());
+    }
+    ASSERT_TRUE(host::openProcess(child.id(), opened).ok());
+    ASSERT_TRUE(opened.terminate(3).ok());
+    ASSERT_TRUE(child.wait(120000).ok());
+    ASSERT_TRUE(child.exitCode(code).ok());
+    EXPECT_EQ(code, 128u + 9u);  // SIGKILL, from elsewhere
+    ASSERT_TRUE(opened.wait(120000).ok());
+    ASSERT_TRUE(opened.exitCode(code).ok());
+    EXPECT_EQ(code, 3u);
+
+    // No process has the id that the system never gives.
+    const uint32_t beyond = uint32_t(std::stoul(fileText("/proc/sys/kernel/pid_max")));
+    for (uint32_t none : {0u, beyond, 0xFFFFFFFFu}) {
+        EXPECT_EQ(host::openProcess(none, opened).code, host::kErrorInvalidParameter) << none;
+        EXPECT_FALSE(opened.valid());
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The process list.
 
@@ -333,6 +380,9 @@ TEST(HostProcessList, AnotherUsersProgramIsListedByNameWithoutItsPath) {
         } else {
             ++unreadable;
             EXPECT_EQ(p.path, "");
+            // Nor may this user end it.
+            Process other;
+            EXPECT_EQ(host::openProcess(p.id, other).code, host::kErrorAccessDenied);
         }
     }
     EXPECT_GE(readable, 1);
