@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,6 +74,12 @@ constexpr int32_t kKnownFolderCreate = 0x8000;
 // kErrorInvalidParameter; a folder that cannot be made gives the system's error. path is set
 // only on success.
 Result knownFolderPath(int32_t folderAndFlags, std::string& path);
+
+// For tests: a hook asked first by every knownFolderPath, with the value and flags the caller
+// gave, so that a failure of the shell's query can be forced. An error it returns fails that
+// query as the system's own would; an empty hook removes it. Returns the hook it replaces.
+using KnownFolderFaultHook = std::function<Result(int32_t folderAndFlags)>;
+KnownFolderFaultHook setKnownFolderFaultHook(KnownFolderFaultHook hook);
 
 // Every folder of the table as an engine path, whether a CSIDL value names it or not, in table
 // order: the folders that belong to the machine and that no installation may take for its own.

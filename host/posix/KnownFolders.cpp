@@ -6,10 +6,12 @@
 
 #include <cerrno>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "host/Environment.h"
 #include "host/PathMapping.h"
+#include "host/posix/Hook.h"
 #include "host/posix/NativeDirectories.h"
 
 namespace host {
@@ -18,6 +20,8 @@ namespace {
 
 constexpr const char* kSystemDrive = "C:";
 constexpr int32_t kNoFolderValue = -1;
+
+using FaultHook = ReplaceableHook<KnownFolderFaultHook>;
 
 enum class Base { Drive, Profile };
 
@@ -141,6 +145,10 @@ Result makeFolder(const std::string& path) {
 }  // namespace
 
 Result knownFolderPath(int32_t folderAndFlags, std::string& path) {
+    if (KnownFolderFaultHook hook = FaultHook::instance().get()) {
+        Result forced = hook(folderAndFlags);
+        if (!forced.ok()) return forced;
+    }
     const bool create = (folderAndFlags & kKnownFolderCreate) != 0;
     const KnownFolder* folder = findFolder(folderAndFlags & ~kKnownFolderCreate);
     if (folder == nullptr) return Result::error(kErrorInvalidParameter);
@@ -151,6 +159,10 @@ Result knownFolderPath(int32_t folderAndFlags, std::string& path) {
     }
     path = std::move(answer);
     return Result::success();
+}
+
+KnownFolderFaultHook setKnownFolderFaultHook(KnownFolderFaultHook hook) {
+    return FaultHook::instance().replace(std::move(hook));
 }
 
 std::vector<std::string> knownFolderPaths() {
