@@ -1,0 +1,16 @@
+// The entries of the system's list of installed programs: a key per application, named by its
+// full name, below one key of HKEY_LOCAL_MACHINE, in the native or the 32-bit registry view.
+#pragma once
+
+#include <cstdint>
+
+constexpr const char* kUninstallKeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+// The flag bit that asks for the 32-bit view's entries.
+constexpr int32_t kUninstallEntry32BitView = 1;
+
+// The UninstallString of the application's entry, as UTF-8 into buffer (size bytes with the
+// terminator). False when the entry or the value is missing, the value is not a plain string
+// (REG_SZ), it holds more than size bytes of data as the registry counts them (UTF-16 with its
+// terminator), or its text does not fit whole: a cut command would run something else. The
+// buffer holds the empty text after any failure but a null argument.
+bool readUninstallString(const char* name, char* buffer, int32_t size, int32_t flags);
