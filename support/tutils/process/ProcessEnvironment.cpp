@@ -12,7 +12,13 @@ int32_t putEnvUtf8(const char* name, const char* value) {
 }
 
 void getEnvironmentVariableUtf8(String& out, const char* name) {
-    std::optional<std::string> value;
-    if (name != nullptr && *name != '\0') value = host::getEnv(name);
-    out.assign(value ? value->c_str() : "");
+    if (!findEnvironmentVariableUtf8(out, name)) out.assign("");
+}
+
+bool findEnvironmentVariableUtf8(String& out, const char* name) {
+    if (name == nullptr || *name == '\0') return false;
+    std::optional<std::string> value = host::getEnv(name);
+    if (!value) return false;
+    out.assign(value->c_str());
+    return true;
 }

@@ -40,6 +40,34 @@ TEST_F(ProcessEnvironment, SetsReadsAndRemovesVariables) {
     EXPECT_EQ(putEnvUtf8(kName, nullptr), 0);
 }
 
+// Only the finder tells a variable that is set but empty from one that is not set.
+TEST_F(ProcessEnvironment, FindsVariablesThatAreSetEvenWhenEmpty) {
+    struct Case {
+        const char* name;
+        const char* value;  // null: not set
+        bool found;
+        const char* out;
+    };
+    const Case cases[] = {
+        {kName, "C:\\x y", true, "C:\\x y"},
+        {kName, "", true, ""},
+        {kName, nullptr, false, "stale"},
+        {nullptr, nullptr, false, "stale"},
+        {"", nullptr, false, "stale"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name ? c.name : "(null)") + " = " + (c.value ? c.value : "(not set)"));
+        if (c.value != nullptr)
+            ASSERT_TRUE(host::setEnv(kName, c.value).ok());
+        else
+            host::unsetEnv(kName);
+        String out("stale");
+        EXPECT_EQ(findEnvironmentVariableUtf8(out, c.name), c.found);
+        EXPECT_EQ(ostra_test::shown(out), c.out);
+        EXPECT_EQ(valueOf(c.name), c.found ? c.out : "");
+    }
+}
+
 TEST_F(ProcessEnvironment, RefusesNamesThatCannotBeSet) {
     const char* names[] = {nullptr, "", "A=B"};
     for (const char* name : names) {
