@@ -91,3 +91,11 @@ bool startsWithIgnoringCase(const char* text, const char* prefix) {
     std::string_view start(prefix != nullptr ? prefix : "");
     return whole.size() >= start.size() && host::equalsNoCase(whole.substr(0, start.size()), start);
 }
+
+bool equalsIgnoringCaseN(const char* a, const char* b, int32_t count) {
+    if (count <= 0) return true;
+    if (a == nullptr) a = "";
+    if (b == nullptr) b = "";
+    const size_t n = static_cast<size_t>(count);
+    return host::equalsNoCase({a, strnlen(a, n)}, {b, strnlen(b, n)});
+}

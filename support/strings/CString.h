@@ -37,3 +37,6 @@ int32_t compareStringsN(const char* a, const char* b, int32_t count);
 bool equalsIgnoringCase(const char* a, const char* b);
 // Whether the text begins with the prefix, compared the same way.
 bool startsWithIgnoringCase(const char* text, const char* prefix);
+// equalsIgnoringCase over at most the first count bytes of each text, a NUL ending a text
+// before them; a count of 0 or less compares nothing and gives true.
+bool equalsIgnoringCaseN(const char* a, const char* b, int32_t count);

@@ -187,4 +187,28 @@ TEST(CString, StartsWithIgnoringCase) {
     }
 }
 
+TEST(CString, EqualsIgnoringCaseN) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int32_t count;
+        bool equal;
+    } cases[] = {
+        {"MyVarX", "myvarY", 5, true},   // only the first five bytes count
+        {"MyVarX", "myvarY", 6, false},
+        {"MyVar", "myvarY", 6, false},   // one text ends within the count
+        {"MyVar", "MYVAR", 1024, true},
+        {"@", "`", 1, false},
+        {"a", "b", 0, true},             // nothing compared
+        {"a", "b", -1, true},
+        {nullptr, "", 3, true},
+        {nullptr, "a", 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a ? c.a : "(null)") + " vs " + (c.b ? c.b : "(null)") + " over " +
+                     std::to_string(c.count));
+        EXPECT_EQ(equalsIgnoringCaseN(c.a, c.b, c.count), c.equal);
+    }
+}
+
 }  // namespace
