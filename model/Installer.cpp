@@ -36,6 +36,11 @@ void Installer::setMessageList(MessageList* list) {
     ownsMessageList_ = false;
 }
 
+void Installer::setDebugLog(PFileConsole* log, int32_t level) {
+    debugLog_ = log;
+    debugLevel_ = level;
+}
+
 DialogDesc* Installer::GetExitConfirmationDialog() {
     return hasExitConfirmation_ != 0 ? &exitConfirmationDialog_ : nullptr;
 }

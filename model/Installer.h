@@ -71,6 +71,10 @@ public:
     void setMessageList(MessageList* list);
     MessageList* messageList() const { return messageList_; }
 
+    // The console that gets the engine's progress, error and warning lines (not owned; none:
+    // they go nowhere) and the debug level.
+    void setDebugLog(PFileConsole* log, int32_t level);
+
     // The interface operations that read the installer's state as it stands.
     DialogDesc* GetExitConfirmationDialog() override;
     int32_t GetDialogCount() override;
@@ -176,6 +180,10 @@ public:
     virtual int32_t removeFirewallApplication(const char* path) = 0;
     virtual int32_t addFirewallPort(const FirewallPortDesc* port) = 0;
     virtual int32_t undoFirewallPort(const char* entry) = 0;
+
+    // The system folder of that name (PROGRAM_FILES, APPDATA, ...; compared with case) into
+    // path, without making it.
+    virtual void getSystemDirectory(ErrorChain** error, const char* name, String* path) = 0;
 
 protected:
     // In the order of construction.

@@ -14,7 +14,9 @@ class CapturedLog : public PFileConsole {
 public:
     CapturedLog() { flags = 0; }
 
-    void Write(const char* bytes, int32_t length) override { text_.append(bytes, static_cast<size_t>(length)); }
+    void Write(const char* bytes, int32_t length) override {
+        if (bytes != nullptr && length > 0) text_.append(bytes, static_cast<size_t>(length));
+    }
 
     // The lines written so far, without their line ends.
     std::vector<std::string> lines() const {

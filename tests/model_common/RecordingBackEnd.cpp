@@ -260,4 +260,11 @@ int32_t RecordingBackEnd::undoFirewallPort(const char* entry) {
     return resultOr(answerFor("undoFirewallPort", entry), 2);
 }
 
+void RecordingBackEnd::getSystemDirectory(ErrorChain** error, const char* name, String* path) {
+    calls.note("getSystemDirectory", name);
+    const Answer* answer = answerFor("getSystemDirectory", name);
+    if (answer != nullptr && !answer->fails() && path != nullptr) path->assign(answer->text.c_str());
+    reportError(error, "getSystemDirectory", answer);
+}
+
 }  // namespace ostra_test

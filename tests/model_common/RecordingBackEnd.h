@@ -11,7 +11,7 @@
 // Keys (the argument that tells calls apart; null texts are the empty key): the application or
 // entry name, the publisher, the executable, the environment variable's name, the INI file, the
 // shortcut's link path, the program, the firewall path or entry, the action-log entry of an undo,
-// the expression of EvaluateCondition, ExpandString and ExpandToString.
+// the system folder's name, the expression of EvaluateCondition, ExpandString and ExpandToString.
 #pragma once
 
 #include <string>
@@ -73,6 +73,7 @@ public:
     int32_t removeFirewallApplication(const char* path) override;
     int32_t addFirewallPort(const FirewallPortDesc* port) override;
     int32_t undoFirewallPort(const char* entry) override;
+    void getSystemDirectory(ErrorChain** error, const char* name, String* path) override;
 
 private:
     const Answer* answerFor(const char* operation, const char* key) const;
