@@ -75,6 +75,55 @@ public:
     // they go nowhere) and the debug level.
     void setDebugLog(PFileConsole* log, int32_t level);
 
+    // The variables (model/variables/). Names compare without regard to case over their first
+    // 1024 characters, the record made last winning; values are copied bounded by the size.
+    // GetVariable: the record's index; -1 unknown (the buffer left as it was); -2 a predefined
+    // name, an environment variable or an existence test; -3 a variable of an embedded
+    // installer. A name may carry a substring modifier (name:start:length).
+    int32_t GetVariable(const char* name, char* buffer, int32_t size) override;
+    // setVariable with the keep request alone: the value changes, the expression, the default
+    // and the verbatim flag stay, and the recalculate flag is cleared.
+    int32_t SetVariable(const char* name, const char* value) override;
+    // The default of the variable, the embedded installers asked first; for a predefined name,
+    // an environment variable or a test, its value. The lookup's code.
+    int32_t GetVariableDefault(const char* name, char* buffer, int32_t size) override;
+    // -2 for a name of the fixed set (its value written when a buffer is given), -1 for any
+    // other name or when the value cannot be had.
+    int32_t getPredefinedVariable(const char* name, char* buffer, int32_t size);
+    // The index of the last record of that name, or -1.
+    int32_t findVariable(const char* name) const;
+    // A flag of setVariable, never stored: the record keeps its own flags.
+    static constexpr int32_t kKeepFlags = 65536;
+    // Creates or updates a record (null texts are not given); 0 when it was stored, -1 for a
+    // name that cannot be set. A name Alias/name goes to that embedded installer, a name $NAME
+    // sets the process environment (and gives -1).
+    int32_t setVariable(const char* name, const char* value, const char* expression, int32_t flags,
+                        const char* defaultValue);
+    // Recomputes every recalculated variable but the one that changed (-1: none), each after
+    // the variables its expression names; nothing while recalculation is suspended.
+    void recalculateVariables(int32_t changed);
+    // While suspended, recalculateVariables does nothing; the DefValues are read meanwhile.
+    void setRecalculationSuspended(bool suspended) { readingDefaults_ = suspended ? 1 : 0; }
+    // The text with each $name replaced by its value; false when a name is unknown or the
+    // result and its terminator do not fit into size bytes (the destination's text is then
+    // not defined).
+    bool expandVariables(const char* text, char* destination, int32_t size);
+    // The places of isVariableIncluded's mask.
+    static constexpr int32_t kActionLog = 1;
+    static constexpr int32_t kAnswerFile = 2;
+    // Whether the variable may be written to the places of the mask: not a temporary one, and
+    // not excluded from one of them.
+    bool isVariableIncluded(const char* name, int32_t mask) const;
+    // The embedded installer of the alias (compared with case; null: the first without an
+    // alias), or -1.
+    int32_t findEmbeddedInstaller(const char* alias) const;
+    // For Alias/name, that embedded installer's GetVariable of the name, with the installer in
+    // *owner; -1 (and no owner) when there is no such installer.
+    int32_t getEmbeddedVariable(const char* text, char* buffer, int32_t length, Installer** owner);
+    // getEmbeddedVariable, falling back to this installer's GetVariable of the whole text when
+    // that gives -1.
+    int32_t resolveAliasVariable(const char* text, char* buffer, int32_t length, Installer** owner);
+
     // The interface operations that read the installer's state as it stands.
     DialogDesc* GetExitConfirmationDialog() override;
     int32_t GetDialogCount() override;
@@ -122,8 +171,14 @@ public:
     // Removes another installed application inside this process; 0 on success. Engine: -1.
     virtual int32_t uninstallOtherApplication(InstallerUI* ui, const char* applicationName, const char* actionLogPath,
                                               bool backup);
-    // Sets a variable from an assignment text "[NAME]='value'".
+    // Sets a variable from an assignment text "[NAME]='value'": SetVariable's result, or -1.
     virtual int32_t AssignVariable(const char* assignment);
+    // The kinds of ResetVariable; any other kind expands the expression and clears the
+    // recalculate flag.
+    static constexpr int32_t kResetRecalculated = 1;  // expands the expression, sets the flag
+    static constexpr int32_t kResetToDefault = 2;     // the value becomes the default
+    // Resets a table variable (Alias/name reaching an embedded installer); 0, or -1 when the
+    // name is no table variable. The variables that depend on it are not recalculated.
     virtual int32_t ResetVariable(const char* name, int32_t kind);
     // Whether the system's list of installed programs has an entry of that name (null: this
     // product); flag bit 0 selects the 32-bit view. Engine: false.
@@ -260,4 +315,14 @@ protected:
     // Every progress and error line of the engine goes here when set; not owned.
     PFileConsole* debugLog_ = nullptr;
     int32_t debugLevel_ = 0;
+
+private:
+    // Parts of the variable lookup: whether an existence test holds (?name), the lookup of a
+    // name without its modifier, and the predefined forms that ask the description, the
+    // machine's folders and its proxy settings (the text stays valid while holder lives).
+    bool variableExists(const char* name);
+    int32_t lookUpVariable(const char* name, char* buffer, int32_t size);
+    int32_t getDescriptionText(const char* path, char* buffer, int32_t size);
+    int32_t getShellFolder(const char* folder, char* buffer, int32_t size);
+    const char* proxyFor(bool https, String& holder);
 };
