@@ -66,6 +66,19 @@ public:
     // deletes no temporary file: the end of the run does that first.
     ~Installer() override;
 
+    // Variables in texts and conditions (model/conditions/). ExpandString replaces each [name]
+    // by the variable's value (GetVariable); an unknown one stays as written, or with
+    // kExpandFailOnUnknown makes the expansion fail (0, the destination emptied). Otherwise the
+    // result is the size the whole expansion needs (its length plus 1) whatever the size given;
+    // output beyond size - 1 characters is dropped, and a destination is always terminated. An
+    // empty text gives 0.
+    int32_t ExpandString(const char* expression, char* buffer, int32_t size, int32_t flags) override;
+    // ExpandString into the String; 0, leaving the String unchanged, when it gives nothing.
+    int32_t ExpandToString(const char* expression, String* out, int32_t flags) override;
+    // The condition expanded into the condition buffer, which grows as needed, then evaluated:
+    // 1 holds (an empty condition too), 0 does not hold, -1 a malformed one, with a warning.
+    int32_t EvaluateCondition(const char* expression) override;
+
     // Makes the list the installer's message list, not owned (an integrated uninstallation
     // writes into its parent's); the list held before is deleted when it was the installer's own.
     void setMessageList(MessageList* list);

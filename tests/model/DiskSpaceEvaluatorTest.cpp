@@ -309,7 +309,9 @@ TEST(DiskSpaceEvaluator, AnEmptyPathIsExpandedFailingOnUnknownVariables) {
     twoDestinations(s);
     s.owner.calls.clear();
     s.evaluate({"DATA_DIR"});
-    EXPECT_EQ(s.owner.calls.lines(), std::vector<std::string>{"ExpandToString([DATA_DIR], 1)"});
+    // The engine's ExpandToString goes on to ExpandString with the same flag.
+    EXPECT_EQ(s.owner.calls.lines(),
+              (std::vector<std::string>{"ExpandToString([DATA_DIR], 1)", "ExpandString([DATA_DIR], 1)"}));
 }
 
 TEST(DiskSpaceEvaluator, OnlyFilesBelowATrackedVariableAreAdded) {
