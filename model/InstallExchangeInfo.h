@@ -34,6 +34,13 @@ public:
     // expansion fail (result 0, nothing expanded) instead of staying in the text as written.
     static constexpr int32_t kExpandFailOnUnknown = 1;
 
+    // Run states (SetState, GetState); the front ends enable their buttons by them.
+    static constexpr int32_t kStateReady = 0;
+    static constexpr int32_t kStateOperation = 1;     // an installation or uninstallation operation runs
+    static constexpr int32_t kStateCheckFailed = 3;   // the current dialog's check failed: no going on
+    static constexpr int32_t kStateFieldInvalid = 4;  // a field of the graphical front end does not validate
+    static constexpr int32_t kStateBusy = 5;          // a dialog flagged Busy runs its operation
+
     InstallExchangeInfo() = default;
     InstallExchangeInfo(const InstallExchangeInfo&) = delete;
     InstallExchangeInfo& operator=(const InstallExchangeInfo&) = delete;

@@ -79,6 +79,31 @@ public:
     // 1 holds (an empty condition too), 0 does not hold, -1 a malformed one, with a warning.
     int32_t EvaluateCondition(const char* expression) override;
 
+    // The product description (model/product/), read from the parsed description on every
+    // call. The copies give -1 without the element or its text, else 0 with at most size - 2
+    // characters.
+    int32_t GetFullName(char* buffer, int32_t size) override;
+    int32_t GetMajorVersion(char* buffer, int32_t size) override;
+    int32_t GetWebsite(char* buffer, int32_t size) override;
+    int32_t GetSupportEmail(char* buffer, int32_t size) override;
+    int32_t GetInstallHelpURL(char* buffer, int32_t size) override;
+    // The Title expanded; without one the full name, followed by " - ver. " and the version
+    // when there is one, or "Unknown title" and -1 without a full name.
+    int32_t GetTitle(char* buffer, int32_t size) override;
+    // Major.Minor, and .Minest when it has a text; -1 without the major or the minor version.
+    int32_t GetVersion(char* buffer, int32_t size) override;
+    // The uninstallation's paths and command, expanded: 0; 1 when the expansion gives nothing;
+    // -1 without the element or its text, and when the expansion does not fit the buffer.
+    int32_t GetInstallLogFile(char* buffer, int32_t size) override;
+    int32_t GetInstallBackupFile(char* buffer, int32_t size) override;
+    int32_t GetUninstallCmd(char* buffer, int32_t size) override;
+    int32_t GetUninstallXmlFile(char* buffer, int32_t size) override;
+    // The expanded text of AbortBusy (run state 5), AbortInstall (1) or Cancel (any other);
+    // *skip is the result of its Skip condition when it has one, else 0. Returns out.
+    String* GetAbortMessage(String* out, int32_t state, int32_t* skip) override;
+    // -1 when the description has no ProductDesc element anywhere, else 0.
+    int32_t readProductDesc();
+
     // Makes the list the installer's message list, not owned (an integrated uninstallation
     // writes into its parent's); the list held before is deleted when it was the installer's own.
     void setMessageList(MessageList* list);
