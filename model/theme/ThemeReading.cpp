@@ -3,18 +3,12 @@
 #include <cstring>
 
 #include "model/Installer.h"
+#include "model/conditions/ConditionApplies.h"
 #include "model/dialogs/AttributeReading.h"
 
 namespace {
 
 constexpr const char* kCustomGroup = "CustomGroup";
-
-// A theme and each of its entries apply unless their Condition gives 0 or less; an erroneous
-// Condition (-1) therefore leaves them out.
-bool applies(InstallExchangeInfo& engine, const char* condition) {
-    if (condition == nullptr || condition[0] == '\0') return true;
-    return engine.EvaluateCondition(condition) > 0;
-}
 
 bool isCustomGroup(const PXMLTag& tag) { return std::strcmp(tag.name, kCustomGroup) == 0; }
 
@@ -26,7 +20,7 @@ struct ThemeReader {
     PFileConsole* log;
 
     void readChild(int32_t child, const PXMLTag& tag) {
-        if (!applies(engine, description.GetAttribute(child, "Condition"))) return;
+        if (!conditionApplies(engine, description.GetAttribute(child, "Condition"))) return;
         if (tag.text == nullptr || tag.text[0] == '\0') return;
         uint32_t colour = theme.parseColour(tag.text, description.GetAttribute(child, "Opacity"));
         if (isCustomGroup(tag)) {
@@ -55,7 +49,7 @@ void Installer::readColourTheme() {
     GrowableArray<int32_t> children;
     for (int32_t theme = description_.FindTag("ColourTheme", -1); theme >= 0;
          theme = description_.FindTag("ColourTheme", theme)) {
-        if (!applies(*this, description_.GetAttribute(theme, "Condition"))) continue;
+        if (!conditionApplies(*this, description_.GetAttribute(theme, "Condition"))) continue;
         skin_ = 1;
         static_cast<void>(children.setCount(0));
         if (description_.GetChildren(theme, children) != 0) continue;
