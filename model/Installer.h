@@ -101,6 +101,12 @@ public:
     // The expanded text of AbortBusy (run state 5), AbortInstall (1) or Cancel (any other);
     // *skip is the result of its Skip condition when it has one, else 0. Returns out.
     String* GetAbortMessage(String* out, int32_t state, int32_t* skip) override;
+    // The text of Installation/GlobalSettings/<name>; an empty handle without a name, a setting
+    // or its text. Returns out.
+    String* getGlobalSetting(String* out, const char* name);
+    // Whether a global setting is on: when it is absent or empty, or when its condition gives
+    // more than 0. A malformed setting (-1) is off.
+    bool globalSettingHolds(const char* name);
     // -1 when the description has no ProductDesc element anywhere, else 0.
     int32_t readProductDesc();
 
