@@ -101,6 +101,11 @@ public:
     // The expanded text of AbortBusy (run state 5), AbortInstall (1) or Cancel (any other);
     // *skip is the result of its Skip condition when it has one, else 0. Returns out.
     String* GetAbortMessage(String* out, int32_t state, int32_t* skip) override;
+    // The payload reader's bytes of the alias, with the reader's error.
+    void GetAliasData(ErrorChain** error, const char* alias, PayloadData* data) override;
+    // Where the file of the alias is installed: its Dest expanded, a backslash, the file's own
+    // name. -1, the buffer unchanged, for an unknown alias and for a path that does not fit whole.
+    int32_t GetFileSetDest(const char* alias, char* buffer, int32_t size) override;
     // The text of Installation/GlobalSettings/<name>; an empty handle without a name, a setting
     // or its text. Returns out.
     String* getGlobalSetting(String* out, const char* name);

@@ -27,6 +27,8 @@ public:
         return 0;
     }
 
+    using Installer::payload_;
+
     const char* conditionBuffer() const { return conditionBuffer_.get(); }
     int32_t conditionBufferSize() const { return conditionBufferSize_; }
 };
