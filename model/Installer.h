@@ -112,6 +112,9 @@ public:
     // Whether a global setting is on: when it is absent or empty, or when its condition gives
     // more than 0. A malformed setting (-1) is off.
     bool globalSettingHolds(const char* name);
+    // Shows the image of Installation/SplashScreen through a graphical front end; a warning in
+    // the debug log for an image that cannot be had and for a width or height below 1.
+    void readSplashScreen(InstallerUI* ui);
     // -1 when the description has no ProductDesc element anywhere, else 0.
     int32_t readProductDesc();
 

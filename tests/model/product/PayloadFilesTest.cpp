@@ -1,5 +1,5 @@
-// The payload's files as the front ends ask for them: a file's bytes, and where an installation
-// puts the file of an alias.
+// The payload's files as the front ends ask for them: a file's bytes, where an installation puts
+// the file of an alias, and the splash screen.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,10 +11,12 @@
 #include "support/errors/ErrorChain.h"
 
 #include "model/TableInstaller.h"
+#include "model_common/RecordingUI.h"
 
 namespace {
 
 using model_test::TableInstaller;
+using ostra_test::Answer;
 
 const std::string kFileSets = R"(<OstraGroupInstallation><Installation>
   <FileSet>
@@ -110,6 +112,21 @@ protected:
         ASSERT_FALSE(error) << error.get()->message;
     }
 
+    // What the front end was shown and the warnings of readSplashScreen over the description,
+    // with a graphical front end or a console one.
+    std::vector<std::string> splash(const std::string& element, bool graphical) {
+        TableInstaller installer;
+        open(installer);
+        EXPECT_TRUE(installer.describe("<OstraGroupInstallation><Installation>" + element +
+                                       "</Installation></OstraGroupInstallation>"));
+        ostra_test::RecordingUI ui;
+        ui.answers.set("isGraphical", Answer::of(graphical ? 1 : 0));
+        installer.readSplashScreen(&ui);
+        std::vector<std::string> seen = ui.calls.of("showSplashScreen");
+        for (const std::string& line : installer.log.lines()) seen.push_back(line);
+        return seen;
+    }
+
     ostra_test::PackerWorkspace workspace_;
     TableInstaller installer_;
 };
@@ -136,6 +153,33 @@ TEST_F(PayloadFiles, AliasDataComesFromThePayloadWithTheReadersError) {
     EXPECT_EQ(error.code(), expected.code());
     EXPECT_STREQ(error.get()->message, expected.get()->message);
     EXPECT_EQ(missing.buffer, nullptr);
+}
+
+TEST_F(PayloadFiles, SplashScreen) {
+    const std::string notFound = "WARNING: SplashScreen specified but splash image data was not found or is empty: ";
+    const std::string badSize = "WARNING: SplashScreen dimensions are invalid or not specified.";
+    struct Case {
+        const char* element;
+        bool graphical;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {R"(<SplashScreen width="300" Height="200">splash.png</SplashScreen>)", true,
+         {"showSplashScreen(3005, 300, 200)"}},
+        {R"(<SplashScreen width="300" height="200">splash.png</SplashScreen>)", false, {}},
+        {R"(<Other>splash.png</Other>)", true, {}},
+        {R"(<SplashScreen width="300" height="200">missing.png</SplashScreen>)", true,
+         {notFound + "alias=missing.png, size=0"}},
+        {R"(<SplashScreen width="300" height="200">empty.png</SplashScreen>)", true,
+         {notFound + "alias=empty.png, size=0"}},
+        {R"(<SplashScreen width="300" height="200"></SplashScreen>)", true, {notFound + "alias=, size=0"}},
+        {R"(<SplashScreen width="300">splash.png</SplashScreen>)", true, {badSize}},
+        {R"(<SplashScreen width="0" height="200">splash.png</SplashScreen>)", true, {badSize}},
+        {R"(<SplashScreen width="wide" height="200">splash.png</SplashScreen>)", true, {badSize}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.element) + (c.graphical ? " graphical" : " console"));
+        EXPECT_EQ(splash(c.element, c.graphical), c.expected);
+    }
 }
 
 }  // namespace
