@@ -15,6 +15,7 @@
 #include "model/FileSetDesc.h"
 #include "support/errors/ErrorChain.h"
 
+#include "model/TableInstaller.h"
 #include "model_common/RecordingBackEnd.h"
 
 namespace {
@@ -63,9 +64,12 @@ InstallFileDesc file(const char* dest, int32_t size, const char* condition) {
     return record;
 }
 
-// An installer whose conditions and expansions answer from its table, with its evaluator.
-struct Scenario {
-    RecordingBackEnd owner;
+// An installer whose conditions and expansions answer from its table, with its evaluator; or,
+// with a TableInstaller, one whose variables answer from a table and whose conditions are the
+// engine's own.
+template <class Owner = RecordingBackEnd>
+struct BasicScenario {
+    Owner owner;
     DiskSpaceEvaluator& evaluator = *owner.GetDiskSpaceEvaluator();
 
     void track(const char* name) { evaluator.addTrackedVariable(name); }
@@ -113,6 +117,7 @@ struct Scenario {
 
     int32_t sets = 0;
 };
+using Scenario = BasicScenario<>;
 
 // Two destination variables, each with a file of 100 and one of 20 bytes under the component
 // variable COMP, and a file of 5 bytes that every selection includes once APP is reported.
@@ -349,6 +354,43 @@ TEST(DiskSpaceEvaluator, DependenciesAreTheBracketedNamesOfBothConditions) {
     for (const char* name : {"INSTALL_DIR", "A", "B", "SET", "$PATH"}) EXPECT_TRUE(s.evaluator.isTracked(name)) << name;
     for (const char* name : {"unclosed", "[unclosed", "a", "C", ""}) EXPECT_FALSE(s.evaluator.isTracked(name)) << name;
     EXPECT_FALSE(s.evaluator.isTracked(nullptr));
+}
+
+TEST(DiskSpaceEvaluator, DependenciesAreEvaluatedAgainOnTheRealConditions) {
+    ScopedMachineRoot root;
+    ostra_test::writeNativeFile(root.path() + "/drive_c/A/keep", "");
+    BasicScenario<model_test::TableInstaller> s;
+    auto& variables = s.owner.variables;
+    variables = {{"EDITION", "full"}, {"COMP", "1"}, {"LEVEL", "0"}};
+    s.track("INSTALL_DIR");
+    s.addSet("'[EDITION]'=~'FULL'");
+    s.addSet("");
+    s.addFile("[INSTALL_DIR]", 100, "'[COMP]'=='1'", 0);
+    s.addFile("[INSTALL_DIR]", 20, "'[COMP]'=='1' ; [LEVEL]>=2", 1);
+    // A lone "=" is malformed, and an erroneous condition counts as holding.
+    s.addFile("[INSTALL_DIR]", 3, "[COMP]=1", 1);
+    s.change("INSTALL_DIR", "C:\\A");
+    auto required = [&s]() {
+        std::vector<std::string> lines = s.evaluate({"INSTALL_DIR"});
+        return lines.size() == 1 ? lines[0].substr(0, lines[0].find(' ', 5)) : "no single line";
+    };
+    struct Step {
+        const char* name;
+        const char* value;
+        std::string expected;
+    } steps[] = {
+        {"COMP", "1", "C:\\A 123"},
+        {"COMP", "0", "C:\\A 3"},
+        {"LEVEL", "2", "C:\\A 23"},
+        {"COMP", "1", "C:\\A 123"},
+        {"EDITION", "Lite", "C:\\A 23"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.name) + "=" + step.value);
+        variables[step.name] = step.value;
+        s.change(step.name, step.value);
+        EXPECT_EQ(required(), step.expected);
+    }
 }
 
 TEST(DiskSpaceEvaluator, NoValueDiffersFromTheEmptyText) {
