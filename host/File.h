@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -138,6 +139,29 @@ Result removeTree(std::string_view path);
 // followed, so the file it points to gets the contents and the link stays. A directory or a
 // read-only file (no owner write bit) is refused with kErrorAccessDenied.
 Result replaceFileContents(std::string_view path, std::string_view bytes);
+
+// The streamed form of replaceFileContents, for contents that come in pieces (a copy of a large
+// file): begin makes the new file beside the original, write appends to it, and commit flushes
+// it and renames it over the original, with the same guarantees: until commit succeeds the
+// original is as it was, and a replacement that is not committed, or fails, leaves nothing
+// behind. After a failure every later call gives that failure. The fault hook is asked as for
+// replaceFileContents, Write at every write.
+class FileReplacement {
+public:
+    FileReplacement();
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // Refuses what replaceFileContents refuses (a directory, a read-only file, a missing folder).
+    Result begin(std::string_view path);
+    Result write(const void* bytes, size_t size);
+    Result commit();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Reads the whole contents of a file. A missing file is kErrorFileNotFound (kErrorPathNotFound
 // when its folder is missing too), a directory kErrorAccessDenied.

@@ -464,28 +464,65 @@ Result removeTree(std::string_view path) {
     return Result::success();
 }
 
-Result replaceFileContents(std::string_view path, std::string_view bytes) {
-    Result r = checkPathName(path);
-    if (!r.ok()) return r;
+struct FileReplacement::State {
+    ReplacementFile file;
+    std::string path;
+    std::string target;
+    Result failure;
+    bool begun = false;
+    bool committed = false;
+};
+
+FileReplacement::FileReplacement() : state_(std::make_unique<State>()) {}
+
+// The replacement file removes itself when it was not committed.
+FileReplacement::~FileReplacement() = default;
+
+Result FileReplacement::begin(std::string_view path) {
+    State& s = *state_;
+    if (s.begun) return Result::error(kErrorInvalidHandle, path);
+    s.begun = true;
+    s.path = std::string(path);
+    s.failure = checkPathName(path);
+    if (!s.failure.ok()) return s.failure;
     std::string native = nativePath(path);
-    if (native.empty()) return Result::error(kErrorPathNotFound, path);
-    std::string target = replacementTarget(native);
+    if (native.empty()) return s.failure = Result::error(kErrorPathNotFound, path);
+    s.target = replacementTarget(native);
     struct stat existing;
-    if (::stat(target.c_str(), &existing) == 0) {
+    if (::stat(s.target.c_str(), &existing) == 0) {
         // A directory is not replaced, nor a read-only file: Windows refuses to write one even
         // for an administrator, and a rename would pass over the attribute.
         if (S_ISDIR(existing.st_mode) || (existing.st_mode & S_IWUSR) == 0)
-            return Result::error(kErrorAccessDenied, path);
+            return s.failure = Result::error(kErrorAccessDenied, path);
     }
-    std::string directory = parentOf(target);
-    if (!nativeIsDirectory(directory)) return Result::error(kErrorPathNotFound, path);
+    std::string directory = parentOf(s.target);
+    if (!nativeIsDirectory(directory)) return s.failure = Result::error(kErrorPathNotFound, path);
+    return s.failure = s.file.create(directory, ".");
+}
 
-    ReplacementFile replacement;
-    r = replacement.create(directory, ".");
-    if (r.ok()) r = replacement.write(bytes, path);
-    if (r.ok()) r = takeOverMode(replacement.descriptor(), target, path);
-    if (r.ok()) r = replacement.flush(path);
-    if (r.ok()) r = replacement.commit(target, path);
+Result FileReplacement::write(const void* bytes, size_t size) {
+    State& s = *state_;
+    if (!s.begun || s.committed) return Result::error(kErrorInvalidHandle, s.path);
+    if (!s.failure.ok()) return s.failure;
+    return s.failure = s.file.write(std::string_view(static_cast<const char*>(bytes), size), s.path);
+}
+
+Result FileReplacement::commit() {
+    State& s = *state_;
+    if (!s.begun || s.committed) return Result::error(kErrorInvalidHandle, s.path);
+    if (!s.failure.ok()) return s.failure;
+    s.failure = takeOverMode(s.file.descriptor(), s.target, s.path);
+    if (s.failure.ok()) s.failure = s.file.flush(s.path);
+    if (s.failure.ok()) s.failure = s.file.commit(s.target, s.path);
+    s.committed = s.failure.ok();
+    return s.failure;
+}
+
+Result replaceFileContents(std::string_view path, std::string_view bytes) {
+    FileReplacement replacement;
+    Result r = replacement.begin(path);
+    if (r.ok()) r = replacement.write(bytes.data(), bytes.size());
+    if (r.ok()) r = replacement.commit();
     return r;
 }
 

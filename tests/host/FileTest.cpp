@@ -459,6 +459,45 @@ TEST(HostReplaceFile, NewContentsKeepTheModeAndFollowALink) {
     EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"a.ini", "fresh.ini", "link.ini"}));
 }
 
+TEST(HostReplaceFile, AStreamedReplacementTakesEffectOnlyWhenCommitted) {
+    ScopedMachineRoot root;
+    const std::string dir = root.path() + "/drive_c/conf";
+    ostra_test::writeNativeFile(dir + "/a.ini", "original");
+    {
+        host::FileReplacement replacement;
+        ASSERT_TRUE(replacement.begin("C:\\conf\\a.ini").ok());
+        ASSERT_TRUE(replacement.write("first ", 6).ok());
+        ASSERT_TRUE(replacement.write("second", 6).ok());
+        EXPECT_EQ(ostra_test::readNativeFile(dir + "/a.ini"), std::optional<std::string>("original"));
+    }
+    // Never committed: the new file went with the replacement.
+    EXPECT_EQ(ostra_test::readNativeFile(dir + "/a.ini"), std::optional<std::string>("original"));
+    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"a.ini"});
+
+    host::FileReplacement replacement;
+    ASSERT_TRUE(replacement.begin("C:\\conf\\a.ini").ok());
+    ASSERT_TRUE(replacement.write("first ", 6).ok());
+    ASSERT_TRUE(replacement.write("second", 6).ok());
+    ASSERT_TRUE(replacement.commit().ok());
+    EXPECT_EQ(ostra_test::readNativeFile(dir + "/a.ini"), std::optional<std::string>("first second"));
+    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"a.ini"});
+    EXPECT_EQ(replacement.write("x", 1).code, host::kErrorInvalidHandle);
+
+    // A failed write fails the rest, and nothing changes.
+    int writes = 0;
+    ScopedReplaceFault fault([&](host::ReplaceStep step) {
+        return step == host::ReplaceStep::Write && ++writes == 2 ? host::Result::error(host::kErrorDiskFull)
+                                                                 : host::Result::success();
+    });
+    host::FileReplacement failing;
+    ASSERT_TRUE(failing.begin("C:\\conf\\a.ini").ok());
+    ASSERT_TRUE(failing.write("one", 3).ok());
+    EXPECT_EQ(failing.write("two", 3).code, host::kErrorDiskFull);
+    EXPECT_EQ(failing.commit().code, host::kErrorDiskFull);
+    EXPECT_EQ(ostra_test::readNativeFile(dir + "/a.ini"), std::optional<std::string>("first second"));
+    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"a.ini"});
+}
+
 TEST(HostReadFile, ReadsTheWholeFileOrSaysWhyNot) {
     ScopedMachineRoot root;
     std::string large(200000, '\0');  // more than one read's worth
