@@ -1,9 +1,20 @@
 #include "model/Installer.h"
 
+#include <cstdio>
 #include <new>
 
+#include "host/File.h"
 #include "support/errors/ErrorChain.h"
+#include "support/errors/Exceptions.h"
 #include "support/errors/MessageList.h"
+#include "support/tutils/files/InstallerFileUtils.h"
+
+namespace {
+
+// The block of a file copy.
+constexpr size_t kCopyBlockSize = 1024;
+
+}  // namespace
 
 Installer::Installer() {
     diskSpaceEvaluator_.setInstaller(this);
@@ -41,6 +52,23 @@ void Installer::setDebugLog(PFileConsole* log, int32_t level) {
     debugLevel_ = level;
 }
 
+void Installer::reportUnavailable(const char* operation) {
+    char line[MessageList::kEntrySize];
+    std::snprintf(line, sizeof line, "ERROR: %s is not available in this build", operation);
+    if (debugLog_ != nullptr) debugLog_->Printf("%s", line);
+    if (messageList_ != nullptr) (void)messageList_->add(line);
+}
+
+void Installer::reportUnavailable(ErrorChain** error, const char* operation) {
+    reportUnavailable(operation);
+    makeError(error, operation, -1, "ERROR: %s is not available in this build", operation);
+}
+
+void Installer::throwUnavailable(const char* operation) {
+    reportUnavailable(operation);
+    throw InstallerError("ERROR: %s is not available in this build", operation);
+}
+
 DialogDesc* Installer::GetExitConfirmationDialog() {
     return hasExitConfirmation_ != 0 ? &exitConfirmationDialog_ : nullptr;
 }
@@ -69,8 +97,40 @@ bool Installer::unregisterApplication(const char*) { return true; }
 void Installer::afterFileInstalled(const char*, const InstallFileDesc&) {}
 int32_t Installer::getActionLogPath(const char*, char*, int32_t) { return 0; }
 
-// Until the code they stand on exists, these engine bodies fail without touching anything:
-// the file operations (modifyFile, undoFileModification, copyFile).
-bool Installer::modifyFile(const char*, const char*, int32_t, char*, int32_t, InstallerUI*) { return false; }
-bool Installer::undoFileModification(const char*, InstallerUI*) { return false; }
-bool Installer::copyFile(const char*, const char*) { return false; }
+// The text-file modifications and the embedded installations are not built yet: they say so
+// and fail.
+bool Installer::modifyFile(const char*, const char*, int32_t, char*, int32_t, InstallerUI*) {
+    reportUnavailable("Installer::modifyFile");
+    return false;
+}
+
+bool Installer::undoFileModification(const char*, InstallerUI*) {
+    reportUnavailable("Installer::undoFileModification");
+    return false;
+}
+
+void Installer::commonInitEmbeddedInstaller(ErrorChain** error, std::unique_ptr<Installer>&, const InstallationEntry&) {
+    reportUnavailable(error, "Installer::commonInitEmbeddedInstaller");
+}
+
+// The copy is written beside the destination and renamed over it only once it is whole, so a
+// copy that fails half-way (a full disk, a source that cannot be read to its end) leaves the
+// destination as it was instead of destroyed.
+bool Installer::copyFile(const char* from, const char* to) {
+    if (from == nullptr || to == nullptr) return false;
+    std::FILE* source = InstallerFileUtils::openFile(from, "rb");
+    if (source == nullptr) return false;
+    host::FileReplacement destination;
+    bool copied = destination.begin(to).ok();
+    char block[kCopyBlockSize];
+    while (copied) {
+        size_t n = std::fread(block, 1, sizeof block, source);
+        if (n > 0 && !destination.write(block, n).ok()) copied = false;
+        if (n < sizeof block) {
+            if (std::ferror(source) != 0) copied = false;
+            break;
+        }
+    }
+    std::fclose(source);
+    return copied && destination.commit().ok();
+}

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "launcher/payload/DecompressManager.h"
 #include "model/CleanupLog.h"
@@ -41,6 +42,7 @@ class ParamList;
 class StringBuilder;
 struct FirewallPortDesc;
 struct InstallationEntry;
+struct PayloadData;
 struct RunProgramDesc;
 
 class Installer : public InstallExchangeInfo {
@@ -51,9 +53,14 @@ public:
     // Room reserved at construction in the file-set and file lists.
     static constexpr int32_t kReservedFileSets = 64;
     static constexpr int32_t kReservedFiles = 256;
-    // Bits of the init flags.
-    static constexpr uint8_t kInitFromActionLog = 1;  // an uninstallation, initialised from an action log
-    static constexpr uint8_t kInitPassedOn = 2;       // handed through init
+    // Bits of the init flags, which init takes as its mode.
+    static constexpr uint8_t kInitUninstallation = 1;  // initialised from an action log
+    static constexpr uint8_t kInitBackup = 2;          // the backup option, for the installation operations
+    static constexpr uint8_t kInitProductFiles = 4;    // the product files are loaded with the installer files
+    // The largest install description the parser takes.
+    static constexpr int64_t kMaxDescriptionSize = 0x7FFFFFFF;
+    // The payload entry that holds the install description.
+    static constexpr const char* kDescriptionAlias = "install.xml";
 
     // Every member as a new run finds it: no dialogs, no current dialog (-1), run state 0, an
     // exit-confirmation dialog of 760 x 520 that is not shown, every theme colour unset, a new
@@ -122,6 +129,39 @@ public:
     // writes into its parent's); the list held before is deleted when it was the installer's own.
     void setMessageList(MessageList* list);
     MessageList* messageList() const { return messageList_; }
+    // Loading. An installation (mode without kInitUninstallation) opens the payload of the file
+    // at path, whose overlay begins at offset, and parses its install description; an
+    // uninstallation opens the action log at path and leaves the description for
+    // unpackAndParseXML. Errors under "Installer::init".
+    void init(ErrorChain** error, const char* path, int64_t offset, uint8_t mode);
+    // The product files and the embedded installations of the payload that init opened.
+    void loadPayload(ErrorChain** error);
+    // Reads and parses the install description: the payload's, or the file named by the first
+    // line of the open action log. Nothing happens once a description is parsed. Errors under
+    // "Installer::unpackAndParseXML".
+    void unpackAndParseXML(ErrorChain** error);
+    // Frees the loaded blobs and the file-set and file lists; the payload's header stays read.
+    void releasePayloadState();
+    // The payload file with the alias into *data (its previous buffer freed; the bytes are
+    // NUL-terminated), and its MD5 into digest (16 bytes) when given; the payload reader's
+    // error passes unchanged.
+    void decompressAlias(ErrorChain** error, const char* alias, PayloadData* data, uint8_t* digest);
+    // The end of a run: releases the payload state and closes an open action log; 0.
+    int32_t cleanupTempFiles();
+    // The text of the element at the XML path in the install description of another installed
+    // application, found through its action log; the empty text and no error when the
+    // application has none. Its descriptions are parsed once a run. Errors under
+    // "Installer::getAppXMLData".
+    void getAppXMLData(ErrorChain** error, const char* application, const char* xmlPath, String* out);
+    // Initialises the new installer in the holder for one embedded installation and takes it
+    // over; the holder's creator deletes an installer that is still in it afterwards.
+    void commonInitEmbeddedInstaller(ErrorChain** error, std::unique_ptr<Installer>& holder,
+                                     const InstallationEntry& entry);
+
+    // For tests: the size that the description's limit is checked against, given the real one,
+    // so both sides of the limit can be tried without descriptions of gigabytes. Null: the real size.
+    using DescriptionSizeSeam = int64_t (*)(int64_t size);
+    static void setDescriptionSizeSeam(DescriptionSizeSeam seam);
 
     // The console that gets the engine's progress, error and warning lines (not owned; none:
     // they go nowhere) and the debug level.
@@ -288,11 +328,47 @@ public:
     virtual int32_t addFirewallPort(const FirewallPortDesc* port) = 0;
     virtual int32_t undoFirewallPort(const char* entry) = 0;
 
+    // The machine's services that the engine reaches through the back end.
+    // A registry value as text (place HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE
+    // or HKEY_USERS; flag non-zero: the 32-bit view): 0, else a Windows error number or -1.
+    virtual int32_t readWinRegValue(const char* place, const char* keyPath, const char* valueName, char* buffer,
+                                    int32_t size, int32_t flags) = 0;
+    // The same from the preferred key (when given), else from the keys that the wildcard
+    // segments of the key pattern match: 0 when a value was found.
+    virtual int32_t readWinRegValueWildcard(const char* place, const char* keyPattern, const char* valueName,
+                                            char* buffer, int32_t size, const char* preferredKey, char wildcard,
+                                            int32_t flags) = 0;
+    // The string value of the first subkey of place\keyPath and value that match the regular
+    // expressions; code 2 when none matches.
+    virtual void getWinRegStrMatch(ErrorChain** error, String* out, const char* place, const char* keyPath,
+                                   const char* subkeyPattern, const char* valueName, const char* matchValueName,
+                                   const char* matchValuePattern) = 0;
     // The system folder of that name (PROGRAM_FILES, APPDATA, ...; compared with case) into
     // path, without making it.
     virtual void getSystemDirectory(ErrorChain** error, const char* name, String* path) = 0;
+    // The value of the variable of that name in the action log at the path.
+    virtual bool readLogVariable(const char* logPath, const char* name, char* buffer, int32_t size) = 0;
+    // The path of the maker's shared cleanup log; empty when it cannot be told.
+    virtual String getCleanupLogPath() = 0;
+    // The description's file sets and their files into the file-set and file lists; 0.
+    virtual int32_t readFileSets() = 0;
+    // The installation itself; 0 on success.
+    virtual int32_t install(InstallerUI* ui) = 0;
+    // Runs the action lists of the description's elements named by the tag; 0 on success.
+    virtual int32_t RunFiles(InstallerUI* ui, const char* tag) = 0;
+    // Replaces the variable block of the action log; throws InstallerError.
+    virtual void rewriteActionLogVariables() = 0;
 
 protected:
+    // What an operation of this build that cannot do its work yet reports, named by its
+    // qualified name ("Wini::registerApplication"): the line "ERROR: <operation> is not
+    // available in this build" to the debug log and the message list; the second form also
+    // gives that text as an error chain (code -1, the operation as its location), the third
+    // throws it as an InstallerError.
+    void reportUnavailable(const char* operation);
+    void reportUnavailable(ErrorChain** error, const char* operation);
+    [[noreturn]] void throwUnavailable(const char* operation);
+
     // In the order of construction.
     DecompressManager payload_;
     DiskSpaceEvaluator diskSpaceEvaluator_;
@@ -306,7 +382,7 @@ protected:
     int32_t graphical_ = 0;
     // Set while the DefValues are read; recalculation waits meanwhile.
     uint8_t readingDefaults_ = 0;
-    uint8_t initFlags_ = kInitPassedOn;
+    uint8_t initFlags_ = kInitBackup;
     // The command line; not owned.
     ParamList* arguments_ = nullptr;
     // Install descriptions of other installed products; made on first use and shared with the

@@ -5,6 +5,7 @@
 
 #include "launcher/payload/OverlayFormat.h"
 #include "support/errors/ErrorChain.h"
+#include "support/errors/Exceptions.h"
 #include "support/strings/StringBuilder.h"
 
 namespace ostra_test {
@@ -26,6 +27,10 @@ bool asBool(const Answer* answer) { return answer != nullptr && !answer->fails()
 int32_t resultOr(const Answer* answer, int32_t neutral) {
     if (answer == nullptr) return neutral;
     return answer->result;
+}
+
+std::string registryKey(const char* keyPath, const char* valueName) {
+    return std::string(keyPath != nullptr ? keyPath : "") + "\\" + (valueName != nullptr ? valueName : "");
 }
 
 }  // namespace
@@ -260,11 +265,75 @@ int32_t RecordingBackEnd::undoFirewallPort(const char* entry) {
     return resultOr(answerFor("undoFirewallPort", entry), 2);
 }
 
+int32_t RecordingBackEnd::readWinRegValue(const char* place, const char* keyPath, const char* valueName, char* buffer,
+                                          int32_t size, int32_t flags) {
+    calls.note("readWinRegValue", place, keyPath, valueName, flags);
+    const Answer* answer = answers.find("readWinRegValue", registryKey(keyPath, valueName));
+    if (answer == nullptr) return -1;
+    if (answer->result == 0) copyText(buffer, size, answer->text);
+    return answer->result;
+}
+
+int32_t RecordingBackEnd::readWinRegValueWildcard(const char* place, const char* keyPattern, const char* valueName,
+                                                  char* buffer, int32_t size, const char* preferredKey, char wildcard,
+                                                  int32_t flags) {
+    calls.note("readWinRegValueWildcard", place, keyPattern, valueName, preferredKey, std::string(1, wildcard), flags);
+    const Answer* answer = answers.find("readWinRegValueWildcard", registryKey(keyPattern, valueName));
+    if (answer == nullptr) return 1;
+    if (answer->result == 0) copyText(buffer, size, answer->text);
+    return answer->result;
+}
+
+void RecordingBackEnd::getWinRegStrMatch(ErrorChain** error, String* out, const char* place, const char* keyPath,
+                                         const char* subkeyPattern, const char* valueName, const char* matchValueName,
+                                         const char* matchValuePattern) {
+    calls.note("getWinRegStrMatch", place, keyPath, subkeyPattern, valueName, matchValueName, matchValuePattern);
+    const Answer* answer = answerFor("getWinRegStrMatch", keyPath);
+    if (answer != nullptr && !answer->fails() && out != nullptr) out->assign(answer->text.c_str());
+    reportError(error, "getWinRegStrMatch", answer);
+}
+
 void RecordingBackEnd::getSystemDirectory(ErrorChain** error, const char* name, String* path) {
     calls.note("getSystemDirectory", name);
     const Answer* answer = answerFor("getSystemDirectory", name);
     if (answer != nullptr && !answer->fails() && path != nullptr) path->assign(answer->text.c_str());
     reportError(error, "getSystemDirectory", answer);
+}
+
+bool RecordingBackEnd::readLogVariable(const char* logPath, const char* name, char* buffer, int32_t size) {
+    calls.note("readLogVariable", logPath, name);
+    const Answer* answer = answerFor("readLogVariable", name);
+    if (!asBool(answer)) return false;
+    copyText(buffer, size, answer->text);
+    return true;
+}
+
+String RecordingBackEnd::getCleanupLogPath() {
+    calls.note("getCleanupLogPath");
+    const Answer* answer = answerFor("getCleanupLogPath", nullptr);
+    return String(answer != nullptr ? answer->text.c_str() : "");
+}
+
+int32_t RecordingBackEnd::readFileSets() {
+    calls.note("readFileSets");
+    return resultOr(answerFor("readFileSets", nullptr), -1);
+}
+
+int32_t RecordingBackEnd::install(InstallerUI*) {
+    calls.note("install");
+    return resultOr(answerFor("install", nullptr), -1);
+}
+
+int32_t RecordingBackEnd::RunFiles(InstallerUI*, const char* tag) {
+    calls.note("RunFiles", tag);
+    return resultOr(answerFor("RunFiles", tag), -1);
+}
+
+void RecordingBackEnd::rewriteActionLogVariables() {
+    calls.note("rewriteActionLogVariables");
+    const Answer* answer = answerFor("rewriteActionLogVariables", nullptr);
+    if (answer == nullptr) throw InstallerError("RecordingBackEnd: no answer for %s", "rewriteActionLogVariables");
+    if (answer->fails()) throw InstallerError("%s", answer->errorMessage.c_str());
 }
 
 }  // namespace ostra_test

@@ -11,7 +11,12 @@
 // Keys (the argument that tells calls apart; null texts are the empty key): the application or
 // entry name, the publisher, the executable, the environment variable's name, the INI file, the
 // shortcut's link path, the program, the firewall path or entry, the action-log entry of an undo,
-// the system folder's name, the expression of EvaluateCondition, ExpandString and ExpandToString.
+// the expression of EvaluateCondition, ExpandString and ExpandToString; for the machine's
+// services the registry key path and value name joined by a backslash (readWinRegValue,
+// readWinRegValueWildcard), the key path (getWinRegStrMatch), the folder name
+// (getSystemDirectory), the variable name (readLogVariable), the tag (RunFiles). Without an
+// answer readWinRegValueWildcard gives 1, getCleanupLogPath the empty text, and
+// rewriteActionLogVariables throws an InstallerError with the neutral message.
 #pragma once
 
 #include <string>
@@ -73,7 +78,20 @@ public:
     int32_t removeFirewallApplication(const char* path) override;
     int32_t addFirewallPort(const FirewallPortDesc* port) override;
     int32_t undoFirewallPort(const char* entry) override;
+    int32_t readWinRegValue(const char* place, const char* keyPath, const char* valueName, char* buffer, int32_t size,
+                            int32_t flags) override;
+    int32_t readWinRegValueWildcard(const char* place, const char* keyPattern, const char* valueName, char* buffer,
+                                    int32_t size, const char* preferredKey, char wildcard, int32_t flags) override;
+    void getWinRegStrMatch(ErrorChain** error, String* out, const char* place, const char* keyPath,
+                           const char* subkeyPattern, const char* valueName, const char* matchValueName,
+                           const char* matchValuePattern) override;
     void getSystemDirectory(ErrorChain** error, const char* name, String* path) override;
+    bool readLogVariable(const char* logPath, const char* name, char* buffer, int32_t size) override;
+    String getCleanupLogPath() override;
+    int32_t readFileSets() override;
+    int32_t install(InstallerUI* ui) override;
+    int32_t RunFiles(InstallerUI* ui, const char* tag) override;
+    void rewriteActionLogVariables() override;
 
 private:
     const Answer* answerFor(const char* operation, const char* key) const;
