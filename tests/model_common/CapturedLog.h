@@ -29,6 +29,11 @@ public:
         if (start < text_.size()) found.push_back(text_.substr(start));
         return found;
     }
+    // The last line, or "(nothing logged)".
+    std::string lastLine() const {
+        const std::vector<std::string> all = lines();
+        return all.empty() ? "(nothing logged)" : all.back();
+    }
     void clear() { text_.clear(); }
 
 private:

@@ -1,0 +1,152 @@
+// Loading the install description: from the payload in an installation, from the file that the
+// action log names in an uninstallation; and the payload's product files and embedded
+// installations, loaded later and dropped at the end of the run.
+#include "model/Installer.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "launcher/payload/PayloadData.h"
+#include "model/ActionLogFirstLine.h"
+#include "support/Memory.h"
+#include "support/errors/ErrorChain.h"
+#include "support/errors/ErrorText.h"
+#include "support/streams/PBufStream.h"
+#include "support/tutils/files/InstallerFileUtils.h"
+
+namespace {
+
+constexpr const char* kInit = "Installer::init";
+constexpr const char* kUnpack = "Installer::unpackAndParseXML";
+
+Installer::DescriptionSizeSeam descriptionSizeSeam = nullptr;
+
+const char* textOf(const String& text) { return text.c_str() != nullptr ? text.c_str() : ""; }
+
+}  // namespace
+
+void Installer::setDescriptionSizeSeam(DescriptionSizeSeam seam) { descriptionSizeSeam = seam; }
+
+void Installer::init(ErrorChain** error, const char* path, int64_t offset, uint8_t mode) {
+    ScopedErrorChain unwanted;
+    error = unwanted.standInFor(error);
+    ErrorChain::release(error);
+    if (path == nullptr) path = "";
+    const bool uninstallation = (mode & kInitUninstallation) != 0;
+    // The stored path is what the embedded installations are read from later: a cut one would
+    // name another file.
+    if (!uninstallation && std::strlen(path) > static_cast<size_t>(InstallerFileUtils::kMaxPathCharacters)) {
+        makeError(error, kInit, -1, "Installer file path too long: %s", path);
+        return;
+    }
+    initFlags_ = mode;
+    if (!uninstallation) {
+        std::strcpy(payloadPath_, path);
+        payloadOffset_ = offset;
+    }
+    if (openActionLog_ != nullptr) std::fclose(openActionLog_);
+    openActionLog_ = nullptr;
+
+    if (uninstallation) {
+        openActionLog_ = InstallerFileUtils::openFile(path, "rb");
+        if (openActionLog_ == nullptr) {
+            const int32_t number = errno;
+            makeError(error, kInit, -1, "Failed to open the uninstallation log file: %s (error: %s)", path,
+                      textOf(crtErrorText(number)));
+        }
+        return;
+    }
+    uint32_t request = DecompressManager::kRequestInstallerFiles;
+    if ((mode & kInitProductFiles) != 0) request |= DecompressManager::kRequestProductFiles;
+    payload_.init(error, path, offset, request);
+    if (*error != nullptr) {
+        pushError(error, kInit, -1, "Failed to initialize decompression.");
+        return;
+    }
+    unpackAndParseXML(error);
+}
+
+void Installer::loadPayload(ErrorChain** error) {
+    payload_.init(error, nullptr, 0, DecompressManager::kRequestProductFiles | DecompressManager::kRequestInstallations);
+}
+
+void Installer::unpackAndParseXML(ErrorChain** error) {
+    ScopedErrorChain unwanted;
+    error = unwanted.standInFor(error);
+    ErrorChain::release(error);
+    if (description_.GetTagCount() > 0) return;
+
+    PayloadData bytes;
+    int32_t parseFlags = 0;
+    if (openActionLog_ != nullptr) {
+        if (debugLog_ != nullptr) debugLog_->PrintLine("Reading installation file name from action log");
+        if (std::fseek(openActionLog_, 0, SEEK_SET) != 0) {
+            const int32_t number = errno;
+            makeError(error, kUnpack, number, "Failed to seek 0 offset from action file: %s",
+                      textOf(crtErrorText(number)));
+            return;
+        }
+        char path[InstallerFileUtils::kPathBufferSize];
+        switch (readFirstLinePath(openActionLog_, path)) {
+            case FirstLineRead::kRead:
+                break;
+            case FirstLineRead::kFailed: {
+                // An empty log sets no error number; its report must still read as a failure.
+                const int32_t number = errno;
+                makeError(error, kUnpack, number != 0 ? number : -1, "Could not obtain XML file name from action log: %s",
+                          textOf(crtErrorText(number)));
+                return;
+            }
+            case FirstLineRead::kTooLong:
+                makeError(error, kUnpack, -1, "The installation file name in the action log is longer than %d characters",
+                          InstallerFileUtils::kMaxPathCharacters);
+                return;
+        }
+        if (debugLog_ != nullptr) debugLog_->PrintLine("Reading installation file");
+        char* read = nullptr;
+        InstallerFileUtils::readFileBuf(error, path, &bytes.size, &read);
+        if (*error != nullptr) return;
+        bytes.buffer = reinterpret_cast<uint8_t*>(read);
+    } else {
+        if (debugLog_ != nullptr) debugLog_->PrintLine("Decompressing installation file");
+        decompressAlias(error, kDescriptionAlias, &bytes, nullptr);
+        if (*error != nullptr) return;
+        parseFlags = PXML::kStrict;
+    }
+    HeapBlock<uint8_t> owned(bytes.buffer);
+
+    if (debugLog_ != nullptr) debugLog_->PrintLine("Parsing installation file");
+    const int64_t size = descriptionSizeSeam != nullptr ? descriptionSizeSeam(bytes.size) : bytes.size;
+    if (size > kMaxDescriptionSize) {
+        makeError(error, kUnpack, -1, "Installation file too big for parsing. (size: %lld)", static_cast<long long>(size));
+        return;
+    }
+    PBufStream stream;
+    stream.Attach(owned.get(), static_cast<int32_t>(bytes.size));
+    ScopedErrorChain parse;
+    description_.ParseAndInsertStreamStrict(parse.out(), &stream, -1, parseFlags);
+    if (parse) wrapError(error, parse.out(), kUnpack, -1, "Failed parsing the installation file!");
+}
+
+void Installer::releasePayloadState() {
+    payload_.reset();
+    fileSets_.clear();
+    files_.clear();
+}
+
+void Installer::decompressAlias(ErrorChain** error, const char* alias, PayloadData* data, uint8_t* digest) {
+    if (data == nullptr) {
+        makeError(error, "Installer::decompressAlias", -1, "No record for the data of %s", alias != nullptr ? alias : "");
+        return;
+    }
+    payload_.decompressFileWithDigest(error, alias, &data->size, &data->buffer, digest);
+}
+
+int32_t Installer::cleanupTempFiles() {
+    releasePayloadState();
+    if (openActionLog_ != nullptr) std::fclose(openActionLog_);
+    openActionLog_ = nullptr;
+    ScopedErrorChain ignored;
+    actionLogConsole_.Close(ignored.out());
+    return 0;
+}
