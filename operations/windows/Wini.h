@@ -1,0 +1,118 @@
+// The platform back end: the one concrete installer of the system. It supplies the operations
+// that the engine declares for the machine (the back-end block of Installer) and the two
+// interface operations the engine leaves to it (temporary file names, the help URL).
+//
+// The run makes one, and it makes one more itself for each embedded installation. Every one
+// made by another gets that one's three settings (debug level, graphical front end, error
+// policy), so all back ends of a run agree on them.
+//
+// The operations that change the machine are not part of this build yet: each reports
+// "ERROR: Wini::<operation> is not available in this build" to the debug log and the message
+// list and gives its failure result, never a success.
+#pragma once
+
+#include <cstdint>
+
+#include "model/Installer.h"
+
+namespace TUtils {
+class ThreadManager;
+}
+
+class Wini : public Installer {
+public:
+    // The answer-file path keeps at most this many characters.
+    static constexpr int32_t kConfigFileSize = kPathSize;
+    // The buffer of the help URL.
+    static constexpr int32_t kHelpUrlSize = 4096;
+
+    // No answer-file path and no thread manager; throws std::bad_alloc as Installer does.
+    Wini(int32_t debugLevel, int32_t gui, int32_t ignoreErrors);
+    // Stops every worker of the thread manager (when one was made), then the engine part goes.
+    ~Wini() override;
+
+    int32_t debugLevelSetting() const { return debugLevelSetting_; }
+    int32_t guiSetting() const { return guiSetting_; }
+    int32_t ignoreErrorsSetting() const { return ignoreErrorsSetting_; }
+
+    int32_t GetTempFileName(char* buffer, int32_t size) override;
+    // Opens the description's help URL with the shell's "open" verb: non-zero when it was
+    // handed over; 0 without a help URL (a warning in the debug log) or when the verb failed.
+    int32_t OpenHelpURL(InstallerUI* ui) override;
+
+    // A new back end with this one's three settings, initialised for the embedded installation
+    // and taken over by this installer; one that was not taken over is deleted. The engine's
+    // error passes unchanged.
+    void createEmbeddedInstaller(ErrorChain** error, const InstallationEntry& entry) override;
+    int32_t uninstallOtherApplication(InstallerUI* ui, const char* applicationName, const char* actionLogPath,
+                                      bool backup) override;
+    // Whether HKEY_LOCAL_MACHINE's list of installed programs has an entry of that name (null:
+    // the product's full name) that can be opened for reading.
+    bool hasUninstallEntry(const char* name, int32_t flags) override;
+    // The entries whose Publisher equals the publisher exactly and whose key name contains the
+    // filter (when one is given), into *out (when given); their number. 0 for a null publisher.
+    int32_t findApplicationsByPublisher(GrowableArray<String>* out, const char* nameFilter, const char* publisher,
+                                        int32_t flags) override;
+    bool runExternalUninstaller(const char* name, int32_t flags, InstallerUI* ui, const char* arguments) override;
+    void registerApplication(ErrorChain** error) override;
+    // The entries of the maker's products ("Ostra Software Ltd") in the 64-bit view.
+    int32_t countInstalledApplications() override;
+    bool unregisterApplication(const char* name) override;
+    // Whether a process of that executable runs (from the directory, when given).
+    bool isAppRunning(const char* executable, const char* directory) override;
+    bool stopApp(const char* executable, int32_t mode, const char* directory) override;
+    bool setEnvironmentVariable(const char* name, const char* value, int32_t kind, StringBuilder* entry,
+                                InstallerUI* ui, int32_t flags) override;
+    bool undoEnvironmentVariable(const char* entry, InstallerUI* ui) override;
+    bool broadcastEnvironmentChange() override;
+    bool writeIniFile(const char* file, const char* section, const char* key, const char* value, int32_t kind,
+                      const char* positionKey) override;
+    bool setIniValue(const char* file, const char* section, const char* key, const char* value, int32_t kind,
+                     char* entry, int32_t entrySize, InstallerUI* ui, bool isPath, const char* beforeKey) override;
+    bool undoIniValue(const char* entry, InstallerUI* ui) override;
+    bool createShortcut(int32_t type, const char* linkPath, const char* target, const char* description,
+                        const char* arguments, const char* startDirectory, const char* icon, char* entry,
+                        int32_t entrySize, int32_t flags, InstallerUI* ui) override;
+    bool removeShortcut(const char* entry, InstallerUI* ui) override;
+    void runProgram(ErrorChain** error, const char* program, const char* arguments, int32_t flags,
+                    const char* workingDirectory, InstallerUI* ui, int32_t pollMilliseconds, String* output,
+                    RunProgramDesc* extended) override;
+    // A null path changes nothing; a longer one keeps its first 1559 characters.
+    void setConfigFilePath(const char* path) override;
+    // At most size - 1 characters, terminated; a size below 1 leaves the buffer alone. True.
+    bool getConfigFilePath(char* buffer, int32_t size) override;
+    // 1 with the path that the entry's UninstallString gives after -uninstall=", up to the next
+    // double quote; 0 when there is none or it does not fit the buffer whole; 4096 (the size to
+    // provide) for a null name or buffer.
+    int32_t getActionLogPath(const char* name, char* buffer, int32_t size) override;
+    int32_t addFirewallApplication(const char* path, const char* name) override;
+    int32_t removeFirewallApplication(const char* path) override;
+    int32_t addFirewallPort(const FirewallPortDesc* port) override;
+    int32_t undoFirewallPort(const char* entry) override;
+
+    int32_t readWinRegValue(const char* place, const char* keyPath, const char* valueName, char* buffer, int32_t size,
+                            int32_t flags) override;
+    int32_t readWinRegValueWildcard(const char* place, const char* keyPattern, const char* valueName, char* buffer,
+                                    int32_t size, const char* preferredKey, char wildcard, int32_t flags) override;
+    void getWinRegStrMatch(ErrorChain** error, String* out, const char* place, const char* keyPath,
+                           const char* subkeyPattern, const char* valueName, const char* matchValueName,
+                           const char* matchValuePattern) override;
+    void getSystemDirectory(ErrorChain** error, const char* name, String* path) override;
+    bool readLogVariable(const char* logPath, const char* name, char* buffer, int32_t size) override;
+    String getCleanupLogPath() override;
+    // 0 for a description without a FileSet element; the file sets cannot be read yet.
+    int32_t readFileSets() override;
+    int32_t install(InstallerUI* ui) override;
+    // -1 for a null tag; 0 when no element of the description bears the tag's name; the
+    // actions cannot be run yet.
+    int32_t RunFiles(InstallerUI* ui, const char* tag) override;
+    void rewriteActionLogVariables() override;
+
+private:
+    char configFile_[kConfigFileSize] = {};
+    int32_t debugLevelSetting_;
+    int32_t guiSetting_;
+    int32_t ignoreErrorsSetting_;
+    // Made by the first asynchronous program run; owned.
+    TUtils::ThreadManager* threadManager_ = nullptr;
+};

@@ -1,0 +1,133 @@
+// The back-end operations that change the machine, which this build does not have yet. Each one
+// says so (reportUnavailable) and gives its failure result, so a description that needs one
+// stops with a message instead of seeming to succeed.
+#include "operations/windows/Wini.h"
+
+#include "model/ControlVariable.h"
+#include "support/errors/ErrorChain.h"
+
+namespace {
+
+// The result of the firewall operations that means an error.
+constexpr int32_t kFirewallError = 2;
+
+}  // namespace
+
+int32_t Wini::GetTempFileName(char*, int32_t) {
+    reportUnavailable("Wini::GetTempFileName");
+    return -1;
+}
+
+int32_t Wini::uninstallOtherApplication(InstallerUI*, const char*, const char*, bool) {
+    reportUnavailable("Wini::uninstallOtherApplication");
+    return -1;
+}
+
+bool Wini::runExternalUninstaller(const char*, int32_t, InstallerUI*, const char*) {
+    reportUnavailable("Wini::runExternalUninstaller");
+    return false;
+}
+
+void Wini::registerApplication(ErrorChain** error) { reportUnavailable(error, "Wini::registerApplication"); }
+
+bool Wini::unregisterApplication(const char*) {
+    reportUnavailable("Wini::unregisterApplication");
+    return false;
+}
+
+bool Wini::stopApp(const char*, int32_t, const char*) {
+    reportUnavailable("Wini::stopApp");
+    return false;
+}
+
+bool Wini::setEnvironmentVariable(const char*, const char*, int32_t, StringBuilder*, InstallerUI*, int32_t) {
+    reportUnavailable("Wini::setEnvironmentVariable");
+    return false;
+}
+
+bool Wini::undoEnvironmentVariable(const char*, InstallerUI*) {
+    reportUnavailable("Wini::undoEnvironmentVariable");
+    return false;
+}
+
+bool Wini::broadcastEnvironmentChange() {
+    reportUnavailable("Wini::broadcastEnvironmentChange");
+    return false;
+}
+
+bool Wini::writeIniFile(const char*, const char*, const char*, const char*, int32_t, const char*) {
+    reportUnavailable("Wini::writeIniFile");
+    return false;
+}
+
+bool Wini::setIniValue(const char*, const char*, const char*, const char*, int32_t, char*, int32_t, InstallerUI*, bool,
+                       const char*) {
+    reportUnavailable("Wini::setIniValue");
+    return false;
+}
+
+bool Wini::undoIniValue(const char*, InstallerUI*) {
+    reportUnavailable("Wini::undoIniValue");
+    return false;
+}
+
+bool Wini::createShortcut(int32_t, const char*, const char*, const char*, const char*, const char*, const char*, char*,
+                          int32_t, int32_t, InstallerUI*) {
+    reportUnavailable("Wini::createShortcut");
+    return false;
+}
+
+bool Wini::removeShortcut(const char*, InstallerUI*) {
+    reportUnavailable("Wini::removeShortcut");
+    return false;
+}
+
+void Wini::runProgram(ErrorChain** error, const char*, const char*, int32_t, const char*, InstallerUI*, int32_t, String*,
+                      RunProgramDesc*) {
+    reportUnavailable(error, "Wini::runProgram");
+}
+
+int32_t Wini::addFirewallApplication(const char*, const char*) {
+    reportUnavailable("Wini::addFirewallApplication");
+    return kFirewallError;
+}
+
+int32_t Wini::removeFirewallApplication(const char*) {
+    reportUnavailable("Wini::removeFirewallApplication");
+    return kFirewallError;
+}
+
+int32_t Wini::addFirewallPort(const FirewallPortDesc*) {
+    reportUnavailable("Wini::addFirewallPort");
+    return kFirewallError;
+}
+
+int32_t Wini::undoFirewallPort(const char*) {
+    reportUnavailable("Wini::undoFirewallPort");
+    return kFirewallError;
+}
+
+// A description without files, or whose tag names no element, asks nothing of what is missing
+// and goes on; one that does stops here.
+int32_t Wini::readFileSets() {
+    if (description_.FindTag("FileSet", -1) < 0) return 0;
+    reportUnavailable("Wini::readFileSets");
+    return -1;
+}
+
+int32_t Wini::RunFiles(InstallerUI*, const char* tag) {
+    if (tag == nullptr) return -1;
+    if (description_.FindTag(tag, -1) < 0) return 0;
+    reportUnavailable("Wini::RunFiles");
+    return -1;
+}
+
+int32_t Wini::install(InstallerUI*) {
+    reportUnavailable("Wini::install");
+    installError_ = 1;
+    const char* name = controlVariableNames_[kControlInstallError];
+    if (name[0] != '\0') (void)SetVariable(name, "1");
+    return -1;
+}
+
+void Wini::rewriteActionLogVariables() { throwUnavailable("Wini::rewriteActionLogVariables"); }
