@@ -2,19 +2,36 @@
 // system folders, running programs, registry values and other installations' action logs.
 #include "operations/windows/Wini.h"
 
+#include <cstring>
+
+#include "host/OpenDocument.h"
+#include "operations/ActionLogVariable.h"
+#include "operations/CleanupLogPath.h"
+#include "operations/windows/RegistryQueries.h"
+#include "operations/windows/RunningApplications.h"
 #include "operations/windows/SystemDirsCollection.h"
+#include "operations/windows/UninstallEntries.h"
+#include "operations/windows/WinRegistryOperations.h"
 #include "support/errors/ErrorChain.h"
 #include "support/tutils/registry/WinRegistry.h"
 
 namespace {
 
-// The key below HKEY_LOCAL_MACHINE whose subkeys are the list of installed programs.
-constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 // The room of the product's full name when it stands for a null name.
 constexpr int32_t kFullNameSize = 512;
+// The room of an uninstall command, which is also what getActionLogPath asks its callers for.
+constexpr int32_t kUninstallStringSize = 4096;
+// The maker's publisher name, as its installations register it.
+constexpr const char* kMakerPublisher = "Ostra Software Ltd";
+constexpr const char* kPublisherValue = "Publisher";
+constexpr const char* kMachinePlace = "HKEY_LOCAL_MACHINE";
+// The option of an uninstall command that names the action log, as registerApplication writes
+// it: -uninstall="<path>".
+constexpr const char* kUninstallOption = "-uninstall=\"";
 
-int32_t registryViewFlags(int32_t flags) {
-    return TUtils::RegistryKey::kOpenRead | ((flags & 1) != 0 ? TUtils::RegistryKey::kOpen32BitView : 0);
+int32_t registryOpenFlags(int32_t flags) {
+    return TUtils::RegistryKey::kOpenRead |
+           ((flags & kUninstallEntry32BitView) != 0 ? TUtils::RegistryKey::kOpen32BitView : 0);
 }
 
 }  // namespace
@@ -28,67 +45,97 @@ bool Wini::hasUninstallEntry(const char* name, int32_t flags) {
     const TUtils::RegistryKey machine(host::RegRoot::LocalMachine);
     TUtils::RegistryKey uninstall;
     ScopedErrorChain error;
-    uninstall.open(error.out(), machine, kUninstallKey, registryViewFlags(flags));
+    uninstall.open(error.out(), machine, kUninstallKeyPath, registryOpenFlags(flags));
     if (error) return false;
     TUtils::RegistryKey entry;
-    entry.open(error.out(), uninstall, name, registryViewFlags(flags));
+    entry.open(error.out(), uninstall, name, registryOpenFlags(flags));
     return !error;
+}
+
+int32_t Wini::findApplicationsByPublisher(GrowableArray<String>* out, const char* nameFilter, const char* publisher,
+                                          int32_t flags) {
+    if (publisher == nullptr) return 0;
+    GrowableArray<String> found(0);
+    const int32_t n = findWinRegSubkeysByValue(&found, kMachinePlace, kUninstallKeyPath, kPublisherValue, publisher,
+                                               flags & kUninstallEntry32BitView);
+    const bool filtered = nameFilter != nullptr && nameFilter[0] != '\0';
+    int32_t counted = 0;
+    for (int32_t i = 0; i < n && i < found.count(); ++i) {
+        const char* path = found[i].c_str() != nullptr ? found[i].c_str() : "";
+        const char* separator = std::strrchr(path, '\\');
+        const char* name = separator != nullptr ? separator + 1 : path;
+        if (filtered && std::strstr(name, nameFilter) == nullptr) continue;
+        ++counted;
+        // A list that cannot grow still gets the count right.
+        if (out != nullptr) (void)out->append(String(name));
+    }
+    return counted;
+}
+
+int32_t Wini::countInstalledApplications() {
+    GrowableArray<String> found(0);
+    return findWinRegSubkeysByValue(&found, kMachinePlace, kUninstallKeyPath, kPublisherValue, kMakerPublisher, 0);
+}
+
+// The path is never cut to the caller's buffer: the caller would open another file.
+int32_t Wini::getActionLogPath(const char* name, char* buffer, int32_t size) {
+    if (name == nullptr || buffer == nullptr) return kUninstallStringSize;
+    if (size < 1) return 0;
+    buffer[0] = '\0';
+    char command[kUninstallStringSize];
+    if (!readUninstallString(name, command, sizeof command, 0)) return 0;
+    const char* start = std::strstr(command, kUninstallOption);
+    if (start == nullptr) return 0;
+    start += std::strlen(kUninstallOption);
+    const char* end = std::strchr(start, '"');
+    const size_t length = end != nullptr ? static_cast<size_t>(end - start) : std::strlen(start);
+    if (length >= static_cast<size_t>(size)) return 0;
+    std::memcpy(buffer, start, length);
+    buffer[length] = '\0';
+    return 1;
+}
+
+bool Wini::isAppRunning(const char* executable, const char* directory) {
+    return ::isAppRunning(executable, directory, debugLog_);
+}
+
+int32_t Wini::OpenHelpURL(InstallerUI*) {
+    char url[kHelpUrlSize];
+    if (GetInstallHelpURL(url, sizeof url) != 0 || url[0] == '\0') {
+        if (debugLog_ != nullptr) debugLog_->PrintLine("WARNING: No help url is specified in the installation!");
+        return 0;
+    }
+    const host::Result opened = host::openDocument(url);
+    if (opened.ok()) return 1;
+    if (debugLog_ != nullptr) {
+        debugLog_->Printf("ERROR: Could not start ShellExecute: (%u) %s", opened.code, opened.message.c_str());
+    }
+    return 0;
+}
+
+int32_t Wini::readWinRegValue(const char* place, const char* keyPath, const char* valueName, char* buffer,
+                              int32_t size, int32_t flags) {
+    return ::readWinRegValue(place, keyPath, valueName, buffer, size, flags);
+}
+
+int32_t Wini::readWinRegValueWildcard(const char* place, const char* keyPattern, const char* valueName, char* buffer,
+                                      int32_t size, const char* preferredKey, char wildcard, int32_t flags) {
+    return ::readWinRegValueWildcard(place, keyPattern, valueName, buffer, size, preferredKey, wildcard, flags);
+}
+
+void Wini::getWinRegStrMatch(ErrorChain** error, String* out, const char* place, const char* keyPath,
+                             const char* subkeyPattern, const char* valueName, const char* matchValueName,
+                             const char* matchValuePattern) {
+    WinRegistryOperations::getWinRegStrMatch(error, out, place, keyPath, subkeyPattern, valueName, matchValueName,
+                                             matchValuePattern);
 }
 
 void Wini::getSystemDirectory(ErrorChain** error, const char* name, String* path) {
     SystemDirsCollection::instance().getDirectory(error, name, path, 0);
 }
 
-// Not wired yet: the searches of the uninstall entries, the process list, the registry reads,
-// the action-log values, the help URL's open verb and the cleanup log's path.
-int32_t Wini::findApplicationsByPublisher(GrowableArray<String>*, const char*, const char*, int32_t) {
-    reportUnavailable("Wini::findApplicationsByPublisher");
-    return 0;
+bool Wini::readLogVariable(const char* logPath, const char* name, char* buffer, int32_t size) {
+    return ::readLogVariable(logPath, name, buffer, size);
 }
 
-int32_t Wini::countInstalledApplications() {
-    reportUnavailable("Wini::countInstalledApplications");
-    return 0;
-}
-
-int32_t Wini::getActionLogPath(const char* name, char* buffer, int32_t) {
-    if (name == nullptr || buffer == nullptr) return 4096;
-    reportUnavailable("Wini::getActionLogPath");
-    return 0;
-}
-
-bool Wini::isAppRunning(const char*, const char*) {
-    reportUnavailable("Wini::isAppRunning");
-    return false;
-}
-
-int32_t Wini::OpenHelpURL(InstallerUI*) {
-    reportUnavailable("Wini::OpenHelpURL");
-    return 0;
-}
-
-int32_t Wini::readWinRegValue(const char*, const char*, const char*, char*, int32_t, int32_t) {
-    reportUnavailable("Wini::readWinRegValue");
-    return -1;
-}
-
-int32_t Wini::readWinRegValueWildcard(const char*, const char*, const char*, char*, int32_t, const char*, char,
-                                      int32_t) {
-    reportUnavailable("Wini::readWinRegValueWildcard");
-    return -1;
-}
-
-void Wini::getWinRegStrMatch(ErrorChain** error, String*, const char*, const char*, const char*, const char*,
-                             const char*, const char*) {
-    reportUnavailable(error, "Wini::getWinRegStrMatch");
-}
-
-bool Wini::readLogVariable(const char*, const char*, char*, int32_t) {
-    reportUnavailable("Wini::readLogVariable");
-    return false;
-}
-
-String Wini::getCleanupLogPath() {
-    reportUnavailable("Wini::getCleanupLogPath");
-    return String("");
-}
+String Wini::getCleanupLogPath() { return ::getCleanupLogPath(); }
