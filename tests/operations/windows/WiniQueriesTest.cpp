@@ -123,6 +123,15 @@ TEST_F(WiniQueries, SystemFoldersComeFromTheCollectionAndAreNotMade) {
     EXPECT_EQ(ostra_test::shown(path), "unchanged");
 }
 
+TEST_F(WiniQueries, ShellVariablesNameTheSystemFoldersOfTheBackEnd) {
+    char value[260] = {};
+    EXPECT_EQ(wini_.GetVariable("SHELL/PROGRAM_FILES", value, sizeof value), -2);
+    EXPECT_STREQ(value, "C:\\Program Files");
+    std::strcpy(value, "unchanged");
+    EXPECT_EQ(wini_.GetVariable("shell\\PROGRAM_FILES_COMMON", value, sizeof value), -2);
+    EXPECT_STREQ(value, "C:\\Program Files\\Common Files");
+}
+
 TEST_F(WiniQueries, ApplicationsAreFoundByTheirExactPublisherAndTheFilterInTheirName) {
     entry("Ostra Writer", false, {{"Publisher", "Ostra Software Ltd"}});
     entry("Ostra Reader", false, {{"Publisher", "Ostra Software Ltd"}});
