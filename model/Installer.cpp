@@ -73,6 +73,13 @@ DialogDesc* Installer::GetExitConfirmationDialog() {
     return hasExitConfirmation_ != 0 ? &exitConfirmationDialog_ : nullptr;
 }
 
+DialogDesc* Installer::GetDialog(int32_t dialog, int32_t sub) {
+    if (dialog < 0 || dialog >= dialogs_.count()) return nullptr;
+    DialogDesc& found = dialogs_[dialog];
+    if (sub < 0) return &found;
+    return sub < found.subDialogs.count() ? &found.subDialogs[sub] : nullptr;
+}
+
 int32_t Installer::GetDialogCount() { return dialogs_.count(); }
 int32_t Installer::GetCurrentDialog() { return currentDialog_; }
 int32_t Installer::GetCurrentSubDialog() { return currentSubDialog_; }

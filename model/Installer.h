@@ -257,6 +257,26 @@ public:
     // one, a Value; the dialog's trigger count.
     int32_t readTrigger(DialogDesc& dialog);
 
+    // The dialogs (model/dialogs/), read once at start-up after the theme and the UI
+    // configuration. Every child of the first Dialogs element (UninstallDialogs in an
+    // uninstallation) is appended as a dialog, then the first ExitConfirmation element gives
+    // the exit confirmation its controls and buttons. 0; -1 without the element, or the
+    // negative result of a dialog's sub-dialogs (the dialogs after it are not read).
+    int32_t readDialogs(bool uninstallation);
+    // A new dialog from the attributes of the element (the name is its tag name); an empty one
+    // for a tag outside the description.
+    void readDialogAttributes(DialogDesc& dialog, int32_t tag);
+    // The task list, then the sub-dialog of each task: the first child of the SubDialogs
+    // element named like the task (in any case). The number of their buttons; -1 without the
+    // HasSubDialogs flag or without SubDialogs, or the task list's negative result.
+    int32_t readSubDialogs(DialogDesc& dialog);
+    // Appends every child named "Button" that has a caption and both coordinates; the dialog's
+    // button count.
+    int32_t readButton(DialogDesc& dialog);
+
+    // The dialog (sub below 0) or its sub-dialog; null out of range.
+    DialogDesc* GetDialog(int32_t dialog, int32_t sub) override;
+
     // A new back end for one embedded installation, initialised from its record and taken over
     // by this installer.
     virtual void createEmbeddedInstaller(ErrorChain** error, const InstallationEntry& entry) = 0;
@@ -453,4 +473,6 @@ private:
     int32_t getDescriptionText(const char* path, char* buffer, int32_t size);
     int32_t getShellFolder(const char* folder, char* buffer, int32_t size);
     const char* proxyFor(bool https, String& holder);
+    // The attributes and content of a dialog or sub-dialog element; its button count.
+    int32_t readDialogElement(DialogDesc& dialog, int32_t tag);
 };
