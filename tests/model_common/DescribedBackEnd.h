@@ -32,6 +32,8 @@ public:
 
     using Installer::description_;
     using Installer::dialogs_;
+    using Installer::fileSets_;
+    using Installer::files_;
     using Installer::uiConfiguration_;
 };
 

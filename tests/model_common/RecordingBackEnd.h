@@ -33,6 +33,12 @@ public:
     CallLog calls;
     AnswerTable answers;
 
+    // The current dialog and sub-dialog, which only the navigation moves otherwise.
+    void setPosition(int32_t dialog, int32_t sub) {
+        currentDialog_ = dialog;
+        currentSubDialog_ = sub;
+    }
+
     // The variables, conditions and expansion.
     int32_t EvaluateCondition(const char* expression) override;
     int32_t ExpandString(const char* expression, char* buffer, int32_t size, int32_t flags) override;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "launcher/payload/PayloadData.h"
+#include "model/InstallExchangeInfo.h"
 #include "support/errors/ErrorChain.h"
 
 namespace ostra_test {
@@ -32,7 +33,9 @@ int32_t RecordingUI::showSubDialog(int32_t dialog, int32_t sub) { return noted("
 int32_t RecordingUI::updateNavigation(int32_t dialog, int32_t sub) { return noted("updateNavigation", dialog, sub); }
 
 int32_t RecordingUI::refreshDialog(int32_t dialog, int32_t sub, int32_t flags, bool restoreFocus) {
-    return noted("refreshDialog", dialog, sub, flags, restoreFocus);
+    calls.note("refreshDialog", dialog, sub, flags, restoreFocus);
+    if (fieldChangeTriggers != nullptr) fieldChangeTriggers->EvaluateTriggers(this, 2, dialog, sub);
+    return resultOf("refreshDialog", nullptr, 0);
 }
 
 int32_t RecordingUI::refreshFields() { return noted("refreshFields"); }

@@ -17,12 +17,17 @@
 #include "model_common/AnswerTable.h"
 #include "model_common/CallLog.h"
 
+class InstallExchangeInfo;
+
 namespace ostra_test {
 
 class RecordingUI : public InstallerUI {
 public:
     CallLog calls;
     AnswerTable answers;
+    // When set, refreshDialog first runs that engine's field-change triggers of the dialog, as
+    // the graphical front end does.
+    InstallExchangeInfo* fieldChangeTriggers = nullptr;
 
     int32_t startDialogs() override;
     void endDialogs() override;

@@ -2,14 +2,15 @@
 // each has, the standard layout, the buttons and the exit confirmation, with every warning.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "common/CaseName.h"
 #include "model/Colour.h"
+
 #include "model_common/DescribedBackEnd.h"
 
 namespace {
@@ -246,10 +247,7 @@ TEST_P(DialogReaderCases, ReadsTheDialogsWithTheirLog) {
 
 INSTANTIATE_TEST_SUITE_P(DialogReader, DialogReaderCases, ::testing::ValuesIn(readerCases()),
                          [](const ::testing::TestParamInfo<ReaderCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p != '\0'; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
+                             return ostra_test::caseNameOf(info.param.name);
                          });
 
 TEST(DialogReader, TheExitConfirmationTakesOnlyItsControlsAndButtonsAndIsADialogInsideDialogs) {
