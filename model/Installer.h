@@ -276,6 +276,13 @@ public:
 
     // The dialog (sub below 0) or its sub-dialog; null out of range.
     DialogDesc* GetDialog(int32_t dialog, int32_t sub) override;
+    // Runs the triggers of the dialog or sub-dialog that ask for one of the kinds. While the
+    // field-change triggers of a record run, a request from inside them for the same record
+    // leaves that kind out: an update trigger refreshes the page, which asks for them again.
+    void EvaluateTriggers(InstallerUI* ui, int32_t kind, int32_t dialog, int32_t sub) override;
+    // Runs, in array order, every trigger whose kinds share a bit with the kinds and whose
+    // Condition holds (empty or malformed ones hold); each sees what the earlier ones did.
+    void executeTrigger(InstallerUI* ui, int32_t kinds, const GrowableArray<DialogTriggerDesc>& triggers);
 
     // A new back end for one embedded installation, initialised from its record and taken over
     // by this installer.
@@ -463,6 +470,12 @@ protected:
     // Every progress and error line of the engine goes here when set; not owned.
     PFileConsole* debugLog_ = nullptr;
     int32_t debugLevel_ = 0;
+    // The records whose field-change triggers are running, the innermost first.
+    struct FieldChangeRun {
+        const DialogDesc* dialog;
+        const FieldChangeRun* outer;
+    };
+    const FieldChangeRun* fieldChangeRuns_ = nullptr;
 
 private:
     // Parts of the variable lookup: whether an existence test holds (?name), the lookup of a
@@ -475,4 +488,5 @@ private:
     const char* proxyFor(bool https, String& holder);
     // The attributes and content of a dialog or sub-dialog element; its button count.
     int32_t readDialogElement(DialogDesc& dialog, int32_t tag);
+    void runTrigger(InstallerUI* ui, const DialogTriggerDesc& trigger);
 };
