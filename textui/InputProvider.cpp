@@ -1,0 +1,6 @@
+#include "textui/InputProvider.h"
+
+InputProvider::~InputProvider() = default;
+
+void InputProvider::pause(const char*) {}
+void InputProvider::abort() {}
