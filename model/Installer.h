@@ -40,6 +40,7 @@
 class MessageList;
 class ParamList;
 class StringBuilder;
+class StringHashSet;
 struct FirewallPortDesc;
 struct InstallationEntry;
 struct PayloadData;
@@ -124,6 +125,20 @@ public:
     void readSplashScreen(InstallerUI* ui);
     // -1 when the description has no ProductDesc element anywhere, else 0.
     int32_t readProductDesc();
+
+    // The description's CommandLineOverrides against the argument list (model/overrides/):
+    // none of them stopping the run gives no error; a stop after an exit code was stored (a
+    // rejected name: -2; an Argument's ExitCode) gives a record of code 1 without location; a
+    // description or an argument list that is missing gives an error (-1). Records whether the
+    // front end is graphical.
+    void executeCommandLineOverrides(ErrorChain** error, InstallerUI* ui);
+    // One Argument rule (its tag): adds its names to the allowed names when there are any, then
+    // prints its message or verifies the argument's value. Its stop as above.
+    void applyCommandLineOverride(ErrorChain** error, InstallerUI* ui, int32_t argument, StringHashSet* allowedNames);
+    // Shows the message expanded (information, or an error), without a title when the details
+    // carry the untitled bit (1); an ExitCode that is not empty is stored and stops the run.
+    void showOverrideMessage(ErrorChain** error, InstallerUI* ui, const char* text, const char* title,
+                             const char* exitCode, uint64_t details, bool isError);
 
     // Makes the list the installer's message list, not owned (an integrated uninstallation
     // writes into its parent's); the list held before is deleted when it was the installer's own.
@@ -489,4 +504,6 @@ private:
     // The attributes and content of a dialog or sub-dialog element; its button count.
     int32_t readDialogElement(DialogDesc& dialog, int32_t tag);
     void runTrigger(InstallerUI* ui, const DialogTriggerDesc& trigger);
+    // Whether the Condition attribute of a CommandLineOverrides element holds (missing: yes).
+    bool overrideConditionHolds(int32_t tag);
 };
