@@ -248,6 +248,50 @@ public:
     ColourPair GetDialogColours(int32_t dialog, int32_t sub) override;
     UIConfiguration* GetUIConfiguration() override;
 
+    // The dialog model as a front end reads it (model/navigation/). Out of range: width and
+    // height -1, the task count -1, the other counts 0, the records null.
+    int32_t GetDialogWidth(int32_t dialog) override;
+    int32_t GetDialogHeight(int32_t dialog) override;
+    int32_t GetSubDialogCount(int32_t dialog) override;
+    int32_t GetControlCount(int32_t dialog, int32_t sub) override;
+    int32_t GetButtonCount(int32_t dialog, int32_t sub) override;
+    int32_t GetFieldCount(int32_t dialog, int32_t sub) override;
+    DialogControlDesc* GetControl(int32_t dialog, int32_t index, int32_t sub) override;
+    DialogButtonDesc* GetButton(int32_t dialog, int32_t index, int32_t sub) override;
+    DialogFieldDesc* GetField(int32_t dialog, int32_t index, int32_t sub) override;
+    int32_t GetTaskCount(int32_t dialog) override;
+    DialogTaskDesc* GetTask(int32_t dialog, int32_t index) override;
+    int32_t IsExitConfirmed() override;
+    int32_t IsFinished() override;
+    int32_t HasErrors() override;
+
+    // The moves (model/navigation/). SetDialog, SetSubDialog, the shifts and ConfirmExit give
+    // -1 and do nothing for a null front end. Entering a page runs, in order: the retained
+    // controls of the page left, its commit, its leaving triggers, the new position, the
+    // entering triggers, the front end's finish and show, and enterSpecialDialog, whose result
+    // (1: pass on at once) is the result.
+    int32_t StartDialogs(InstallerUI* ui) override;
+    int32_t SetDialog(int32_t dialog, InstallerUI* ui) override;
+    int32_t SetSubDialog(int32_t dialog, int32_t sub, InstallerUI* ui) override;
+    void ShiftDialog(InstallerUI* ui, int32_t steps) override;
+    // Forward by accepted steps: pages whose Condition is 0 are skipped, a page whose condition
+    // object holds or that passes on does not take a step, one whose condition object fails
+    // ends the move there. Leaving a page whose condition object fails (without WeakCondition)
+    // enters it again and refuses with -1 when it still fails. Past the end: errors and
+    // finished set.
+    int32_t ShiftDialogNext(InstallerUI* ui, int32_t steps) override;
+    // Back by accepted steps, skipping pages whose Condition is 0; before the first dialog:
+    // errors and finished set.
+    int32_t ShiftDialogBack(InstallerUI* ui, int32_t steps) override;
+    int32_t ConfirmExit(InstallerUI* ui) override;
+    // 0 for a position out of range, 2 for a page without a condition object, else its check
+    // (1 or 0), also written into the DlgCondition control variable.
+    int32_t CheckDialogCondition(InstallerUI* ui) override;
+    // Runs the operation named by the entered page (sub -1: the dialog itself); 1 when the
+    // navigation is to pass on at once (an AutoNext page whose AutoCondition is empty or holds),
+    // else 0. Nothing, and 0, for a null front end or record.
+    int32_t enterSpecialDialog(int32_t dialog, int32_t sub, InstallerUI* ui, DialogDesc* record);
+
     // The look, read from the description before the dialogs (model/theme/). Every applicable
     // ColourTheme element, in document order; a later one overwrites what it names.
     void readColourTheme();
@@ -411,6 +455,12 @@ protected:
     void reportUnavailable(ErrorChain** error, const char* operation);
     [[noreturn]] void throwUnavailable(const char* operation);
 
+    // Sets the control variable when the description names one; nothing otherwise.
+    void setControlVariable(int32_t which, const char* value);
+    // An operation dialog whose operation is not in this build: its line, an error message to
+    // the user, the error flag, exit code -1, and the finished flag, which ends the dialogs.
+    void failOperationNotInBuild(InstallerUI* ui, const char* operation);
+
     // In the order of construction.
     DecompressManager payload_;
     DiskSpaceEvaluator diskSpaceEvaluator_;
@@ -506,4 +556,11 @@ private:
     void runTrigger(InstallerUI* ui, const DialogTriggerDesc& trigger);
     // Whether the Condition attribute of a CommandLineOverrides element holds (missing: yes).
     bool overrideConditionHolds(int32_t tag);
+    // Parts of the navigation: whether a page's Condition lets it be entered, the current
+    // sub-dialog's record (null without one), whether the current page is flagged Finish, and
+    // the retained controls of the page being left.
+    bool dialogConditionHolds(const DialogDesc* dialog);
+    DialogDesc* currentSubDialogRecord();
+    bool currentPageIsFinish();
+    void retainControlsOfCurrentPage(InstallerUI* ui);
 };
