@@ -287,6 +287,8 @@ public:
     // 0 for a position out of range, 2 for a page without a condition object, else its check
     // (1 or 0), also written into the DlgCondition control variable.
     int32_t CheckDialogCondition(InstallerUI* ui) override;
+    // Runs the ";"-separated items of a button's action.
+    void DoButtonAction(InstallerUI* ui, const char* action) override;
     // Runs the operation named by the entered page (sub -1: the dialog itself); 1 when the
     // navigation is to pass on at once (an AutoNext page whose AutoCondition is empty or holds),
     // else 0. Nothing, and 0, for a null front end or record.
