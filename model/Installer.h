@@ -264,6 +264,10 @@ public:
     int32_t IsExitConfirmed() override;
     int32_t IsFinished() override;
     int32_t HasErrors() override;
+    // The parts of the page that refer to the variable: 1 controls, 2 fields, 4 tasks (the
+    // dialog's own list), 8 buttons, and the update bits of the page's triggers whose Condition
+    // names it; 0 for a null name or a dialog out of range.
+    int32_t GetVariableDependencies(const char* name, int32_t dialog, int32_t sub) override;
 
     // The moves (model/navigation/). SetDialog, SetSubDialog, the shifts and ConfirmExit give
     // -1 and do nothing for a null front end. Entering a page runs, in order: the retained
@@ -565,4 +569,7 @@ private:
     DialogDesc* currentSubDialogRecord();
     bool currentPageIsFinish();
     void retainControlsOfCurrentPage(InstallerUI* ui);
+    // Whether the variable (Alias/name reaching an embedded installer) is recalculated from an
+    // expression that contains the reference.
+    bool recalculatedFrom(const char* variable, const char* reference);
 };
