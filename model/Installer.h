@@ -181,6 +181,23 @@ public:
     // The console that gets the engine's progress, error and warning lines (not owned; none:
     // they go nowhere) and the debug level.
     void setDebugLog(PFileConsole* log, int32_t level);
+    // The command line; not owned.
+    void setCommandLineArguments(ParamList* arguments);
+    // The output path offered to the front ends, cut at 1559 characters; 1 for a null path,
+    // else 0.
+    int32_t SetPath(const char* path) override;
+    // The output path, else the program's directory with its trailing separator, cut to the
+    // buffer; 1 for a null buffer or a size below 1, else 0.
+    int32_t GetPath(char* buffer, int32_t size) override;
+    // 0 none, 1 the product's entry is in the list of installed programs, 2 its action log was
+    // found; set by the searches of the start-up sequence.
+    int32_t GetPreviousInstallationState() override;
+    // The installer was initialised from an action log.
+    bool IsUninstallation() override;
+    // Writes the variable of every Directory field of every dialog and sub-dialog back as a
+    // normalised Windows path (trimmed, backslashes, no doubled or trailing separator) when
+    // that changes it.
+    void normalizeDirectoryVariables();
 
     // The variables (model/variables/). Names compare without regard to case over their first
     // 1024 characters, the record made last winning; values are copied bounded by the size.
@@ -450,6 +467,22 @@ public:
     virtual int32_t RunFiles(InstallerUI* ui, const char* tag) = 0;
     // Replaces the variable block of the action log; throws InstallerError.
     virtual void rewriteActionLogVariables() = 0;
+
+    // The searches for earlier installations of the product and the reading of their
+    // variables, which the start-up sequence runs. They belong to the installation operations;
+    // until those are built, each says so in the debug log, and the searches find nothing.
+    // The legacy applications in the list of installed programs and the product's own entry
+    // (previous-installation state 1); 1 for state 1, 0 otherwise, -1 once they were removed.
+    virtual int32_t findLegacyApplications(InstallerUI* ui, bool uninstallation);
+    // The product's action log (state 2) and the legacy action logs; 1 for state 2, else 0.
+    virtual int32_t findPreviousInstallations(bool uninstallation);
+    // The number of external legacy installations found.
+    virtual int32_t findExternalLegacyApplications();
+    // The variables of the action log an uninstallation opened; 0, or -1.
+    virtual int32_t loadActionLogVariables();
+    // The variables of the action log at the path (null: the installed product's); throws
+    // InstallerError.
+    virtual void loadPreviousInstallationVariables(const char* actionLogPath);
 
 protected:
     // What an operation of this build that cannot do its work yet reports, named by its
