@@ -336,4 +336,38 @@ void RecordingBackEnd::rewriteActionLogVariables() {
     if (answer->fails()) throw InstallerError("%s", answer->errorMessage.c_str());
 }
 
+int32_t RecordingBackEnd::findLegacyApplications(InstallerUI*, bool uninstallation) {
+    calls.note("findLegacyApplications", uninstallation);
+    const Answer* answer = answerFor("findLegacyApplications", nullptr);
+    if (answer == nullptr) return 0;
+    previousInstallationState_ = answer->result;
+    legacyApplications_ = static_cast<int32_t>(answer->list.size());
+    return answer->result;
+}
+
+int32_t RecordingBackEnd::findPreviousInstallations(bool uninstallation) {
+    calls.note("findPreviousInstallations", uninstallation);
+    const Answer* answer = answerFor("findPreviousInstallations", nullptr);
+    if (answer == nullptr) return 0;
+    if (answer->result == 1) previousInstallationState_ = 2;
+    legacyActionLogs_ = static_cast<int32_t>(answer->list.size());
+    return answer->result;
+}
+
+int32_t RecordingBackEnd::findExternalLegacyApplications() {
+    calls.note("findExternalLegacyApplications");
+    return resultOr(answerFor("findExternalLegacyApplications", nullptr), 0);
+}
+
+int32_t RecordingBackEnd::loadActionLogVariables() {
+    calls.note("loadActionLogVariables");
+    return resultOr(answerFor("loadActionLogVariables", nullptr), 0);
+}
+
+void RecordingBackEnd::loadPreviousInstallationVariables(const char* actionLogPath) {
+    calls.note("loadPreviousInstallationVariables", actionLogPath);
+    const Answer* answer = answerFor("loadPreviousInstallationVariables", nullptr);
+    if (answer != nullptr && answer->fails()) throw InstallerError("%s", answer->errorMessage.c_str());
+}
+
 }  // namespace ostra_test

@@ -98,6 +98,16 @@ public:
     int32_t install(InstallerUI* ui) override;
     int32_t RunFiles(InstallerUI* ui, const char* tag) override;
     void rewriteActionLogVariables() override;
+    // The searches answer what they find: findLegacyApplications leaves its result as the
+    // previous-installation state and counts the answer's list as legacy applications,
+    // findPreviousInstallations makes the state 2 for a result of 1 and counts the list as
+    // legacy action logs. Without an answer they find nothing (0), loadActionLogVariables gives
+    // 0, and loadPreviousInstallationVariables throws an InstallerError only for a failing answer.
+    int32_t findLegacyApplications(InstallerUI* ui, bool uninstallation) override;
+    int32_t findPreviousInstallations(bool uninstallation) override;
+    int32_t findExternalLegacyApplications() override;
+    int32_t loadActionLogVariables() override;
+    void loadPreviousInstallationVariables(const char* actionLogPath) override;
 
 private:
     const Answer* answerFor(const char* operation, const char* key) const;
