@@ -104,8 +104,7 @@ bool Installer::unregisterApplication(const char*) { return true; }
 void Installer::afterFileInstalled(const char*, const InstallFileDesc&) {}
 int32_t Installer::getActionLogPath(const char*, char*, int32_t) { return 0; }
 
-// The text-file modifications and the embedded installations are not built yet: they say so
-// and fail.
+// The text-file modifications are not built yet: they say so and fail.
 bool Installer::modifyFile(const char*, const char*, int32_t, char*, int32_t, InstallerUI*) {
     reportUnavailable("Installer::modifyFile");
     return false;
@@ -114,10 +113,6 @@ bool Installer::modifyFile(const char*, const char*, int32_t, char*, int32_t, In
 bool Installer::undoFileModification(const char*, InstallerUI*) {
     reportUnavailable("Installer::undoFileModification");
     return false;
-}
-
-void Installer::commonInitEmbeddedInstaller(ErrorChain** error, std::unique_ptr<Installer>&, const InstallationEntry&) {
-    reportUnavailable(error, "Installer::commonInitEmbeddedInstaller");
 }
 
 // The copy is written beside the destination and renamed over it only once it is whole, so a

@@ -168,8 +168,14 @@ public:
     // application has none. Its descriptions are parsed once a run. Errors under
     // "Installer::getAppXMLData".
     void getAppXMLData(ErrorChain** error, const char* application, const char* xmlPath, String* out);
-    // Initialises the new installer in the holder for one embedded installation and takes it
-    // over; the holder's creator deletes an installer that is still in it afterwards.
+    // One embedded installer for every InstallationBinary element (model/embedded/), made by the
+    // back end from its record in the payload's installations; the first failure ends the walk,
+    // the installers made before it stay. Errors under "Installer::initEmbeddedInstallations".
+    void initEmbeddedInstallations(ErrorChain** error);
+    // Initialises the new installer in the holder for one embedded installation from its overlay
+    // inside this installer's payload, with this installer's debug log and graphical flag, and
+    // takes it over; the holder's creator deletes an installer that is still in it afterwards.
+    // Errors under "Installer::commonInitEmbeddedInstaller".
     void commonInitEmbeddedInstaller(ErrorChain** error, std::unique_ptr<Installer>& holder,
                                      const InstallationEntry& entry);
 

@@ -232,12 +232,12 @@ TEST_F(WiniBackEnd, AnEmbeddedInstallerThatCannotBeInitialisedIsDeletedAndItsErr
     std::strcpy(entry.record.alias, "sub");
     ScopedErrorChain error;
     wini_.createEmbeddedInstaller(error.out(), entry);
-    EXPECT_EQ(shownReport(error.get()), "Installer::commonInitEmbeddedInstaller: -1 " +
-                                            unavailable("Installer::commonInitEmbeddedInstaller"));
+    // This installer has no payload, so the embedded one cannot open its overlay.
+    EXPECT_EQ(shownReport(error.get()).rfind("Installer::init: -1 Failed to initialize decompression.", 0), 0u)
+        << shownReport(error.get());
     EXPECT_EQ(wini_.embeddedInstallers_.count(), 0);
     // The new back end did not outlive the call: a leak of it fails this test's program under
     // LeakSanitizer, which CTest runs for this test alone.
-    EXPECT_EQ(log_.lastLine(), unavailable("Installer::commonInitEmbeddedInstaller"));
 }
 
 TEST_F(WiniBackEnd, TheAnswerFilePathIsKeptAndHandedOutBounded) {
