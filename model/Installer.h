@@ -321,6 +321,14 @@ public:
     // else 0. Nothing, and 0, for a null front end or record.
     int32_t enterSpecialDialog(int32_t dialog, int32_t sub, InstallerUI* ui, DialogDesc* record);
 
+    // The task list on screen (model/dialogs/). SetTaskState stores the state in the dialog's
+    // task (never the disabled state 4) and shows it with its label, a task ahead whose
+    // EnableCondition gives 0 as disabled: -1 for no front end or a dialog out of range, 0
+    // without effect for a task out of range, else 0. UpdateTasks shows again every task ahead
+    // of the current sub-dialog that has an EnableCondition, disabled while it gives 0; 0.
+    int32_t SetTaskState(InstallerUI* ui, int32_t dialog, int32_t task, int32_t state) override;
+    int32_t UpdateTasks(InstallerUI* ui) override;
+
     // The look, read from the description before the dialogs (model/theme/). Every applicable
     // ColourTheme element, in document order; a later one overwrites what it names.
     void readColourTheme();

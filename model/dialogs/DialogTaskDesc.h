@@ -8,6 +8,13 @@ struct DialogTaskDesc {
     static constexpr int32_t kNameSize = 200;
     static constexpr int32_t kTextSize = 512;
 
+    // The states of a task; disabled is only ever shown, never stored.
+    static constexpr int32_t kStateAhead = 0;
+    static constexpr int32_t kStateCurrent = 1;
+    static constexpr int32_t kStateDone = 2;
+    static constexpr int32_t kStateDoneWithErrors = 3;
+    static constexpr int32_t kStateDisabled = 4;
+
     // 0 when read; the navigation keeps it up to date.
     int32_t state = 0;
     // The task element's tag name, which is also the name of its sub-dialog element.
