@@ -184,6 +184,13 @@ public:
     using DescriptionSizeSeam = int64_t (*)(int64_t size);
     static void setDescriptionSizeSeam(DescriptionSizeSeam seam);
 
+    // The names of the control variables from the description's InstallerControlVariables, each
+    // cut to 199 characters; a tag that is missing or has no text leaves its name empty, and the
+    // engine then never writes that variable. 1 without the element (every name empty), else 0.
+    int32_t readControlVariables();
+    // The configured name; empty when the description names none.
+    const char* controlVariableName(ControlVariable variable) const;
+
     // The console that gets the engine's progress, error and warning lines (not owned; none:
     // they go nowhere) and the debug level.
     void setDebugLog(PFileConsole* log, int32_t level);
