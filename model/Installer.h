@@ -245,12 +245,18 @@ public:
     // result and its terminator do not fit into size bytes (the destination's text is then
     // not defined).
     bool expandVariables(const char* text, char* destination, int32_t size);
-    // The places of isVariableIncluded's mask.
+    // The places of isVariableIncluded's mask, and the bit of an exclusion whose variable holds
+    // a secret (a password), which no log shows.
     static constexpr int32_t kActionLog = 1;
     static constexpr int32_t kAnswerFile = 2;
+    static constexpr int32_t kSecret = 4;
     // Whether the variable may be written to the places of the mask: not a temporary one, and
-    // not excluded from one of them.
+    // not excluded from one of them (an exclusion names its variable with case, a secret one in
+    // any case).
     bool isVariableIncluded(const char* name, int32_t mask) const;
+    // Whether an exclusion marks the variable secret: its value is shown masked wherever it is
+    // shown at all.
+    bool isVariableSecret(const char* name) const;
     // The embedded installer of the alias (compared with case; null: the first without an
     // alias), or -1.
     int32_t findEmbeddedInstaller(const char* alias) const;
@@ -260,6 +266,17 @@ public:
     // getEmbeddedVariable, falling back to this installer's GetVariable of the whole text when
     // that gives -1.
     int32_t resolveAliasVariable(const char* text, char* buffer, int32_t length, Installer** owner);
+
+    // Where the variables get their values (model/defaults/). The sources, each overriding the
+    // earlier: a previous installation's variables, the description's DefValues, the answer
+    // file's (not in an uninstallation), the VARIABLE_ arguments.
+    // The exclusions: the variables of some control variables, every field's validation
+    // variable (set to "1"), the description's InstallerExcludeVariables, the temporary
+    // variables, and every Password field's variable, marked secret (for Alias/name also the
+    // name in that embedded installer's list).
+    void readExcludeVariables();
+    // Appends an exclusion; nothing for a null or empty name.
+    void addExclusion(const char* name, int32_t flags);
 
     // The interface operations that read the installer's state as it stands.
     DialogDesc* GetExitConfirmationDialog() override;
@@ -603,6 +620,9 @@ protected:
     const FieldChangeRun* fieldChangeRuns_ = nullptr;
 
 private:
+    // The exclusions of a dialog's or sub-dialog's fields: the Password fields' variables, and
+    // the validation variables when asked.
+    void excludeFieldVariables(const DialogDesc& dialog, bool validation);
     // Parts of the variable lookup: whether an existence test holds (?name), the lookup of a
     // name without its modifier, and the predefined forms that ask the description, the
     // machine's folders and its proxy settings (the text stays valid while holder lives).
