@@ -277,6 +277,10 @@ public:
     void readExcludeVariables();
     // Appends an exclusion; nothing for a null or empty name.
     void addExclusion(const char* name, int32_t flags);
+    // Every argument VARIABLE_<name> sets the variable (its value, "1" when it has none), the
+    // first of one name (with case) winning; a name that no description defines is kept out
+    // of the action log and the answer file, a predefined one is passed over. 0.
+    int32_t readCommandLineVariables();
 
     // The interface operations that read the installer's state as it stands.
     DialogDesc* GetExitConfirmationDialog() override;

@@ -1,5 +1,5 @@
 // The engine of the tests of the variables' sources: a back end over a description given as
-// text, with its debug log in memory, embedded installers it owns, and the
+// text, with its debug log in memory, a command line, embedded installers it owns, and the
 // members that the readers fill.
 #pragma once
 
@@ -10,6 +10,7 @@
 
 #include "support/containers/GrowableArray.h"
 #include "support/strings/String.h"
+#include "support/tutils/process/ParamList.h"
 
 #include "model_common/DescribedBackEnd.h"
 
@@ -24,6 +25,14 @@ public:
     using Installer::controlVariableNames_;
     using Installer::exclusions_;
     using Installer::variables_;
+
+    // The command line after the program's name, as the launcher splits it.
+    void commandLine(const std::vector<std::string>& arguments) {
+        GrowableArray<String> list;
+        for (const std::string& argument : arguments) ASSERT_TRUE(list.append(String(argument.c_str())));
+        ASSERT_EQ(parameters.parseArguments(list), 0);
+        setCommandLineArguments(&parameters);
+    }
 
     // A new installer embedded under the alias, owned by this one.
     DefaultsEngine& embed(const char* alias) {
@@ -50,6 +59,8 @@ public:
         return std::string(record.value) + "|" + record.expression + "|" + record.defaultValue + "|" +
                std::to_string(record.flags);
     }
+
+    ParamList parameters;
 };
 
 }  // namespace ostra_test
