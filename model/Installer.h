@@ -281,6 +281,10 @@ public:
     // first of one name (with case) winning; a name that no description defines is kept out
     // of the action log and the answer file, a predefined one is passed over. 0.
     int32_t readCommandLineVariables();
+    // The answer file: DefValues with one Value (Name, DataType "value", the value as text) per
+    // variable that may go to it, in table order, replacing the file whole. -1 for no path and
+    // when the file cannot be made, 1 when the document cannot be built or written, else 0.
+    int32_t writeConfigFile(const char* path);
 
     // The interface operations that read the installer's state as it stands.
     DialogDesc* GetExitConfirmationDialog() override;
