@@ -109,7 +109,8 @@ public:
     // value becomes CR LF too, unless it follows a CR already, so a loaded document saves as it
     // was read), and replaces the file whole: the text goes to a new file in the same directory that is then
     // renamed over it, so on any failure the old file stays as it was. 0 on success, -1 when
-    // the file cannot be created (a missing directory among the reasons), 1 when a write fails.
+    // the file cannot be created (a missing directory among the reasons), 1 when a write fails
+    // (the text, its flush to the disk or the rename over the old file).
     int32_t SaveFile(const char* path) const;
     // Writes the tag and everything below it, indented by one blank per depth level, one
     // element per line ending in "\n" (a file opened in text mode turns it into CR LF). To the

@@ -365,6 +365,10 @@ int32_t PXML::SaveFile(const char* path) const {
     if (text.failed()) return 1;
     // The host puts the new text beside the old file and renames it over the original only when
     // it is complete and on the disk, so a failure at any point leaves the old file as it was.
+    // A file that cannot be made is told apart from one that could not be written whole.
     std::string_view bytes(text.bytes().c_str() ? text.bytes().c_str() : "", size_t(text.bytes().length()));
-    return host::replaceFileContents(path, bytes).ok() ? 0 : -1;
+    host::FileReplacement replacement;
+    if (!replacement.begin(path).ok()) return -1;
+    if (!replacement.write(bytes.data(), bytes.size()).ok() || !replacement.commit().ok()) return 1;
+    return 0;
 }

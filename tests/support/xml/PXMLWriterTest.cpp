@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/ScopedMachineRoot.h"
+#include "common/ScopedReplaceFault.h"
 #include "support/errors/ErrorChain.h"
 #include "support/streams/PBufStream.h"
 #include "support/xml/PXML.h"
@@ -241,6 +242,23 @@ TEST_F(PXMLWriterTest, SaveFileReplacesWholeOrNotAtAll) {
     PXML empty;
     EXPECT_EQ(empty.SaveFile(engine("empty.xml").c_str()), 0);
     EXPECT_EQ(readNativeFile(native("empty.xml")).value_or("<missing>"), "");
+}
+
+TEST_F(PXMLWriterTest, SaveFileTellsAFileThatCannotBeMadeFromAFailedWrite) {
+    PXML document;
+    fillDefValues(document);
+    writeNativeFile(native("answers.xml"), "old contents");
+    for (host::ReplaceStep step : {host::ReplaceStep::Write, host::ReplaceStep::Flush, host::ReplaceStep::Rename}) {
+        SCOPED_TRACE(int(step));
+        ostra_test::ScopedReplaceFault fault(ostra_test::failingStep(step, 112));
+        EXPECT_EQ(document.SaveFile(engine("answers.xml").c_str()), 1);
+    }
+    {
+        ostra_test::ScopedReplaceFault fault(ostra_test::failingStep(host::ReplaceStep::Create, 5));
+        EXPECT_EQ(document.SaveFile(engine("answers.xml").c_str()), -1);
+    }
+    EXPECT_EQ(readNativeFile(native("answers.xml")).value_or(""), "old contents");
+    EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"answers.xml"})) << "no temporary file is left";
 }
 
 TEST_F(PXMLWriterTest, SaveFileKeepsTheReplacedFilesPermissions) {
