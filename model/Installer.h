@@ -275,6 +275,12 @@ public:
     // variables, and every Password field's variable, marked secret (for Alias/name also the
     // name in that embedded installer's list).
     void readExcludeVariables();
+    // Reads the document's first DefValues element (at any depth, the name with case), with
+    // recalculation suspended meanwhile: first every Value whose UseOld does not keep an old
+    // value is registered with its default, then each Value takes its value from its data
+    // type's source, and the Trigger children run once at the end. What cannot be read is
+    // reported in the debug log and passed over. 0; -1 without a DefValues element.
+    int32_t readDefValues(const PXML& document);
     // Appends an exclusion; nothing for a null or empty name.
     void addExclusion(const char* name, int32_t flags);
     // Every argument VARIABLE_<name> sets the variable (its value, "1" when it has none), the
@@ -628,6 +634,15 @@ protected:
     const FieldChangeRun* fieldChangeRuns_ = nullptr;
 
 private:
+    // The parts of readDefValues. A condition of a Value holds when absent or not 0; UseOld
+    // keeps an old value when present and not 0.
+    bool defValueConditionHolds(const char* condition);
+    bool keepsOldValue(const char* useOld);
+    void registerDefValues(const PXML& document, const GrowableArray<int32_t>& children);
+    // The Value at the tag, the index-th child of its DefValues.
+    void readDefValue(const PXML& document, int32_t tag, int32_t index);
+    // False, with the reason in the debug log, for a Trigger that cannot run.
+    bool readDefValuesTrigger(const PXML& document, int32_t tag, DialogTriggerDesc& trigger);
     // The exclusions of a dialog's or sub-dialog's fields: the Password fields' variables, and
     // the validation variables when asked.
     void excludeFieldVariables(const DialogDesc& dialog, bool validation);
