@@ -281,6 +281,13 @@ public:
     // type's source, and the Trigger children run once at the end. What cannot be read is
     // reported in the debug log and passed over. 0; -1 without a DefValues element.
     int32_t readDefValues(const PXML& document);
+    // Every variable's start value: the description's DefValues; unless an action log is open
+    // (an uninstallation) and only when they were read, the DefValues of the configFile answer
+    // file, whose failure (a file that cannot be parsed, a missing one included, or one
+    // without DefValues) the front end shows before the result becomes -1; the VARIABLE_
+    // arguments always. At debug level 2 the variables are listed, the secret ones masked.
+    // 0; -1 without DefValues in the description or for an answer file that cannot be used.
+    int32_t initVariables(InstallerUI* ui);
     // Appends an exclusion; nothing for a null or empty name.
     void addExclusion(const char* name, int32_t flags);
     // Every argument VARIABLE_<name> sets the variable (its value, "1" when it has none), the
@@ -634,6 +641,11 @@ protected:
     const FieldChangeRun* fieldChangeRuns_ = nullptr;
 
 private:
+    // The answer file at the path read as DefValues: 0, or -1 after the front end (when there
+    // is one) showed why it cannot be used.
+    int32_t readAnswerFile(InstallerUI* ui, const char* path);
+    // At debug level 2, every variable with its value, and its default when that differs.
+    void logVariables();
     // The parts of readDefValues. A condition of a Value holds when absent or not 0; UseOld
     // keeps an old value when present and not 0.
     bool defValueConditionHolds(const char* condition);

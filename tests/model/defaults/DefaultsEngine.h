@@ -24,6 +24,7 @@ public:
 
     using Installer::controlVariableNames_;
     using Installer::exclusions_;
+    using Installer::openActionLog_;
     using Installer::variables_;
 
     // The command line after the program's name, as the launcher splits it.
