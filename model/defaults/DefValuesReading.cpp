@@ -130,5 +130,7 @@ int32_t Installer::readDefValues(const PXML& document) {
         }
     }
     setRecalculationSuspended(false);
+    // Once every value is set, so that a trigger sees them all, and with no screen to refresh.
+    if (triggers.count() > 0) executeTrigger(nullptr, kAllTriggerKinds, triggers);
     return 0;
 }

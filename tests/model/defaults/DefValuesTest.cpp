@@ -296,6 +296,27 @@ TEST_F(DefValues, AMissingAttributeIsReportedWithTheIndexAmongAllChildren) {
     EXPECT_EQ(engine.variable("OK"), "y|y|y|0");
 }
 
+TEST_F(DefValues, TriggersRunOnceAfterEveryValue) {
+    DefaultsEngine engine;
+    previous(engine, "R", "kept");
+    ASSERT_TRUE(engine.describe(description(R"(<Trigger Variable="A" Value="[B]-x"/>)"
+                                            R"(<Trigger Type="VarReset" Variable="R"/>)"
+                                            R"(<Trigger Variable="C" Value="no" Condition="0"/>)"
+                                            R"(<Trigger Value="1"/><Trigger Type="VarChange" Variable="D"/>)"
+                                            R"(<Trigger Type="Reset" Variable="R"/><Unknown/>)"
+                                            R"(<Value Name="B" DataType="value">b</Value>)"
+                                            R"(<Value Name="R" DataType="value" UseOld="1">$B-r</Value>)")));
+    EXPECT_EQ(engine.readDefValues(engine.description_), 0);
+    EXPECT_EQ(engine.variable("A"), "b-x|||0") << "run after the value it names was set";
+    EXPECT_EQ(engine.variable("R"), "b-r|$B-r|b-r|1") << "a VarReset needs no Value";
+    EXPECT_EQ(engine.variable("C"), "<unknown>");
+    EXPECT_EQ(engine.variable("D"), "<unknown>");
+    EXPECT_EQ(engine.log.lines(), Lines({"ERROR: Insufficient trigger attributes in DefValues!",
+                                         "ERROR: Insufficient trigger attributes in DefValues!",
+                                         "WARNING: Unrecognized trigger type in DefValues: Reset",
+                                         "WARNING: Unrecognized tag type \"Unknown\" in <DefValues> tag!"}));
+}
+
 TEST_F(DefValues, WithoutTheElement) {
     DefaultsEngine engine;
     ASSERT_TRUE(engine.describe("<OstraGroupInstallation><Values/></OstraGroupInstallation>"));
