@@ -155,25 +155,16 @@ TEST_F(VariableInitialisation, TheListAtDebugLevelTwo) {
 // A password typed into a dialog never leaves the run: not in the answer file, not in the
 // action log, not in the debug log; in a sub-dialog too, and for an embedded installer.
 TEST_F(VariableInitialisation, PasswordsStaySecret) {
-    auto password = [](const char* variable) {
-        DialogFieldDesc field;
-        EXPECT_TRUE(field.set("Password", variable, "", "", "", "", "", "", ""));
-        field.type = kFieldPassword;
-        return field;
-    };
-    DialogDesc account;
-    account.set("Account", "");
-    ASSERT_TRUE(account.fields.append(password("DB_PASSWORD")));
-    ASSERT_TRUE(engine.dialogs_.append(account));
-    DialogDesc setup;
-    setup.set("Setup", "");
-    setup.specialFlags = kSpecialHasSubDialogs;
-    DialogDesc admin;
-    admin.set("Admin", "");
-    ASSERT_TRUE(admin.fields.append(password("ADMIN_PASSWORD")));
-    ASSERT_TRUE(admin.fields.append(password("Tools/SERVICE_PASSWORD")));
-    ASSERT_TRUE(setup.subDialogs.append(admin));
-    ASSERT_TRUE(engine.dialogs_.append(setup));
+    DefaultsEngine engine;
+    std::string described = kDescription;
+    described.insert(described.find("</OstraGroupInstallation>"), R"(<Dialogs>
+  <Account><Field Type="Password">DB_PASSWORD</Field><Field Type="EditBox">MODE</Field></Account>
+  <Setup Special="HasSubDialogs"><SubDialogs><Admin>
+    <Field Type="password">ADMIN_PASSWORD</Field><Field Type="Password">Tools/SERVICE_PASSWORD</Field>
+  </Admin></SubDialogs></Setup>
+</Dialogs>)");
+    ASSERT_TRUE(engine.describe(described));
+    ASSERT_EQ(engine.readDialogs(false), 0);
     DefaultsEngine& tools = engine.embed("Tools");
     ASSERT_EQ(tools.setVariable("SERVICE_PASSWORD", "hunter3", "", 0, ""), 0);
 
