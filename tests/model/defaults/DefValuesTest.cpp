@@ -325,6 +325,12 @@ TEST_F(DefValues, WithoutTheElement) {
     EXPECT_EQ(engine.setVariable("B", "", "$A", InstallVariable::kRecalculate, ""), 0);
     EXPECT_EQ(engine.SetVariable("A", "2"), 0);
     EXPECT_EQ(engine.variable("B"), "2|$A||1") << "recalculation is not left suspended";
+
+    DefaultsEngine lower;
+    ASSERT_TRUE(lower.describe("<OstraGroupInstallation><defValues><Value Name=\"A\" DataType=\"value\">x</Value>"
+                               "</defValues></OstraGroupInstallation>"));
+    EXPECT_EQ(lower.readDefValues(lower.description_), -1) << "the element's name compares with case";
+    EXPECT_EQ(lower.variable("A"), "<unknown>");
 }
 
 }  // namespace
