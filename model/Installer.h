@@ -558,6 +558,11 @@ protected:
     // An operation dialog whose operation is not in this build: its line, an error message to
     // the user, the error flag, exit code -1, and the finished flag, which ends the dialogs.
     void failOperationNotInBuild(InstallerUI* ui, const char* operation);
+    // The running-programs check of a "RunningApps" page: its TestApp children listed in the
+    // process's one running-programs condition, which the page then holds; while a listed
+    // program runs the controls are shown and the navigation blocked (run state 3).
+    void runRunningAppsDialog(int32_t dialog, int32_t sub, InstallerUI* ui, DialogDesc* record,
+                              bool& controlsDecided);
 
     // In the order of construction.
     DecompressManager payload_;

@@ -65,6 +65,8 @@ int32_t Installer::enterSpecialDialog(int32_t dialog, int32_t sub, InstallerUI* 
                                  openActionLog_ != nullptr ? "Uninstallation" : "Installation");
             messageList_->printTo(ui, title);
         }
+    } else if (std::strcmp(name, "RunningApps") == 0) {
+        runRunningAppsDialog(dialog, sub, ui, record, controlsDecided);
     } else if (isOperationNotInBuild(name)) {
         failOperationNotInBuild(ui, name);
     }
