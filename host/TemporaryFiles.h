@@ -33,6 +33,13 @@ Result createTemporaryFile(std::string_view pathPrefix, std::string_view suffix,
 // The same for a new directory that only its owner may enter (mode 0700), the place for
 // copies of programs that are then run, so nobody else can replace them in between.
 Result createPrivateDirectory(std::string_view pathPrefix, std::string& path);
+// Whether the path names such a directory: a directory itself (not a link to one) of mode 0700
+// that belongs to the effective user, so that nobody else can have put or replaced anything in
+// it.
+bool isPrivateDirectory(std::string_view path);
+// Makes a file that only its owner may read and write runnable by its owner alone (mode 0700):
+// a program's copy in a private directory, started from there.
+Result makeOwnerExecutable(std::string_view path);
 
 // For tests: replaces the random source of the names (it fills the bytes, or fails) and
 // returns the one it replaces; empty brings the system's source back.

@@ -129,6 +129,20 @@ Result createPrivateDirectory(std::string_view pathPrefix, std::string& path) {
     return createUniqueEngineEntry(pathPrefix, {}, createDirectoryEntry, path);
 }
 
+bool isPrivateDirectory(std::string_view path) {
+    if (path.empty() || !checkPathName(path).ok()) return false;
+    struct stat facts {};
+    if (::lstat(nativePath(path).c_str(), &facts) != 0) return false;
+    return S_ISDIR(facts.st_mode) && (facts.st_mode & 07777) == 0700 && facts.st_uid == ::geteuid();
+}
+
+Result makeOwnerExecutable(std::string_view path) {
+    Result r = checkPathName(path);
+    if (!r.ok()) return r;
+    if (::chmod(nativePath(path).c_str(), 0700) != 0) return Result::fromErrno(errno, path);
+    return Result::success();
+}
+
 TemporaryNameSource setTemporaryNameSource(TemporaryNameSource source) {
     return NameSourceHook::instance().replace(std::move(source));
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "common/ScopedMachineRoot.h"
+#include "common/ShellQuote.h"
+#include "common/Unprivileged.h"
 #include "host/Environment.h"
 #include "host/Thread.h"
 
@@ -153,6 +156,32 @@ TEST(HostTemporaryFile, PrivateDirectoryIsForTheOwnerOnly) {
     EXPECT_EQ(permissionsOf(a), fs::perms::owner_all);
     EXPECT_EQ(host::createPrivateDirectory(root.path() + "/none/run-", a).code, host::kErrorPathNotFound);
     EXPECT_EQ(a, "");
+}
+
+// The uninstaller runs its copies only from a directory that nobody else could have changed.
+TEST(HostTemporaryFile, PrivateDirectoryIsRecognisedOnlyAsItWasMade) {
+    ScopedMachineRoot root;
+    std::string made, opened, file;
+    ASSERT_TRUE(host::createPrivateDirectory(root.path() + "/run-", made).ok());
+    ASSERT_TRUE(host::createPrivateDirectory(root.path() + "/run-", opened).ok());
+    fs::permissions(opened, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    ASSERT_TRUE(host::createTemporaryFile(made + "/copy-", ".dll", file).ok());
+    fs::create_directory_symlink(made, root.path() + "/link");
+    struct Case {
+        std::string path;
+        bool isPrivate;
+    } cases[] = {{made, true},           {made + "/", true},          {opened, false},          {file, false},
+                 {root.path() + "/link", false}, {root.path() + "/none", false}, {"", false}};
+    for (const Case& c : cases) EXPECT_EQ(host::isPrivateDirectory(c.path), c.isPrivate) << c.path;
+    if (ostra_test::ignoresPermissions()) {
+        ASSERT_EQ(std::system(("chown 65534:65534 " + ostra_test::shellQuote(made)).c_str()), 0);
+        EXPECT_FALSE(host::isPrivateDirectory(made));
+    }
+
+    EXPECT_EQ(permissionsOf(file), fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(host::makeOwnerExecutable(file).ok());
+    EXPECT_EQ(permissionsOf(file), fs::perms::owner_all);
+    EXPECT_EQ(host::makeOwnerExecutable(root.path() + "/none").code, host::kErrorFileNotFound);
 }
 
 TEST(HostTemporaryFile, EnginePathPrefixKeepsItsSpelling) {
