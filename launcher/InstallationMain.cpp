@@ -1,0 +1,113 @@
+#include <cstdio>
+
+#include "launcher/CommandLineArguments.h"
+#include "launcher/InstallerRunContext.h"
+#include "launcher/MainProcedures.h"
+#include "launcher/PayloadOffset.h"
+#include "launcher/payload/InstallerChecksum.h"
+#include "model/Installer.h"
+#include "model/InstallerFrontEnd.h"
+#include "support/console/PFileConsole.h"
+#include "support/errors/ErrorChain.h"
+#include "support/tutils/process/ModulePath.h"
+
+namespace {
+
+constexpr char kLocation[] = "installationMain";
+constexpr int32_t kPathSize = 1560;
+
+// The usage text in place of the run: exit code 0 and the orderly stop.
+void stopWithUsage(ErrorChain** error, InstallerRunContext& context) {
+    CommandLineArguments::printUsage(*context.frontEnd, context.options->help);
+    context.frontEnd->setExitCode(0);
+    makeError(error, nullptr, 1, nullptr);
+}
+
+}  // namespace
+
+void installationMain(ErrorChain** error, InstallerRunContext& context) {
+    ErrorChain::release(error);
+    CommandLineArguments& options = *context.options;
+    InstallerFrontEnd& frontEnd = *context.frontEnd;
+    Installer& installer = *context.installer;
+
+    char path[kPathSize] = "";
+    int64_t offset = 0;
+    bool hasPayload = true;
+    bool ownFile = false;
+    if (options.binGiven) {
+        std::snprintf(path, sizeof path, "%s", options.bin);
+        offset = options.binaryOffset;
+    } else if (!hasPatchedPayloadOffset()) {
+        hasPayload = false;
+    } else {
+        if (!getModuleFileName(path, kPathSize, 0))
+            return makeError(error, kLocation, -1, "Fatal installer error - obtaining installation file name.");
+        offset = patchedPayloadOffset();
+        ownFile = true;
+    }
+    if (!hasPayload || path[0] == '\0') {
+        if (options.help > 0) return stopWithUsage(error, context);
+        return makeError(error, kLocation, -2,
+                         "The installer is missing the installer binary and has none specified on the command line.");
+    }
+    context.console->Printf("Early initialization installation with file: %s and offset: %lld", path,
+                            static_cast<long long>(offset));
+
+    uint8_t mode = options.backup != 0 ? Installer::kInitBackup : 0;
+    installer.init(error, path, offset, mode);
+    if (*error != nullptr) return;
+    installer.executeCommandLineOverrides(error, &frontEnd);
+    if (*error != nullptr) return;
+    // After the description's overrides, which may add to or refuse the arguments.
+    if (options.help > 0) return stopWithUsage(error, context);
+    installer.readSplashScreen(&frontEnd);
+
+    if (ownFile) {
+        if (!verifyInstallerChecksum(path)) {
+            return makeError(error, kLocation, -3,
+                             "The checksum of the installation does not match. This could indicate a broken download.");
+        }
+        context.console->Printf("Checksum successfully verified.");
+    }
+
+    if (options.gui == 0) {
+        const char* provider = "";
+        if (options.configFileGiven) {
+            provider = options.configFile;
+        } else if (options.autoMode != 0) {
+            provider = "autoInstall";
+        } else if (options.quiet != 0) {
+            frontEnd.showMessage(
+                "Using '-quiet' option, without '-auto' or '-configFile'. Installation may block for input.", nullptr,
+                InstallerUI::kMessageWarning, 0);
+        }
+        if (int32_t c = frontEnd.selectInputProvider(provider); c != 0)
+            return makeError(error, kLocation, c, "Initialization of input provider failed!");
+    }
+
+    if (frontEnd.isGraphical() != 0) {
+        frontEnd.startInitialization(&context, context.console);
+        return;
+    }
+    fullInstallerInitialization(error, context);
+}
+
+void fullInstallerInitialization(ErrorChain** error, InstallerRunContext& context) {
+    ErrorChain::release(error);
+    Installer& installer = *context.installer;
+    installer.loadPayload(error);
+    if (*error != nullptr) return;
+    installer.initEmbeddedInstallations(error);
+    if (*error != nullptr) return;
+    context.console->Printf("Running installer UI");
+    if (int32_t r = startEngineDialogs(installer, *context.frontEnd); r != 0)
+        makeError(error, "fullInstallerInitialization", r, "Installation UI run failed.");
+}
+
+int32_t startEngineDialogs(Installer& installer, InstallerUI& frontEnd) {
+    (void)installer;
+    frontEnd.showMessage("The installer's start-up sequence is not in this build yet.", nullptr,
+                         InstallerUI::kMessageError, 0);
+    return -1;
+}

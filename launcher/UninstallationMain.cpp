@@ -1,0 +1,49 @@
+#include "launcher/CommandLineArguments.h"
+#include "launcher/InstallerRunContext.h"
+#include "launcher/MainProcedures.h"
+#include "launcher/UninstallerEvents.h"
+#include "launcher/UninstallerHandOver.h"
+#include "model/Installer.h"
+#include "model/InstallerFrontEnd.h"
+#include "support/console/PFileConsole.h"
+#include "support/errors/ErrorChain.h"
+
+namespace {
+
+constexpr char kLocation[] = "uninstallationMain";
+
+}  // namespace
+
+void uninstallationMain(ErrorChain** error, InstallerRunContext& context) {
+    ErrorChain::release(error);
+    CommandLineArguments& options = *context.options;
+    InstallerFrontEnd& frontEnd = *context.frontEnd;
+    Installer& installer = *context.installer;
+
+    if (!options.logGiven || !options.uninstallAppGiven)
+        return makeError(error, kLocation, -1,
+                         "Action log and uninstall app name are required, but were not specified.");
+    context.console->Printf("Uninstalling. Uninstall file: %s", options.log);
+
+    if (options.child == 0) {
+        return handOverToChildUninstaller(error, options, *context.console, installer, frontEnd,
+                                          context.childUninstallerStarted);
+    }
+
+    // Before the log is opened, so that a waiting installer learns of the start also when that
+    // fails.
+    signalUninstallerStart();
+    installer.init(error, options.log, 0, Installer::kInitUninstallation);
+    if (*error != nullptr) return pushError(error, kLocation, -1, "Uninstallation initialization failed.");
+    if (options.gui == 0) {
+        if (options.quiet != 0 && options.autoMode == 0) {
+            frontEnd.showMessage("Using '-quiet' option, without '-auto'. Uninstallation may block for input.", nullptr,
+                                 InstallerUI::kMessageWarning, 0);
+        }
+        if (int32_t c = frontEnd.selectInputProvider(options.autoMode != 0 ? "autoUninstall" : "uninstall"); c != 0)
+            return makeError(error, kLocation, c, "Initialization of input provider failed.");
+    }
+    context.console->Printf("Running uninstallation UI.");
+    if (int32_t r = startEngineDialogs(installer, frontEnd); r != 0)
+        makeError(error, kLocation, r, "Uninstallation UI run failed.");
+}
