@@ -1,0 +1,121 @@
+#include "launcher/CommonMain.h"
+
+#include <string>
+
+#include "host/Console.h"
+#include "host/MessageBox.h"
+#include "launcher/CommandLineArguments.h"
+#include "launcher/ConsoleControl.h"
+#include "launcher/InstallerRunContext.h"
+#include "launcher/RunProcedure.h"
+#include "launcher/UninstallerEvents.h"
+#include "launcher/UninstallerHandOver.h"
+#include "model/Installer.h"
+#include "model/InstallerFrontEnd.h"
+#include "support/console/PFileConsole.h"
+#include "support/containers/CountedPtr.h"
+#include "support/errors/ErrorChain.h"
+#include "support/tutils/process/ParamList.h"
+
+#ifndef OSTRA_BUILD_REVISION
+#define OSTRA_BUILD_REVISION "unknown"
+#endif
+
+namespace {
+
+void writeStandardError(const char* text) {
+    std::string line = text != nullptr ? text : "";
+    line += '\n';
+    host::consoleWrite(host::ConsoleStream::Error, line);
+}
+
+// A front end's ownership for the run: destroyed through its virtual destructor.
+struct FrontEndHolder {
+    InstallerFrontEnd* frontEnd = nullptr;
+    ~FrontEndHolder() { delete frontEnd; }
+};
+
+}  // namespace
+
+void showFatalError(const char* text, int32_t flags) {
+    if ((flags & kFatalErrorBox) == 0) return writeStandardError(text);
+    host::messageBox(kFatalErrorCaption, text != nullptr ? text : "");
+}
+
+int32_t commonMain(ParamList& arguments, const RunFactories& factories) {
+    if (arguments.find("testRun", -1) >= 0) return 0;
+
+    PFileConsole console;
+    CommandLineArguments options;
+    ScopedErrorChain debugError;
+    options.initDebug(debugError.out(), arguments, console);
+    console.Printf("Running commonMain()");
+    if (debugError) {
+        // An invalid -debug ends the run like any other invalid option: with the parameter's
+        // position, never with the 0 of success.
+        String text;
+        formatErrorChain(text, debugError.get(), false);
+        writeStandardError(text.c_str());
+        return debugError.code();
+    }
+    console.Printf("Installer build: %s from " __DATE__ ", " __TIME__, OSTRA_BUILD_REVISION);
+
+    ScopedErrorChain optionError;
+    options.initArguments(optionError.out(), arguments, console);
+    if (optionError) {
+        // The GUI setting is still unset (-1) unless -gui was given: a box unless -gui=0.
+        showFatalError(errorChainForUser(optionError.get(), options.debug).c_str(),
+                       options.gui != 0 ? kFatalErrorBox : 0);
+        return optionError.code();
+    }
+
+    if (options.configFileGiven || options.autoMode != 0) {
+        options.gui = 0;
+        if (options.quiet == -1) options.quiet = 1;
+    } else {
+        if (options.quiet == -1) options.quiet = 0;
+        if (options.gui == -1) options.gui = 1;
+    }
+
+    CountedPtr<Installer> installer(factories.installer(options.debug, options.gui, options.ignoreErrors));
+    if (installer.get() == nullptr) {
+        writeStandardError("ERROR: The installer could not be created.");
+        return -1;
+    }
+    setControlledInstaller(installer.get());
+    FrontEndHolder holder;
+    int32_t uninstallMode = options.uninstallAppGiven ? 1 : 0;
+    holder.frontEnd = options.gui != 0 ? factories.graphical(uninstallMode)
+                                       : factories.console(uninstallMode, options.ignoreErrors, options.quiet);
+    if (holder.frontEnd == nullptr) {
+        clearControlledObjects();
+        writeStandardError("ERROR: The installer's front end could not be created.");
+        return -1;
+    }
+    holder.frontEnd->setInstaller(installer.get());
+    setControlledFrontEnd(holder.frontEnd);
+
+    InstallerRunContext context;
+    context.arguments = &arguments;
+    context.options = &options;
+    context.console = &console;
+    context.installer = installer.get();
+    context.frontEnd = holder.frontEnd;
+    int32_t result = holder.frontEnd->run(runInstallerProcedure, &context);
+
+    console.Printf("(Un)Installation finished (res=%d)", result);
+    installer->cleanupTempFiles();
+    if (options.uninstallAppGiven) {
+        // The child's copies go before the end event, so that an installer waiting for it finds
+        // them gone.
+        if (options.child != 0) removeChildUninstallerCopies(options.log);
+        // A parent whose child runs leaves the event to the child.
+        if (!context.childUninstallerStarted) signalUninstallerEnd();
+    }
+
+    clearControlledObjects();
+    delete holder.frontEnd;
+    holder.frontEnd = nullptr;
+    installer.release();
+    return result;
+}
