@@ -1,0 +1,321 @@
+// The installer from its command line to its exit code, as packed and run by a user.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "InstallerRun.h"
+#include "common/ScopedMachineRoot.h"
+#include "host/Environment.h"
+#include "host/Event.h"
+#include "host/PathMapping.h"
+#include "host/Process.h"
+#include "host/Security.h"
+#include "host/Sync.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using e2e::InstallerRun;
+using e2e::Outcome;
+
+const char kControlVariables[] = R"(
+  <InstallerControlVariables>
+    <PreviousInstallation>PREVIOUS_INSTALLATION</PreviousInstallation>
+    <ShouldUninstall>SHOULD_UNINSTALL</ShouldUninstall>
+    <CustomizeSettings>CUSTOMIZE_SETTINGS</CustomizeSettings>
+    <ProgressDetails>PROGRESS_DETAILS</ProgressDetails>
+    <InstallError>INSTALL_ERROR</InstallError>
+    <UninstallError>UNINSTALL_ERROR</UninstallError>
+    <DlgCondition>DLG_CONDITION</DlgCondition>
+  </InstallerControlVariables>)";
+
+// A description whose dialogs are the given ones, after the product, the control variables and
+// the defaults; more holds further elements of the root.
+std::string description(const std::string& dialogs, const std::string& more = std::string()) {
+    return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
+<OstraGroupInstallation>
+  <ProductDesc><Fullname>End To End</Fullname><MajorVersion>1</MajorVersion><MinorVersion>2</MinorVersion></ProductDesc>)") +
+           kControlVariables + R"(
+  <DefValues>
+    <Value Name="INSTALL_DIR" DataType="value">C:\Program Files\End To End</Value>
+    <Value Name="USER_NAME" DataType="value">Tester</Value>
+  </DefValues>
+)" + more + "  <Dialogs>" +
+           dialogs + "</Dialogs>\n</OstraGroupInstallation>\n";
+}
+
+const char kPages[] = R"(
+    <Welcome/>
+    <Settings>
+      <Field Type="EditBox">USER_NAME</Field>
+      <Field Type="Directory">INSTALL_DIR</Field>
+      <Trigger EvaluateOn="End" Variable="GREETING" Value="Hello [USER_NAME]"/>
+    </Settings>
+    <Finish/>
+)";
+
+// The engine's start-up sequence (the model read, the dialogs run) has not landed in this build:
+// the runs that walk the dialogs are skipped until it has.
+constexpr bool kDialogsRun = false;
+#define SKIP_UNLESS_DIALOGS_RUN() \
+    if (!kDialogsRun) GTEST_SKIP() << "needs the engine's start-up sequence, not in this build yet"
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+int optionLines(const std::string& text) {
+    int lines = 0;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("    -", 0) == 0) ++lines;
+    }
+    return lines;
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string reason;
+        if (!InstallerRun::administratorWrapper(admin_, reason)) GTEST_SKIP() << reason;
+    }
+    Outcome run(const std::vector<std::string>& arguments) { return installer_.run(arguments, admin_); }
+
+    InstallerRun installer_;
+    std::vector<std::string> admin_;
+};
+
+TEST_F(EndToEnd, AnUnpackedExecutableHasNoPayload) {
+    Outcome console = run({"-gui=0"});
+    EXPECT_EQ(console.code, -2);
+    EXPECT_TRUE(contains(console.out,
+                         "The installer is missing the installer binary and has none specified on the command line."))
+        << console.out << console.err;
+    // The graphical placeholder ends a failed run with -1 and shows the error in its box.
+    Outcome graphical = run({});
+    EXPECT_EQ(graphical.code, -1);
+    EXPECT_TRUE(contains(graphical.err, "The installer is missing the installer binary")) << graphical.err;
+}
+
+TEST_F(EndToEnd, TheUsageTextAtEitherLevel) {
+    Outcome help = run({"-help", "-gui=0"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_EQ(optionLines(help.out), 7) << help.out;
+    Outcome extended = run({"-h=2", "-gui=0"});
+    EXPECT_EQ(extended.code, 0);
+    EXPECT_EQ(optionLines(extended.out), 12) << extended.out;
+}
+
+TEST_F(EndToEnd, OptionsThatEndTheRunEarly) {
+    Outcome test = run({"-TESTRUN"});
+    EXPECT_EQ(test.code, 0);
+    EXPECT_EQ(test.out + test.err, "");
+    EXPECT_TRUE(fs::is_empty(installer_.temporaryDirectory()));
+    EXPECT_EQ(run({"-gui=0", "-auto", "-backup=yes"}).code, 3);
+    Outcome debug = run({"-gui=0", "-debug=x"});
+    EXPECT_EQ(debug.code, 2);
+    EXPECT_TRUE(contains(debug.err, "Invalid value set to argument -debug parameter")) << debug.err;
+    Outcome log = run({"-gui=0", "-log=C:\\install.log"});
+    EXPECT_EQ(log.code, -1);
+    EXPECT_TRUE(contains(log.out, "Action log and uninstall app name are required, but were not specified."))
+        << log.out;
+}
+
+TEST_F(EndToEnd, AnUnattendedInstallationWalksTheDialogsInOrder) {
+    SKIP_UNLESS_DIALOGS_RUN();
+    ASSERT_TRUE(installer_.pack(description(kPages)));
+    Outcome outcome = run({"-auto", "-debug=1"});
+    EXPECT_EQ(outcome.code, 0) << outcome.out << outcome.err;
+    EXPECT_TRUE(contains(outcome.out, "Automatic installation was successful!")) << outcome.out;
+    std::string log = installer_.debugLog();
+    size_t welcome = log.find("Setting dialog \"Welcome\"");
+    size_t settings = log.find("Setting dialog \"Settings\"");
+    size_t finish = log.find("Setting dialog \"Finish\"");
+    ASSERT_NE(welcome, std::string::npos) << log;
+    EXPECT_LT(welcome, settings);
+    EXPECT_LT(settings, finish);
+    EXPECT_NE(finish, std::string::npos);
+    EXPECT_TRUE(contains(log, "Checksum successfully verified."));
+}
+
+TEST_F(EndToEnd, ABrokenDownloadIsRefused) {
+    ASSERT_TRUE(installer_.pack(description(kPages), ", \"damage\": [{\"kind\": \"trailer-bad-digest\"}]"));
+    Outcome broken = run({"-auto"});
+    EXPECT_EQ(broken.code, -3);
+    EXPECT_TRUE(contains(broken.out, "The checksum of the installation does not match.")) << broken.out;
+}
+
+TEST_F(EndToEnd, ASeparatePayloadIsNotVerified) {
+    SKIP_UNLESS_DIALOGS_RUN();
+    ASSERT_TRUE(installer_.pack(description(kPages), ", \"damage\": [{\"kind\": \"trailer-bad-digest\"}]"));
+    std::string separate = installer_.packSeparate(description(kPages), 777);
+    Outcome fromFile = run({"-auto", "-bin=" + separate, "-binaryOffset=777"});
+    EXPECT_EQ(fromFile.code, 0) << fromFile.out << fromFile.err;
+}
+
+TEST_F(EndToEnd, TheDescriptionsOverridesComeBeforeTheChecksum) {
+    const char filter[] = R"(  <CommandLineOverrides>
+    <Filter><Arg>gui</Arg><Arg>auto</Arg></Filter>
+    <Argument Name="version" Action="print" ExitCode="5">Version 1.2</Argument>
+  </CommandLineOverrides>
+)";
+    ASSERT_TRUE(installer_.pack(description(kPages, filter), ", \"damage\": [{\"kind\": \"trailer-bad-digest\"}]"));
+    Outcome rejected = run({"-gui=0", "-quiet=1"});
+    EXPECT_EQ(rejected.code, -2);
+    EXPECT_TRUE(contains(rejected.out, "Unrecognized command line arguments: \n  quiet")) << rejected.out;
+    Outcome printed = run({"-gui=0", "-version"});
+    EXPECT_EQ(printed.code, 5);
+    EXPECT_TRUE(contains(printed.out, "Version 1.2")) << printed.out;
+}
+
+TEST_F(EndToEnd, TheAnswerFileOfOneRunAnswersTheNext) {
+    SKIP_UNLESS_DIALOGS_RUN();
+    ASSERT_TRUE(installer_.pack(description("<Welcome/><PostInstall/><Finish/>")));
+    Outcome first = run({"-auto"});
+    EXPECT_EQ(first.code, 0) << first.out << first.err;
+    std::string config = installer_.directory() + "/config.xml";
+    ASSERT_TRUE(fs::exists(config)) << first.out;
+    EXPECT_TRUE(contains(ostra_test::readNativeFile(config).value_or(""), "USER_NAME"));
+    Outcome again = run({"-configFile=" + config});
+    EXPECT_EQ(again.code, 0) << again.out << again.err;
+    Outcome missing = run({"-configFile=" + installer_.directory() + "/none.xml"});
+    EXPECT_EQ(missing.code, -1);
+    EXPECT_TRUE(contains(missing.out, "does not exist")) << missing.out;
+}
+
+TEST_F(EndToEnd, AnOperationThisBuildLacksEndsTheRunWithItsMessage) {
+    SKIP_UNLESS_DIALOGS_RUN();
+    ASSERT_TRUE(installer_.pack(description("<Welcome/><CopyProgress/><Finish/>")));
+    Outcome copy = run({"-auto"});
+    EXPECT_EQ(copy.code, -1);
+    EXPECT_TRUE(contains(copy.out, "The operation \"CopyProgress\" is not in this build.")) << copy.out;
+}
+
+TEST_F(EndToEnd, TheGraphicalPlaceholderEndsTheRunWithItsMessage) {
+    ASSERT_TRUE(installer_.pack(description("<Welcome/><Finish/>")));
+    Outcome graphical = run({});
+    EXPECT_EQ(graphical.code, -1);
+    EXPECT_TRUE(contains(graphical.err, "The graphical installer is not available in this build.")) << graphical.err;
+}
+
+// The administrator test refuses an ordinary user; only root can make one here.
+TEST(EndToEndUnprivileged, AnOrdinaryUserIsRefused) {
+    if (!host::isAdministrator()) GTEST_SKIP() << "setpriv needs root to drop to an ordinary user";
+    InstallerRun installer;
+    ASSERT_TRUE(installer.pack(description(kPages)));
+    fs::permissions(installer.directory(), fs::perms::all);
+    fs::permissions(installer.temporaryDirectory(), fs::perms::all);
+    Outcome outcome = installer.run({"-auto"}, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+    EXPECT_EQ(outcome.code, -1);
+    EXPECT_TRUE(
+        contains(outcome.out, "This program requires administrator access.\nPlease restart with elevated rights."))
+        << outcome.out << outcome.err;
+}
+
+}  // namespace
+
+namespace {
+
+// Waits until the file holds the text: the program has reached that point.
+bool waitForText(const std::string& path, const std::string& text, host::Process& running) {
+    host::Event never(host::EventReset::Manual);
+    for (int i = 0; i < 1200; ++i) {
+        if (contains(ostra_test::readNativeFile(path).value_or(""), text)) return true;
+        if (running.wait(0).ok()) return false;
+        never.wait(50);
+    }
+    return false;
+}
+
+bool sendSignal(uint32_t process, const char* signal) {
+    host::ProcessOptions options;
+    host::Process kill;
+    if (!host::startProcess({"kill", signal, std::to_string(process)}, options, kill).ok()) return false;
+    uint32_t code = 1;
+    return kill.wait().ok() && kill.exitCode(code).ok() && code == 0;
+}
+
+class Interrupted : public EndToEnd {
+protected:
+    // Packs a description whose Automated RunningApps page waits for a program that runs.
+    void startHeldRun(host::Process& installer) {
+        SKIP_UNLESS_DIALOGS_RUN();
+        fs::create_directories(installer_.machineRoot() + "/drive_c/App");
+        std::string probe = installer_.machineRoot() + "/drive_c/App/Probe.exe";
+        fs::copy_file(fs::canonical("/bin/sleep"), probe);
+        host::ProcessOptions options;
+        ASSERT_TRUE(host::startProcess({probe, "600"}, options, probe_).ok());
+        ASSERT_TRUE(installer_.pack(description(
+            "<Welcome/><RunningApps Special=\"Automated\"><TestApp Directory=\"C:\\App\">Probe.exe</TestApp>"
+            "</RunningApps><Finish/>")));
+        ASSERT_TRUE(installer_.start({"-auto", "-debug=1"}, admin_, installer));
+        ASSERT_TRUE(waitForText(installer_.temporaryDirectory() + "/installer_debug.log", "Running applications found",
+                                installer))
+            << installer_.debugLog();
+    }
+    void TearDown() override {
+        if (probe_.valid()) probe_.terminate(0);
+    }
+
+    host::Process probe_;
+};
+
+TEST_F(Interrupted, CtrlCEndsAnUnattendedWait) {
+    host::Process installer;
+    startHeldRun(installer);
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(sendSignal(installer.id(), "-INT"));
+    Outcome outcome = installer_.finish(installer);
+    EXPECT_FALSE(outcome.signalled);
+    EXPECT_NE(outcome.code, 0);
+    EXPECT_TRUE(contains(outcome.out, "[CTRL-C] Aborting installation...")) << outcome.out;
+    EXPECT_TRUE(contains(outcome.out, "The automatic installer has encountered an ERROR!")) << outcome.out;
+}
+
+TEST_F(Interrupted, TerminationEndsTheProcessAfterTheHandler) {
+    host::Process installer;
+    startHeldRun(installer);
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(sendSignal(installer.id(), "-TERM"));
+    Outcome outcome = installer_.finish(installer);
+    EXPECT_TRUE(outcome.signalled);
+    EXPECT_EQ(outcome.code, 128 + SIGTERM);
+}
+
+TEST_F(EndToEnd, TheParentUninstallerHandsOverToItsChild) {
+    ostra_test::ScopedMachineRoot machine;
+    installer_.useMachineRoot(machine.path());
+    std::string xml = description(kPages, "  <UninstallDialogs><Welcome/><Finish/></UninstallDialogs>\n");
+    ASSERT_TRUE(installer_.pack(xml));
+    ostra_test::writeNativeFile(machine.path() + "/drive_c/Product/install.xml", xml);
+    ostra_test::writeNativeFile(machine.path() + "/drive_c/Product/install.log",
+                                "C:\\Product\\install.xml\nC:\\Product\\backup.bak\nNUMVARS\t0\n");
+    // The waiting side makes the events; the uninstaller only opens them.
+    host::NamedEvent started, ended;
+    ASSERT_TRUE(started.open("TarnUninstallerStart").ok());
+    ASSERT_TRUE(ended.open("TarnUninstallerEnd").ok());
+
+    Outcome parent =
+        run({"-uninstall=C:\\Product\\install.log", "-uninstallApp=End To End", "-gui=0", "-auto", "-debug=1"});
+    EXPECT_EQ(parent.code, 0) << parent.out << parent.err;
+    EXPECT_TRUE(started.wait(60000).ok());
+    EXPECT_TRUE(ended.wait(60000).ok());
+    // The child logs its own arguments into the log of the same name, which the parent closed.
+    std::string log = installer_.debugLog();
+    EXPECT_TRUE(contains(log, "-child")) << log;
+    EXPECT_TRUE(contains(log, "tarnuninst_")) << log;
+    for (const auto& entry : fs::directory_iterator(installer_.temporaryDirectory()))
+        EXPECT_NE(entry.path().filename().string().rfind("tarnuninst_", 0), 0u) << entry.path();
+    started.close();
+    ended.close();
+    host::removeNamedEvent("TarnUninstallerStart");
+    host::removeNamedEvent("TarnUninstallerEnd");
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+#include "InstallerRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/ScopedMachineRoot.h"
+#include "host/Environment.h"
+#include "host/Process.h"
+#include "host/Security.h"
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+
+namespace {
+
+std::string jsonText(const std::string& text) {
+    std::string quoted = "\"";
+    for (char c : text) {
+        switch (c) {
+            case '"':
+                quoted += "\\\"";
+                break;
+            case '\\':
+                quoted += "\\\\";
+                break;
+            case '\n':
+                quoted += "\\n";
+                break;
+            case '\t':
+                quoted += "\\t";
+                break;
+            case '\r':
+                quoted += "\\r";
+                break;
+            default:
+                quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+std::string installerFiles(const std::string& installXml) {
+    return "\"installer_files\": [{\"alias\": \"install.xml\", \"text\": " + jsonText(installXml) + "}]";
+}
+
+bool commandWorks(const std::vector<std::string>& arguments) {
+    host::ProcessOptions options;
+    options.output = host::StandardStream::closed();
+    options.error = host::StandardStream::closed();
+    host::Process process;
+    if (!host::startProcess(arguments, options, process).ok() || !process.wait().ok()) return false;
+    uint32_t code = 1;
+    return process.exitCode(code).ok() && code == 0;
+}
+
+}  // namespace
+
+InstallerRun::InstallerRun() : machineRoot_(workspace_.path() + "/machine") {
+    fs::create_directories(machineRoot());
+    fs::create_directories(temporaryDirectory());
+}
+
+InstallerRun::~InstallerRun() = default;
+
+std::string InstallerRun::builtExecutable() {
+    return OSTRA_INSTALLER_EXE;
+}
+
+bool InstallerRun::pack(const std::string& installXml, const std::string& extra) {
+    std::string output, layout, message;
+    std::string description = "{\"executable\": " + jsonText(builtExecutable()) + ", " + installerFiles(installXml) +
+                              ", \"trailer\": \"md5sum\"" + extra + "}";
+    if (!workspace_.pack(description, output, layout, message)) {
+        ADD_FAILURE() << message;
+        return false;
+    }
+    executable_ = workspace_.path() + "/setup";
+    fs::rename(workspace_.path() + "/payload.bin", executable_);
+    return true;
+}
+
+std::string InstallerRun::packSeparate(const std::string& installXml, int32_t offset) {
+    std::string output, layout, message;
+    std::string description = "{" + installerFiles(installXml) + ", \"binary_offset\": " + std::to_string(offset) + "}";
+    if (!workspace_.pack(description, output, layout, message)) {
+        ADD_FAILURE() << message;
+        return std::string();
+    }
+    std::string path = workspace_.path() + "/payload-" + std::to_string(offset) + ".bin";
+    fs::rename(workspace_.path() + "/payload.bin", path);
+    return path;
+}
+
+bool InstallerRun::start(const std::vector<std::string>& arguments, const std::vector<std::string>& wrapper,
+                         host::Process& process) {
+    std::vector<std::string> words = wrapper;
+    words.push_back(executable_.empty() ? builtExecutable() : executable_);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+
+    std::vector<std::string> environment;
+    for (const std::string& entry : host::environmentVector()) {
+        if (entry.rfind("OSTRA_HOST_ROOT=", 0) == 0 || entry.rfind("TMPDIR=", 0) == 0 ||
+            entry.rfind("OSTRA_INSTALLER_", 0) == 0)
+            continue;
+        environment.push_back(entry);
+    }
+    environment.push_back("OSTRA_HOST_ROOT=" + machineRoot());
+    environment.push_back("TMPDIR=" + temporaryDirectory());
+    environment.push_back("OSTRA_INSTALLER_COLOR_OUTPUT=0");
+
+    host::ProcessOptions options;
+    options.environment = environment;
+    options.workingDirectory = workspace_.path();
+    options.input = host::StandardStream::closed();
+    options.output = host::StandardStream::file(workspace_.path() + "/stdout.txt", host::StreamOpen::CreateOrTruncate);
+    options.error = host::StandardStream::file(workspace_.path() + "/stderr.txt", host::StreamOpen::CreateOrTruncate);
+    host::Result started = host::startProcess(words, options, process);
+    if (!started.ok()) ADD_FAILURE() << "cannot start " << words[0] << ": " << started.message;
+    return started.ok();
+}
+
+Outcome InstallerRun::finish(host::Process& process) {
+    Outcome outcome;
+    process.wait();
+    uint32_t code = 0;
+    process.exitCode(code);
+    outcome.signalled = code > 128 && code < 128 + 65;
+    outcome.code = outcome.signalled ? int32_t(code) : int32_t(int8_t(uint8_t(code)));
+    outcome.out = ostra_test::readNativeFile(workspace_.path() + "/stdout.txt").value_or("");
+    outcome.err = ostra_test::readNativeFile(workspace_.path() + "/stderr.txt").value_or("");
+    return outcome;
+}
+
+Outcome InstallerRun::run(const std::vector<std::string>& arguments, const std::vector<std::string>& wrapper) {
+    host::Process process;
+    if (!start(arguments, wrapper, process)) {
+        Outcome failed;
+        failed.code = -1000;
+        return failed;
+    }
+    return finish(process);
+}
+
+bool InstallerRun::administratorWrapper(std::vector<std::string>& wrapper, std::string& reason) {
+    wrapper.clear();
+    if (host::isAdministrator()) return true;
+    if (commandWorks({"unshare", "--map-root-user", "true"})) {
+        wrapper = {"unshare", "--map-root-user"};
+        return true;
+    }
+    reason = "not root, and user namespaces are not available for unshare --map-root-user";
+    return false;
+}
+
+std::string InstallerRun::debugLog() const {
+    return ostra_test::readNativeFile(temporaryDirectory() + "/installer_debug.log").value_or("");
+}
+
+}  // namespace e2e

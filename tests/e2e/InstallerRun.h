@@ -1,0 +1,69 @@
+// The packed installer as a user runs it: the executable of the build, packed at run time with
+// the test packer (the payload behind its image, an MD5 trailer), started as a process of its
+// own with a throwaway machine root and temporary directory, its exit code and both output
+// streams kept.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/Packer.h"
+#include "host/Process.h"
+
+namespace e2e {
+
+struct Outcome {
+    // The exit code as the program gave it (-2 for 254), or 128 + n for a program ended by signal n.
+    int32_t code = 0;
+    bool signalled = false;
+    std::string out;
+    std::string err;
+};
+
+class InstallerRun {
+public:
+    InstallerRun();
+    ~InstallerRun();
+    InstallerRun(const InstallerRun&) = delete;
+    InstallerRun& operator=(const InstallerRun&) = delete;
+
+    // The executable as built, never packed.
+    static std::string builtExecutable();
+
+    // Packs the description behind the executable; extra holds more keys of the packer's JSON
+    // (", \"damage\": [...]"). The packed copy is then what run starts; false, with the packer's
+    // message reported, when packing failed.
+    bool pack(const std::string& installXml, const std::string& extra = std::string());
+    // The same payload in the separate-file form, for -bin, behind `offset` zero bytes.
+    std::string packSeparate(const std::string& installXml, int32_t offset);
+
+    // Starts the packed copy (or the built executable when nothing was packed), with the words
+    // before it (a wrapper such as setpriv) and the arguments after it, and waits for its end.
+    Outcome run(const std::vector<std::string>& arguments, const std::vector<std::string>& wrapper = {});
+    // The same in two steps, for a test that acts on the running program.
+    bool start(const std::vector<std::string>& arguments, const std::vector<std::string>& wrapper,
+               host::Process& process);
+    Outcome finish(host::Process& process);
+
+    // Runs on another machine root than its own (one the test shares, for named events).
+    void useMachineRoot(const std::string& path) { machineRoot_ = path; }
+
+    // The words that make a run an administrator's: none as root, unshare --map-root-user for
+    // an ordinary user where user namespaces allow it; false, with the reason, elsewhere.
+    static bool administratorWrapper(std::vector<std::string>& wrapper, std::string& reason);
+
+    const std::string& directory() const { return workspace_.path(); }
+    const std::string& executable() const { return executable_; }
+    std::string machineRoot() const { return machineRoot_; }
+    std::string temporaryDirectory() const { return workspace_.path() + "/tmp"; }
+    // The debug log of a run at level 1.
+    std::string debugLog() const;
+
+private:
+    ostra_test::PackerWorkspace workspace_;
+    std::string executable_;
+    std::string machineRoot_;
+};
+
+}  // namespace e2e
