@@ -211,6 +211,12 @@ public:
     // normalised Windows path (trimmed, backslashes, no doubled or trailing separator) when
     // that changes it.
     void normalizeDirectoryVariables();
+    // The start-up, once per installer: the description parsed and read into the model (product
+    // description, disk-space tracking, file sets, theme, dialogs, control variables, exclusions),
+    // the checks for earlier installations unless the global setting PreviousInstallationCheck
+    // is off, every variable's start value, and, on the console or in an uninstallation, the
+    // front end's dialogs. Every step is logged to the debug log; 0, or the failing step's result.
+    int32_t initializeAndStartUI(InstallerUI* ui);
 
     // The variables (model/variables/). Names compare without regard to case over their first
     // 1024 characters, the record made last winning; values are copied bounded by the size.
@@ -646,6 +652,15 @@ protected:
     const FieldChangeRun* fieldChangeRuns_ = nullptr;
 
 private:
+    // A line of the debug log, when there is one.
+    void logLine(const char* text);
+    // Parts of the start-up: the disk-space evaluator's tracked variables, the theme applied to
+    // the dialogs (or the skin flag from their own colours), and the searches for earlier
+    // installations before and after the variables get their values.
+    void readDiskSpaceTracking();
+    void initializeColourTheme();
+    void runInstallationChecks(InstallerUI* ui, bool uninstallation);
+    void recordPreviousInstallations(bool uninstallation);
     // The answer file at the path read as DefValues: 0, or -1 after the front end (when there
     // is one) showed why it cannot be used.
     int32_t readAnswerFile(InstallerUI* ui, const char* path);
