@@ -217,6 +217,12 @@ public:
     // is off, every variable's start value, and, on the console or in an uninstallation, the
     // front end's dialogs. Every step is logged to the debug log; 0, or the failing step's result.
     int32_t initializeAndStartUI(InstallerUI* ui);
+    // Once per installer, after its installation: the PostInstall actions, the action log's
+    // variables rewritten (a failure only logged), then, on the console of a top-level installer
+    // run without -configFile and unless the global setting CreateConfigFile is off, the answer
+    // file "config.xml" in the output path (GetPath), reported through the front end's log. A
+    // path that does not fit whole is not written. Always 0.
+    int32_t postInstall(InstallerUI* ui);
 
     // The variables (model/variables/). Names compare without regard to case over their first
     // 1024 characters, the record made last winning; values are copied bounded by the size.
