@@ -178,6 +178,10 @@ public:
     // Errors under "Installer::commonInitEmbeddedInstaller".
     void commonInitEmbeddedInstaller(ErrorChain** error, std::unique_ptr<Installer>& holder,
                                      const InstallationEntry& entry);
+    // Installs the embedded installation of the alias with the front end: its installation
+    // (run state 1 meanwhile, and left at 1 when it fails), its entry in the list of installed
+    // programs, its postInstall and the end of its run. Errors under "Installer::installEmbedded".
+    void installEmbedded(ErrorChain** error, const char* alias, InstallerUI* ui);
 
     // For tests: the size that the description's limit is checked against, given the real one,
     // so both sides of the limit can be tried without descriptions of gigabytes. Null: the real size.
@@ -664,6 +668,13 @@ private:
     // the dialogs (or the skin flag from their own colours), and the searches for earlier
     // installations before and after the variables get their values.
     void readDiskSpaceTracking();
+    // Parts of the special dialogs: the run pattern around an operation (the controls shown,
+    // run state 1 and back to 0, the navigation updated each time, the result into the error
+    // flag), and the operation of "EmbeddedInstall", whose failure is logged and gives the code
+    // of its newest record.
+    template <class Operation>
+    void runOperation(InstallerUI* ui, int32_t dialog, int32_t sub, bool& controlsDecided, Operation operation);
+    int32_t installEmbeddedOf(InstallerUI* ui, const DialogDesc& record);
     void initializeColourTheme();
     void runInstallationChecks(InstallerUI* ui, bool uninstallation);
     void recordPreviousInstallations(bool uninstallation);

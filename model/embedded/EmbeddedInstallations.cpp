@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char* kInitEmbeddedInstallations = "Installer::initEmbeddedInstallations";
 constexpr const char* kCommonInit = "Installer::commonInitEmbeddedInstaller";
+constexpr const char* kInstallEmbedded = "Installer::installEmbedded";
 
 }  // namespace
 
@@ -94,10 +95,54 @@ void Installer::commonInitEmbeddedInstaller(ErrorChain** error, std::unique_ptr<
         makeError(error, kCommonInit, -1, "Problem with getting file infos");
         return;
     }
+    if (debugLog_ != nullptr) debugLog_->Printf("%s: Getting control variables names", alias);
+    if (embedded.readControlVariables() != 0 && debugLog_ != nullptr) {
+        debugLog_->Printf("WARNING: %s: There are no control variable names provided in the installation xml!", alias);
+    }
+    embedded.readExcludeVariables();
+    if (debugLog_ != nullptr) debugLog_->Printf("%s: Initializing default values", alias);
+    // The new back end has no -configFile path: no answer file is read.
+    if (embedded.initVariables(nullptr) != 0) {
+        makeError(error, kCommonInit, -1,
+                  "Problem with parsing XML Default values (This may indicate wrong configuration file format)");
+        return;
+    }
     if (debugLog_ != nullptr) debugLog_->Printf("%s: End initializing embedded installer", alias);
     if (!embeddedInstallers_.append(holder.get())) {
         ErrorChain::assign(error, ErrorChain::outOfMemory());
         return;
     }
     (void)holder.release();
+}
+
+void Installer::installEmbedded(ErrorChain** error, const char* alias, InstallerUI* ui) {
+    ScopedErrorChain unwanted;
+    error = unwanted.standInFor(error);
+    ErrorChain::release(error);
+    const char* shown = alias != nullptr ? alias : "";
+    const int32_t index = alias != nullptr ? findEmbeddedInstaller(alias) : -1;
+    if (index < 0) {
+        makeError(error, kInstallEmbedded, -1, "Could not find embedded installer with alias \"%s\"", shown);
+        return;
+    }
+    Installer& embedded = *embeddedInstallers_[index];
+    (void)embedded.SetState(kStateOperation);
+    // A failed installation leaves the state at 1: nothing may move on from it.
+    if (embedded.install(ui) != 0) {
+        makeError(error, kInstallEmbedded, -1, "Problem with installing \"%s\"", shown);
+        return;
+    }
+    (void)embedded.SetState(kStateReady);
+    embedded.registerApplication(error);
+    if (*error != nullptr) {
+        pushError(error, kInstallEmbedded, -1, "Could not register application \"%s\"", shown);
+        return;
+    }
+    if (embedded.postInstall(ui) != 0) {
+        makeError(error, kInstallEmbedded, -1, "Problem with post install step of installation \"%s\"", shown);
+        return;
+    }
+    if (embedded.cleanupTempFiles() != 0) {
+        makeError(error, kInstallEmbedded, -1, "Problem with finishing installation \"%s\"", shown);
+    }
 }

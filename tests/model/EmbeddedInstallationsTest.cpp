@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "common/ShownChain.h"
 #include "model_common/CapturedLog.h"
 #include "model_common/RecordingBackEnd.h"
+#include "model_common/RecordingUI.h"
 
 namespace {
 
@@ -79,8 +82,10 @@ protected:
     NestingBackEnd parent_;
 };
 
+// Without InstallerControlVariables, which only gives a warning.
 constexpr const char* kSubDescription =
-    "<OstraGroupInstallation><ProductDesc><Fullname>Sub</Fullname></ProductDesc></OstraGroupInstallation>";
+    "<OstraGroupInstallation><ProductDesc><Fullname>Sub</Fullname></ProductDesc>"
+    "<DefValues><Value Name='SUBDIR' DataType='value'>C:\\\\Sub</Value></DefValues></OstraGroupInstallation>";
 
 TEST_F(EmbeddedInstallations, TwoElementsWithOneAliasMakeTwoInstallersAndTheLookupFindsTheFirst) {
     load(descriptionWith("<InstallationBinary Alias=\"sub\">sub.exe</InstallationBinary>"
@@ -96,10 +101,16 @@ TEST_F(EmbeddedInstallations, TwoElementsWithOneAliasMakeTwoInstallersAndTheLook
     EXPECT_EQ(first->alias(), "sub");
     EXPECT_EQ(first->fullName(), "Sub") << "its own description";
     EXPECT_EQ(first->log(), &log_);
+    char value[32] = {};
+    ASSERT_GE(first->GetVariable("SUBDIR", value, sizeof value), 0);
+    EXPECT_STREQ(value, "C:\\Sub") << "its own defaults";
     // Each embedded installer loads its own description, on the parent's console.
     const std::vector<std::string> one = {"Decompressing installation file", "Parsing installation file",
                                           "sub: Start initializing installer", "sub: Getting product description",
-                                          "sub: Getting file sets", "sub: End initializing embedded installer"};
+                                          "sub: Getting file sets", "sub: Getting control variables names",
+                                          "WARNING: sub: There are no control variable names provided in the "
+                                          "installation xml!",
+                                          "sub: Initializing default values", "sub: End initializing embedded installer"};
     std::vector<std::string> both = one;
     both.insert(both.end(), one.begin(), one.end());
     EXPECT_EQ(log_.lines(), both);
@@ -124,6 +135,9 @@ TEST_F(EmbeddedInstallations, TheFirstFailureEndsTheWalkAndEarlierInstallersStay
         {"no product description", "<InstallationBinary Alias=\"bare\">b.exe</InstallationBinary>",
          "-1 Error occurred during initialization of embedded installation "
          "\"bare\" | -1 Problem with getting product description"},
+        {"no DefValues", "<InstallationBinary Alias=\"plain\">p.exe</InstallationBinary>",
+         "-1 Error occurred during initialization of embedded installation \"plain\" | -1 Problem with parsing XML "
+         "Default values (This may indicate wrong configuration file format)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,7 +145,8 @@ TEST_F(EmbeddedInstallations, TheFirstFailureEndsTheWalkAndEarlierInstallersStay
         log_.clear();
         load(parent, descriptionWith(std::string("<InstallationBinary Alias=\"sub\">sub.exe</InstallationBinary>") +
                              c.second + "<InstallationBinary Alias=\"sub\">late.exe</InstallationBinary>"),
-             nested("sub", kSubDescription) + ", " + nested("bare", "<OstraGroupInstallation/>"));
+             nested("sub", kSubDescription) + ", " + nested("bare", "<OstraGroupInstallation/>") + ", " +
+                 nested("plain", "<OstraGroupInstallation><ProductDesc/></OstraGroupInstallation>"));
         ScopedErrorChain error;
         parent.initEmbeddedInstallations(error.out());
         EXPECT_EQ(shownChain(error.get()), c.error);
@@ -146,6 +161,67 @@ TEST_F(EmbeddedInstallations, NoElementIsSuccess) {
     EXPECT_FALSE(error);
     EXPECT_EQ(parent_.embeddedCount(), 0);
     EXPECT_TRUE(parent_.calls.of("createEmbeddedInstaller").empty());
+}
+
+class InstallEmbedded : public EmbeddedInstallations {
+protected:
+    void SetUp() override {
+        load(descriptionWith("<InstallationBinary Alias=\"sub\">sub.exe</InstallationBinary>"),
+             nested("sub", kSubDescription));
+        ScopedErrorChain error;
+        parent_.initEmbeddedInstallations(error.out());
+        ASSERT_FALSE(error) << shownChain(error.get());
+        ASSERT_EQ(parent_.embeddedCount(), 1);
+        sub_ = const_cast<NestingBackEnd*>(parent_.embedded(0));
+    }
+
+    ostra_test::RecordingUI ui_;
+    NestingBackEnd* sub_ = nullptr;
+};
+
+TEST_F(InstallEmbedded, AnUnknownAliasIsAnError) {
+    ScopedErrorChain error;
+    parent_.installEmbedded(error.out(), "other", &ui_);
+    EXPECT_EQ(shownChain(error.get()), "-1 Could not find embedded installer with alias \"other\"");
+    EXPECT_TRUE(sub_->calls.of("install").empty());
+}
+
+TEST_F(InstallEmbedded, AFailedInstallationStaysInStateOneWithNothingRegistered) {
+    // Installations are not in this build: the back end's install fails.
+    ScopedErrorChain error;
+    parent_.installEmbedded(error.out(), "sub", &ui_);
+    EXPECT_EQ(shownChain(error.get()), "-1 Problem with installing \"sub\"");
+    EXPECT_EQ(sub_->GetState(), 1);
+    EXPECT_EQ(sub_->calls.of("install").size(), 1u);
+    EXPECT_TRUE(sub_->calls.of("registerApplication").empty());
+    EXPECT_TRUE(sub_->calls.of("RunFiles").empty());
+}
+
+TEST_F(InstallEmbedded, ASuccessfulOneRegistersAndLeavesTheParentsAnswerFileAlone) {
+    workspace_.writeFile("config.xml", "the parent's answers");
+    ASSERT_EQ(sub_->SetPath((workspace_.path() + "/").c_str()), 0);
+    sub_->answers.set("install", ostra_test::Answer::of(0));
+    sub_->answers.set("RunFiles", ostra_test::Answer::of(0));
+    sub_->answers.set("rewriteActionLogVariables", ostra_test::Answer::of(0));
+    ScopedErrorChain error;
+    parent_.installEmbedded(error.out(), "sub", &ui_);
+    EXPECT_FALSE(error) << shownChain(error.get());
+    EXPECT_EQ(sub_->GetState(), 0);
+    EXPECT_EQ(sub_->calls.of("registerApplication").size(), 1u);
+    EXPECT_EQ(sub_->calls.of("RunFiles"), std::vector<std::string>{"RunFiles(PostInstall)"});
+    std::ifstream answers(workspace_.path() + "/config.xml");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(answers), {}), "the parent's answers");
+    EXPECT_TRUE(ui_.calls.of("appendLog").empty());
+}
+
+TEST_F(InstallEmbedded, AFailedRegistrationIsWrapped) {
+    sub_->answers.set("install", ostra_test::Answer::of(0));
+    sub_->answers.set("registerApplication", ostra_test::Answer::failure(-5, "the list is read-only"));
+    ScopedErrorChain error;
+    parent_.installEmbedded(error.out(), "sub", &ui_);
+    EXPECT_EQ(shownChain(error.get()), "-1 Could not register application \"sub\" | -5 the list is read-only");
+    EXPECT_EQ(sub_->GetState(), 0);
+    EXPECT_TRUE(sub_->calls.of("RunFiles").empty());
 }
 
 }  // namespace
