@@ -1,12 +1,14 @@
 // Entering a dialog whose name is one of the reserved operation names runs that operation. This
 // build has the operations that need nothing of the installation itself: the final summary of
-// "Finish" and "BadFinish" and the running-programs check of "RunningApps". Every other
+// "Finish" and "BadFinish", the running-programs check of "RunningApps", "PostInstall" and
+// "EmbeddedInstall" (whose installation fails until installations exist). Every other
 // operation is not in this build, and its dialog ends the walk as a failure: going on would
 // show the final page of an installation that did nothing.
 #include <cstring>
 
 #include "model/Installer.h"
 #include "model/InstallerUI.h"
+#include "support/errors/ErrorChain.h"
 #include "support/errors/MessageList.h"
 #include "support/strings/CString.h"
 
@@ -38,6 +40,32 @@ void Installer::failOperationNotInBuild(InstallerUI* ui, const char* operation) 
     finished_ = 1;
 }
 
+template <class Operation>
+void Installer::runOperation(InstallerUI* ui, int32_t dialog, int32_t sub, bool& controlsDecided,
+                             Operation operation) {
+    if (!controlsDecided) ui->showControls(dialog, sub, true);
+    controlsDecided = true;
+    (void)SetState(kStateOperation);
+    ui->updateNavigation(dialog, sub);
+    errors_ = operation();
+    (void)SetState(kStateReady);
+    ui->updateNavigation(dialog, sub);
+}
+
+int32_t Installer::installEmbeddedOf(InstallerUI* ui, const DialogDesc& record) {
+    normalizeDirectoryVariables();
+    const char* alias = record.installerAlias.c_str();
+    if (alias == nullptr || alias[0] == '\0') {
+        if (debugLog_ != nullptr) debugLog_->Alert("A \"EmbeddedInstall\" dialog without specified \"InstallerAlias\" attribute");
+        return -1;
+    }
+    ScopedErrorChain error;
+    installEmbedded(error.out(), alias, ui);
+    if (!error) return 0;
+    if (debugLog_ != nullptr) debugLog_->Printf("%s", errorChainToText(error.get()).c_str());
+    return error.code();
+}
+
 int32_t Installer::enterSpecialDialog(int32_t dialog, int32_t sub, InstallerUI* ui, DialogDesc* record) {
     if (ui == nullptr || record == nullptr) return 0;
     if (debugLog_ != nullptr) debugLog_->Printf("Setting dialog \"%s\" (%d, %d)", record->name, dialog, sub);
@@ -56,6 +84,7 @@ int32_t Installer::enterSpecialDialog(int32_t dialog, int32_t sub, InstallerUI* 
     }
 
     const char* name = record->name;
+    bool postInstalled = false;
     if (std::strcmp(name, "Finish") == 0 || std::strcmp(name, "BadFinish") == 0) {
         if (!controlsDecided) ui->showControls(dialog, sub, true);
         controlsDecided = true;
@@ -67,17 +96,20 @@ int32_t Installer::enterSpecialDialog(int32_t dialog, int32_t sub, InstallerUI* 
         }
     } else if (std::strcmp(name, "RunningApps") == 0) {
         runRunningAppsDialog(dialog, sub, ui, record, controlsDecided);
+    } else if (std::strcmp(name, "PostInstall") == 0) {
+        postInstalled = postInstall(ui) == 0;
+    } else if (std::strcmp(name, "EmbeddedInstall") == 0) {
+        runOperation(ui, dialog, sub, controlsDecided, [&]() { return installEmbeddedOf(ui, *record); });
     } else if (isOperationNotInBuild(name)) {
         failOperationNotInBuild(ui, name);
     }
-    // "PostInstall" and "EmbeddedInstall" stay ordinary dialogs until their operations exist.
 
     if (!controlsDecided) ui->showControls(dialog, sub, true);
     if (busy && GetState() == kStateBusy) {
         (void)SetState(kStateReady);
         ui->updateNavigation(dialog, sub);
     }
-    if ((record->specialFlags & kSpecialAutoNext) == 0) return 0;
+    if ((record->specialFlags & kSpecialAutoNext) == 0) return postInstalled ? 1 : 0;
     const char* autoCondition = record->autoCondition.c_str();
     if (autoCondition == nullptr || autoCondition[0] == '\0') return 1;
     return EvaluateCondition(autoCondition) != 0 ? 1 : 0;

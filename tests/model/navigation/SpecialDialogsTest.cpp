@@ -1,5 +1,6 @@
-// Entering an operation dialog: the final summary of Finish and BadFinish, and the operations
-// that are not in this build ending the walk with their line, their message and exit code -1.
+// Entering an operation dialog: the final summary of Finish and BadFinish, PostInstall and
+// EmbeddedInstall, and the operations that are not in this build ending the walk with their line,
+// their message and exit code -1.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -125,6 +126,49 @@ TEST(SpecialDialogs, TheResultPassesOnOnlyForAutoNext) {
     EXPECT_EQ(engine.enterSpecialDialog(0, -1, nullptr, &dialog), 0);
     EXPECT_EQ(engine.enterSpecialDialog(0, -1, &ui, nullptr), 0);
     EXPECT_EQ(engine.HasErrors(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SpecialDialogs, PostInstallPassesOnOnceItRan) {
+    NavigationBackEnd engine;
+    RecordingUI ui;
+    // A -configFile run writes no answer file: nothing lands beside the test program.
+    engine.setConfigFilePath("given.xml");
+    engine.answers.set("RunFiles", ostra_test::Answer::of(0));
+    DialogDesc record = page("PostInstall");
+    EXPECT_EQ(engine.enterSpecialDialog(0, -1, &ui, &record), 1);
+    EXPECT_EQ(engine.calls.of("RunFiles"), Lines{"RunFiles(PostInstall)"});
+    EXPECT_EQ(ui.calls.of("showControls").size(), 1u);
+    EXPECT_EQ(engine.HasErrors(), 0);
+}
+
+TEST(SpecialDialogs, EmbeddedInstallRunsInTheRunPatternAndSetsTheErrorFlag) {
+    struct Case {
+        const char* name;
+        const char* alias;
+        int32_t errors;
+        const char* lastLine;
+    } cases[] = {
+        {"no InstallerAlias", "", -1, "*** ALERT! A \"EmbeddedInstall\" dialog without specified \"InstallerAlias\" attribute"},
+        {"an unknown alias", "sub", -1,
+         "[Installer::installEmbedded] Could not find embedded installer with alias \"sub\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NavigationBackEnd engine;
+        RecordingUI ui;
+        DialogDesc record = page("EmbeddedInstall");
+        record.installerAlias.assign(c.alias);
+        EXPECT_EQ(engine.enterSpecialDialog(2, -1, &ui, &record), 0);
+        EXPECT_EQ(engine.HasErrors(), c.errors);
+        EXPECT_EQ(engine.log.lastLine(), c.lastLine);
+        EXPECT_EQ(engine.GetState(), 0);
+        const Lines expected = {"showControls(2, -1, true)", "updateNavigation(2, -1)", "updateNavigation(2, -1)"};
+        EXPECT_EQ(ui.calls.lines(), expected);
+    }
 }
 
 }  // namespace
