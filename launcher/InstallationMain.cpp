@@ -101,13 +101,6 @@ void fullInstallerInitialization(ErrorChain** error, InstallerRunContext& contex
     installer.initEmbeddedInstallations(error);
     if (*error != nullptr) return;
     context.console->Printf("Running installer UI");
-    if (int32_t r = startEngineDialogs(installer, *context.frontEnd); r != 0)
+    if (int32_t r = installer.initializeAndStartUI(context.frontEnd); r != 0)
         makeError(error, "fullInstallerInitialization", r, "Installation UI run failed.");
-}
-
-int32_t startEngineDialogs(Installer& installer, InstallerUI& frontEnd) {
-    (void)installer;
-    frontEnd.showMessage("The installer's start-up sequence is not in this build yet.", nullptr,
-                         InstallerUI::kMessageError, 0);
-    return -1;
 }

@@ -21,8 +21,3 @@ void fullInstallerInitialization(ErrorChain** error, InstallerRunContext& contex
 // Needs the action log and the product's name; the parent hands over to its child
 // (UninstallerHandOver.h), the child (-child) opens the action log and runs the dialogs.
 void uninstallationMain(ErrorChain** error, InstallerRunContext& context);
-
-// The engine's start-up sequence, which reads the model and runs the dialogs: not in this build
-// yet, so both roads end here, with the message shown and -1, rather than report dialogs that
-// never ran.
-int32_t startEngineDialogs(Installer& installer, InstallerUI& frontEnd);

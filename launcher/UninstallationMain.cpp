@@ -44,6 +44,6 @@ void uninstallationMain(ErrorChain** error, InstallerRunContext& context) {
             return makeError(error, kLocation, c, "Initialization of input provider failed.");
     }
     context.console->Printf("Running uninstallation UI.");
-    if (int32_t r = startEngineDialogs(installer, frontEnd); r != 0)
+    if (int32_t r = installer.initializeAndStartUI(&frontEnd); r != 0)
         makeError(error, kLocation, r, "Uninstallation UI run failed.");
 }

@@ -12,6 +12,9 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build/dev}"
 
+# The packages first, while this is still the caller's own user (apt needs the real root).
+[ -n "${OSTRA_DEMO_IN_NAMESPACE:-}" ] || "$here/scripts/install-deps.sh"
+
 if [ "$(id -u)" != 0 ] && [ -z "${OSTRA_DEMO_IN_NAMESPACE:-}" ]; then
     if unshare --map-root-user true 2>/dev/null; then
         export OSTRA_DEMO_IN_NAMESPACE=1

@@ -57,14 +57,9 @@ const char kPages[] = R"(
       <Field Type="Directory">INSTALL_DIR</Field>
       <Trigger EvaluateOn="End" Variable="GREETING" Value="Hello [USER_NAME]"/>
     </Settings>
-    <Finish/>
+    <Finish Special="Finish"/>
 )";
 
-// The engine's start-up sequence (the model read, the dialogs run) has not landed in this build:
-// the runs that walk the dialogs are skipped until it has.
-constexpr bool kDialogsRun = false;
-#define SKIP_UNLESS_DIALOGS_RUN() \
-    if (!kDialogsRun) GTEST_SKIP() << "needs the engine's start-up sequence, not in this build yet"
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -128,12 +123,11 @@ TEST_F(EndToEnd, OptionsThatEndTheRunEarly) {
 }
 
 TEST_F(EndToEnd, AnUnattendedInstallationWalksTheDialogsInOrder) {
-    SKIP_UNLESS_DIALOGS_RUN();
     ASSERT_TRUE(installer_.pack(description(kPages)));
     Outcome outcome = run({"-auto", "-debug=1"});
     EXPECT_EQ(outcome.code, 0) << outcome.out << outcome.err;
-    EXPECT_TRUE(contains(outcome.out, "Automatic installation was successful!")) << outcome.out;
     std::string log = installer_.debugLog();
+    EXPECT_TRUE(contains(outcome.out, "Automatic installation was successful!")) << outcome.out << log;
     size_t welcome = log.find("Setting dialog \"Welcome\"");
     size_t settings = log.find("Setting dialog \"Settings\"");
     size_t finish = log.find("Setting dialog \"Finish\"");
@@ -152,7 +146,6 @@ TEST_F(EndToEnd, ABrokenDownloadIsRefused) {
 }
 
 TEST_F(EndToEnd, ASeparatePayloadIsNotVerified) {
-    SKIP_UNLESS_DIALOGS_RUN();
     ASSERT_TRUE(installer_.pack(description(kPages), ", \"damage\": [{\"kind\": \"trailer-bad-digest\"}]"));
     std::string separate = installer_.packSeparate(description(kPages), 777);
     Outcome fromFile = run({"-auto", "-bin=" + separate, "-binaryOffset=777"});
@@ -175,8 +168,7 @@ TEST_F(EndToEnd, TheDescriptionsOverridesComeBeforeTheChecksum) {
 }
 
 TEST_F(EndToEnd, TheAnswerFileOfOneRunAnswersTheNext) {
-    SKIP_UNLESS_DIALOGS_RUN();
-    ASSERT_TRUE(installer_.pack(description("<Welcome/><PostInstall/><Finish/>")));
+    ASSERT_TRUE(installer_.pack(description("<Welcome/><PostInstall/><Finish Special=\"Finish\"/>")));
     Outcome first = run({"-auto"});
     EXPECT_EQ(first.code, 0) << first.out << first.err;
     std::string config = installer_.directory() + "/config.xml";
@@ -190,15 +182,14 @@ TEST_F(EndToEnd, TheAnswerFileOfOneRunAnswersTheNext) {
 }
 
 TEST_F(EndToEnd, AnOperationThisBuildLacksEndsTheRunWithItsMessage) {
-    SKIP_UNLESS_DIALOGS_RUN();
-    ASSERT_TRUE(installer_.pack(description("<Welcome/><CopyProgress/><Finish/>")));
+    ASSERT_TRUE(installer_.pack(description("<Welcome/><CopyProgress/><Finish Special=\"Finish\"/>")));
     Outcome copy = run({"-auto"});
     EXPECT_EQ(copy.code, -1);
     EXPECT_TRUE(contains(copy.out, "The operation \"CopyProgress\" is not in this build.")) << copy.out;
 }
 
 TEST_F(EndToEnd, TheGraphicalPlaceholderEndsTheRunWithItsMessage) {
-    ASSERT_TRUE(installer_.pack(description("<Welcome/><Finish/>")));
+    ASSERT_TRUE(installer_.pack(description("<Welcome/><Finish Special=\"Finish\"/>")));
     Outcome graphical = run({});
     EXPECT_EQ(graphical.code, -1);
     EXPECT_TRUE(contains(graphical.err, "The graphical installer is not available in this build.")) << graphical.err;
@@ -245,7 +236,6 @@ class Interrupted : public EndToEnd {
 protected:
     // Packs a description whose Automated RunningApps page waits for a program that runs.
     void startHeldRun(host::Process& installer) {
-        SKIP_UNLESS_DIALOGS_RUN();
         fs::create_directories(installer_.machineRoot() + "/drive_c/App");
         std::string probe = installer_.machineRoot() + "/drive_c/App/Probe.exe";
         fs::copy_file(fs::canonical("/bin/sleep"), probe);
@@ -253,7 +243,7 @@ protected:
         ASSERT_TRUE(host::startProcess({probe, "600"}, options, probe_).ok());
         ASSERT_TRUE(installer_.pack(description(
             "<Welcome/><RunningApps Special=\"Automated\"><TestApp Directory=\"C:\\App\">Probe.exe</TestApp>"
-            "</RunningApps><Finish/>")));
+            "</RunningApps><Finish Special=\"Finish\"/>")));
         ASSERT_TRUE(installer_.start({"-auto", "-debug=1"}, admin_, installer));
         ASSERT_TRUE(waitForText(installer_.temporaryDirectory() + "/installer_debug.log", "Running applications found",
                                 installer))
@@ -291,7 +281,7 @@ TEST_F(Interrupted, TerminationEndsTheProcessAfterTheHandler) {
 TEST_F(EndToEnd, TheParentUninstallerHandsOverToItsChild) {
     ostra_test::ScopedMachineRoot machine;
     installer_.useMachineRoot(machine.path());
-    std::string xml = description(kPages, "  <UninstallDialogs><Welcome/><Finish/></UninstallDialogs>\n");
+    std::string xml = description(kPages, "  <UninstallDialogs><Welcome/><Finish Special=\"Finish\"/></UninstallDialogs>\n");
     ASSERT_TRUE(installer_.pack(xml));
     ostra_test::writeNativeFile(machine.path() + "/drive_c/Product/install.xml", xml);
     ostra_test::writeNativeFile(machine.path() + "/drive_c/Product/install.log",
