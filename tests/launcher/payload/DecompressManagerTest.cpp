@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/Packer.h"
+#include "common/PseudoRandom.h"
 #include "launcher/payload/DecompressHelpers.h"
 #include "launcher/payload/FastInflater.h"
 #include "support/Memory.h"
@@ -35,16 +36,7 @@ std::vector<int64_t> layoutValues(const std::string& layout, const std::string& 
     return values;
 }
 
-std::string pseudoRandom(size_t n, uint32_t seed) {
-    std::string bytes(n, '\0');
-    for (size_t i = 0; i < n; ++i) {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        bytes[i] = static_cast<char>(seed >> 11);
-    }
-    return bytes;
-}
+using ostra_test::pseudoRandom;
 
 // What the tests pack: an install description, an image, a program that does not compress,
 // a text of some kilobytes, a long text that compresses well, and an empty file.

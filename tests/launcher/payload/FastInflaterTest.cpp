@@ -7,21 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "common/PseudoRandom.h"
 #include "launcher/payload/DecompressHelpers.h"
 #include "support/errors/ErrorChain.h"
 
 namespace {
 
-std::string pseudoRandom(size_t n, uint32_t seed) {
-    std::string bytes(n, '\0');
-    for (size_t i = 0; i < n; ++i) {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        bytes[i] = static_cast<char>(seed >> 11);
-    }
-    return bytes;
-}
+using ostra_test::pseudoRandom;
 
 std::string text(size_t n) {
     std::string t;
