@@ -281,7 +281,8 @@ TEST_F(Interrupted, TerminationEndsTheProcessAfterTheHandler) {
 TEST_F(EndToEnd, TheParentUninstallerHandsOverToItsChild) {
     ostra_test::ScopedMachineRoot machine;
     installer_.useMachineRoot(machine.path());
-    std::string xml = description(kPages, "  <UninstallDialogs><Welcome/><Finish Special=\"Finish\"/></UninstallDialogs>\n");
+    std::string xml =
+        description(kPages, "  <UninstallDialogs><Welcome/><Finish Special=\"Finish\"/></UninstallDialogs>\n");
     ASSERT_TRUE(installer_.pack(xml));
     ostra_test::writeNativeFile(machine.path() + "/drive_c/Product/install.xml", xml);
     ostra_test::writeNativeFile(machine.path() + "/drive_c/Product/install.log",

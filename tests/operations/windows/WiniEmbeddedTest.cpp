@@ -33,7 +33,8 @@ TEST(WiniEmbedded, AnEmbeddedInstallerIsABackEndWithTheParentsSettings) {
         "{\"installer_files\": [{\"alias\": \"install.xml\", \"file\": \"install.xml\"}], \"product_files\": [], "
         "\"installations\": [{\"alias\": \"sub\", \"name\": \"sub.exe\", \"payload\": {\"installer_files\": "
         "[{\"alias\": \"install.xml\", \"text\": \"<OstraGroupInstallation><ProductDesc><Fullname>Sub</Fullname>"
-        "</ProductDesc><DefValues><Value Name='SUBDIR' DataType='value'>sub</Value></DefValues></OstraGroupInstallation>\"}], \"product_files\": []}}]}";
+        "</ProductDesc><DefValues><Value Name='SUBDIR' DataType='value'>sub</Value></DefValues>"
+        "</OstraGroupInstallation>\"}], \"product_files\": []}}]}";
     std::string bytes, layout, message;
     ASSERT_TRUE(workspace.pack(json, bytes, layout, message)) << message;
     workspace.writeFile("setup.bin", bytes);
