@@ -1,6 +1,7 @@
 // The parser's view of the source lines: each line's kind, indentation and text, and the extent
 // of the block that starts at a line.
 #include <cstdint>
+#include <cstring>
 
 #include "support/strings/Utf.h"
 #include "textui/markup/MarkupParser.h"
@@ -27,8 +28,8 @@ enum class Scan { Cont, Gap, Deep, Lazy };
 
 bool MarkupParser::classifyLines(char* text, int64_t length) {
     int64_t pieces = 1;
-    for (int64_t i = 0; i < length; ++i) {
-        if (text[i] == '\n') ++pieces;
+    for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, '\n', text + length - p))) != nullptr; ++p) {
+        ++pieces;
     }
     // The list always ends with an empty line.
     const bool endsEmpty = length == 0 || text[length - 1] == '\n';
@@ -38,7 +39,10 @@ bool MarkupParser::classifyLines(char* text, int64_t length) {
     int32_t index = 0;
     char* start = text;
     for (int64_t i = 0; i <= length; ++i) {
-        if (i < length && text[i] != '\n') continue;
+        if (i < length) {
+            const char* lineEnd = static_cast<const char*>(std::memchr(text + i, '\n', static_cast<size_t>(length - i)));
+            i = lineEnd != nullptr ? lineEnd - text : length;
+        }
         text[i] = '\0';
         Line& line = lines_[index++];
         int32_t level = 0;
@@ -58,15 +62,16 @@ bool MarkupParser::classifyLines(char* text, int64_t length) {
             }
         }
         if (*p == '\0') {
-            line = Line{nullptr, p, MarkupKind::Blank, 0};
+            line = Line{nullptr, p, p, MarkupKind::Blank, 0};
         } else {
             line.raw = start;
+            line.body = p;
             classifyLine(line, p);
             line.level = level == 0 && anyBlank ? 1 : level;
         }
         start = text + i + 1;
     }
-    if (!endsEmpty) lines_[index] = Line{nullptr, "", MarkupKind::Blank, 0};
+    if (!endsEmpty) lines_[index] = Line{nullptr, "", "", MarkupKind::Blank, 0};
     return true;
 }
 
@@ -191,7 +196,7 @@ void MarkupParser::flattenLines(int32_t first, int32_t last) {
         Line& line = lines_[i];
         if (MarkupKind::isList(line.kind) || line.kind == MarkupKind::Quote) {
             line.kind = MarkupKind::Plain;
-            line.text = skipWhite(line.raw);
+            line.text = line.body;
         }
     }
 }

@@ -72,9 +72,14 @@ MarkupResult& MarkupParser::parse(MarkupResult& result, const char* text) {
         result.merge(noMemory(lineOffset_));
         return result;
     }
+    // Carriage returns go; the rest is copied in runs.
     size_t kept = 0;
-    for (size_t i = 0; i < length; ++i) {
-        if (text[i] != '\r') copy[kept++] = text[i];
+    for (const char* from = text; from < text + length;) {
+        const char* cr = static_cast<const char*>(std::memchr(from, '\r', static_cast<size_t>(text + length - from)));
+        const size_t run = static_cast<size_t>((cr != nullptr ? cr : text + length) - from);
+        std::memcpy(copy.get() + kept, from, run);
+        kept += run;
+        from += run + 1;
     }
     copy[kept] = '\0';
     if (!classifyLines(copy.get(), static_cast<int64_t>(kept))) {

@@ -72,7 +72,8 @@ private:
     // One source line. Both texts point into the parse's copy of the text; text is a suffix of
     // raw (the line without its indentation and marker).
     struct Line {
-        const char* raw;  // null for a blank line
+        const char* raw;   // null for a blank line
+        const char* body;  // raw without its indentation
         const char* text;
         int32_t kind;
         int32_t level;
