@@ -16,6 +16,8 @@ layer launcher/payload: launcher/payload support host
 layer model: model launcher/payload support host
 layer operations: operations model launcher/payload support host
 layer launcher: launcher model launcher/payload support host
+layer textui/markup: textui/markup support host
+layer textui: textui operations launcher textui/markup model launcher/payload support host
 files tests: tests
 helper tests/common: tests/common support host
 place scripts: scripts
@@ -36,6 +38,8 @@ GOOD_TREE = {
     "model/Installer.h": '#pragma once\n#include "launcher/payload/Md5.h"\n',
     "operations/Install.cpp": '#include "model/Installer.h"\n',
     "launcher/Main.cpp": '#include "launcher/payload/Md5.h"\n#include "model/Installer.h"\n',
+    "textui/markup/MarkupParser.h": '#pragma once\n#include "support/Memory.h"\n',
+    "textui/ConsoleUI.h": '#pragma once\n#include "textui/markup/MarkupParser.h"\n#include "model/Installer.h"\n',
     "tests/CMakeLists.txt": "",
     "tests/common/Helper.h": '#pragma once\n#include "support/Memory.h"\n#include <gtest/gtest.h>\n',
     "tests/host/FileTest.cpp": '#include "host/File.h"\n#include "common/Helper.h"\n',
@@ -55,6 +59,9 @@ FAULTS = [
     ("the launcher including its payload's user",
      "launcher/payload/Overlay.cpp", '#include "model/Installer.h"\n',
      'launcher/payload/Overlay.cpp:1: includes "model/Installer.h" of model/, which launcher/payload/ may not'),
+    ("a library inside another's folder including its user",
+     "textui/markup/MarkupLines.cpp", '#include "textui/ConsoleUI.h"\n',
+     'textui/markup/MarkupLines.cpp:1: includes "textui/ConsoleUI.h" of textui/, which textui/markup/ may not use'),
     ("a test including above its layer",
      "tests/support/StringTest.cpp", '#include "launcher/payload/Md5.h"\n',
      'tests/support/StringTest.cpp:1: includes "launcher/payload/Md5.h" of launcher/payload/, which tests/support/'),
@@ -106,7 +113,7 @@ class CheckLayeringTest(unittest.TestCase):
     def test_a_tree_that_keeps_the_order_passes(self):
         checked, faults = run_check(GOOD_TREE)
         self.assertEqual(faults, [])
-        self.assertEqual(checked, 13)
+        self.assertEqual(checked, 15)
 
     def test_each_fault_is_found_and_named(self):
         for what, path, text, report in FAULTS:
@@ -125,7 +132,7 @@ class CheckLayeringTest(unittest.TestCase):
                 status = check_layering.main(["--source", root, "--table", table])
         self.assertEqual(status, 1)
         self.assertIn('support/Bad.h:1: includes "model/Installer.h"', output.getvalue())
-        self.assertIn("layering: 14 files checked, 1 faults", output.getvalue())
+        self.assertIn("layering: 16 files checked, 1 faults", output.getvalue())
 
     def test_a_table_with_an_unknown_kind_is_refused(self):
         with self.assertRaises(ValueError):
