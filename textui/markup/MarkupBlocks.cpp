@@ -7,13 +7,7 @@
 
 namespace {
 
-MarkupResult noStructure(int32_t line) {
-    MarkupResult result;
-    result.status = MarkupResult::kNoStructure;
-    result.line = line;
-    result.column = 0;
-    return result;
-}
+MarkupResult noStructure(int32_t line) { return MarkupResult::problem(MarkupResult::kNoStructure, line, 0); }
 
 }  // namespace
 

@@ -124,9 +124,7 @@ MarkupResult MarkupParser::parseEmphasis(MarkupNode* node, int32_t enclosingLine
             unresolved = run == nullptr || std::strcmp(run, text) == 0 || std::strstr(text, run) == nullptr;
         }
         if (unresolved) {
-            result.status |= MarkupResult::kEmphasis;
-            result.line = line + 1;
-            result.column = 0;
+            result = MarkupResult::problem(MarkupResult::kEmphasis, line + 1, 0);
             break;
         }
         if (count == 1 && node->kind == MarkupKind::Plain) {

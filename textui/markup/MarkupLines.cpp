@@ -18,6 +18,40 @@ const char* skipWhite(const char* p) {
     return p;
 }
 
+// Counts the levels of the leading white space and returns the first character after it. A tab
+// adds a level and restarts the blank count, each perLevel blanks add one, other white space
+// counts for nothing, and blanks short of a whole level still make level 1. Runs are measured
+// whole: deep indentation is long.
+const char* skipIndentation(const char* p, int32_t perLevel, int32_t& level) {
+    int64_t levels = 0;
+    int64_t blanks = 0;
+    bool anyBlank = false;
+    for (;;) {
+        const size_t tabs = std::strspn(p, "\t");
+        if (tabs > 0) {
+            levels += static_cast<int64_t>(tabs);
+            blanks = 0;
+            p += tabs;
+        }
+        const size_t spaces = std::strspn(p, " ");
+        if (spaces > 0) {
+            anyBlank = true;
+            blanks += static_cast<int64_t>(spaces);
+            levels += blanks / perLevel;
+            blanks %= perLevel;
+            p += spaces;
+        }
+        if (*p == '\v' || *p == '\f') {
+            ++p;
+        } else if (tabs == 0 && spaces == 0) {
+            break;
+        }
+    }
+    // A line is shorter than INT32_MAX bytes.
+    level = levels == 0 && anyBlank ? 1 : static_cast<int32_t>(levels);
+    return p;
+}
+
 bool isOrderedList(int32_t kind) { return kind == MarkupKind::NumberList || kind == MarkupKind::LetterList; }
 
 // The states of the block scan: lines that continue the block directly, blank lines, lines
@@ -46,28 +80,14 @@ bool MarkupParser::classifyLines(char* text, int64_t length) {
         text[i] = '\0';
         Line& line = lines_[index++];
         int32_t level = 0;
-        int32_t blanks = 0;
-        bool anyBlank = false;
-        const char* p = start;
-        for (; isWhite(*p); ++p) {
-            if (*p == '\t') {
-                ++level;
-                blanks = 0;
-            } else if (*p == ' ') {
-                anyBlank = true;
-                if (++blanks >= perLevel) {
-                    ++level;
-                    blanks = 0;
-                }
-            }
-        }
+        const char* p = skipIndentation(start, perLevel, level);
         if (*p == '\0') {
             line = Line{nullptr, p, p, MarkupKind::Blank, 0};
         } else {
             line.raw = start;
             line.body = p;
             classifyLine(line, p);
-            line.level = level == 0 && anyBlank ? 1 : level;
+            line.level = level;
         }
         start = text + i + 1;
     }

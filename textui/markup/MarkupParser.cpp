@@ -12,16 +12,18 @@ namespace {
 
 constexpr float kTextGrowthFactor = 1.6f;
 
-// Exhausted memory leaves a block without structure.
-MarkupResult noMemory(int32_t line) {
-    MarkupResult result;
-    result.status = MarkupResult::kNoStructure;
-    result.line = line;
-    result.column = 0;
-    return result;
-}
+// Exhausted memory leaves a text without structure.
+MarkupResult noMemory(int32_t line) { return MarkupResult::problem(MarkupResult::kNoStructure, line, 0); }
 
 }  // namespace
+
+MarkupResult MarkupResult::problem(uint8_t status, int32_t line, int32_t column) {
+    MarkupResult result;
+    result.status = status;
+    result.line = line;
+    result.column = column;
+    return result;
+}
 
 void MarkupResult::merge(const MarkupResult& other) {
     status |= other.status;
@@ -124,11 +126,7 @@ void MarkupParser::checkUtf8(MarkupResult& result) const {
         for (int32_t column = 0; *p != '\0'; ++column) {
             int32_t sequence = utf8SequenceLength(p);
             if (sequence == 0) {
-                MarkupResult fault;
-                fault.status = MarkupResult::kBadUtf8;
-                fault.line = lineOffset_ + index;
-                fault.column = column;
-                result.merge(fault);
+                result.merge(MarkupResult::problem(MarkupResult::kBadUtf8, lineOffset_ + index, column));
                 return;
             }
             p += sequence;

@@ -24,7 +24,9 @@ struct MarkupOptions {
     uint8_t flags = 0;
     int32_t blanksPerLevel = 4;  // blanks that make one level of indentation (at least 1 counts)
     char joinCharacter = ' ';    // between the lines of a paragraph or list item
-    StringBuilder* debugOutput = nullptr;  // when set, the lines and the tree are dumped into it
+    // When set, the lines and the tree are dumped into it; a quote's own parse dumps its lines
+    // and trees there too, before the trees of the text that holds the quote.
+    StringBuilder* debugOutput = nullptr;
 };
 
 struct MarkupResult {
@@ -40,6 +42,8 @@ struct MarkupResult {
     int32_t line = -1;
     int32_t column = -1;
 
+    // A result of one problem at the location.
+    static MarkupResult problem(uint8_t status, int32_t line, int32_t column);
     // ORs the other's status in and takes its location when it lies before this one's.
     void merge(const MarkupResult& other);
 };
