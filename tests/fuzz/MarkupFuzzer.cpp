@@ -71,15 +71,20 @@ private:
     }
 };
 
-// The tree as text, and its deepest nesting of quotes and lists.
-void describe(const MarkupNode* node, int32_t nesting, int32_t& deepest, std::string& out) {
+// A list takes two levels of the tree (the list, its item) and a quote one; below the deepest
+// the item's text and the runs of its emphasis, which cannot nest deeply.
+constexpr int32_t kMaxDepth = 1 + 2 * MarkupParser::kMaxNesting + 8;
+
+// The tree as text, its deepest nesting of quotes and lists, and its depth.
+void describe(const MarkupNode* node, int32_t nesting, int32_t depth, int32_t& deepest, std::string& out) {
     if (MarkupKind::isList(node->kind) || node->kind == MarkupKind::Quote) ++nesting;
     if (nesting > deepest) deepest = nesting;
+    if (++depth > kMaxDepth) fail("a tree deeper than its nesting allows");
     out += markupKindName(node->kind);
     out += std::to_string(node->line);
     if (node->text.c_str() != nullptr) out += node->text.c_str();
     out += '(';
-    for (int32_t i = 0; i < node->childCount(); ++i) describe(node->child(i), nesting, deepest, out);
+    for (int32_t i = 0; i < node->childCount(); ++i) describe(node->child(i), nesting, depth, deepest, out);
     out += ')';
 }
 
@@ -106,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (parser.root() == nullptr) fail("no tree");
     int32_t deepest = 0;
     std::string first;
-    describe(parser.root(), 0, deepest, first);
+    describe(parser.root(), 0, 0, deepest, first);
     if (deepest > MarkupParser::kMaxNesting) fail("nesting beyond the limit");
 
     NestingTranslator translator;
@@ -116,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MarkupResult again;
     parser.parse(again, text.c_str());
     std::string second;
-    describe(parser.root(), 0, deepest, second);
+    describe(parser.root(), 0, 0, deepest, second);
     if (second != first || again.status != result.status || again.line != result.line ||
         again.column != result.column)
         fail("a second parse of the text gives another tree");

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "MarkupTrees.h"
-#include "support/strings/StringBuilder.h"
 #include "textui/markup/MarkupParser.h"
 
 namespace {
@@ -24,14 +23,7 @@ struct DumpedLine {
 // The dump's list of lines: "%4d : [kind] (%4d)", then a blank and the text when there is one.
 // A quote's parser dumps its own lines after them, numbered from 0 again.
 std::vector<DumpedLine> dumpedLines(const char* text, uint8_t flags) {
-    StringBuilder debug(1024, 2.0f);
-    MarkupOptions options;
-    options.flags = flags;
-    options.debugOutput = &debug;
-    MarkupParser parser(options);
-    MarkupResult result;
-    parser.parse(result, text);
-    std::string dump = debug.c_str() != nullptr ? debug.c_str() : "";
+    std::string dump = markup_test::debugDump(text, flags);
     dump = dump.substr(0, dump.find("\n\n===="));
     std::vector<DumpedLine> lines;
     std::istringstream in(dump);

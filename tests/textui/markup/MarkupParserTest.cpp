@@ -9,7 +9,6 @@
 
 #include "MarkupTrees.h"
 #include "support/Memory.h"
-#include "support/strings/StringBuilder.h"
 #include "textui/markup/OGMTranslator.h"
 
 namespace {
@@ -112,23 +111,11 @@ TEST(MarkupParser, DebugDump) {
                                      "   2 : [BLNK] (   2)\n"
                                      "\n\n============ Topology Tree: ============\n\n") +
                                  tree + "\n\n" + "\n\n============ Finalized Tree: ============\n\n" + tree + "\n\n";
-    StringBuilder debug(256, 2.0f);
-    MarkupOptions options;
-    options.debugOutput = &debug;
-    MarkupParser parser(options);
-    MarkupResult result;
-    parser.parse(result, "# T\n- a\n");
-    EXPECT_EQ(std::string(debug.c_str()), expected);
+    EXPECT_EQ(markup_test::debugDump("# T\n- a\n"), expected);
 }
 
 TEST(MarkupParser, DebugDumpShowsTheTreeBeforeAndAfterEmphasis) {
-    StringBuilder debug(256, 2.0f);
-    MarkupOptions options;
-    options.debugOutput = &debug;
-    MarkupParser parser(options);
-    MarkupResult result;
-    parser.parse(result, "**b** c");
-    std::string dump = debug.c_str();
+    std::string dump = markup_test::debugDump("**b** c");
     EXPECT_NE(dump.find("Topology Tree: ============\n\n+[DOC ]\n|     +[PLN ] : **b** c\n\n\n"), std::string::npos);
     EXPECT_NE(dump.find("Finalized Tree: ============\n\n+[DOC ]\n|     +[CMPS]\n|     |     +[BOLD] : b\n"
                         "|     |     +[PLN ] :  c\n\n\n"),

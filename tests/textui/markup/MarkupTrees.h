@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "support/strings/StringBuilder.h"
 #include "textui/markup/MarkupNode.h"
 #include "textui/markup/MarkupParser.h"
 
@@ -50,6 +51,18 @@ inline MarkupOptions withFlags(uint8_t flags) {
     MarkupOptions options;
     options.flags = flags;
     return options;
+}
+
+// The parser's debug dump of the text.
+inline std::string debugDump(const char* text, uint8_t flags = 0) {
+    StringBuilder dump(1024, 2.0f);
+    MarkupOptions options;
+    options.flags = flags;
+    options.debugOutput = &dump;
+    MarkupParser parser(options);
+    MarkupResult result;
+    parser.parse(result, text);
+    return dump.c_str() != nullptr ? dump.c_str() : "";
 }
 
 inline Parsed parseText(const char* text, const MarkupOptions& options = MarkupOptions()) {
