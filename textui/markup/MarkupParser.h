@@ -63,7 +63,8 @@ public:
     MarkupParser& operator=(const MarkupParser&) = delete;
 
     // Parses a NUL-terminated UTF-8 text into a new tree. A null text gives kNoText and an empty
-    // one kEmptyText, and the previous tree stays. The result is reset first and returned.
+    // one kEmptyText, and the previous tree stays. Where memory runs out, the block that could
+    // not be made is missing and kNoStructure reported. The result is reset first and returned.
     MarkupResult& parse(MarkupResult& result, const char* text);
     // Walks the tree, depth first, as begin, text and end calls of the translator, after
     // asking it to reserve room for the output. Nothing without a tree.
@@ -73,8 +74,8 @@ public:
     const MarkupNode* root() const { return root_; }
 
 private:
-    // One source line. Both texts point into the parse's copy of the text; text is a suffix of
-    // raw (the line without its indentation and marker).
+    // One source line. Its texts point into the parse's copy of the text, each a suffix of the
+    // one before: text is the line without its indentation and marker.
     struct Line {
         const char* raw;   // null for a blank line
         const char* body;  // raw without its indentation
