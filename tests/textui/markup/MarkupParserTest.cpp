@@ -58,6 +58,8 @@ TEST(MarkupParser, Utf8Check) {
         {"a lead byte before a plain one", "\xc3(", kCheck, MarkupResult::kBadUtf8, 0, 0, false},
         {"a continuation byte alone", "ab\x80", kCheck, MarkupResult::kBadUtf8, 0, 2, false},
         {"only the first fault", "x\n\xff\n\xfe", kCheck, MarkupResult::kBadUtf8, 1, 0, false},
+        {"a fault inside a quote keeps the column of its line", "ok\n> \xffx", kCheck | MarkupOptions::kKeepGoing,
+         MarkupResult::kBadUtf8, 1, 2, true},
         {"four bytes are one character", "\xf0\x9f\x98\x80 fine", kCheck, 0, -1, -1, true},
         {"no check without flag 8", "\xff", 0, 0, -1, -1, true},
     };
