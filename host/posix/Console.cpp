@@ -14,6 +14,8 @@
 #include <system_error>
 #include <thread>
 
+#include "host/ConsoleInput.h"
+
 namespace host {
 
 namespace {
@@ -98,6 +100,8 @@ void takeDefaultAction(int signal) {
         ::sigaction(signal, nullptr, &original);
     }
     if (!(original.sa_flags & SA_SIGINFO) && original.sa_handler == SIG_IGN) return;
+    // The process ends here: a terminal left without echo would stay so for the shell.
+    endHiddenInput();
     struct sigaction fallback = {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);

@@ -43,4 +43,12 @@ bool waitForThreadExit(uint32_t tid) {
     return !threadExists(tid);
 }
 
+bool waitUntilSleeping(uint32_t tid) {
+    for (int i = 0; i < 10000; ++i) {
+        if (statusLine(tid, "State").rfind("S", 0) == 0) return true;
+        host::sleepMilliseconds(1);
+    }
+    return false;
+}
+
 }  // namespace ostra_test

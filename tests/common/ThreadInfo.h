@@ -18,5 +18,8 @@ std::string statusLine(uint32_t tid, const std::string& key);
 bool threadExists(uint32_t tid);
 // Waits up to ten seconds for the thread to end; true once it has.
 bool waitForThreadExit(uint32_t tid);
+// Waits up to ten seconds for the thread to sleep (blocked in a wait of the system); true once it
+// does. Only a hint of where it waits: a test must not depend on it for its result.
+bool waitUntilSleeping(uint32_t tid);
 
 }  // namespace ostra_test
