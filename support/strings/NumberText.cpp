@@ -110,6 +110,24 @@ int32_t parseIntAtoi(const char* text) {
     return static_cast<int32_t>(value);
 }
 
+int32_t scanLeadingInteger(int32_t& out, const char* text) {
+    if (text == nullptr) return 0;
+    text = skipWhitespace(text);
+    const bool negative = *text == '-';
+    if (*text == '-' || *text == '+') ++text;
+    if (!isDigit(*text)) return 0;
+    // The magnitude saturates just above the range, so no count of digits can overflow it.
+    const uint64_t limit = negative ? uint64_t(INT32_MAX) + 1 : uint64_t(INT32_MAX);
+    uint64_t magnitude = 0;
+    for (; isDigit(*text); ++text) {
+        magnitude = magnitude * 10u + static_cast<uint64_t>(*text - '0');
+        if (magnitude > limit) magnitude = limit + 1;
+    }
+    if (magnitude > limit) return -1;
+    out = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude)) : static_cast<int32_t>(magnitude);
+    return 1;
+}
+
 char* intToString(int32_t value, char* buffer, int32_t base, int32_t size) {
     return writeNumber(magnitudeOf(value), value < 0, buffer, base, size);
 }

@@ -26,6 +26,12 @@ int32_t parseIntLoose(const char* text);
 // wraps like 32-bit arithmetic instead of being checked for range. Null gives 0.
 int32_t parseIntAtoi(const char* text);
 
+// The decimal number at the start of the text, as an answer typed at a prompt gives it: leading
+// whitespace, one optional "+" or "-", then digits; what follows the digits is not read ("2abc"
+// is 2). 1 with the value stored; 0 when no digit comes (or a null text); -1 when the number is
+// outside the 32-bit range. out is unchanged unless 1 is returned.
+int32_t scanLeadingInteger(int32_t& out, const char* text);
+
 // Writes the value in the base (2 to 16, digits "0123456789ABCDEF") into buffer and returns
 // it. At most size - 1 characters are written and the text is always terminated when size is
 // above 0; when the digits do not fit, the most significant ones are lost ("345" for 12345 in

@@ -7,12 +7,12 @@
 namespace {
 
 TEST(NumberText, ParseTable) {
-    enum Parser { kInteger, kUnsigned, kLoose, kAtoi };
+    enum Parser { kInteger, kUnsigned, kLoose, kAtoi, kLeading };
     struct Case {
         Parser parser;
         const char* text;
         int32_t base;     // kUnsigned only
-        int32_t success;  // kInteger and kUnsigned: the result; kLoose and kAtoi: unused
+        int32_t success;  // kInteger, kUnsigned, kLeading: the result; kLoose and kAtoi: unused
         int64_t value;    // what is stored (or returned); the untouched out on failure
     } cases[] = {
         {kInteger, "-12", 0, 1, -12},
@@ -72,6 +72,19 @@ TEST(NumberText, ParseTable) {
         {kAtoi, nullptr, 0, 0, 0},
         {kAtoi, "2147483648", 0, 0, INT32_MIN},  // wraps like 32-bit arithmetic
         {kAtoi, "4294967308x", 0, 0, 12},
+        {kLeading, " 2abc", 0, 1, 2},
+        {kLeading, "\t+3\n", 0, 1, 3},
+        {kLeading, "-0", 0, 1, 0},
+        {kLeading, "2147483647", 0, 1, INT32_MAX},
+        {kLeading, "-2147483648x", 0, 1, INT32_MIN},
+        {kLeading, "2147483648", 0, -1, 99},
+        {kLeading, "-2147483649", 0, -1, 99},
+        {kLeading, "99999999999999999999999", 0, -1, 99},  // no wrap, however long
+        {kLeading, "x1", 0, 0, 99},
+        {kLeading, "- 1", 0, 0, 99},
+        {kLeading, "+-1", 0, 0, 99},
+        {kLeading, "", 0, 0, 99},
+        {kLeading, nullptr, 0, 0, 99},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text ? c.text : "(null)") + " base " + std::to_string(c.base));
@@ -94,6 +107,12 @@ TEST(NumberText, ParseTable) {
             case kAtoi:
                 EXPECT_EQ(parseIntAtoi(c.text), c.value);
                 break;
+            case kLeading: {
+                int32_t out = 99;
+                EXPECT_EQ(scanLeadingInteger(out, c.text), c.success);
+                EXPECT_EQ(out, c.value);
+                break;
+            }
         }
     }
 }
