@@ -4,3 +4,4 @@ InputProvider::~InputProvider() = default;
 
 void InputProvider::pause(const char*) {}
 void InputProvider::abort() {}
+bool InputProvider::aborted() const { return false; }

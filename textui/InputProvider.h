@@ -33,4 +33,7 @@ public:
     virtual bool finish(bool error) = 0;
     // Ends every read in progress and every later one; safe from another thread.
     virtual void abort();
+    // Whether the answers have ended for good (an abort, or the end of the input at a question
+    // without a default): the callers stop asking.
+    virtual bool aborted() const;
 };
