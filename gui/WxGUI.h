@@ -1,8 +1,8 @@
 // The graphical front end. This build has no window yet: it runs the launcher's procedure, so
 // the usage text, the refusal of a user without administrator rights, the description's
 // overrides and the checksum keep their codes and messages, and then says through a message box
-// that the wizard is not available. It never falls back to the console: the interactive provider
-// is not in this build, and the unattended one would install with defaults nobody confirmed.
+// that the wizard is not available. It never falls back to the console on its own: the user
+// asked for a window, and the console is chosen with -gui=0.
 #pragma once
 
 #include <cstdint>

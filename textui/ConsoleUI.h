@@ -1,9 +1,9 @@
 // The console front end: runs the installer's dialogs one page after another on the main thread,
 // answered by the input provider, and shows the engine's log lines, messages and questions.
 //
-// This build walks the pages without printing them or asking their fields, which suits the
-// unattended provider; the interactive provider is not in it. The other operations of the
-// interface keep GenericUI's neutral bodies.
+// This build walks the pages without printing them or asking their fields: the input provider
+// answers only the engine's message boxes. The other operations of the interface keep
+// GenericUI's neutral bodies.
 #pragma once
 
 #include <cstdint>

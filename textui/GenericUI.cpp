@@ -1,10 +1,10 @@
 #include "textui/GenericUI.h"
 
-#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "textui/Automated.h"
+#include "textui/User.h"
 
 GenericUI::GenericUI(int32_t uninstallMode, int32_t ignoreErrors)
     : uninstallMode_(uninstallMode), ignoreErrors_(ignoreErrors) {}
@@ -54,23 +54,23 @@ void GenericUI::setExitCode(int32_t code) {
 }
 
 int32_t GenericUI::selectInputProvider(const char* name) {
-    inputProvider_.reset();
     if (name == nullptr) name = "";
-    if (name[0] == '\0' || std::strcmp(name, kUninstall) == 0) {
-        // A positive code would be taken for an orderly stop and returned silently, so the
-        // launcher's failure line would never be shown.
-        std::printf("The interactive console installer is not available in this build. Run with -auto or "
-                    "-configFile=<file>.\n");
-        std::fflush(stdout);
-        return -1;
-    }
+    const bool uninstall = std::strcmp(name, kUninstall) == 0;
     const bool automatic = std::strcmp(name, kAutoInstall) == 0;
     const bool automaticUninstall = std::strcmp(name, kAutoUninstall) == 0;
-    std::unique_ptr<InputProvider> provider(new (std::nothrow) Automated(
-        automatic || automaticUninstall ? nullptr : name, automaticUninstall));
-    if (provider == nullptr || !provider->open()) return -1;
-    inputProvider_ = std::move(provider);
-    return 0;
+    const bool answerFile = name[0] != '\0' && !uninstall && !automatic && !automaticUninstall;
+    if (name[0] == '\0' || uninstall) {
+        inputProvider_.reset(new (std::nothrow) User(uninstall, *console_));
+    } else {
+        inputProvider_.reset(new (std::nothrow) Automated(answerFile ? name : nullptr, automaticUninstall));
+    }
+    if (inputProvider_ == nullptr) return -1;
+    if (inputProvider_->open()) return 0;
+    if (!answerFile) return 1;
+    // The messages of the failed check stay on the console, and the user answers instead.
+    inputProvider_.reset(new (std::nothrow) User(false, *console_));
+    if (inputProvider_ == nullptr) return -1;
+    return inputProvider_->open() ? 0 : 1;
 }
 
 int32_t GenericUI::run(RunProcedure procedure, InstallerRunContext* context) {

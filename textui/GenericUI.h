@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "model/InstallerFrontEnd.h"
+#include "textui/ConsoleIO.h"
 #include "textui/InputProvider.h"
 
 class GenericUI : public InstallerFrontEnd {
@@ -57,11 +58,12 @@ public:
     // Stores the code; a later call replaces it.
     void setExitCode(int32_t code) override;
 
-    // "autoInstall" and "autoUninstall" (compared with case) give the unattended provider
-    // without an answer file; any other non-empty name is the path of an answer file for it,
-    // checked at once (-1, after the check's messages, when it is not one). The interactive
-    // provider (the empty name, "uninstall") is not in this build: -1, no provider. The new
-    // provider replaces the one held before.
+    // The empty name gives the interactive provider, "uninstall" the same in uninstall mode;
+    // "autoInstall" and "autoUninstall" (compared with case) the unattended provider without an
+    // answer file; any other name is the path of an answer file for it, checked at once: when it
+    // is not one, its messages stay and the interactive provider takes its place. The new
+    // provider replaces the one held before, which is deleted before the new one opens. 0, or 1
+    // when the new provider cannot be used (-1 when none could be made).
     int32_t selectInputProvider(const char* name) override;
     // Calls the procedure on the calling thread.
     int32_t run(RunProcedure procedure, InstallerRunContext* context) override;
@@ -73,6 +75,10 @@ public:
     int32_t exitCode() const { return exitCode_; }
     InputProvider* inputProvider() const { return inputProvider_.get(); }
     bool uninstallMode() const { return uninstallMode_ != 0; }
+    // The console the interactive provider reads and writes (the process's own unless set);
+    // not owned, and it must outlive the provider.
+    void setConsoleIO(ConsoleIO& console) { console_ = &console; }
+    ConsoleIO& consoleIO() const { return *console_; }
 
 protected:
     // The stored exit code when there is one, else the result.
@@ -85,4 +91,5 @@ protected:
     int32_t ignoreErrors_ = 0;
     // Not owned.
     Installer* installer_ = nullptr;
+    ConsoleIO* console_ = &hostConsoleIO();
 };

@@ -7,32 +7,36 @@
 #include "common/Packer.h"
 #include "textui/Automated.h"
 #include "textui/ConsoleUI.h"
+#include "textui/User.h"
+
+#include "textui/FakeConsole.h"
+#include "textui/ScriptedProvider.h"
 
 namespace {
 
+using ostra_test::FakeConsole;
 using ostra_test::PackerWorkspace;
-
-constexpr const char* kInteractiveRefused =
-    "The interactive console installer is not available in this build. Run with -auto or -configFile=<file>.\n";
+using ostra_test::ScriptedConsole;
 
 TEST(GenericUI, SelectInputProviderByName) {
+    enum Provider { kAutomated, kUser };
     struct Case {
-        const char* name;      // a name of the workspace's files begins with "/"
-        int32_t result;
-        bool automated;          // an Automated provider is held afterwards
+        const char* name;        // a name of the workspace's files begins with "/"
+        Provider provider;
         bool uninstallMode;
-        const char* answerFile;  // the provider's path, "/" names the workspace file
+        const char* answerFile;  // the Automated provider's path, "/" names the workspace file
         const char* printed;     // the start of what is printed; "/" stands for the path
     } cases[] = {
-        {"autoInstall", 0, true, false, "", ""},
-        {"autoUninstall", 0, true, true, "", ""},
-        {"AutoInstall", -1, false, false, nullptr, "The file \"AutoInstall\" does not exist!"},
-        {"", -1, false, false, nullptr, kInteractiveRefused},
-        {"uninstall", -1, false, false, nullptr, kInteractiveRefused},
-        {"/missing.xml", -1, false, false, nullptr, "The file \"/\" does not exist!"},
-        {"/broken.xml", -1, false, false, nullptr, "Error parsing /: "},
-        {"/other.xml", -1, false, false, nullptr, "The file \"/\" is not a propper XML installation config file."},
-        {"/config.xml", 0, true, false, "/", ""},
+        {"autoInstall", kAutomated, false, "", ""},
+        {"autoUninstall", kAutomated, true, "", ""},
+        {"", kUser, false, nullptr, ""},
+        {"uninstall", kUser, true, nullptr, ""},
+        // Not a name with case, so the path of an answer file; the user answers instead.
+        {"AutoInstall", kUser, false, nullptr, "The file \"AutoInstall\" does not exist!"},
+        {"/missing.xml", kUser, false, nullptr, "The file \"/\" does not exist!"},
+        {"/broken.xml", kUser, false, nullptr, "Error parsing /: "},
+        {"/other.xml", kUser, false, nullptr, "The file \"/\" is not a propper XML installation config file."},
+        {"/config.xml", kAutomated, false, "/", ""},
     };
     PackerWorkspace workspace;
     workspace.writeFile("broken.xml", "<DefValues>");
@@ -48,20 +52,33 @@ TEST(GenericUI, SelectInputProviderByName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string name = c.name[0] == '/' ? workspace.path() + c.name : c.name;
-        ConsoleUI ui(0, 0, 1);
-        // The new provider replaces an earlier one, also when none is made.
-        ASSERT_EQ(ui.selectInputProvider("autoInstall"), 0);
+        FakeConsole console;
+        ScriptedConsole ui(0, 1);
+        ui.setConsoleIO(console);
+        // The new provider replaces the one held before, which is deleted.
+        bool deleted = false;
+        ui.script().onDestroy = [&deleted] { deleted = true; };
         testing::internal::CaptureStdout();
-        EXPECT_EQ(ui.selectInputProvider(name.c_str()), c.result);
+        EXPECT_EQ(ui.selectInputProvider(name.c_str()), 0);
         std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(deleted);
         const std::string expected = c.name[0] == '/' ? withPath(c.printed, name) : c.printed;
         EXPECT_EQ(printed.compare(0, expected.size(), expected), 0) << printed;
         if (expected.empty()) {
             EXPECT_EQ(printed, "");
         }
+        EXPECT_EQ(console.output(), "") << "the provider asks nothing yet";
         auto* automated = dynamic_cast<Automated*>(ui.inputProvider());
-        ASSERT_EQ(automated != nullptr, c.automated);
-        if (automated == nullptr) continue;
+        auto* user = dynamic_cast<User*>(ui.inputProvider());
+        ASSERT_EQ(automated != nullptr, c.provider == kAutomated);
+        ASSERT_EQ(user != nullptr, c.provider == kUser);
+        if (user != nullptr) {
+            EXPECT_EQ(user->uninstallMode(), c.uninstallMode);
+            // Over the front end's console.
+            ui.inputProvider()->showMessage("Note");
+            EXPECT_EQ(console.output(), "Note\nPress Enter to continue...");
+            continue;
+        }
         EXPECT_EQ(automated->uninstallMode(), c.uninstallMode);
         EXPECT_EQ(std::string(automated->answerFile()), c.answerFile[0] == '/' ? name : "");
     }

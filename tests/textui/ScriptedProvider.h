@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -20,6 +21,12 @@ public:
     // The answer of getYesNo and getChoice.
     int32_t answer = 0;
     std::atomic<int32_t> aborts{0};
+    // Called when the provider is deleted.
+    std::function<void()> onDestroy;
+
+    ~ScriptedProvider() override {
+        if (onDestroy) onDestroy();
+    }
 
     bool open() override { return true; }
     bool getString(const char* prompt, char*, int32_t, const char*, const char*, bool) override {
