@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host/Console.h"
+#include "host/ConsoleInput.h"
 #include "host/MessageBox.h"
 #include "launcher/CommonMain.h"
 #include "launcher/ConsoleControl.h"
@@ -20,6 +21,9 @@ constexpr int32_t kArgumentStep = 100;
 }  // namespace
 
 int32_t programMain(int argc, const char* const* argv, const RunFactories& factories) {
+    // Before any file is opened: a program started with a standard stream closed would give
+    // that descriptor to its first file, and read the debug log as answers or write into it.
+    host::openClosedStandardStreams();
     char cpuMessage[kCpuMessageSize] = {};
     if (int32_t check = checkCpuInstructionSets(cpuMessage, kCpuMessageSize); check != 0) {
         // Nothing else has run: no handler, no log.
