@@ -114,18 +114,20 @@ void playRole(const std::string& role) {
         // A hidden mode asked for afterwards is not taken.
         host::beginHiddenInput();
         EXPECT_EQ(input.terminalAttributes(), saved);
-    } else if (role == "terminated") {
+    } else if (role.rfind("signal-", 0) == 0) {
         // Descriptor 0 is the parent's terminal. The control handler declines, as the
-        // launcher's does for a termination, so the signal ends the process.
+        // launcher's does for a termination and a hang-up, so the signal ends the process.
+        const int signal = std::stoi(role.substr(7));
+        std::signal(signal, SIG_DFL);  // not ignored, as it would be under nohup
         ASSERT_TRUE(host::setConsoleControlHandler([](uint32_t) { return false; }).ok());
         host::beginHiddenInput();
         StandardInputSubstitute::Modes modes;
         ASSERT_TRUE(StandardInputSubstitute::standardInputModes(modes));
         ASSERT_FALSE(modes.echo);
         const uint32_t reader = host::currentThreadId();
-        std::thread terminator([reader] {
+        std::thread terminator([reader, signal] {
             ostra_test::waitUntilSleeping(reader);
-            std::raise(SIGTERM);
+            std::raise(signal);
         });
         terminator.detach();
         uint8_t key = 0;
@@ -196,17 +198,20 @@ TEST(HostConsoleInput, AnAbortReleasesAHiddenKeyReadAndGivesTheTerminalBack) {
     EXPECT_EQ(end.code, 0u) << end.output;
 }
 
-TEST(HostConsoleInput, ATerminationDuringAHiddenReadGivesTheTerminalBack) {
-    StandardInputSubstitute input(StandardInputSubstitute::Kind::Terminal);
-    ASSERT_TRUE(input.ready());
-    const std::string saved = input.terminalAttributes();
-    ChildEnd end = runChild("terminated", false);
-    EXPECT_EQ(end.code, 128u + SIGTERM) << end.output;
-    StandardInputSubstitute::Modes modes;
-    ASSERT_TRUE(input.terminalModes(modes));
-    EXPECT_TRUE(modes.echo);
-    EXPECT_TRUE(modes.canonical);
-    EXPECT_EQ(input.terminalAttributes(), saved);
+TEST(HostConsoleInput, ASignalThatEndsAHiddenReadGivesTheTerminalBack) {
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        StandardInputSubstitute input(StandardInputSubstitute::Kind::Terminal);
+        ASSERT_TRUE(input.ready());
+        const std::string saved = input.terminalAttributes();
+        ChildEnd end = runChild("signal-" + std::to_string(signal), false);
+        EXPECT_EQ(end.code, 128u + uint32_t(signal)) << end.output;
+        StandardInputSubstitute::Modes modes;
+        ASSERT_TRUE(input.terminalModes(modes));
+        EXPECT_TRUE(modes.echo);
+        EXPECT_TRUE(modes.canonical);
+        EXPECT_EQ(input.terminalAttributes(), saved);
+    }
 }
 
 TEST(HostConsoleInput, AClosedStandardInputIsNotTakenByTheFirstFile) {
