@@ -18,6 +18,7 @@ bool TextLineReader::grow() {
 
 char* TextLineReader::next() {
     length_ = 0;
+    ended_ = false;
     if (file_ == nullptr || failed_) return nullptr;
     bool any = false;
     bool ended = false;
@@ -46,6 +47,7 @@ char* TextLineReader::next() {
         return nullptr;
     }
     if (ended && length_ > 0 && buffer_[length_ - 1] == '\r') --length_;
+    ended_ = ended;
     buffer_[length_] = '\0';
     return buffer_.get();
 }

@@ -22,6 +22,9 @@ public:
     char* next();
     // The length of the line next() gave, in bytes (it may hold zero bytes of its own).
     int64_t length() const { return length_; }
+    // Whether the line next() gave ended with its line feed: a last line without one is what a
+    // writer left when it was stopped half-way, and a reader may refuse to act on it.
+    bool ended() const { return ended_; }
     bool failed() const { return failed_; }
 
 private:
@@ -31,5 +34,6 @@ private:
     HeapBlock<char> buffer_;
     int64_t capacity_ = 0;
     int64_t length_ = 0;
+    bool ended_ = false;
     bool failed_ = false;
 };

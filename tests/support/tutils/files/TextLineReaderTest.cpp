@@ -12,6 +12,8 @@ namespace {
 
 struct Lines {
     std::vector<std::string> lines;
+    // Per line, 1 when it ended with its line feed, 0 when it did not.
+    std::string ended;
     bool failed = false;
 };
 
@@ -22,7 +24,11 @@ Lines readAll(const std::string& bytes) {
     std::rewind(file);
     Lines result;
     TextLineReader reader(file);
-    while (const char* line = reader.next()) result.lines.emplace_back(line, static_cast<size_t>(reader.length()));
+    while (const char* line = reader.next()) {
+        result.lines.emplace_back(line, static_cast<size_t>(reader.length()));
+        result.ended += reader.ended() ? '1' : '0';
+    }
+    EXPECT_FALSE(reader.ended()) << "nothing more was read";
     result.failed = reader.failed();
     std::fclose(file);
     return result;
@@ -34,19 +40,23 @@ TEST(TextLineReader, GivesEveryLineWholeWithoutItsLineEnd) {
         const char* what;
         std::string bytes;
         std::vector<std::string> lines;
+        const char* ended;
     } cases[] = {
-        {"line feeds", "a\nb\n", {"a", "b"}},
-        {"CR LF", "a\r\nb\r\n", {"a", "b"}},
-        {"empty lines", "\n\r\n\n", {"", "", ""}},
-        {"a last line without a line end", "a\nb", {"a", "b"}},
-        {"a lone CR stays", "a\rb\r", {"a\rb\r"}},
-        {"a long line", "a\n" + longLine + "\r\nb\n", {"a", longLine, "b"}},
-        {"a zero byte", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
-        {"nothing", "", {}},
+        {"line feeds", "a\nb\n", {"a", "b"}, "11"},
+        {"CR LF", "a\r\nb\r\n", {"a", "b"}, "11"},
+        {"empty lines", "\n\r\n\n", {"", "", ""}, "111"},
+        {"a last line without a line end", "a\nb", {"a", "b"}, "10"},
+        {"a last line cut after its CR", "a\r\nb\r", {"a", "b\r"}, "10"},
+        {"a lone CR stays", "a\rb\r", {"a\rb\r"}, "0"},
+        {"a long line", "a\n" + longLine + "\r\nb\n", {"a", longLine, "b"}, "111"},
+        {"a long last line without a line end", "a\n" + longLine, {"a", longLine}, "10"},
+        {"a zero byte", std::string("a\0b\n", 4), {std::string("a\0b", 3)}, "1"},
+        {"nothing", "", {}, ""},
     };
     for (const Case& c : cases) {
         const Lines read = readAll(c.bytes);
         EXPECT_EQ(read.lines, c.lines) << c.what;
+        EXPECT_EQ(read.ended, c.ended) << c.what;
         EXPECT_FALSE(read.failed) << c.what;
     }
 }
