@@ -5,11 +5,10 @@
 #include <cstdint>
 
 // The value of the variable of that name (compared with case) in the variables block of the
-// action log at the path: the first line that contains "NUMVARS" must be "NUMVARS", a TAB and
-// the number n of variable lines (a C integer: decimal, octal or hexadecimal); of the n lines
-// after it, with trailing white space cut, the first of the form "VAR", TAB, name, TAB, value
-// whose name is the one asked for gives the value. Lines that do not have that form count
-// among the n and are passed over. True with the value in buffer (size bytes with the
-// terminator); false for a null argument, a file that cannot be opened, no NUMVARS line or a
-// malformed one, a name not among the n lines, or a value that does not fit whole.
+// action log at the path (ActionLogBlock.h): of its lines, with trailing white space cut, the
+// first of the form "VAR", TAB, name, TAB, value whose name is the one asked for gives the value.
+// Lines that do not have that form, and a last line cut off without its line feed, are passed
+// over. True with the value in buffer (size bytes with the terminator); false for a null
+// argument, a file that cannot be opened or has no variables block, a name not among the
+// block's lines, or a value that does not fit whole.
 bool readLogVariable(const char* logPath, const char* name, char* buffer, int32_t size);
