@@ -1,0 +1,125 @@
+// The backup file: copies of the files that an installation is about to replace (and of those an
+// update removes), so that the uninstallation, or a revert, can put them back.
+//
+// Format, little-endian, without padding:
+//   header    39 bytes: "Ostra Software installer backup file.\n" and a NUL;
+//   records   u16 name length (the NUL counted, at least 2), the name (the saved file's full
+//             path, UTF-8, with its NUL), u64 size, u32 checksum, then exactly size bytes;
+//   closing   u16 1 and a NUL, nothing after it (so a backup without records has 42 bytes).
+// The checksum is the one of BackupCheckSum. The installation stores the checksum of the new
+// contents it is about to write, so that a restore can tell whether the installed file was
+// changed since; then it is left as the user has it.
+//
+// A record is complete in the file (handed to the kernel) when addFile returns, before the file
+// it saves is replaced. A record that fails is taken back whole, so the file always holds
+// complete records; a failed write of the backup itself blocks every later record, while a
+// source that cannot be read fails its own record alone. Contents are streamed in blocks of
+// 0x8000 bytes both ways; no file is held in memory whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "support/Memory.h"
+#include "support/containers/GrowableArray.h"
+#include "support/streams/PFileStream.h"
+#include "support/strings/String.h"
+
+class InstallerUI;
+class MessageList;
+struct ErrorChain;
+
+// The checksum of a byte sequence of length L: L (its low 32 bits), XOR every whole 32-bit
+// little-endian word in order, then XOR each of the 0 to 3 bytes left, as a value 0..255. The
+// bytes may come in pieces of any size; the result is the same.
+class BackupCheckSum {
+public:
+    explicit BackupCheckSum(uint64_t length) : value_(static_cast<uint32_t>(length)) {}
+    void add(const void* bytes, size_t size);
+    uint32_t value() const;
+
+    // The checksum of bytes in memory, as the installation computes it of the contents it writes.
+    static uint32_t of(const void* bytes, size_t size);
+
+private:
+    uint32_t value_;
+    // The bytes of a word not yet complete, and how many there are (0 to 3).
+    uint8_t pending_[4] = {};
+    size_t pendingCount_ = 0;
+};
+
+class BackupFile : public PFileStream {
+public:
+    static constexpr char kHeaderLine[] = "Ostra Software installer backup file.\n";
+    static constexpr int32_t kHeaderLineLength = sizeof kHeaderLine - 1;  // 38
+    static constexpr int32_t kHeaderSize = sizeof kHeaderLine;            // 39, the NUL included
+    static constexpr int32_t kBlockSize = 0x8000;
+    // The room of a name read back, its NUL included: no record's name may need more.
+    static constexpr int32_t kNameRoom = 1560;
+    // The longest name a record can hold and the restore read back.
+    static constexpr int32_t kMaxNameLength = kNameRoom - 2;
+
+    enum Mode : int32_t { kClosed = 0, kReading = 1, kWriting = 2 };
+
+    BackupFile() = default;
+    // Closes as close does.
+    ~BackupFile() override;
+
+    // A new backup at the path, which must not exist yet, with its header: 0, or -1 when the
+    // object is open already, or when the file cannot be made or its header written (then the
+    // failed flag is set and the mode stays writing, so every record fails).
+    int32_t create(const char* path);
+    // An existing backup for reading: 0, or -1 when the object is open already, the file cannot
+    // be opened, or it does not begin with the 39 header bytes (then it is closed again).
+    int32_t open(const char* path);
+    // Appends the record of the file at the path. Errors at "BackupFile::addFile", code -1:
+    // "Not in write mode"; "There is a previous error" (the failed flag); "File name longer
+    // than %d characters" (maxLength, or kMaxNameLength when less); "Error opening file" over
+    // the host's error; "Error writing file name", "Error writing file size", "Error writing
+    // check sum", "Error copying stream" over the stream's error; "Copy stream mismatch: wanted
+    // %lld bytes, read %lld, written %lld" for a file that got shorter while it was copied. A
+    // failed write of the backup sets the failed flag; the other failures concern this record
+    // alone. A failed record is taken back whole. A file that is itself a backup file is not
+    // added, and that is success. Without a given checksum, the saved contents' is stored.
+    void addFile(ErrorChain** error, const char* path, int32_t maxLength, uint32_t checksum, bool checksumGiven);
+    // The checksum of a file's contents; 0 when it cannot be opened. A failed read ends the
+    // computation with the value reached so far.
+    static uint32_t fileCheckSum(const char* path);
+    // Whether the file begins with the 38 characters of the header line.
+    static bool isBackupFile(const char* path);
+    // Writes every saved file back (reading mode): a target that is present with a checksum
+    // other than the saved one was changed since and is left ("Left " and its path); a present
+    // target of a zero-size record is left without a word; any other target is replaced whole
+    // (created when absent) with the saved contents ("Restore " and its path). The folders of a
+    // target are not made here. A target that cannot be written gets "FAILED to restore " and
+    // its path (also in the message list, when given) and stays as it was; the next record is
+    // read all the same. Each path restored, left or kept goes to reached (when given). The
+    // front end gets pumpEvents per record, the texts (flushed on every 32nd record), the
+    // progress after each record with contents and a closing flush. 0 once the closing record
+    // is reached; -1 when a target failed, when not in reading mode, and at a record that
+    // cannot be read (the records before it stay restored).
+    int32_t restoreFiles(InstallerUI* ui, GrowableArray<String>* reached = nullptr, MessageList* messages = nullptr);
+    // In writing mode writes the closing record; closes the file; mode and failed flag become 0.
+    // 0, or -1 when the closing record could not be written. Safe to call twice.
+    int32_t close();
+
+    int32_t mode() const { return mode_; }
+    bool failed() const { return failed_; }
+
+private:
+    enum class Copy { kDone, kSourceFailed, kSinkFailed };
+
+    // Cuts the file at the record's start; the failed flag when that cannot be done.
+    void takeBack(int64_t start);
+    // Write with a short write as an error; false with the error reported.
+    bool writeAll(ErrorChain** error, const void* bytes, int32_t size);
+    uint8_t* block();
+    // Restores one target from the contents of that size at the position, after which the next
+    // record begins at next; kSourceFailed: the backup could not be read.
+    Copy restoreContents(const char* target, uint64_t size, int64_t next);
+
+    int32_t mode_ = kClosed;
+    bool failed_ = false;
+    // The copy buffer, made at first use.
+    HeapBlock<uint8_t> block_;
+};
