@@ -1,11 +1,12 @@
 // The engine: one object per installation or uninstallation run, and one more for each embedded
 // installation and each integrated uninstallation of another product. It owns everything the
 // engine knows about the run: the payload reader, the parsed install description and what was
-// read from it, the variables, the dialog model, the navigation and run state, the action-log
-// console, the message list, the disk-space evaluator and the lists of temporary files. It
-// answers the front end's questions (InstallExchangeInfo) and declares the operations that touch
-// the machine, which the platform back end supplies. The engine overrides an interface
-// operation once its own body exists; until then the interface's neutral answer stands.
+// read from it, the variables, the dialog model, the navigation and run state, the message list,
+// the disk-space evaluator and the lists of temporary files. It answers the front end's
+// questions (InstallExchangeInfo) and declares the operations that touch the machine, which the
+// platform back end supplies; the back end also holds the action log an installation writes.
+// The engine overrides an interface operation once its own body exists; until then the
+// interface's neutral answer stands.
 //
 // The back-end block, in slot order. Operations without a body here are the back end's alone;
 // the others have the engine's own body, which a back end may replace.
@@ -161,7 +162,8 @@ public:
     // NUL-terminated), and its MD5 into digest (16 bytes) when given; the payload reader's
     // error passes unchanged.
     void decompressAlias(ErrorChain** error, const char* alias, PayloadData* data, uint8_t* digest);
-    // The end of a run: releases the payload state and closes an open action log; 0.
+    // The end of a run: releases the payload state and closes the action log an uninstallation
+    // opened; 0.
     int32_t cleanupTempFiles();
     // The text of the element at the XML path in the install description of another installed
     // application, found through its action log; the empty text and no error when the
@@ -544,8 +546,9 @@ public:
     virtual void rewriteActionLogVariables() = 0;
 
     // The searches for earlier installations of the product and the reading of their
-    // variables, which the start-up sequence runs. They belong to the installation operations;
-    // until those are built, each says so in the debug log, and the searches find nothing.
+    // variables, which the start-up sequence runs. They belong to the installation operations:
+    // the engine's bodies, for a back end that has none of its own, say in the debug log that
+    // they are not available, and the searches find nothing.
     // The legacy applications in the list of installed programs and the product's own entry
     // (previous-installation state 1); 1 for state 1, 0 otherwise, -1 once they were removed.
     virtual int32_t findLegacyApplications(InstallerUI* ui, bool uninstallation);
@@ -612,8 +615,6 @@ protected:
     // The description defines an exit confirmation.
     uint8_t hasExitConfirmation_ = 0;
     DialogDesc exitConfirmationDialog_;
-    // Writes the action log's lines.
-    PFileConsole actionLogConsole_;
     // The action log read in an uninstallation.
     FILE* openActionLog_ = nullptr;
     char uninstallBackupPath_[kPathSize] = {};

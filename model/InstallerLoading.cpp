@@ -146,7 +146,5 @@ int32_t Installer::cleanupTempFiles() {
     releasePayloadState();
     if (openActionLog_ != nullptr) std::fclose(openActionLog_);
     openActionLog_ = nullptr;
-    ScopedErrorChain ignored;
-    actionLogConsole_.Close(ignored.out());
     return 0;
 }

@@ -12,6 +12,7 @@ Wini::Wini(int32_t debugLevel, int32_t gui, int32_t ignoreErrors)
     : debugLevelSetting_(debugLevel), guiSetting_(gui), ignoreErrorsSetting_(ignoreErrors) {}
 
 Wini::~Wini() {
+    actionLog_.close();
     if (threadManager_ == nullptr) return;
     threadManager_->terminateAll(true);
     TUtils::destroyThreadManager(threadManager_);

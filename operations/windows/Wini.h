@@ -6,14 +6,19 @@
 // made by another gets that one's three settings (debug level, graphical front end, error
 // policy), so all back ends of a run agree on them.
 //
+// It holds the installation's action log (actionLog_), through which every operation writes the
+// record of its change before it makes it.
+//
 // The operations that change the machine are not part of this build yet: each reports
 // "ERROR: Wini::<operation> is not available in this build" to the debug log and the message
 // list and gives its failure result, never a success.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "model/Installer.h"
+#include "operations/ActionLogWriter.h"
 
 namespace TUtils {
 class ThreadManager;
@@ -28,7 +33,8 @@ public:
 
     // No answer-file path and no thread manager; throws std::bad_alloc as Installer does.
     Wini(int32_t debugLevel, int32_t gui, int32_t ignoreErrors);
-    // Stops every worker of the thread manager (when one was made), then the engine part goes.
+    // Closes the action log and stops every worker of the thread manager (when one was made),
+    // then the engine part goes.
     ~Wini() override;
 
     int32_t debugLevelSetting() const { return debugLevelSetting_; }
@@ -106,9 +112,52 @@ public:
     // -1 for a null tag; 0 when no element of the description bears the tag's name; the
     // actions cannot be run yet.
     int32_t RunFiles(InstallerUI* ui, const char* tag) override;
+
+    // The variables block of the action log (WiniActionLog.cpp). The variables that go to it
+    // are those of the list, in list order, that isVariableIncluded lets into the log; one whose
+    // name or value holds CR, LF or TAB is left out ("ERROR: Variable %s holds a line break or a
+    // TAB; it is left out of the action log" in the debug log), and the count says how many
+    // lines follow it. An empty value is written as "VAR", TAB, name, TAB.
+    //
+    // Writes "NUMVARS", TAB, the count, then one "VAR" record per variable through the log: 0,
+    // or -1 (in the debug log) when a record could not be written.
+    int32_t writeActionLogVariables(ActionLogWriter& log);
+    // Replaces the variables block of the action log at GetInstallLogFile with the variables'
+    // present values. Every byte before and after the block stays as it was; the new log takes
+    // the old one's place whole (a host::FileReplacement), so a failure leaves the old log and
+    // nothing beside it. Throws InstallerError: "ERROR: Obtaining install actionlog filename",
+    // "ERROR: Opening action file (%s)", "ERROR: No variables in action file", "ERROR: Creating
+    // temp file for new log (%s)", "ERROR: Reading action file (%s)", "ERROR: Writing the new
+    // action file (%s): %s".
     void rewriteActionLogVariables() override;
+    // Sets every variable of the file's variables block (read from its start): a line "VAR",
+    // white space, name, white space, value, with trailing white space cut (so an empty value
+    // and trailing blanks are lost, and blanks before the value too). A line that is not of
+    // that form, holds a TAB in its value, has a name of 1024 characters or more or a value of
+    // 1560 or more, or is the log's cut last line, is logged ("ERROR: Format error in variable
+    // format in log file (Read buff: %s)") and counted, the variable keeping its value; so is a
+    // line that ends a block shorter than announced. 1 when one was counted, else 0. Throws
+    // InstallerError for a null file, one that cannot be positioned, one without a count line,
+    // with only a malformed one, or that ends before the announced number of lines.
+    int32_t readVariablesFromLog(std::FILE* file);
+    // readVariablesFromLog on the action log an uninstallation opened: 0, or -1 with the error's
+    // text in the debug log.
+    int32_t loadActionLogVariables() override;
+    // readVariablesFromLog on the action log at the path, or without one on the installed
+    // product's (its full name's uninstall entry); the file is closed also when the reader
+    // throws. Throws InstallerError, also "ERROR: Obtaining app name", "ERROR: Obtaining
+    // actionlog filename (%s)" and "ERROR: Opening action file (%s)".
+    void loadPreviousInstallationVariables(const char* actionLogPath) override;
+
+protected:
+    // The installation's action log; closed with the back end.
+    ActionLogWriter actionLog_;
 
 private:
+    // The indexes of the variables that go to the action log, the others logged as left out.
+    // Throws std::bad_alloc when the list cannot grow.
+    void collectLoggedVariables(GrowableArray<int32_t>& indexes);
+
     char configFile_[kConfigFileSize] = {};
     int32_t debugLevelSetting_;
     int32_t guiSetting_;

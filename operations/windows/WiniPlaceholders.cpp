@@ -129,5 +129,3 @@ int32_t Wini::install(InstallerUI*) {
     if (name[0] != '\0') (void)SetVariable(name, "1");
     return -1;
 }
-
-void Wini::rewriteActionLogVariables() { throwUnavailable("Wini::rewriteActionLogVariables"); }

@@ -11,7 +11,6 @@
 #include "launcher/payload/OverlayFormat.h"
 #include "model/ControlVariable.h"
 #include "support/errors/ErrorChain.h"
-#include "support/errors/Exceptions.h"
 #include "support/errors/MessageList.h"
 #include "support/strings/StringBuilder.h"
 
@@ -214,17 +213,6 @@ TEST_F(WiniBackEnd, AnInstallationThatCannotRunSetsTheInstallErrorVariable) {
     char value[16] = {};
     EXPECT_GE(wini_.GetVariable("INSTALL_FAILED", value, sizeof value), 0);
     EXPECT_STREQ(value, "1");
-}
-
-TEST_F(WiniBackEnd, RewritingTheActionLogsVariablesThrows) {
-    try {
-        wini_.rewriteActionLogVariables();
-        ADD_FAILURE() << "nothing was thrown";
-    } catch (const InstallerError& e) {
-        EXPECT_EQ(std::string(e.getText()), unavailable("Wini::rewriteActionLogVariables"));
-    }
-    EXPECT_EQ(log_.lastLine(), unavailable("Wini::rewriteActionLogVariables"));
-    EXPECT_EQ(lastMessage(), unavailable("Wini::rewriteActionLogVariables"));
 }
 
 TEST_F(WiniBackEnd, AnEmbeddedInstallerThatCannotBeInitialisedIsDeletedAndItsErrorPassedOn) {

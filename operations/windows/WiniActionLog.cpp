@@ -1,0 +1,246 @@
+// The installer variables in the action log: the block an installation writes after the header,
+// its rewrite with the values the variables have at the end of the installation, and the
+// readers that take them back (an uninstallation, and a later installation of the product).
+#include <cctype>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "host/File.h"
+#include "operations/ActionLogBlock.h"
+#include "operations/ActionLogWriter.h"
+#include "operations/windows/Wini.h"
+#include "support/errors/ErrorChain.h"
+#include "support/errors/Exceptions.h"
+#include "support/errors/HostError.h"
+#include "support/strings/CString.h"
+#include "support/strings/NumberText.h"
+#include "support/strings/TextEditing.h"
+#include "support/tutils/files/Paths.h"
+#include "support/tutils/files/TextLineReader.h"
+
+namespace {
+
+// The room of the names the readers ask for, as the engine's lookups give them.
+constexpr int32_t kNameRoom = 1024;
+// The blocks in which the rewrite copies what comes before and after the variables block.
+constexpr size_t kCopyBlock = 0x8000;
+
+bool fitsOneField(const char* text) { return std::strpbrk(text, "\r\n\t") == nullptr; }
+
+// The name and value of a variable line: "VAR", a run of white space, the name (characters other
+// than TAB), a run of white space, the value (characters other than TAB); the runs are passed
+// over, so blanks before the value are not part of it. A value that holds a TAB, and a name or
+// value longer than a variable holds, would be set cut: such a line is refused. Only a line that
+// is taken is cut after the name; a refused one stays whole for the report.
+bool splitVariableLine(char* line, const char** name, const char** value) {
+    char* p = line + std::strlen(ActionLog::kVariableWord);
+    if (!std::isspace(static_cast<unsigned char>(*p))) return false;
+    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    char* nameStart = p;
+    while (*p != '\0' && *p != ActionLog::kFieldSeparator) ++p;
+    char* nameEnd = p;
+    if (nameEnd == nameStart || *p == '\0') return false;
+    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    if (*p == '\0' || std::strchr(p, ActionLog::kFieldSeparator) != nullptr) return false;
+    if (nameEnd - nameStart >= InstallVariable::kNameSize ||
+        std::strlen(p) >= static_cast<size_t>(InstallVariable::kValueSize)) {
+        return false;
+    }
+    *nameEnd = '\0';
+    *name = nameStart;
+    *value = p;
+    return true;
+}
+
+// Copies the log's bytes from its position on into the replacement, up to limit bytes (-1: to
+// the end). False on a read error of the log; a failed write is in *written.
+bool copyLogBytes(std::FILE* log, host::FileReplacement& replacement, int64_t limit, host::Result* written) {
+    char block[kCopyBlock];
+    while (limit != 0) {
+        const size_t wanted =
+            limit < 0 || limit > static_cast<int64_t>(sizeof block) ? sizeof block : static_cast<size_t>(limit);
+        const size_t got = std::fread(block, 1, wanted, log);
+        if (got > 0) {
+            *written = replacement.write(block, got);
+            if (!written->ok()) return true;
+        }
+        if (limit > 0) limit -= static_cast<int64_t>(got);
+        if (got < wanted) return std::ferror(log) == 0 && limit <= 0;
+    }
+    return true;
+}
+
+}  // namespace
+
+void Wini::collectLoggedVariables(GrowableArray<int32_t>& indexes) {
+    for (int32_t i = 0; i < variables_.count(); ++i) {
+        const InstallVariable& variable = variables_[i];
+        if (!isVariableIncluded(variable.name, kActionLog)) continue;
+        // Such a value would end its line, and what follows would be read as records or
+        // fields of their own.
+        if (!fitsOneField(variable.name) || !fitsOneField(variable.value)) {
+            if (debugLog_ != nullptr) {
+                debugLog_->Printf("ERROR: Variable %s holds a line break or a TAB; it is left out of the action log",
+                                  variable.name);
+            }
+            continue;
+        }
+        if (!indexes.append(i)) throw std::bad_alloc();
+    }
+}
+
+int32_t Wini::writeActionLogVariables(ActionLogWriter& log) {
+    GrowableArray<int32_t> indexes;
+    try {
+        collectLoggedVariables(indexes);
+    } catch (const std::bad_alloc&) {
+        if (debugLog_ != nullptr) debugLog_->Printf("ERROR: Writing the variables to the action log: out of memory");
+        return -1;
+    }
+    char number[16];
+    intToString(indexes.count(), number, 10, sizeof number);
+    ScopedErrorChain error;
+    log.record(error.out(), ActionLog::kCountWord, {number});
+    for (int32_t i = 0; i < indexes.count() && !error; ++i) {
+        const InstallVariable& variable = variables_[indexes[i]];
+        log.record(error.out(), ActionLog::kVariableWord, {variable.name, variable.value});
+    }
+    if (!error) return 0;
+    if (debugLog_ != nullptr) {
+        debugLog_->Printf("ERROR: Writing the variables to the action log: %s", errorChainToText(error.get()).c_str());
+    }
+    return -1;
+}
+
+void Wini::rewriteActionLogVariables() {
+    char path[kPathSize] = {};
+    if (GetInstallLogFile(path, sizeof path) != 0) throw InstallerError("ERROR: Obtaining install actionlog filename");
+    ActionLogBlock::OpenLog log(fopenUtf8(path, "rb"));
+    if (log == nullptr) throw InstallerError("ERROR: Opening action file (%s)", path);
+    VariablesBlock block;
+    switch (findVariablesBlock(log.get(), &block)) {
+        case BlockSearch::kFound:
+            break;
+        case BlockSearch::kNone:
+            throw InstallerError("ERROR: No variables in action file");
+        case BlockSearch::kReadError:
+            throw InstallerError("ERROR: Reading action file (%s)", path);
+    }
+
+    std::string text;
+    GrowableArray<int32_t> indexes;
+    ScopedErrorChain refused;
+    try {
+        collectLoggedVariables(indexes);
+        char number[16];
+        intToString(indexes.count(), number, 10, sizeof number);
+        const char* count[] = {number};
+        appendActionLogRecord(refused.out(), "Wini::rewriteActionLogVariables", text, ActionLog::kCountWord, count, 1);
+        for (int32_t i = 0; i < indexes.count() && !refused; ++i) {
+            const InstallVariable& variable = variables_[indexes[i]];
+            const char* fields[] = {variable.name, variable.value};
+            appendActionLogRecord(refused.out(), "Wini::rewriteActionLogVariables", text, ActionLog::kVariableWord,
+                                  fields, 2);
+        }
+    } catch (const std::bad_alloc&) {
+        ErrorChain::assign(refused.out(), ErrorChain::outOfMemory());
+    }
+    if (refused) throw InstallerError("ERROR: Writing the variables block: %s", errorChainToText(refused.get()).c_str());
+
+    // The new log is made beside the old one and takes its place whole: until then the old log
+    // is as it was, and a failure leaves nothing beside it.
+    host::FileReplacement replacement;
+    if (!replacement.begin(path).ok()) throw InstallerError("ERROR: Creating temp file for new log (%s)", path);
+    host::Result written = host::Result::success();
+    bool read = std::fseek(log.get(), 0, SEEK_SET) == 0 && copyLogBytes(log.get(), replacement, block.start, &written);
+    if (read && written.ok()) written = replacement.write(text.data(), text.size());
+    if (read && written.ok()) {
+        read = std::fseek(log.get(), static_cast<long>(block.end), SEEK_SET) == 0 &&
+               copyLogBytes(log.get(), replacement, -1, &written);
+    }
+    if (!read) throw InstallerError("ERROR: Reading action file (%s)", path);
+    log.reset();
+    if (written.ok()) written = replacement.commit();
+    if (!written.ok()) {
+        // The system's text without its line end, which the debug log adds.
+        char reason[256];
+        copyBounded(reason, HostErrorText(written).c_str(), sizeof reason);
+        (void)trimWhitespace(reason);
+        throw InstallerError("ERROR: Writing the new action file (%s): %s", path, reason);
+    }
+}
+
+int32_t Wini::readVariablesFromLog(std::FILE* file) {
+    if (file == nullptr) throw InstallerError("ERROR: Invalid file handle for reading values from log!");
+    if (std::fseek(file, 0, SEEK_SET) != 0) {
+        throw InstallerError("ERROR: The file handle for reading values from log could not be reset!");
+    }
+    VariablesBlock block;
+    const BlockSearch found = findVariablesBlock(file, &block);
+    if (found != BlockSearch::kFound) {
+        if (found == BlockSearch::kNone && block.sawMalformedCount) {
+            throw InstallerError("ERROR: Error parsing the number of variables in log file!");
+        }
+        throw InstallerError("ERROR: No variable number found in the provided log file!");
+    }
+    TextLineReader lines(file);
+    if (std::fseek(file, static_cast<long>(block.start), SEEK_SET) != 0 || lines.next() == nullptr) {
+        throw InstallerError("ERROR: The file handle for reading values from log could not be reset!");
+    }
+    int32_t malformed = 0;
+    auto formatError = [&](const char* line) {
+        ++malformed;
+        if (debugLog_ != nullptr) debugLog_->Printf("ERROR: Format error in variable format in log file (Read buff: %s)", line);
+    };
+    for (uint32_t i = 0; i < block.lines; ++i) {
+        char* line = lines.next();
+        if (line == nullptr) throw InstallerError("ERROR: Encountered EOF before expected number of variables (%u)!", block.count);
+        ActionLogBlock::cutTrailingWhitespace(line);
+        const char* name = nullptr;
+        const char* value = nullptr;
+        // A last line without its line feed was cut off with the log, and so perhaps its value.
+        if (!lines.ended() || !splitVariableLine(line, &name, &value)) {
+            formatError(line);
+            continue;
+        }
+        (void)SetVariable(name, value);
+    }
+    if (block.lines < block.count) {
+        if (block.endedWithFile) {
+            throw InstallerError("ERROR: Encountered EOF before expected number of variables (%u)!", block.count);
+        }
+        // The line that ended the block short is where a variable line was announced.
+        char* line = lines.next();
+        if (line != nullptr) ActionLogBlock::cutTrailingWhitespace(line);
+        formatError(line != nullptr ? line : "");
+    }
+    return malformed > 0 ? 1 : 0;
+}
+
+int32_t Wini::loadActionLogVariables() {
+    try {
+        (void)readVariablesFromLog(openActionLog_);
+        return 0;
+    } catch (const GenericError& failure) {
+        if (debugLog_ != nullptr) debugLog_->Printf("%s", failure.getText());
+        return -1;
+    }
+}
+
+void Wini::loadPreviousInstallationVariables(const char* actionLogPath) {
+    char name[kNameRoom] = {};
+    char found[kNameRoom] = {};
+    const char* path = actionLogPath;
+    if (path == nullptr) {
+        if (GetFullName(name, sizeof name) != 0) throw InstallerError("ERROR: Obtaining app name");
+        if (getActionLogPath(name, found, sizeof found) != 1) {
+            throw InstallerError("ERROR: Obtaining actionlog filename (%s)", name);
+        }
+        path = found;
+    }
+    ActionLogBlock::OpenLog log(fopenUtf8(path, "rb"));
+    if (log == nullptr) throw InstallerError("ERROR: Opening action file (%s)", path);
+    // The file is closed by the holder, also when the reader throws.
+    (void)readVariablesFromLog(log.get());
+}
