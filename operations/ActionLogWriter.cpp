@@ -9,9 +9,7 @@
 namespace {
 
 // A field may be anything but a character that would end the field or the line.
-bool fitsOneField(const char* text) {
-    return text == nullptr || std::strpbrk(text, "\r\n\t") == nullptr;
-}
+bool fitsOneField(const char* text) { return text == nullptr || std::strpbrk(text, "\r\n\t") == nullptr; }
 
 // How far back openForAppend looks at a time for the last line feed.
 constexpr size_t kTailBlock = 4096;

@@ -222,8 +222,9 @@ void BackupFile::addFile(ErrorChain** error, const char* path, int32_t maxLength
         if (report) return fail(false, "Error copying stream");
         if (got == 0) {
             // The file got shorter since its size was taken: what was copied is all there is.
-            makeError(report.out(), kAddLocation, -1, "Copy stream mismatch: wanted %lld bytes, read %lld, written %lld",
-                      static_cast<long long>(size), static_cast<long long>(copied), static_cast<long long>(copied));
+            makeError(report.out(), kAddLocation, -1,
+                      "Copy stream mismatch: wanted %lld bytes, read %lld, written %lld", static_cast<long long>(size),
+                      static_cast<long long>(copied), static_cast<long long>(copied));
             takeBack(start);
             report.handTo(error);
             return;

@@ -146,7 +146,9 @@ void Wini::rewriteActionLogVariables() {
     } catch (const std::bad_alloc&) {
         ErrorChain::assign(refused.out(), ErrorChain::outOfMemory());
     }
-    if (refused) throw InstallerError("ERROR: Writing the variables block: %s", errorChainToText(refused.get()).c_str());
+    if (refused) {
+        throw InstallerError("ERROR: Writing the variables block: %s", errorChainToText(refused.get()).c_str());
+    }
 
     // The new log is made beside the old one and takes its place whole: until then the old log
     // is as it was, and a failure leaves nothing beside it.
@@ -191,11 +193,15 @@ int32_t Wini::readVariablesFromLog(std::FILE* file) {
     int32_t malformed = 0;
     auto formatError = [&](const char* line) {
         ++malformed;
-        if (debugLog_ != nullptr) debugLog_->Printf("ERROR: Format error in variable format in log file (Read buff: %s)", line);
+        if (debugLog_ != nullptr) {
+            debugLog_->Printf("ERROR: Format error in variable format in log file (Read buff: %s)", line);
+        }
     };
     for (uint32_t i = 0; i < block.lines; ++i) {
         char* line = lines.next();
-        if (line == nullptr) throw InstallerError("ERROR: Encountered EOF before expected number of variables (%u)!", block.count);
+        if (line == nullptr) {
+            throw InstallerError("ERROR: Encountered EOF before expected number of variables (%u)!", block.count);
+        }
         ActionLogBlock::cutTrailingWhitespace(line);
         const char* name = nullptr;
         const char* value = nullptr;

@@ -47,7 +47,8 @@ TEST_F(ActionLogWriterTest, EachRecordIsWholeInTheFileWhenRecordReturns) {
         {"NUMVARS", {"1"}, "NUMVARS\t1\r\n"},
         {"VAR", {"EMPTY", ""}, "VAR\tEMPTY\t\r\n"},
         {"DIR", {"2", "C:\\Program Files\\P\\bin\\"}, "DIR\t2\tC:\\Program Files\\P\\bin\\\r\n"},
-        {"FILE", {"OVER", "C:\\Program Files\\P\\bin\\\xc3\xa9t\xc3\xa9.exe"},
+        {"FILE",
+         {"OVER", "C:\\Program Files\\P\\bin\\\xc3\xa9t\xc3\xa9.exe"},
          "FILE\tOVER\tC:\\Program Files\\P\\bin\\\xc3\xa9t\xc3\xa9.exe\r\n"},
         {"ENV", {""}, "ENV\t\r\n"},
         {"ENV", {}, "ENV\r\n"},
@@ -85,7 +86,8 @@ TEST_F(ActionLogWriterTest, AFieldThatWouldBreakItsLineIsRefusedAndNothingIsWrit
     } rows[] = {
         {{"HKEY_LOCAL_MACHINE", "Software\\P\r\nFILE\tCREATE\tC:\\Windows\\x.dll", "v"},
          "Field 2 of the REGVAL record holds a line break or a TAB"},
-        {{"HKEY_LOCAL_MACHINE", "Software\\P", "line\nfeed"}, "Field 3 of the REGVAL record holds a line break or a TAB"},
+        {{"HKEY_LOCAL_MACHINE", "Software\\P", "line\nfeed"},
+         "Field 3 of the REGVAL record holds a line break or a TAB"},
         {{"HKEY_LOCAL_MACHINE\tx", "Software\\P", "v"}, "Field 1 of the REGVAL record holds a line break or a TAB"},
         {{"HKEY_LOCAL_MACHINE", "Software\\P", "cr\r"}, "Field 3 of the REGVAL record holds a line break or a TAB"},
     };
@@ -132,7 +134,8 @@ TEST_F(ActionLogWriterTest, TakeBackLeavesTheFileByteForByteAsBeforeTheRecord) {
         writer_.takeBack(error.out(), outside);
         ASSERT_TRUE(error);
         EXPECT_EQ(error.code(), -1);
-        EXPECT_EQ(std::string(error.get()->message), "No record of the action log starts at " + std::to_string(outside));
+        EXPECT_EQ(std::string(error.get()->message),
+                  "No record of the action log starts at " + std::to_string(outside));
     }
     EXPECT_EQ(contents(), before + "FILE\tCREATE\tC:\\P\\a.exe\r\n");
 }

@@ -116,7 +116,8 @@ TEST(BackupCheckSum, StartsWithTheLengthAndFoldsInWordsThenBytes) {
     const std::string bytes = varied(0x8000 * 2 + 7, 1);
     for (size_t piece : {size_t{1}, size_t{3}, size_t{5}, size_t{4096 + 1}}) {
         BackupCheckSum sum(bytes.size());
-        for (size_t at = 0; at < bytes.size(); at += piece) sum.add(bytes.data() + at, std::min(piece, bytes.size() - at));
+        for (size_t at = 0; at < bytes.size(); at += piece)
+            sum.add(bytes.data() + at, std::min(piece, bytes.size() - at));
         EXPECT_EQ(sum.value(), checkSumOf(bytes)) << piece;
     }
 }
@@ -278,13 +279,13 @@ TEST_F(BackupFileTest, AFailedWriteOfTheBackupTakesTheRecordBackAndBlocksEveryLa
         bool checksumGiven;
         const char* message;
     } cases[] = {
-        {1, true, "Error writing file name"},      // the name's length
-        {2, true, "Error writing file name"},      // the name
+        {1, true, "Error writing file name"},  // the name's length
+        {2, true, "Error writing file name"},  // the name
         {3, true, "Error writing file size"},
         {4, true, "Error writing check sum"},
-        {5, true, "Error copying stream"},         // the first block of the contents
-        {7, true, "Error copying stream"},         // the last
-        {8, false, "Error writing check sum"},     // the checksum written over its place afterwards
+        {5, true, "Error copying stream"},      // the first block of the contents
+        {7, true, "Error copying stream"},      // the last
+        {8, false, "Error writing check sum"},  // the checksum written over its place afterwards
     };
     const std::string first = kHeader + recordBytes(at("first.txt"), "first", 1);
     for (const Case& c : cases) {
@@ -346,7 +347,7 @@ TEST_F(BackupFileTest, ARestoreGivesBackWhatWasSavedUnlessTheUserChangedItSince)
     EXPECT_EQ(contents("empty-kept.txt"), "written since");
     EXPECT_EQ(contents("empty-deleted.txt"), "");
     EXPECT_EQ(paths(reached), (std::vector<std::string>{at("same.txt"), at("deleted.txt"), at("changed.txt"),
-                                                         at("big.bin"), at("empty-kept.txt"), at("empty-deleted.txt")}));
+                                                        at("big.bin"), at("empty-kept.txt"), at("empty-deleted.txt")}));
     // Progress after a record is where its contents end, as a share of the backup's size.
     const double total = static_cast<double>(contents("install.bak").size());
     int64_t end = static_cast<int64_t>(kHeader.size());
@@ -426,13 +427,14 @@ TEST_F(BackupFileTest, ATargetThatCannotBeWrittenStaysWholeAndTheNextRecordIsRes
     EXPECT_EQ(std::string(messages.text(0)), "FAILED to restore " + at("gone/lost.txt"));
     EXPECT_EQ(std::string(messages.text(1)), "FAILED to restore " + at("big.bin"));
     const std::vector<std::string> logged = ui_.calls.of("appendLog");
-    EXPECT_EQ(logged, (std::vector<std::string>{"appendLog(FAILED to restore " + at("gone/lost.txt") + ", false)",
-                                                "appendLog(FAILED to restore " + at("big.bin") + ", false)",
-                                                "appendLog(Restore " + at("after.txt") + ", false)",
-                                                "appendLog(null, true)"}));
+    EXPECT_EQ(logged,
+              (std::vector<std::string>{"appendLog(FAILED to restore " + at("gone/lost.txt") + ", false)",
+                                        "appendLog(FAILED to restore " + at("big.bin") + ", false)",
+                                        "appendLog(Restore " + at("after.txt") + ", false)", "appendLog(null, true)"}));
     // Nothing was left beside the targets.
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(root_.path())) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(root_.path()))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"after.txt", "big.bin", "install.bak"}));
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DescribedWini.h"
 #include "RegistryFixture.h"
 #include "common/ScopedMachineRoot.h"
 #include "common/ScopedReplaceFault.h"
@@ -20,37 +21,14 @@
 #include "operations/windows/Wini.h"
 #include "support/errors/ErrorChain.h"
 #include "support/errors/Exceptions.h"
-#include "support/streams/PBufStream.h"
-
-#include "model_common/CapturedLog.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using ostra_test::DescribedWini;
 using ostra_test::readNativeFile;
 using ostra_test::shownChain;
 using ostra_test::writeNativeFile;
-
-class LoggingWini : public Wini {
-public:
-    LoggingWini() : Wini(0, 0, 0) { setDebugLog(&log, 1); }
-
-    void describe(std::string xml) {
-        PBufStream stream;
-        stream.Attach(xml.data(), static_cast<int32_t>(xml.size()));
-        ScopedErrorChain error;
-        description_.ParseStreamStrict(error.out(), &stream, PXML::kStrict);
-        ASSERT_FALSE(error) << error.get()->message;
-    }
-    std::string value(const char* name) {
-        char buffer[4096] = "<unknown>";
-        GetVariable(name, buffer, sizeof buffer);
-        return buffer;
-    }
-
-    ostra_test::CapturedLog log;
-    using Installer::openActionLog_;
-};
 
 // The text an InstallerError carries, or "nothing thrown".
 std::string thrownBy(const std::function<void()>& call) {
@@ -66,7 +44,7 @@ class WiniActionLog : public ::testing::Test {
 protected:
     std::string at(const std::string& name) const { return root_.path() + "/" + name; }
     // A back end whose description places the action log in the machine root.
-    void describeLog(LoggingWini& wini) {
+    void describeLog(DescribedWini& wini) {
         wini.describe("<OstraGroupInstallation><Installation><Uninstall><InstallLogFile>" + logPath_ +
                       "</InstallLogFile></Uninstall></Installation>"
                       "<InstallerExcludeVariables><V ExcludeFrom=\"log\">LOG_ONLY</V><V ExcludeFrom=\"all\">ALL</V>"
@@ -120,11 +98,12 @@ TEST_F(WiniActionLog, TheVariablesBlockAsWrittenRewrittenAndReadBack) {
         }
         return "NUMVARS\t" + std::to_string(count) + "\r\n" + lines;
     };
-    LoggingWini wini;
+    DescribedWini wini;
     describeLog(wini);
     for (const Row& row : rows) {
         ASSERT_EQ(wini.setVariable(row.name, row.value.c_str(), "", row.flags, ""), 0) << row.name;
-        if (row.secret) wini.addExclusion(row.name, Installer::kActionLog | Installer::kAnswerFile | Installer::kSecret);
+        if (row.secret)
+            wini.addExclusion(row.name, Installer::kActionLog | Installer::kAnswerFile | Installer::kSecret);
     }
     const std::string header = "C:\\P\\NUMVARS\\install.xml\r\nC:\\P\\backup.bak\r\n";
     const std::string records = "DIR\t1\tC:\\P\\\r\n";
@@ -141,8 +120,9 @@ TEST_F(WiniActionLog, TheVariablesBlockAsWrittenRewrittenAndReadBack) {
     }
     EXPECT_EQ(readNativeFile(logPath_).value_or(""), header + expectedBlock() + records);
     const std::string leftOut = " holds a line break or a TAB; it is left out of the action log";
-    EXPECT_EQ(wini.log.lines(), (std::vector<std::string>{"ERROR: Variable CRLF" + leftOut, "ERROR: Variable LF" + leftOut,
-                                                          "ERROR: Variable CR" + leftOut, "ERROR: Variable TAB" + leftOut}));
+    EXPECT_EQ(wini.log.lines(),
+              (std::vector<std::string>{"ERROR: Variable CRLF" + leftOut, "ERROR: Variable LF" + leftOut,
+                                        "ERROR: Variable CR" + leftOut, "ERROR: Variable TAB" + leftOut}));
 
     // The end of the installation: the present values, by the same rule, and the rest kept.
     rows[0].value = rows[0].read = "D:\\Other";
@@ -154,7 +134,7 @@ TEST_F(WiniActionLog, TheVariablesBlockAsWrittenRewrittenAndReadBack) {
     EXPECT_EQ(entries(), std::vector<std::string>{"install.log"}) << "nothing is left beside the log";
 
     // Read back by a later run.
-    LoggingWini reader;
+    DescribedWini reader;
     for (const Row& row : rows) ASSERT_EQ(reader.setVariable(row.name, "kept", "", 0, ""), 0);
     ActionLogBlock::OpenLog file(std::fopen(logPath_.c_str(), "rb"));
     ASSERT_NE(file, nullptr);
@@ -169,6 +149,16 @@ TEST_F(WiniActionLog, TheVariablesBlockAsWrittenRewrittenAndReadBack) {
     EXPECT_STREQ(buffer, "D:\\Other");
     EXPECT_FALSE(readLogVariable(logPath_.c_str(), "install_dir", buffer, sizeof buffer));
     EXPECT_FALSE(readLogVariable(logPath_.c_str(), "LOG_ONLY", buffer, sizeof buffer));
+}
+
+TEST_F(WiniActionLog, WithoutExclusionsTheCountIsThatOfTheWholeList) {
+    DescribedWini wini;
+    for (const char* name : {"C", "A", "B"}) ASSERT_EQ(wini.setVariable(name, name, "", 0, ""), 0);
+    ActionLogWriter writer;
+    ScopedErrorChain error;
+    writer.create(error.out(), logPath_.c_str());
+    ASSERT_EQ(wini.writeActionLogVariables(writer), 0);
+    EXPECT_EQ(readNativeFile(logPath_).value_or(""), "NUMVARS\t3\r\nVAR\tC\tC\r\nVAR\tA\tA\r\nVAR\tB\tB\r\n");
 }
 
 TEST_F(WiniActionLog, MalformedVariableLinesAreLoggedAndCountedAndTheirVariablesKept) {
@@ -194,13 +184,15 @@ TEST_F(WiniActionLog, MalformedVariableLinesAreLoggedAndCountedAndTheirVariables
         {"a value of 1560 characters", "VAR\tOVER\t" + longValue, "OVER", "kept", true},
         {"a value line of 5000 characters", "VAR\tHUGE\t" + hugeValue, "HUGE", "kept", true},
     };
-    std::string log = "C:\\P\\install.xml\r\nC:\\P\\backup.bak\r\nNUMVARS\t" + std::to_string(std::size(cases) + 1) + "\r\n";
+    std::string log =
+        "C:\\P\\install.xml\r\nC:\\P\\backup.bak\r\nNUMVARS\t" + std::to_string(std::size(cases) + 1) + "\r\n";
     for (const Case& c : cases) log += c.line + "\r\n";
     log += "VAR\tAFTER\tread\r\nDIR\t1\tC:\\P\\\r\n";
     writeNativeFile(logPath_, log);
 
-    LoggingWini reader;
-    for (const char* name : {"PLAIN", "BLANKS", "SPACED", "FULL", "NOVALUE", "BLANK", "TABBED", "OVER", "HUGE", "AFTER"}) {
+    DescribedWini reader;
+    for (const char* name :
+         {"PLAIN", "BLANKS", "SPACED", "FULL", "NOVALUE", "BLANK", "TABBED", "OVER", "HUGE", "AFTER"}) {
         ASSERT_EQ(reader.setVariable(name, "kept", "", 0, ""), 0);
     }
     ActionLogBlock::OpenLog file(std::fopen(logPath_.c_str(), "rb"));
@@ -230,11 +222,17 @@ TEST_F(WiniActionLog, AReaderStopsAtTheEndOfTheBlock) {
         int32_t result;
         std::vector<std::string> logged;
     } cases[] = {
-        {"a short block ended by a record", "NUMVARS\t3\r\nVAR\tA\tset\r\nFILE\tCREATE\tC:\\VAR\\b.exe\r\n", 1,
+        {"a short block ended by a record",
+         "NUMVARS\t3\r\nVAR\tA\tset\r\nFILE\tCREATE\tC:\\VAR\\b.exe\r\n",
+         1,
          {"ERROR: Format error in variable format in log file (Read buff: FILE\tCREATE\tC:\\VAR\\b.exe)"}},
-        {"a line with blanks for its TABs", "NUMVARS\t2\r\nVAR\tA\tset\r\nVAR B value\r\n", 1,
+        {"a line with blanks for its TABs",
+         "NUMVARS\t2\r\nVAR\tA\tset\r\nVAR B value\r\n",
+         1,
          {"ERROR: Format error in variable format in log file (Read buff: VAR B value)"}},
-        {"a last line cut off", "NUMVARS\t2\r\nVAR\tA\tset\r\nVAR\tB\tcut", 1,
+        {"a last line cut off",
+         "NUMVARS\t2\r\nVAR\tA\tset\r\nVAR\tB\tcut",
+         1,
          {"ERROR: Format error in variable format in log file (Read buff: VAR\tB\tcut)"}},
         {"a first line that holds the word", "NUMVARS\\install.xml\r\nNUMVARS\t1\r\nVAR\tA\tset\r\n", 0, {}},
         {"LF lines", "x\nNUMVARS\t1\nVAR\tA\tset\n", 0, {}},
@@ -242,7 +240,7 @@ TEST_F(WiniActionLog, AReaderStopsAtTheEndOfTheBlock) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writeNativeFile(logPath_, c.log);
-        LoggingWini reader;
+        DescribedWini reader;
         ASSERT_EQ(reader.setVariable("B", "kept", "", 0, ""), 0);
         ActionLogBlock::OpenLog file(std::fopen(logPath_.c_str(), "rb"));
         EXPECT_EQ(reader.readVariablesFromLog(file.get()), c.result);
@@ -269,7 +267,7 @@ TEST_F(WiniActionLog, AReaderThrowsWhenTheFileHasNoUsableBlock) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LoggingWini reader;
+        DescribedWini reader;
         ActionLogBlock::OpenLog file;
         if (c.log != nullptr) {
             writeNativeFile(logPath_, c.log);
@@ -278,7 +276,7 @@ TEST_F(WiniActionLog, AReaderThrowsWhenTheFileHasNoUsableBlock) {
         EXPECT_EQ(thrownBy([&] { (void)reader.readVariablesFromLog(file.get()); }), c.thrown);
     }
     // The lines before the end of the file were read all the same.
-    LoggingWini reader;
+    DescribedWini reader;
     ActionLogBlock::OpenLog file(std::fopen(logPath_.c_str(), "rb"));
     (void)thrownBy([&] { (void)reader.readVariablesFromLog(file.get()); });
     EXPECT_EQ(reader.value("A"), "set");
@@ -293,29 +291,32 @@ TEST_F(WiniActionLog, AReaderThrowsWhenTheFileHasNoUsableBlock) {
 
 TEST_F(WiniActionLog, TheRewriteKeepsEveryByteAroundTheBlock) {
     const std::string before = "C:\\P\\NUMVARS\\install.xml\r\nC:\\P\\VAR\\backup.bak\r\n";
-    const std::string after = "DIR\t2\tC:\\NUMVARS\\VAR\\\r\n"
-                              "FILE\tCREATE\tC:\\NUMVARS\\VAR\\NUMVARS.exe\r\n"
-                              "VAR\tSTRAY\tafter the block\r\n"
-                              "ENV\tADD\tPATH\t" +
-                              std::string(40000, 'p') +
-                              "\r\n"
-                              "INI\tNONE\n"
-                              "\r\n"
-                              "REGVAL\tHKEY_LOCAL_MACHINE\tSoftware\\P\tcut";
+    const std::string after =
+        "DIR\t2\tC:\\NUMVARS\\VAR\\\r\n"
+        "FILE\tCREATE\tC:\\NUMVARS\\VAR\\NUMVARS.exe\r\n"
+        "VAR\tSTRAY\tafter the block\r\n"
+        "ENV\tADD\tPATH\t" +
+        std::string(40000, 'p') +
+        "\r\n"
+        "INI\tNONE\n"
+        "\r\n"
+        "REGVAL\tHKEY_LOCAL_MACHINE\tSoftware\\P\tcut";
     writeNativeFile(logPath_, before + "NUMVARS\t2\r\nVAR\tOLD\t1\r\nVAR\tGONE\t2\r\n" + after);
     fs::permissions(logPath_, fs::perms(0640));
-    LoggingWini wini;
+    DescribedWini wini;
     describeLog(wini);
     ASSERT_EQ(wini.setVariable("NEW", "C:\\Program Files\\P", "", 0, ""), 0);
     wini.rewriteActionLogVariables();
-    EXPECT_EQ(readNativeFile(logPath_).value_or(""), before + "NUMVARS\t1\r\nVAR\tNEW\tC:\\Program Files\\P\r\n" + after);
+    EXPECT_EQ(readNativeFile(logPath_).value_or(""),
+              before + "NUMVARS\t1\r\nVAR\tNEW\tC:\\Program Files\\P\r\n" + after);
     EXPECT_EQ(fs::status(logPath_).permissions(), fs::perms(0640));
     EXPECT_EQ(entries(), std::vector<std::string>{"install.log"});
 }
 
 TEST_F(WiniActionLog, AFailedRewriteThrowsAndLeavesTheLogWholeAndNothingBesideIt) {
-    const std::string log = "C:\\P\\install.xml\r\nC:\\P\\backup.bak\r\nNUMVARS\t1\r\nVAR\tOLD\t1\r\nDIR\t1\tC:\\P\\\r\n";
-    LoggingWini wini;
+    const std::string log =
+        "C:\\P\\install.xml\r\nC:\\P\\backup.bak\r\nNUMVARS\t1\r\nVAR\tOLD\t1\r\nDIR\t1\tC:\\P\\\r\n";
+    DescribedWini wini;
     describeLog(wini);
     ASSERT_EQ(wini.setVariable("NEW", "2", "", 0, ""), 0);
     struct Case {
@@ -346,9 +347,9 @@ TEST_F(WiniActionLog, AFailedRewriteThrowsAndLeavesTheLogWholeAndNothingBesideIt
 }
 
 TEST_F(WiniActionLog, TheRewriteThrowsWithoutALogOrABlock) {
-    LoggingWini unnamed;
+    DescribedWini unnamed;
     EXPECT_EQ(thrownBy([&] { unnamed.rewriteActionLogVariables(); }), "ERROR: Obtaining install actionlog filename");
-    LoggingWini wini;
+    DescribedWini wini;
     describeLog(wini);
     EXPECT_EQ(thrownBy([&] { wini.rewriteActionLogVariables(); }), "ERROR: Opening action file (" + logPath_ + ")");
     // A first line that holds the word is not the block.
@@ -361,16 +362,17 @@ TEST_F(WiniActionLog, TheRewriteThrowsWithoutALogOrABlock) {
 
 TEST_F(WiniActionLog, APreviousInstallationsVariablesComeFromItsLog) {
     writeNativeFile(at("previous.log"), "C:\\P\\install.xml\r\nC:\\P\\b\r\nNUMVARS\t1\r\nVAR\tINSTALL_DIR\tD:\\P\r\n");
-    LoggingWini wini;
+    DescribedWini wini;
     wini.loadPreviousInstallationVariables(at("previous.log").c_str());
     EXPECT_EQ(wini.value("INSTALL_DIR"), "D:\\P");
 
     // Without a path: the installed product's log, from its uninstall entry.
-    LoggingWini unnamed;
+    DescribedWini unnamed;
     EXPECT_EQ(thrownBy([&] { unnamed.loadPreviousInstallationVariables(nullptr); }), "ERROR: Obtaining app name");
-    LoggingWini named;
-    named.describe("<OstraGroupInstallation><Desc><ProductDesc><Fullname>Ostra Tool</Fullname></ProductDesc></Desc>"
-                   "</OstraGroupInstallation>");
+    DescribedWini named;
+    named.describe(
+        "<OstraGroupInstallation><Desc><ProductDesc><Fullname>Ostra Tool</Fullname></ProductDesc></Desc>"
+        "</OstraGroupInstallation>");
     EXPECT_EQ(thrownBy([&] { named.loadPreviousInstallationVariables(nullptr); }),
               "ERROR: Obtaining actionlog filename (Ostra Tool)");
     ostra_test::putRegistryString(host::RegRoot::LocalMachine, std::string(kUninstallKeyPath) + "\\Ostra Tool",
@@ -383,7 +385,9 @@ TEST_F(WiniActionLog, APreviousInstallationsVariablesComeFromItsLog) {
               "ERROR: Opening action file (" + at("missing.log") + ")");
     // The file is closed also when the reader throws.
     writeNativeFile(at("broken.log"), "NUMVARS\t2\r\n");
-    const auto openFiles = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()); };
+    const auto openFiles = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
     const auto open = openFiles();
     EXPECT_EQ(thrownBy([&] { wini.loadPreviousInstallationVariables(at("broken.log").c_str()); }),
               "ERROR: Encountered EOF before expected number of variables (2)!");
@@ -392,7 +396,7 @@ TEST_F(WiniActionLog, APreviousInstallationsVariablesComeFromItsLog) {
 
 TEST_F(WiniActionLog, AnUninstallationLoadsTheVariablesOfItsOpenLog) {
     writeNativeFile(logPath_, "C:\\P\\install.xml\r\nC:\\P\\b\r\nNUMVARS\t1\r\nVAR\tINSTALL_DIR\tD:\\P\r\n");
-    LoggingWini wini;
+    DescribedWini wini;
     wini.openActionLog_ = std::fopen(logPath_.c_str(), "rb");
     ASSERT_NE(wini.openActionLog_, nullptr);
     std::fseek(wini.openActionLog_, 0, SEEK_END);

@@ -4,36 +4,13 @@
 
 #include <string>
 
+#include "DescribedWini.h"
 #include "RegistryFixture.h"
 #include "common/ScopedMachineRoot.h"
-#include "operations/windows/Wini.h"
-#include "support/errors/ErrorChain.h"
-#include "support/streams/PBufStream.h"
-
-#include "model_common/CapturedLog.h"
 
 namespace {
 
-class Described : public Wini {
-public:
-    Described() : Wini(0, 0, 0) { setDebugLog(&log, 1); }
-
-    void describe(std::string xml) {
-        PBufStream stream;
-        stream.Attach(xml.data(), static_cast<int32_t>(xml.size()));
-        ScopedErrorChain error;
-        description_.ParseStreamStrict(error.out(), &stream, PXML::kStrict);
-        ASSERT_FALSE(error) << error.get()->message;
-    }
-    std::string value(const char* name) {
-        char buffer[kPathSize] = "<unknown>";
-        GetVariable(name, buffer, sizeof buffer);
-        return buffer;
-    }
-
-    ostra_test::CapturedLog log;
-    using Installer::description_;
-};
+using Described = ostra_test::DescribedWini;
 
 TEST(WiniVariables, ARegistryValueComesFromTheMachinesRegistry) {
     ostra_test::ScopedMachineRoot root;
