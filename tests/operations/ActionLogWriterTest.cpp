@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "common/ChildTest.h"
 #include "common/ScopedMachineRoot.h"
 #include "common/ShownChain.h"
 #include "host/Result.h"
@@ -168,6 +170,35 @@ TEST_F(ActionLogWriterTest, AppendingGoesAfterTheLastWholeLine) {
         EXPECT_EQ(contents(), c.kept + "REGKEY\t1\tHKEY_CURRENT_USER\tSoftware\\P\r\n");
         writer_.close();
     }
+}
+
+// The child's role: the log it writes, whose size the system limits to 512 bytes.
+constexpr const char* kLimitedLogVariable = "OSTRA_TEST_LIMITED_LOG";
+
+TEST(ActionLogWriterChild, DISABLED_WritesPastTheSizeLimit) {
+    const char* path = std::getenv(kLimitedLogVariable);
+    ASSERT_NE(path, nullptr);
+    ActionLogWriter writer;
+    ScopedErrorChain error;
+    writer.create(error.out(), path);
+    writer.line(error.out(), "C:\\P\\install.xml");
+    writer.record(error.out(), "DIR", {"1", "C:\\P\\"});
+    ASSERT_FALSE(error) << shownChain(error.get());
+    // The system takes the part of the line that fits and then refuses the rest.
+    const std::string value(1000, 'p');
+    writer.record(error.out(), "ENV", {"ADD", "PATH", value.c_str()});
+    EXPECT_TRUE(error);
+    writer.record(error.out(), "FILE", {"CREATE", "C:\\P\\a.exe"});
+    EXPECT_FALSE(error) << shownChain(error.get());
+}
+
+TEST_F(ActionLogWriterTest, ARecordThatReachesTheFileInPartIsCutOffAgain) {
+    // The limit stops the write with an error instead of the signal that would end the process.
+    const std::string command =
+        "trap '' XFSZ; ulimit -f 1; " +
+        ostra_test::childTestCommand("ActionLogWriterChild.DISABLED_WritesPastTheSizeLimit", kLimitedLogVariable, path_);
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(contents(), "C:\\P\\install.xml\r\nDIR\t1\tC:\\P\\\r\nFILE\tCREATE\tC:\\P\\a.exe\r\n");
 }
 
 TEST_F(ActionLogWriterTest, OpeningAndWritingFailuresAreTheHostsErrors) {
