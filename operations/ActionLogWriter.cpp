@@ -8,24 +8,23 @@
 
 namespace {
 
-// A field may be anything but a character that would end the field or the line.
-bool fitsOneField(const char* text) { return text == nullptr || std::strpbrk(text, "\r\n\t") == nullptr; }
-
 // How far back openForAppend looks at a time for the last line feed.
 constexpr size_t kTailBlock = 4096;
 
 }  // namespace
 
+bool fitsActionLogField(const char* text) { return text == nullptr || std::strpbrk(text, "\r\n\t") == nullptr; }
+
 void appendActionLogRecord(ErrorChain** error, const char* location, std::string& out, const char* kind,
                            const char* const* fields, int32_t count) {
     ErrorChain::release(error);
-    if (!fitsOneField(kind)) {
+    if (!fitsActionLogField(kind)) {
         makeError(error, location, -1, "Field %d of the %s record holds a line break or a TAB", 0, "(unnamed)");
         return;
     }
     const char* shownKind = kind != nullptr ? kind : "";
     for (int32_t i = 0; i < count; ++i) {
-        if (!fitsOneField(fields[i])) {
+        if (!fitsActionLogField(fields[i])) {
             makeError(error, location, -1, "Field %d of the %s record holds a line break or a TAB", i + 1, shownKind);
             return;
         }
@@ -100,7 +99,7 @@ void ActionLogWriter::close() {
 void ActionLogWriter::line(ErrorChain** error, const char* text) {
     ErrorChain::release(error);
     const char* location = "ActionLogWriter::line";
-    if (!fitsOneField(text)) {
+    if (!fitsActionLogField(text)) {
         makeError(error, location, -1, "A header line of the action log holds a line break or a TAB");
         return;
     }

@@ -41,6 +41,9 @@ constexpr char kFieldSeparator = '\t';
 constexpr const char* kLineEnd = "\r\n";
 }  // namespace ActionLog
 
+// Whether the text can be one field of a line: it holds no CR, LF or TAB (null is empty).
+bool fitsActionLogField(const char* text);
+
 // Appends the line kind, TAB, field, ..., CR LF to out (fields may be empty; a null one is
 // empty too). A kind or field that holds CR, LF or TAB leaves out as it was and gives the error
 // -1 "Field %d of the %s record holds a line break or a TAB" (the fields counted from 1 after

@@ -26,8 +26,6 @@ constexpr int32_t kNameRoom = 1024;
 // The blocks in which the rewrite copies what comes before and after the variables block.
 constexpr size_t kCopyBlock = 0x8000;
 
-bool fitsOneField(const char* text) { return std::strpbrk(text, "\r\n\t") == nullptr; }
-
 // The name and value of a variable line: "VAR", a run of white space, the name (characters other
 // than TAB), a run of white space, the value (characters other than TAB); the runs are passed
 // over, so blanks before the value are not part of it. A value that holds a TAB, and a name or
@@ -79,7 +77,7 @@ void Wini::collectLoggedVariables(GrowableArray<int32_t>& indexes) {
         if (!isVariableIncluded(variable.name, kActionLog)) continue;
         // Such a value would end its line, and what follows would be read as records or
         // fields of their own.
-        if (!fitsOneField(variable.name) || !fitsOneField(variable.value)) {
+        if (!fitsActionLogField(variable.name) || !fitsActionLogField(variable.value)) {
             if (debugLog_ != nullptr) {
                 debugLog_->Printf("ERROR: Variable %s holds a line break or a TAB; it is left out of the action log",
                                   variable.name);
