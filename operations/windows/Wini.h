@@ -128,7 +128,8 @@ public:
     // nothing beside it. Throws InstallerError: "ERROR: Obtaining install actionlog filename",
     // "ERROR: Opening action file (%s)", "ERROR: No variables in action file", "ERROR: Creating
     // temp file for new log (%s)", "ERROR: Reading action file (%s)", "ERROR: Writing the new
-    // action file (%s): %s".
+    // action file (%s): %s" (the host's text), "ERROR: Writing the variables block: %s" (no
+    // memory).
     void rewriteActionLogVariables() override;
     // Sets every variable of the file's variables block (read from its start): a line "VAR",
     // white space, name, white space, value, with trailing white space cut (so an empty value
