@@ -1,6 +1,7 @@
 #include "support/strings/ColourText.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -51,4 +52,13 @@ uint32_t parseColour(const char* text, const char* opacity) {
     uint32_t green = (rgb >> 8) & 0xff;
     uint32_t blue = rgb & 0xff;
     return (alphaOf(opacity) << 24) | (blue << 16) | (green << 8) | red;
+}
+
+void formatHtmlColour(uint32_t colour, String& out) {
+    uint32_t red = colour & 0xff;
+    uint32_t green = (colour >> 8) & 0xff;
+    uint32_t blue = (colour >> 16) & 0xff;
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(red * 65536 + green * 256 + blue));
+    out.assign(text);
 }

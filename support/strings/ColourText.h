@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "support/strings/String.h"
+
 // The colour text is read as a hexadecimal number the way strtoul reads base 16 on the
 // platform the descriptions are written for (32-bit, saturating): leading whitespace, an
 // optional "0x", then hexadecimal digits up to the first other character; no digits give 0.
@@ -17,3 +19,7 @@
 //
 // It never fails; a null colour text reads as one without digits.
 uint32_t parseColour(const char* text, const char* opacity);
+
+// The colour as HTML writes it: "#rrggbb" in lower-case hexadecimal, red first; the opacity
+// plays no part.
+void formatHtmlColour(uint32_t colour, String& out);
