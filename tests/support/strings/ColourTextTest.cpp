@@ -50,4 +50,27 @@ TEST(ColourText, ParseTable) {
     }
 }
 
+TEST(ColourText, FormatsHtmlColoursRedFirst) {
+    struct Case {
+        uint32_t colour;  // 0xAABBGGRR
+        const char* expected;
+    } cases[] = {
+        {0xFF0000FF, "#ff0000"},  // pure red, opaque
+        {0x00FF0000, "#0000ff"},  // pure blue, and a transparent one is written all the same
+        {0x7F00FF00, "#00ff00"},
+        {0x12345678, "#785634"},
+        {0x00000000, "#000000"},  // leading zeros kept
+        {0xFFFFFFFF, "#ffffff"},
+    };
+    for (const Case& c : cases) {
+        String out("stale");
+        formatHtmlColour(c.colour, out);
+        EXPECT_STREQ(out.c_str(), c.expected) << std::hex << c.colour;
+    }
+    // What the description writes comes back as it was written, in lower case.
+    String out;
+    formatHtmlColour(parseColour("1A2b3C", "80"), out);
+    EXPECT_STREQ(out.c_str(), "#1a2b3c");
+}
+
 }  // namespace
