@@ -13,8 +13,9 @@ folder of the tree its place and the folders that the files of that place may in
     system host/posix                    the only folder that may include operating-system headers
 
 A fault is a file that includes a header of a folder its place may not use, a private header
-from outside, an operating-system header outside the system folder, or a header that is not in
-the tree; and a folder of the tree that has no place. Each fault is one line; the exit status is
+from outside, an operating-system header outside the system folder, a header of the toolkit or
+the image libraries outside the graphical front end and its tests, or a header that is not in the
+tree; and a folder of the tree that has no place. Each fault is one line; the exit status is
 1 when there is any.
 """
 
@@ -50,6 +51,12 @@ LIBRARY_HEADERS = frozenset("""
     pugixml.hpp
 """.split())
 LIBRARY_FOLDERS = ("gtest/", "gmock/", "benchmark/", "wx/", "openssl/")
+
+# The toolkit and the image libraries belong to the graphical front end: only its folder and its
+# tests may include their headers, so no other layer comes to need a display or the toolkit.
+TOOLKIT_HEADERS = frozenset("png.h pngconf.h jpeglib.h jerror.h jconfig.h jmorecfg.h".split())
+TOOLKIT_FOLDERS = ("wx/",)
+TOOLKIT_PLACES = ("gui", "tests/gui")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -150,6 +157,11 @@ def check_includes(source, table, path):
         where = "%s:%d" % (path, number)
         quote, name = match.groups()
         if quote == "<":
+            if (name in TOOLKIT_HEADERS or name.startswith(TOOLKIT_FOLDERS)) and \
+                    not any(inside(path, p) for p in TOOLKIT_PLACES):
+                faults.append("%s: includes <%s>, a header of the toolkit or the image libraries: only %s may" %
+                              (where, name, ", ".join(p + "/" for p in TOOLKIT_PLACES)))
+                continue
             if not system_header_allowed(path, name) and not any(inside(path, s) for s in table.system):
                 faults.append("%s: includes <%s>, an operating-system header: only %s may (a library's "
                               "headers are named in tests/layering/check_layering.py)" %

@@ -18,6 +18,7 @@ layer operations: operations model launcher/payload support host
 layer launcher: launcher model launcher/payload support host
 layer textui/markup: textui/markup support host
 layer textui: textui operations launcher textui/markup model launcher/payload support host
+layer gui: gui textui operations launcher textui/markup model launcher/payload support host
 files tests: tests
 helper tests/common: tests/common support host
 place scripts: scripts
@@ -46,6 +47,8 @@ GOOD_TREE = {
     "tests/support/MemoryTest.cpp": '#include "support/Memory.h"\n#include "common/Helper.h"\n',
     "tests/launcher/payload/Md5Test.cpp": '#include "launcher/payload/Md5.h"\n',
     "scripts/test.sh": "#include <not C++>\n",
+    "gui/Frame.h": '#pragma once\n#include "support/Memory.h"\n#include <wx/frame.h>\n#include <png.h>\n',
+    "tests/gui/FrameTest.cpp": '#include "gui/Frame.h"\n#include <wx/panel.h>\n#include <jpeglib.h>\n',
 }
 
 # One fault each: the file put into the good tree, and what the report of it must say.
@@ -83,6 +86,12 @@ FAULTS = [
     ("the host's platform code used from outside the host",
      "support/Files.cpp", '#include "host/posix/Descriptor.h"\n',
      'support/Files.cpp:1: includes "host/posix/Descriptor.h": host/posix/ is for host/ alone'),
+    ("the toolkit outside the graphical front end",
+     "model/Page.h", "#pragma once\n#include <wx/panel.h>\n",
+     "model/Page.h:2: includes <wx/panel.h>, a header of the toolkit or the image libraries: only gui/, tests/gui/ may"),
+    ("an image library in a test of another layer",
+     "tests/support/ImageTest.cpp", "#include <png.h>\n",
+     "tests/support/ImageTest.cpp:1: includes <png.h>, a header of the toolkit or the image libraries"),
     ("a header that is not in the tree",
      "support/Hash.cpp", '#include "support/Missing.h"\n',
      'support/Hash.cpp:1: includes "support/Missing.h", which is no file of the tree'),
@@ -113,7 +122,7 @@ class CheckLayeringTest(unittest.TestCase):
     def test_a_tree_that_keeps_the_order_passes(self):
         checked, faults = run_check(GOOD_TREE)
         self.assertEqual(faults, [])
-        self.assertEqual(checked, 15)
+        self.assertEqual(checked, 17)
 
     def test_each_fault_is_found_and_named(self):
         for what, path, text, report in FAULTS:
@@ -132,7 +141,7 @@ class CheckLayeringTest(unittest.TestCase):
                 status = check_layering.main(["--source", root, "--table", table])
         self.assertEqual(status, 1)
         self.assertIn('support/Bad.h:1: includes "model/Installer.h"', output.getvalue())
-        self.assertIn("layering: 16 files checked, 1 faults", output.getvalue())
+        self.assertIn("layering: 18 files checked, 1 faults", output.getvalue())
 
     def test_a_table_with_an_unknown_kind_is_refused(self):
         with self.assertRaises(ValueError):
