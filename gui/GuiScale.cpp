@@ -1,0 +1,3 @@
+#include "gui/GuiScale.h"
+
+double guiScale = 1.0;
