@@ -1,0 +1,24 @@
+#include "gui/controls/ColourBlend.h"
+
+namespace {
+
+// The opacity byte times this constant is the blend factor.
+constexpr float kByteToUnit = 1.0f / 255.0f;
+
+unsigned char blendChannel(unsigned char a, unsigned char b, float t) {
+    float value = static_cast<float>(a) * t + static_cast<float>(b) * (1.0f - t);
+    return static_cast<unsigned char>(value);
+}
+
+}  // namespace
+
+wxColour blendColours(const wxColour& a, const wxColour& b, float t) {
+    return wxColour(blendChannel(a.Red(), b.Red(), t), blendChannel(a.Green(), b.Green(), t),
+                    blendChannel(a.Blue(), b.Blue(), t), wxALPHA_OPAQUE);
+}
+
+wxColour blendThemeColour(uint32_t word, const wxColour& background) {
+    wxColour colour(word & 0xFF, (word >> 8) & 0xFF, (word >> 16) & 0xFF);
+    float t = static_cast<float>(word >> 24) * kByteToUnit;
+    return blendColours(colour, background, t);
+}

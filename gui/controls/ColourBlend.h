@@ -1,0 +1,15 @@
+// Blending of the theme's colours over a background. A theme colour word holds red in its low
+// byte, then green and blue, and an opacity in its top byte (0: only the background shows, 255:
+// only the colour). The arithmetic is single precision and truncates, as the themes were tuned
+// with it: in double precision some channels come out one higher.
+#pragma once
+
+#include <cstdint>
+
+#include <wx/colour.h>
+
+// The opaque colour a·t + b·(1 − t), per channel, truncated toward zero.
+wxColour blendColours(const wxColour& a, const wxColour& b, float t);
+
+// The word's colour over the background, with the word's opacity.
+wxColour blendThemeColour(uint32_t word, const wxColour& background);
