@@ -356,6 +356,14 @@ TEST_F(CustomControlTest, RealInputClicksOnlyWhereAPersonWouldExpect) {
     ostra_test::realKey(WXK_SPACE);
     ASSERT_TRUE(settle(5000, [&] { return clicks.ids.size() == 2; })) << "Space";
     EXPECT_EQ(clicks.ids, (std::vector<int>{308, 308}));
+
+    std::vector<int> pageKeys;
+    page->Bind(wxEVT_KEY_DOWN, [&](wxKeyEvent& event) { pageKeys.push_back(event.GetKeyCode()); });
+    ostra_test::realKey(WXK_RETURN);
+    EXPECT_TRUE(settle(5000, [&] { return !pageKeys.empty(); })) << "Enter reaches the page";
+    ostra_test::realKey(WXK_RIGHT);
+    EXPECT_TRUE(settle(5000, [&] { return other->focused; })) << "Right moves the focus on";
+    EXPECT_EQ(pageKeys, std::vector<int>{WXK_RETURN});
     ostra_test::saveScreenshot(*frame, "custom-control-real-input");
 }
 
