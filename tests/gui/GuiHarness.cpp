@@ -5,6 +5,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/filename.h>
+#include <wx/toplevel.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
@@ -17,6 +18,11 @@ namespace {
 
 // Under the build directory, also when a person runs the program by hand.
 std::string shotsDirectory() { return std::string(OSTRA_BUILD_DIRECTORY) + "/gui-shots"; }
+
+// The test display's bottom right corner, where no test's frame reaches.
+const wxPoint kScreenCorner(1279, 1023);
+// Whether a test moved the real pointer.
+bool pointerMoved = false;
 
 wxPoint centreOnScreen(wxWindow& window) {
     wxSize size = window.GetClientSize();
@@ -46,12 +52,18 @@ void GuiTest::SetUp() {
 }
 
 void GuiTest::TearDown() {
-    if (frame != nullptr) frame->Destroy();
-    // The frame is deleted when the toolkit next handles its pending deletions.
+    // Every top-level window goes, so that none takes the focus or the pointer from the next
+    // test; they are deleted when the toolkit next handles its pending deletions.
+    for (wxWindow* window : wxTopLevelWindows) window->Destroy();
     wxTheApp->ProcessIdle();
     frame = nullptr;
     page = nullptr;
     guiScale = savedScale_;
+    // A pointer left where this test clicked would enter the next test's controls.
+    if (pointerMoved) {
+        wxUIActionSimulator().MouseMove(kScreenCorner);
+        pointerMoved = false;
+    }
 }
 
 bool GuiTest::showFrame() {
@@ -112,12 +124,14 @@ void sendFocus(wxWindow& window, wxEventType type) {
 }
 
 void realClick(wxWindow& window) {
+    pointerMoved = true;
     wxUIActionSimulator input;
     input.MouseMove(centreOnScreen(window));
     input.MouseClick();
 }
 
 void realDrag(wxWindow& window, wxPoint releaseOnScreen) {
+    pointerMoved = true;
     wxUIActionSimulator input;
     input.MouseMove(centreOnScreen(window));
     input.MouseDown();

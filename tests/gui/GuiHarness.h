@@ -58,9 +58,10 @@ bool settle(int milliseconds, const std::function<bool()>& holds);
 // Pumps the toolkit for that long.
 void settle(int milliseconds);
 
-// A test with a frame of its own (800 x 600, not shown) and its content panel, the usual
-// parent of the controls under test. The frame and everything on it go at the end of the test,
-// and guiScale comes back.
+// A test with a frame of its own (800 x 600 at the screen's top left, not shown) and its content
+// panel, the usual parent of the controls under test. At the end of the test every top-level
+// window goes, guiScale comes back, and a pointer that real input moved goes to a corner of the
+// screen.
 class GuiTest : public testing::Test {
 protected:
     void SetUp() override;
