@@ -144,6 +144,11 @@ void realKey(int keyCode, int modifiers) {
     input.Char(keyCode, modifiers);
 }
 
+void realType(const char* text) {
+    wxUIActionSimulator input;
+    input.Text(text);
+}
+
 wxImage drawnImage(wxSize size, const std::function<void(wxDC&)>& paint, const wxColour& ground) {
     wxBitmap bitmap(size, 24);
     {

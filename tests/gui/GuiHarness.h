@@ -107,12 +107,14 @@ bool sendKey(wxWindow& window, wxEventType type, int keyCode, int modifiers = wx
 // wxEVT_SET_FOCUS or wxEVT_KILL_FOCUS, without moving the real focus.
 void sendFocus(wxWindow& window, wxEventType type);
 
-// Real input through the X server, at the window's centre (the window must be shown): a move
-// and a left click; a press, a move to the point of the screen and a release; a key pressed
-// and released with the modifiers held.
+// Real input through the X server (the window must be shown): a move to the window's centre and
+// a left click; a press there, a move to the point of the screen and a release; a key pressed and
+// released with the modifiers held; typing.
 void realClick(wxWindow& window);
 void realDrag(wxWindow& window, wxPoint releaseOnScreen);
 void realKey(int keyCode, int modifiers = wxMOD_NONE);
+// Types the text (ASCII) into the window that has the focus.
+void realType(const char* text);
 
 // The picture that paint draws into a memory bitmap of that size, cleared to the ground colour
 // first.

@@ -11,6 +11,7 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/settings.h>
+#include <wx/textctrl.h>
 
 #include "common/ChildTest.h"
 #include "common/ScopedMachineRoot.h"
@@ -91,6 +92,15 @@ TEST_F(GuiHarnessFrame, SettleRunsQueuedEventsUntilTheConditionHolds) {
     uint64_t started = host::monotonicMilliseconds();
     EXPECT_FALSE(settle(100, [] { return false; }));
     EXPECT_GE(host::monotonicMilliseconds() - started, 100u);
+}
+
+TEST_F(GuiHarnessFrame, RealTypingReachesTheFocusedTextControl) {
+    wxTextCtrl* text = new wxTextCtrl(page, wxID_ANY, "", wxPoint(10, 10), wxSize(300, 30));
+    ASSERT_TRUE(showFrame());
+    text->SetFocus();
+    ASSERT_TRUE(settle(5000, [&] { return wxWindow::FindFocus() == text; }));
+    ostra_test::realType("C:\\Program Files\\App 1");
+    EXPECT_TRUE(settle(5000, [&] { return text->GetValue() == "C:\\Program Files\\App 1"; })) << text->GetValue();
 }
 
 TEST(GuiHarness, RecordedDesktopCallsAnswerAndPutTheFormerCallsBack) {
