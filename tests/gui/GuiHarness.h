@@ -13,11 +13,15 @@
 // run. The desktop calls (gui/DesktopCalls.h) fail the test unless a test installs its own:
 // RecordedDesktop records them and answers, so no modal window ever opens.
 //
+// Engine. GuiBackEnd.h is a back end over a description given as XML text (so pages are
+// written as a description) that records the front end's calls into the engine.
+//
 // Events. Most tests make an event and hand it to the window (sendMouse, sendKey, sendFocus);
 // what a window queues (wxQueueEvent, AddPendingEvent) runs only when the test pumps the
 // toolkit: settle(ms, holds) yields and sleeps 10 ms until the condition holds or the time is
-// up. Real input (realClick and the like, through XTest) needs a shown frame (showFrame), whose
-// first ~300 ms lose input, and a settle afterwards.
+// up. The keyboard focus and real input (realClick and the like, through XTest) need a shown
+// frame (showFrame), whose first ~300 ms lose input; after SetFocus or real input, settle until
+// the window shows its effect.
 //
 // Pixels. drawnImage paints into a memory bitmap of a given size (a control's creationSize) and
 // gives the picture; test text only as "pixels of the text colour inside the label box"
@@ -28,6 +32,10 @@
 // Scale. guiScale is 1.0 unless a test sets it; GuiTest puts it back after each test. Under
 // Xvfb with DejaVu fonts the default GUI font is "Sans 10", and the start-up measures 293/237:
 // a row that uses an example worked out at 1.0 sets 1.0, any other computes from guiScale.
+//
+// Cost. A source that includes the toolkit and gtest takes seconds to compile under the
+// sanitizers, and every shown frame and real input costs a few hundred milliseconds: group the
+// cases of a topic in one source and one test where they share a shown frame.
 #pragma once
 
 #include <gtest/gtest.h>
