@@ -3,6 +3,16 @@
 // 96-dpi screen keeps its proportions on a denser one.
 #pragma once
 
+#include <cstdint>
+
 // 1.0 until the application measures the screen's default font at start-up; never below 1.0.
 // Read and written on the GUI thread only.
 extern double guiScale;
+
+// The width in pixels of the start-up's measuring sentence in the default GUI font of a 96-dpi
+// screen: text that wide counts as 100 %.
+constexpr int32_t kScaleReferenceWidth = 237;
+
+// The scale for that measured width: 1.0 up to the reference width, else width / reference
+// (computed as width times the reciprocal), so it is never below 1.0.
+double guiScaleForTextWidth(int32_t width);
