@@ -6,7 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include <wx/debug.h>
+
 #include "host/MessageBox.h"
+#include "launcher/CommandLineArguments.h"
+#include "launcher/InstallerRunContext.h"
+#include "model_common/RecordingBackEnd.h"
 
 namespace {
 
@@ -40,41 +45,46 @@ int32_t Procedure::result = 0;
 bool Procedure::storeCode = false;
 WxGUI* Procedure::ui = nullptr;
 
-const Box kNotAvailable{"Ostra Group Installer Error", WxGUI::kNotAvailable};
-
-TEST_F(WxGUITest, RunCallsTheProcedureOnceAndEndsWithoutAWindow) {
+// The usage text is all such a run shows: the procedure runs without entering the toolkit (this
+// program's own toolkit would refuse a second entry), and its code is the run's.
+TEST_F(WxGUITest, TheUsageTextRunsTheProcedureWithoutTheToolkit) {
     struct Case {
         const char* name;
         int32_t result;
         bool storeCode;
         int32_t expected;
-        bool message;
     } cases[] = {
-        {"a stored code", -2, true, 5, false},
-        {"a stored code after success", 0, true, 5, false},
-        {"a failed procedure", -3, false, -1, false},
-        {"an orderly stop without a code", 1, false, -1, false},
-        {"a successful procedure", 0, false, -1, true},
+        {"a stored code", 1, true, 5},
+        {"no code stored", -3, false, -3},
     };
+    wxAssertHandler_t harnessAssertions = wxSetAssertHandler(nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        boxes.clear();
         WxGUI ui(0);
+        CommandLineArguments options;
+        options.help = 1;
+        InstallerRunContext context;
+        context.options = &options;
         Procedure::calls = 0;
         Procedure::result = c.result;
         Procedure::storeCode = c.storeCode;
         Procedure::ui = &ui;
-        EXPECT_EQ(ui.run(Procedure::run, nullptr), c.expected);
+        EXPECT_EQ(ui.run(Procedure::run, &context), c.expected);
         EXPECT_EQ(Procedure::calls, 1);
-        EXPECT_EQ(boxes, c.message ? std::vector<Box>{kNotAvailable} : std::vector<Box>{});
+        EXPECT_EQ(ui.runContext(), &context);
     }
+    wxSetAssertHandler(harnessAssertions);
+    EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(WxGUITest, AnUninstallationStartingTheDialogsIsRefused) {
+// Outside the event loop (an uninstallation starts the wizard from the start hook) the refusal
+// stores nothing: the road that called it reports the failure.
+TEST_F(WxGUITest, TheWizardIsRefusedUntilItIsBuilt) {
     WxGUI ui(1);
     EXPECT_EQ(ui.startDialogs(), -1);
     ui.endDialogs();
-    EXPECT_EQ(boxes, std::vector<Box>{kNotAvailable});
+    EXPECT_FALSE(ui.exitCodeSet());
+    EXPECT_EQ(boxes, (std::vector<Box>{{"Ostra Group Installer Error", WxGUI::kNoWizard}}));
 }
 
 TEST_F(WxGUITest, ShowMessageThroughTheMessageBox) {
@@ -91,15 +101,26 @@ TEST_F(WxGUITest, ShowMessageThroughTheMessageBox) {
                                       {"", "Untitled"}}));
 }
 
-TEST_F(WxGUITest, IsGraphicalAndKeepsNoErrorsFlag) {
+TEST_F(WxGUITest, ThePlainRowsOfTheInterface) {
     WxGUI ui(1);
     EXPECT_EQ(ui.isGraphical(), 1);
     EXPECT_EQ(ui.getIgnoreErrors(), 0);
     EXPECT_TRUE(ui.uninstallMode());
     EXPECT_STREQ(ui.getName(), "WxGUI");
-    ui.startInitialization(nullptr, nullptr);
+    EXPECT_EQ(ui.beginProgress(), 0);
+    EXPECT_EQ(ui.endProgress(), 0);
+    ui.setExitCode(3);
+    EXPECT_TRUE(ui.exitCodeSet());
+    EXPECT_EQ(ui.exitCode(), 3);
     EXPECT_FALSE(ui.confirmCancel());
     EXPECT_EQ(ui.messageBox("Question?", InstallerUI::kMessageBoxYesNo), 0);
+    // The page refreshes need the installer's current page.
+    EXPECT_EQ(ui.refreshFields(), -1);
+    EXPECT_EQ(ui.refreshControls(), -1);
+    ostra_test::RecordingBackEnd installer;
+    ui.setInstaller(&installer);
+    EXPECT_EQ(ui.refreshFields(), 0);
+    EXPECT_EQ(ui.refreshControls(), 0);
     EXPECT_TRUE(boxes.empty());
 }
 

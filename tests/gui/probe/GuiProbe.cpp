@@ -1,0 +1,183 @@
+// A program that enters the graphical front end's toolkit once, as the installer does, and plays
+// one case of the start-up (named by its only argument): the toolkit's entry runs only once per
+// process, so each case is a process of its own. What happens is written to standard output as
+// it happens, one line per event, ending with "exit <run's result>"; the test compares the lines.
+// Started by the graphical tests on their display (tests/gui/StartUpTest.cpp).
+#include <wx/app.h>
+#include <wx/frame.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "gui/FullInstallerInitializationProcedure.h"
+#include "gui/GuiScale.h"
+#include "gui/WxGUI.h"
+#include "host/MessageBox.h"
+#include "launcher/CommandLineArguments.h"
+#include "launcher/InstallerRunContext.h"
+#include "model_common/CapturedLog.h"
+#include "model_common/RecordingBackEnd.h"
+#include "support/errors/ErrorChain.h"
+#include "support/tutils/files/InstallerFileUtils.h"
+
+namespace {
+
+const std::thread::id mainThread = std::this_thread::get_id();
+std::atomic<bool> initializationReturned{false};
+
+void say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// Line ends shown as "\n", so that a message stays one line of the report.
+std::string oneLine(std::string_view text) {
+    std::string line;
+    for (char c : text) {
+        if (c == '\r') continue;
+        if (c == '\n') {
+            line += "\\n";
+        } else {
+            line += c;
+        }
+    }
+    return line;
+}
+
+class ProbeBackEnd : public ostra_test::RecordingBackEnd {
+public:
+    void setFinished() { finished_ = 1; }
+};
+
+// The front end with its wizard's start reported: where it ran and what was there.
+class ProbeGUI : public WxGUI {
+public:
+    using WxGUI::WxGUI;
+    int32_t startDialogs() override {
+        std::string line = "startDialogs";
+        line += wxApp::IsMainLoopRunning() ? " in the event loop" : " in the start hook";
+        line += std::this_thread::get_id() == mainThread ? " on the GUI thread" : " on another thread";
+        if (initializationProcedure() != nullptr)
+            line += initializationReturned ? " after the initialisation" : " before the initialisation returned";
+        if (threadManager() == nullptr) line += ", no thread manager";
+        say(line);
+        return WxGUI::startDialogs();
+    }
+};
+
+ProbeGUI* gui = nullptr;
+ProbeBackEnd* installer = nullptr;
+
+void succeedingInitialization(ErrorChain**, InstallerRunContext&) {
+    say(std::this_thread::get_id() == mainThread ? "initialisation on the GUI thread" : "initialisation on a worker");
+    initializationReturned = true;
+}
+
+void failingInitialization(ErrorChain** error, InstallerRunContext&) {
+    makeError(error, "loadPayload", -5, "The payload is damaged.");
+    pushError(error, "fullInstallerInitialization", -1, "Installation UI run failed.");
+}
+
+void endTheLoopSoon() {
+    wxTheApp->CallAfter([] {
+        say("event loop");
+        wxTheApp->ExitMainLoop();
+    });
+}
+
+int32_t storeAndFail(InstallerRunContext*) {
+    endTheLoopSoon();
+    gui->setExitCode(-1);
+    return -1;
+}
+
+int32_t reportAndFinish(InstallerRunContext*) {
+    say("argv[0] of " + std::to_string(wxTheApp->argv[0].length()) + " characters");
+    char scale[64];
+    std::snprintf(scale, sizeof scale, "guiScale %.17g", guiScale);
+    say(scale);
+    installer->setFinished();
+    endTheLoopSoon();
+    return 0;
+}
+
+int32_t endTheLoop(InstallerRunContext*) {
+    endTheLoopSoon();
+    return 0;
+}
+
+int32_t initializeOnTheWorker(InstallerRunContext* context) {
+    context->frontEnd->startInitialization(context, context->console);
+    return 0;
+}
+
+int32_t failOnTheWorkerBehindASplash(InstallerRunContext* context) {
+    wxFrame* splash = new wxFrame(nullptr, wxID_ANY, "", wxDefaultPosition, wxSize(200, 100), 0x400800);
+    splash->Bind(wxEVT_DESTROY, [](wxWindowDestroyEvent&) { say("splash screen destroyed"); });
+    splash->Show();
+    gui->setSplashScreen(splash);
+    return initializeOnTheWorker(context);
+}
+
+// The uninstallation's road: the engine starts the wizard inside the run procedure.
+int32_t startTheWizard(InstallerRunContext* context) {
+    return context->frontEnd->startDialogs() == 0 ? 0 : -1;
+}
+
+struct Case {
+    const char* name;
+    int32_t (*procedure)(InstallerRunContext*);
+    FullInstallerInitializationProcedure::Initialization initialization;
+    int32_t uninstallMode;
+};
+
+const Case kCases[] = {
+    {"stored code", storeAndFail, nullptr, 0},
+    {"finished", reportAndFinish, nullptr, 0},
+    {"not finished", endTheLoop, nullptr, 0},
+    {"no procedure", nullptr, nullptr, 0},
+    {"worker", initializeOnTheWorker, succeedingInitialization, 0},
+    {"failing worker", failOnTheWorkerBehindASplash, failingInitialization, 0},
+    {"uninstallation", startTheWizard, nullptr, 1},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Case* chosen = nullptr;
+    for (const Case& c : kCases) {
+        if (argc == 2 && std::strcmp(argv[1], c.name) == 0) chosen = &c;
+    }
+    if (chosen == nullptr) {
+        std::fprintf(stderr, "usage: %s <case>, the case one of the names in tests/gui/probe/GuiProbe.cpp\n", argv[0]);
+        return 2;
+    }
+    // A program path longer than the toolkit's argument takes.
+    InstallerFileUtils::setProgramPath(("/" + std::string(599, 'p')).c_str());
+    host::setMessageBoxCapture([](std::string_view caption, std::string_view text) {
+        say("box " + std::string(caption) + ": " + oneLine(text));
+    });
+    if (chosen->initialization != nullptr) FullInstallerInitializationProcedure::replaceInitialization(chosen->initialization);
+
+    ProbeBackEnd backEnd;
+    ProbeGUI frontEnd(chosen->uninstallMode);
+    frontEnd.setInstaller(&backEnd);
+    installer = &backEnd;
+    gui = &frontEnd;
+    ostra_test::CapturedLog log;
+    CommandLineArguments options;
+    options.debug = 2;
+    InstallerRunContext context;
+    context.options = &options;
+    context.console = &log;
+    context.installer = &backEnd;
+    context.frontEnd = &frontEnd;
+
+    const int32_t result = frontEnd.run(chosen->procedure, &context);
+    for (const std::string& line : log.lines()) say("log " + line);
+    say("exit " + std::to_string(result));
+    return 0;
+}
