@@ -92,10 +92,10 @@ TEST_F(EndToEnd, AnUnpackedExecutableHasNoPayload) {
     EXPECT_TRUE(contains(console.out,
                          "The installer is missing the installer binary and has none specified on the command line."))
         << console.out << console.err;
-    // The graphical placeholder ends a failed run with -1 and shows the error in its box.
-    Outcome graphical = run({});
-    EXPECT_EQ(graphical.code, -1);
-    EXPECT_TRUE(contains(graphical.err, "The installer is missing the installer binary")) << graphical.err;
+    // The usage text needs no payload, and no window either.
+    Outcome help = run({"-help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_EQ(optionLines(help.err), 7) << help.err;
 }
 
 TEST_F(EndToEnd, TheUsageTextAtEitherLevel) {
@@ -188,11 +188,23 @@ TEST_F(EndToEnd, AnOperationThisBuildLacksEndsTheRunWithItsMessage) {
     EXPECT_TRUE(contains(copy.out, "The operation \"CopyProgress\" is not in this build.")) << copy.out;
 }
 
-TEST_F(EndToEnd, TheGraphicalPlaceholderEndsTheRunWithItsMessage) {
+// The end-to-end runs have no display: the graphical installer says so and installs nothing,
+// unless all that was asked is the usage text.
+TEST_F(EndToEnd, WithoutADisplayTheGraphicalInstallerSaysSo) {
     ASSERT_TRUE(installer_.pack(description("<Welcome/><Finish Special=\"Finish\"/>")));
-    Outcome graphical = run({});
+    Outcome graphical = run({"-debug=1"});
     EXPECT_EQ(graphical.code, -1);
-    EXPECT_TRUE(contains(graphical.err, "The graphical installer is not available in this build.")) << graphical.err;
+    EXPECT_EQ(graphical.err, "Ostra Group Installer Error\nThe graphical installer cannot open a display. Run with "
+                             "-gui=0, -auto or -configFile=<file>.\n");
+    // The run procedure never started: the log has the options and nothing of the payload.
+    EXPECT_FALSE(contains(installer_.debugLog(), "Early initialization")) << installer_.debugLog();
+    Outcome help = run({"-help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_EQ(optionLines(help.err), 7) << help.err;
+    EXPECT_TRUE(contains(help.err, "Ostra Group Installer Information\nUsage:")) << help.err;
+    Outcome extended = run({"-h=2"});
+    EXPECT_EQ(extended.code, 0);
+    EXPECT_EQ(optionLines(extended.err), 12) << extended.err;
 }
 
 // The administrator test refuses an ordinary user; only root can make one here.

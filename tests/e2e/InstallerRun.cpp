@@ -101,8 +101,10 @@ bool InstallerRun::start(const std::vector<std::string>& arguments, const std::v
 
     std::vector<std::string> environment;
     for (const std::string& entry : host::environmentVector()) {
+        // No display either: a graphical run here is one that cannot open a window.
         if (entry.rfind("OSTRA_HOST_ROOT=", 0) == 0 || entry.rfind("TMPDIR=", 0) == 0 ||
-            entry.rfind("OSTRA_INSTALLER_", 0) == 0)
+            entry.rfind("OSTRA_INSTALLER_", 0) == 0 || entry.rfind("DISPLAY=", 0) == 0 ||
+            entry.rfind("WAYLAND_DISPLAY=", 0) == 0)
             continue;
         environment.push_back(entry);
     }
