@@ -146,6 +146,15 @@ Result replaceFileContents(std::string_view path, std::string_view bytes);
 // original is as it was, and a replacement that is not committed, or fails, leaves nothing
 // behind. After a failure every later call gives that failure. The fault hook is asked as for
 // replaceFileContents, Write at every write.
+//
+// kReplaceUnflushed leaves out both flushes to the disk (the file's before the rename, the
+// directory's after it): a process that is killed still leaves the old contents or the new ones
+// whole, only a power loss may not. For the many files of an installation, whose cost would be
+// one wait for the disk each; the fault hook is then not asked for Flush.
+enum ReplaceOption : unsigned {
+    kReplaceUnflushed = 1,
+};
+
 class FileReplacement {
 public:
     FileReplacement();
@@ -154,7 +163,11 @@ public:
     FileReplacement& operator=(const FileReplacement&) = delete;
 
     // Refuses what replaceFileContents refuses (a directory, a read-only file, a missing folder).
-    Result begin(std::string_view path);
+    // Options are ReplaceOption bits.
+    Result begin(std::string_view path, unsigned options = 0);
+    // Whether the file was there when begin looked: a commit then replaced it (keeping its mode),
+    // else it made a new one.
+    bool replacesExisting() const;
     Result write(const void* bytes, size_t size);
     Result commit();
 
@@ -162,6 +175,12 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// Gives a file mode 0755 (everyone may run it, only its owner write it): a program or script
+// that an installation writes. Only a regular file of the effective user with a single name
+// is changed, and a link is never followed: anything else is kErrorAccessDenied, a missing
+// file kErrorFileNotFound.
+Result makeExecutable(std::string_view path);
 
 // Reads the whole contents of a file. A missing file is kErrorFileNotFound (kErrorPathNotFound
 // when its folder is missing too), a directory kErrorAccessDenied.

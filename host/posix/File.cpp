@@ -469,8 +469,10 @@ struct FileReplacement::State {
     std::string path;
     std::string target;
     Result failure;
+    unsigned options = 0;
     bool begun = false;
     bool committed = false;
+    bool existed = false;
 };
 
 FileReplacement::FileReplacement() : state_(std::make_unique<State>()) {}
@@ -478,10 +480,11 @@ FileReplacement::FileReplacement() : state_(std::make_unique<State>()) {}
 // The replacement file removes itself when it was not committed.
 FileReplacement::~FileReplacement() = default;
 
-Result FileReplacement::begin(std::string_view path) {
+Result FileReplacement::begin(std::string_view path, unsigned options) {
     State& s = *state_;
     if (s.begun) return Result::error(kErrorInvalidHandle, path);
     s.begun = true;
+    s.options = options;
     s.path = std::string(path);
     s.failure = checkPathName(path);
     if (!s.failure.ok()) return s.failure;
@@ -494,6 +497,7 @@ Result FileReplacement::begin(std::string_view path) {
         // for an administrator, and a rename would pass over the attribute.
         if (S_ISDIR(existing.st_mode) || (existing.st_mode & S_IWUSR) == 0)
             return s.failure = Result::error(kErrorAccessDenied, path);
+        s.existed = true;
     }
     std::string directory = parentOf(s.target);
     if (!nativeIsDirectory(directory)) return s.failure = Result::error(kErrorPathNotFound, path);
@@ -512,10 +516,31 @@ Result FileReplacement::commit() {
     if (!s.begun || s.committed) return Result::error(kErrorInvalidHandle, s.path);
     if (!s.failure.ok()) return s.failure;
     s.failure = takeOverMode(s.file.descriptor(), s.target, s.path);
-    if (s.failure.ok()) s.failure = s.file.flush(s.path);
-    if (s.failure.ok()) s.failure = s.file.commit(s.target, s.path);
+    const bool flushed = (s.options & kReplaceUnflushed) == 0;
+    if (s.failure.ok() && flushed) s.failure = s.file.flush(s.path);
+    if (s.failure.ok()) s.failure = s.file.commit(s.target, s.path, flushed);
     s.committed = s.failure.ok();
     return s.failure;
+}
+
+bool FileReplacement::replacesExisting() const { return state_->existed; }
+
+Result makeExecutable(std::string_view path) {
+    if (Result r = checkPathName(path); !r.ok()) return r;
+    std::string native = nativePath(path);
+    // O_NONBLOCK: a pipe at the name must not hold the call up; it is refused below.
+    Descriptor fd(::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) {
+        const int err = errno;
+        if (err == ELOOP) return Result::error(kErrorAccessDenied, path);
+        return statError(err, native, path);
+    }
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) return Result::fromErrno(errno, path);
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1)
+        return Result::error(kErrorAccessDenied, path);
+    if (::fchmod(fd.get(), 0755) != 0) return Result::fromErrno(errno, path);
+    return Result::success();
 }
 
 Result replaceFileContents(std::string_view path, std::string_view bytes) {

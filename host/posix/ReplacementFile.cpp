@@ -94,7 +94,7 @@ Result ReplacementFile::giveName() {
         prefix_, kNameSuffix, [fd](const std::string& name) { return linkUnnamed(fd, name); }, name_);
 }
 
-Result ReplacementFile::commit(const std::string& target, std::string_view detail) {
+Result ReplacementFile::commit(const std::string& target, std::string_view detail, bool flushDirectory) {
     Result r = giveName();
     // Asked once the file has its name, so that a failure here also shows that the name goes.
     if (r.ok()) r = askHook(ReplaceStep::Rename);
@@ -102,7 +102,7 @@ Result ReplacementFile::commit(const std::string& target, std::string_view detai
     if (!r.ok()) return r;
     committed_ = true;
     fd_.reset();
-    syncDirectory(directory_);
+    if (flushDirectory) syncDirectory(directory_);
     return Result::success();
 }
 

@@ -35,9 +35,9 @@ public:
     int descriptor() const { return fd_.get(); }
 
     // Renames the file over the native target (in the same directory), which a reader then
-    // sees whole; the directory is flushed after. On failure the file is gone again and the
-    // target is as it was.
-    Result commit(const std::string& target, std::string_view detail);
+    // sees whole; the directory is flushed after, unless flushDirectory is false. On failure the
+    // file is gone again and the target is as it was.
+    Result commit(const std::string& target, std::string_view detail, bool flushDirectory = true);
 
 private:
     Result giveName();

@@ -498,6 +498,76 @@ TEST(HostReplaceFile, AStreamedReplacementTakesEffectOnlyWhenCommitted) {
     EXPECT_EQ(namesIn(dir), std::vector<std::string>{"a.ini"});
 }
 
+// The installation's files go without a wait for the disk each: neither flush is asked for,
+// and the replacement keeps every other promise (whole or not at all, the mode taken over).
+TEST(HostReplaceFile, AnUnflushedReplacementSkipsTheFlushesAndTellsWhetherItReplaced) {
+    ScopedMachineRoot root;
+    const std::string dir = root.path() + "/drive_c/app";
+    ostra_test::writeNativeFile(dir + "/old.txt", "old");
+    fs::permissions(dir + "/old.txt", fs::perms(0600));
+    std::vector<host::ReplaceStep> seen;
+    ScopedReplaceFault fault([&](host::ReplaceStep step) {
+        seen.push_back(step);
+        return host::Result::success();
+    });
+    struct Case {
+        const char* path;
+        const char* native;
+        bool existed;
+        fs::perms mode;
+    } cases[] = {
+        {"C:\\app\\OLD.txt", "/old.txt", true, fs::perms(0600)},
+        {"C:\\app\\new.txt", "/new.txt", false, fs::perms(0644)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        seen.clear();
+        host::FileReplacement replacement;
+        ASSERT_TRUE(replacement.begin(c.path, host::kReplaceUnflushed).ok());
+        EXPECT_EQ(replacement.replacesExisting(), c.existed);
+        ASSERT_TRUE(replacement.write("contents", 8).ok());
+        ASSERT_TRUE(replacement.commit().ok());
+        EXPECT_EQ(seen, (std::vector<host::ReplaceStep>{host::ReplaceStep::Create, host::ReplaceStep::Write,
+                                                        host::ReplaceStep::Rename}));
+        EXPECT_EQ(ostra_test::readNativeFile(dir + c.native), std::optional<std::string>("contents"));
+        EXPECT_EQ(fs::status(dir + c.native).permissions() & fs::perms::all, c.mode);
+    }
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"new.txt", "old.txt"}));
+    // Without the option both flushes are made, the file's asked for first.
+    seen.clear();
+    ASSERT_TRUE(host::replaceFileContents("C:\\app\\new.txt", "again").ok());
+    EXPECT_EQ(seen, (std::vector<host::ReplaceStep>{host::ReplaceStep::Create, host::ReplaceStep::Write,
+                                                    host::ReplaceStep::Flush, host::ReplaceStep::Rename}));
+}
+
+TEST(HostMakeExecutable, OnlyAPlainFileOfTheUserBecomesRunnableAndNoLinkIsFollowed) {
+    ScopedMachineRoot root;
+    const std::string dir = root.path() + "/drive_c/app";
+    ostra_test::writeNativeFile(dir + "/tool.exe", "program");
+    fs::permissions(dir + "/tool.exe", fs::perms(0600));
+    ostra_test::writeNativeFile(dir + "/target.txt", "kept");
+    fs::permissions(dir + "/target.txt", fs::perms(0640));
+    fs::create_symlink(dir + "/target.txt", dir + "/link.exe");
+    fs::create_hard_link(dir + "/target.txt", dir + "/second.exe");
+    fs::create_directory(dir + "/folder.exe");
+
+    ASSERT_TRUE(host::makeExecutable("C:\\APP\\Tool.exe").ok());
+    EXPECT_EQ(fs::status(dir + "/tool.exe").permissions() & fs::perms::all, fs::perms(0755));
+    struct Refused {
+        const char* path;
+        uint32_t code;
+    } refused[] = {
+        {"C:\\app\\link.exe", host::kErrorAccessDenied},
+        {"C:\\app\\second.exe", host::kErrorAccessDenied},
+        {"C:\\app\\folder.exe", host::kErrorAccessDenied},
+        {"C:\\app\\missing.exe", host::kErrorFileNotFound},
+        {"C:\\missing\\a.exe", host::kErrorPathNotFound},
+    };
+    for (const Refused& r : refused) EXPECT_EQ(host::makeExecutable(r.path).code, r.code) << r.path;
+    // What the link and the second name lead to is untouched.
+    EXPECT_EQ(fs::status(dir + "/target.txt").permissions() & fs::perms::all, fs::perms(0640));
+}
+
 TEST(HostReadFile, ReadsTheWholeFileOrSaysWhyNot) {
     ScopedMachineRoot root;
     std::string large(200000, '\0');  // more than one read's worth
