@@ -102,6 +102,22 @@ int32_t ensureParentDirectories(const char* path) {
     return createParentDirectories(path, nullptr);
 }
 
+int32_t countMissingParentDirectories(const char* path) {
+    if (path == nullptr) return -1;
+    const size_t length = std::strlen(path);
+    if (length > static_cast<size_t>(kMaxPathCharacters)) return -1;
+    char copy[kPathBufferSize];
+    std::memcpy(copy, path, length + 1);
+    int32_t missing = 0;
+    for (size_t i = length; i-- > 3;) {
+        if (!host::isSeparator(copy[i])) continue;
+        copy[i] = '\0';
+        if (isDirectory(copy)) break;
+        ++missing;
+    }
+    return missing;
+}
+
 void readFileBuf(ErrorChain** error, const char* fileName, int64_t* size, char** buffer) {
     static const char* const kLocation = "InstallerFileUtils::readFileBuf";
     if (fileName == nullptr || *fileName == '\0') {

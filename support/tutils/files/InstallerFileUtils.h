@@ -50,6 +50,11 @@ int32_t closePipe(FILE* pipe);
 int32_t createParentDirectories(const char* path, int32_t* count);
 // createParentDirectories without the count.
 int32_t ensureParentDirectories(const char* path);
+// The directories that createParentDirectories would make for the path as things stand: the
+// prefixes before its separators, from the fourth character on, that are no directory, counted
+// from the last one up to the first that is (so a directory that exists costs one look). -1 for
+// a null path and for one longer than kMaxPathCharacters, which createParentDirectories refuses.
+int32_t countMissingParentDirectories(const char* path);
 
 // The levels of the empty chain that ends in the directory: 0 when it holds anything, 1 when
 // only it is empty, n when it and the n - 1 directories above it each hold nothing but the one

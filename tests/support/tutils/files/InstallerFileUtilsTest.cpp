@@ -314,15 +314,20 @@ TEST(InstallerFileUtilsParentDirectories, CreatesEveryMissingParentButNeverTheLa
     writeNativeFile(root.path() + "/drive_c/keep", "");
     const std::string c = root.path() + "/drive_c";
     int32_t count = -1;
+    // The count asked beforehand is what the creation then makes.
+    EXPECT_EQ(InstallerFileUtils::countMissingParentDirectories("C:\\a\\b\\file.txt"), 2);
     EXPECT_EQ(InstallerFileUtils::createParentDirectories("C:\\a\\b\\file.txt", &count), 0);
     EXPECT_EQ(count, 2);
     EXPECT_TRUE(fs::is_directory(c + "/a/b"));
     EXPECT_FALSE(fs::exists(c + "/a/b/file.txt"));
 
+    EXPECT_EQ(InstallerFileUtils::countMissingParentDirectories("C:/a/b/c/d/"), 2);
     EXPECT_EQ(InstallerFileUtils::createParentDirectories("C:/a/b/c/d/", &count), 0);
     EXPECT_EQ(count, 2);  // c and d; a path that ends with a separator is made whole
     EXPECT_TRUE(fs::is_directory(c + "/a/b/c/d"));
     EXPECT_EQ(InstallerFileUtils::ensureParentDirectories("C:\\a\\b\\c\\d\\e.txt"), 0);
+    EXPECT_EQ(InstallerFileUtils::countMissingParentDirectories("C:\\a\\b\\c\\d\\e.txt"), 0);
+    EXPECT_EQ(InstallerFileUtils::countMissingParentDirectories("C:\\"), 0);
 
     // A prefix that is a file is no parent directory.
     writeNativeFile(c + "/x/file", "");
@@ -336,7 +341,9 @@ TEST(InstallerFileUtilsParentDirectories, CreatesEveryMissingParentButNeverTheLa
     EXPECT_TRUE(fs::is_directory(c + "/new"));
 
     EXPECT_EQ(InstallerFileUtils::createParentDirectories(nullptr, &count), -1);
+    EXPECT_EQ(InstallerFileUtils::countMissingParentDirectories(nullptr), -1);
     const std::string tooLong = "C:\\long\\" + std::string(1600, 'n') + "\\f";
+    EXPECT_EQ(InstallerFileUtils::countMissingParentDirectories(tooLong.c_str()), -1);
     EXPECT_EQ(InstallerFileUtils::createParentDirectories(tooLong.c_str(), &count), -1);
     EXPECT_EQ(count, 0);
     EXPECT_FALSE(fs::exists(c + "/long"));
