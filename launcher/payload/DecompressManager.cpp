@@ -342,30 +342,26 @@ bool DecompressManager::hasAlias(const char* alias) const {
     return findFile(alias, &index) != nullptr;
 }
 
-void DecompressManager::decompressFile(ErrorChain** error, const char* alias, int64_t* size, uint8_t** buffer,
-                                       FileEntry* entry) {
-    ErrorChain::release(error);
+const FileEntry* DecompressManager::findFileEntry(ErrorChain** error, const char* alias, const FileTable** table) {
     if (emptyText(alias)) {
         makeError(error, kDecompressFileLocation, 2, "Empty alias for decompressing file!");
-        return;
+        return nullptr;
     }
     int32_t index = -1;
-    const FileTable* table = findFile(alias, &index);
-    if (table == nullptr) {
+    *table = findFile(alias, &index);
+    if (*table == nullptr) {
         makeError(error, kDecompressFileLocation, -7, "Could not find requested alias in compressed binary (%s)!",
                   alias);
-        return;
+        return nullptr;
     }
-    decompressFile(error, *table, index, size, buffer, entry);
+    return checkedEntry(error, **table, index);
 }
 
-void DecompressManager::decompressFile(ErrorChain** error, const FileTable& table, int32_t index, int64_t* size,
-                                       uint8_t** buffer, FileEntry* entry) {
-    ErrorChain::release(error);
+const FileEntry* DecompressManager::checkedEntry(ErrorChain** error, const FileTable& table, int32_t index) const {
     if (table.blob == nullptr || index < 0 || index >= table.entries.count()) {
         makeError(error, kDecompressFileLocation, -4, "Invalid input parameters for file decompression (file index: %d).",
                   index);
-        return;
+        return nullptr;
     }
     const FileEntry& file = table.entries[index];
     const CompressedFileHeader& h = file.header;
@@ -374,16 +370,16 @@ void DecompressManager::decompressFile(ErrorChain** error, const FileTable& tabl
         h.storedSize > table.blobSize - file.position - Format::kFileHeaderSize || h.uncompressedSize < 0) {
         makeError(error, kDecompressFileLocation, -4, "Invalid input parameters for file decompression (file index: %d).",
                   index);
-        return;
+        return nullptr;
     }
     if (h.isDuplicate()) {
         makeError(error, kDecompressFileLocation, 1, "Decompressed file is a duplicate. (flags: %x)", h.flags);
-        return;
+        return nullptr;
     }
     if (h.storedSize <= 0) {
         makeError(error, kDecompressFileLocation, 2, "Decompressed file is empty. (size: %lld)",
                   static_cast<long long>(h.storedSize));
-        return;
+        return nullptr;
     }
     // The recorded size decides the allocation, so it is weighed against the bytes that are
     // there to fill it first.
@@ -391,36 +387,96 @@ void DecompressManager::decompressFile(ErrorChain** error, const FileTable& tabl
         makeError(error, kDecompressFileLocation, -4,
                   "Recorded file size %lld does not fit the %lld stored bytes (file index: %d).",
                   static_cast<long long>(h.uncompressedSize), static_cast<long long>(h.storedSize), index);
-        return;
+        return nullptr;
     }
-    int64_t capacity = h.uncompressedSize + (table.solid ? 0 : kInflateSlack);
-    HeapBlock<uint8_t> data = static_cast<uint64_t>(capacity) < std::numeric_limits<size_t>::max()
-                                  ? allocateHeapBlock<uint8_t>(static_cast<size_t>(capacity) + 1)
-                                  : nullptr;
+    return &file;
+}
+
+uint8_t* DecompressManager::allocateContent(ErrorChain** error, int64_t capacity) {
+    uint8_t* data = static_cast<uint64_t>(capacity) < std::numeric_limits<size_t>::max()
+                        ? static_cast<uint8_t*>(heapAllocate(static_cast<size_t>(capacity) + 1))
+                        : nullptr;
     if (data == nullptr) {
         makeError(error, kDecompressFileLocation, -5,
                   "Failed to allocate memory for the decompressed file (size: %lld, message: %s)",
                   static_cast<long long>(capacity + 1), std::strerror(ENOMEM));
-        return;
     }
+    return data;
+}
+
+bool DecompressManager::inflateEntry(ErrorChain** error, const FileTable& table, const FileEntry& file,
+                                     uint8_t* destination, int64_t capacity, int64_t* produced) {
     const uint8_t* source = table.blob + file.position + Format::kFileHeaderSize;
+    *produced = capacity;
+    ScopedErrorChain zlibError;
+    DecompressHelpers::zlibDecompress(zlibError.out(), destination, produced, source, file.header.storedSize,
+                                      &inflater_);
+    if (!zlibError) return true;
+    wrapError(error, zlibError.out(), kDecompressFileLocation, -1, "ZLib decompression error.");
+    return false;
+}
+
+void DecompressManager::decompressFile(ErrorChain** error, const char* alias, int64_t* size, uint8_t** buffer,
+                                       FileEntry* entry) {
+    ErrorChain::release(error);
+    const FileTable* table = nullptr;
+    const FileEntry* file = findFileEntry(error, alias, &table);
+    if (file != nullptr) produceContent(error, *table, *file, size, buffer, entry);
+}
+
+void DecompressManager::decompressFile(ErrorChain** error, const FileTable& table, int32_t index, int64_t* size,
+                                       uint8_t** buffer, FileEntry* entry) {
+    ErrorChain::release(error);
+    const FileEntry* file = checkedEntry(error, table, index);
+    if (file != nullptr) produceContent(error, table, *file, size, buffer, entry);
+}
+
+void DecompressManager::produceContent(ErrorChain** error, const FileTable& table, const FileEntry& file,
+                                       int64_t* size, uint8_t** buffer, FileEntry* entry) {
+    const CompressedFileHeader& h = file.header;
+    const int64_t capacity = h.uncompressedSize + (table.solid ? 0 : kInflateSlack);
+    HeapBlock<uint8_t> data(allocateContent(error, capacity));
+    if (data == nullptr) return;
     int64_t produced = h.uncompressedSize;
     if (table.solid) {
-        std::memcpy(data.get(), source, static_cast<size_t>(produced));
-    } else {
-        produced = capacity;
-        ScopedErrorChain zlibError;
-        DecompressHelpers::zlibDecompress(zlibError.out(), data.get(), &produced, source, h.storedSize, &inflater_);
-        if (zlibError) {
-            wrapError(error, zlibError.out(), kDecompressFileLocation, -1, "ZLib decompression error.");
-            return;
-        }
+        std::memcpy(data.get(), table.blob + file.position + Format::kFileHeaderSize, static_cast<size_t>(produced));
+    } else if (!inflateEntry(error, table, file, data.get(), capacity, &produced)) {
+        return;
     }
     data[produced] = '\0';
     if (entry != nullptr) *entry = file;
     heapFree(*buffer);
     *buffer = data.release();
     *size = produced;
+}
+
+void DecompressManager::viewFile(ErrorChain** error, const char* alias, FileView* view, InflateBuffer* scratch) {
+    ErrorChain::release(error);
+    *view = FileView{};
+    const FileTable* table = nullptr;
+    const FileEntry* file = findFileEntry(error, alias, &table);
+    if (file == nullptr) return;
+    const CompressedFileHeader& h = file->header;
+    if (table->solid) {
+        view->data = table->blob + file->position + Format::kFileHeaderSize;
+        view->size = h.uncompressedSize;
+        view->entry = *file;
+        return;
+    }
+    const int64_t capacity = h.uncompressedSize + kInflateSlack;
+    if (scratch->capacity < capacity) {
+        // The old contents need not be kept: a fresh block spares their copy.
+        scratch->bytes.reset();
+        scratch->capacity = 0;
+        scratch->bytes.reset(allocateContent(error, capacity));
+        if (scratch->bytes == nullptr) return;
+        scratch->capacity = capacity;
+    }
+    int64_t produced = 0;
+    if (!inflateEntry(error, *table, *file, scratch->bytes.get(), capacity, &produced)) return;
+    view->data = scratch->bytes.get();
+    view->size = produced;
+    view->entry = *file;
 }
 
 void DecompressManager::decompressFileWithDigest(ErrorChain** error, const char* alias, int64_t* size,

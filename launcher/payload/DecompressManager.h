@@ -12,6 +12,7 @@
 
 #include "launcher/payload/FastInflater.h"
 #include "launcher/payload/OverlayFormat.h"
+#include "support/Memory.h"
 #include "support/containers/GrowableArray.h"
 #include "support/containers/StringHashMap.h"
 #include "support/strings/String.h"
@@ -69,6 +70,21 @@ struct InstallationTable {
     void freeBlob();
 };
 
+// Where viewFile leaves a file's content: the bytes (not NUL-terminated), their number and a
+// copy of the entry.
+struct FileView {
+    const uint8_t* data = nullptr;
+    int64_t size = 0;
+    FileEntry entry{};
+};
+
+// The block into which viewFile inflates the files of a per-file blob, kept from one call to the
+// next and grown when a file needs more.
+struct InflateBuffer {
+    HeapBlock<uint8_t> bytes;
+    int64_t capacity = 0;
+};
+
 // Every call that can fail hands its error chain back through its first parameter, released on
 // entry (null on success); a null parameter drops the report, and the call fails just the same.
 class DecompressManager {
@@ -121,6 +137,12 @@ public:
     // The same for the entry with that index in that table.
     void decompressFile(ErrorChain** error, const FileTable& table, int32_t index, int64_t* size, uint8_t** buffer,
                         FileEntry* entry);
+    // The content of the file with the alias, as decompressFile finds it and with its errors,
+    // but without a block of its own where none is needed: a file of a solid blob is viewed
+    // where the expanded archive holds it, one of a per-file blob is inflated into the scratch
+    // block. The view stays valid until the scratch block is used again or the blob is
+    // released (the next load or a reset). On failure the view is emptied.
+    void viewFile(ErrorChain** error, const char* alias, FileView* view, InflateBuffer* scratch);
     // decompressFile by alias, then the entry's MD5 digest into digest (16 bytes) when given.
     void decompressFileWithDigest(ErrorChain** error, const char* alias, int64_t* size, uint8_t** buffer,
                                   uint8_t* digest);
@@ -144,6 +166,18 @@ public:
 private:
     // The table and index of the alias, installer files first; null when no loaded table has it.
     const FileTable* findFile(const char* alias, int32_t* index) const;
+    // The entry of the alias (its table into *table), or that of the index, when it holds content
+    // that can be taken out; null with the error otherwise.
+    const FileEntry* findFileEntry(ErrorChain** error, const char* alias, const FileTable** table);
+    const FileEntry* checkedEntry(ErrorChain** error, const FileTable& table, int32_t index) const;
+    // A heap block of capacity + 1 bytes, null with the error when there is no memory for it.
+    static uint8_t* allocateContent(ErrorChain** error, int64_t capacity);
+    // Inflates the per-file entry into the destination; *produced is the content's length.
+    bool inflateEntry(ErrorChain** error, const FileTable& table, const FileEntry& file, uint8_t* destination,
+                      int64_t capacity, int64_t* produced);
+    // decompressFile's work once the entry is known.
+    void produceContent(ErrorChain** error, const FileTable& table, const FileEntry& file, int64_t* size,
+                        uint8_t** buffer, FileEntry* entry);
 
     FileTable installerFiles_;
     FileTable productFiles_;

@@ -156,6 +156,47 @@ TEST_F(OverlayTest, TakesEveryFileOutOfBothBlobs) {
     }
 }
 
+// A view of a file of a solid blob points into the expanded archive; a per-file blob inflates
+// into the scratch block, which a smaller file after a larger one uses again.
+TEST_F(OverlayTest, ViewsAFileWithoutABlockOfItsOwn) {
+    const Contents& c = contents();
+    for (bool solid : {false, true}) {
+        SCOPED_TRACE(solid ? "solid" : "per file");
+        Packed p = pack(overlay(solid ? "\"product_solid\": {\"stripes\": 3}" : ""));
+        Manager m;
+        ASSERT_EQ(init(m, p.path.c_str(), 0, 3), "ok");
+        InflateBuffer scratch;
+        FileView view;
+        const auto viewed = [&](const char* alias) {
+            ScopedErrorChain error;
+            m.viewFile(error.out(), alias, &view, &scratch);
+            if (error) return "error " + std::to_string(error.code()) + ": " + message(error.get());
+            return std::string(reinterpret_cast<const char*>(view.data), static_cast<size_t>(view.size));
+        };
+        EXPECT_EQ(viewed("big.dat"), c.big);
+        EXPECT_STREQ(view.entry.header.alias, "big.dat");
+        const uint8_t* bigAt = view.data;
+        const uint8_t* blob = m.productFiles().blob;
+        const bool inBlob = bigAt >= blob && bigAt + view.size <= blob + m.productFiles().blobSize;
+        EXPECT_EQ(inBlob, solid);
+        EXPECT_EQ(scratch.bytes == nullptr, solid);
+
+        EXPECT_EQ(viewed("readme.txt"), c.readme);
+        if (!solid) {
+            EXPECT_EQ(view.data, bigAt);
+        }
+        // The installer files of either overlay come from a per-file blob.
+        EXPECT_EQ(viewed("install.xml"), c.installXml);
+        EXPECT_EQ(view.data, scratch.bytes.get());
+
+        EXPECT_EQ(viewed("empty.txt"), "error 2: Decompressed file is empty. (size: 0)");
+        EXPECT_EQ(view.data, nullptr);
+        EXPECT_EQ(view.size, 0);
+        EXPECT_EQ(viewed(""), "error 2: Empty alias for decompressing file!");
+        EXPECT_EQ(viewed("missing"), "error -7: Could not find requested alias in compressed binary (missing)!");
+    }
+}
+
 // Whether a blob is solid is decided for each blob by its own first bytes.
 TEST_F(OverlayTest, DecidesSolidForEachBlobOnItsOwn) {
     struct Case {
