@@ -27,6 +27,13 @@ public:
     const GrowableArray<String>& getList(int32_t kind) const { return lists_[kind]; }
     // True when every list is in order and free of duplicates.
     bool isSorted() const { return sorted_; }
+    // Appends a copy of the text to the list of files (a null text is ignored), which is then no
+    // longer known to be sorted; false when the list cannot grow.
+    bool addFile(const char* text) {
+        if (text == nullptr) return true;
+        sorted_ = false;
+        return lists_[kFile].append(String(text));
+    }
 
 private:
     GrowableArray<String> lists_[kKindCount];

@@ -540,6 +540,9 @@ public:
     virtual int32_t readFileSets() = 0;
     // The installation itself; 0 on success.
     virtual int32_t install(InstallerUI* ui) = 0;
+    // Removes the earlier and legacy installations of the product inside this process, once per
+    // installer (the legacy-removal flag); non-zero when a removal failed. Throws InstallerError.
+    virtual int32_t uninstallLegacyApplications(InstallerUI* ui) = 0;
     // Runs the action lists of the description's elements named by the tag; 0 on success.
     virtual int32_t RunFiles(InstallerUI* ui, const char* tag) = 0;
     // Replaces the variable block of the action log; throws InstallerError.

@@ -324,6 +324,11 @@ int32_t RecordingBackEnd::install(InstallerUI*) {
     return resultOr(answerFor("install", nullptr), -1);
 }
 
+int32_t RecordingBackEnd::uninstallLegacyApplications(InstallerUI*) {
+    calls.note("uninstallLegacyApplications");
+    return resultOr(answerFor("uninstallLegacyApplications", nullptr), -1);
+}
+
 int32_t RecordingBackEnd::RunFiles(InstallerUI*, const char* tag) {
     calls.note("RunFiles", tag);
     return resultOr(answerFor("RunFiles", tag), -1);

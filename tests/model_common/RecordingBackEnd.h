@@ -96,6 +96,7 @@ public:
     String getCleanupLogPath() override;
     int32_t readFileSets() override;
     int32_t install(InstallerUI* ui) override;
+    int32_t uninstallLegacyApplications(InstallerUI* ui) override;
     int32_t RunFiles(InstallerUI* ui, const char* tag) override;
     void rewriteActionLogVariables() override;
     // The searches answer what they find: findLegacyApplications leaves its result as the
