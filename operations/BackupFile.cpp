@@ -98,7 +98,8 @@ int32_t BackupFile::create(const char* path) {
         failed_ = true;
         return -1;
     }
-    return 0;
+    seal();
+    return failed_ ? -1 : 0;
 }
 
 int32_t BackupFile::open(const char* path) {
@@ -135,6 +136,16 @@ void BackupFile::takeBack(int64_t start) {
     ScopedErrorChain error;
     Seek(error.out(), start);
     if (!error) Truncate(error.out());
+    if (error) {
+        failed_ = true;
+        return;
+    }
+    seal();
+}
+
+void BackupFile::seal() {
+    ScopedErrorChain error;
+    if (writeAll(error.out(), kClosingRecord, sizeof kClosingRecord)) SeekOff(error.out(), -int64_t{sizeof kClosingRecord});
     if (error) failed_ = true;
 }
 
@@ -240,6 +251,7 @@ void BackupFile::addFile(ErrorChain** error, const char* path, int32_t maxLength
         if (!report) SeekEnd(report.out(), 0);
         if (report) return fail(true, "Error writing check sum");
     }
+    seal();
 }
 
 BackupFile::Copy BackupFile::restoreContents(const char* target, uint64_t size, int64_t next) {

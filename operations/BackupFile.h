@@ -11,7 +11,8 @@
 // changed since; then it is left as the user has it.
 //
 // A record is complete in the file (handed to the kernel) when addFile returns, before the file
-// it saves is replaced. A record that fails is taken back whole, so the file always holds
+// it saves is replaced, and the closing record stands behind it until the next record takes its
+// place: a run that is killed between two records leaves a backup that reads to its end. A record that fails is taken back whole, so the file always holds
 // complete records; a failed write of the backup itself blocks every later record, while a
 // source that cannot be read fails its own record alone. Contents are streamed in blocks of
 // 0x8000 bytes both ways; no file is held in memory whole.
@@ -109,8 +110,12 @@ public:
 private:
     enum class Copy { kDone, kSourceFailed, kSinkFailed };
 
-    // Cuts the file at the record's start; the failed flag when that cannot be done.
+    // Cuts the file at the record's start and seals it there; the failed flag when that cannot
+    // be done.
     void takeBack(int64_t start);
+    // Writes the closing record at the current position and moves back to its start, where the
+    // next record or the closing record of close goes.
+    void seal();
     // Write with a short write as an error; false with the error reported.
     bool writeAll(ErrorChain** error, const void* bytes, int32_t size);
     uint8_t* block();

@@ -132,23 +132,25 @@ TEST_F(BackupFileTest, TheChecksumOfAFileIsThatOfItsContents) {
     EXPECT_EQ(BackupFile::fileCheckSum(nullptr), 0u);
 }
 
-TEST_F(BackupFileTest, RecordsAreLaidOutAsTheFormatSaysAndCompleteWhenAddFileReturns) {
+// The closing record stands behind the last complete record at every moment, so a run killed
+// between two records leaves a backup that reads to its end.
+TEST_F(BackupFileTest, RecordsAreLaidOutAsTheFormatSaysAndCompleteAndClosedWhenAddFileReturns) {
     BackupFile backup;
     ASSERT_EQ(backup.create(backupPath_.c_str()), 0);
-    EXPECT_EQ(contents("install.bak"), kHeader);
+    EXPECT_EQ(contents("install.bak"), kHeader + kClosing);
     writeNativeFile(at("a.txt"), "old a");
     writeNativeFile(at("b.txt"), "");
     ScopedErrorChain error;
     backup.addFile(error.out(), at("a.txt").c_str(), 1559, 0xdeadbeef, true);
     ASSERT_FALSE(error) << shownChain(error.get());
     std::string expected = kHeader + recordBytes(at("a.txt"), "old a", 0xdeadbeef);
-    EXPECT_EQ(contents("install.bak"), expected);
+    EXPECT_EQ(contents("install.bak"), expected + kClosing);
     // Without a given checksum the saved contents' own is stored.
     backup.addFile(error.out(), at("b.txt").c_str(), 1559, 0xdeadbeef, false);
     backup.addFile(error.out(), at("a.txt").c_str(), 1559, 0, false);
     ASSERT_FALSE(error) << shownChain(error.get());
     expected += recordBytes(at("b.txt"), "", 0) + recordBytes(at("a.txt"), "old a", checkSumOf("old a"));
-    EXPECT_EQ(contents("install.bak"), expected);
+    EXPECT_EQ(contents("install.bak"), expected + kClosing);
     EXPECT_EQ(backup.close(), 0);
     EXPECT_EQ(backup.close(), 0);
     EXPECT_EQ(contents("install.bak"), expected + kClosing);
@@ -263,7 +265,7 @@ TEST_F(BackupFileTest, AFileThatEndsBeforeItsSizeIsTakenBackAlone) {
               "Copy stream mismatch: wanted " + std::to_string(std::filesystem::file_size(shorter)) + " bytes, read " +
                   std::to_string(read.size()) + ", written " + std::to_string(read.size()));
     EXPECT_FALSE(backup.failed());
-    EXPECT_EQ(contents("install.bak"), kHeader);
+    EXPECT_EQ(contents("install.bak"), kHeader + kClosing);
     backup.addFile(error.out(), at("a.txt").c_str(), 1559, 7, true);
     EXPECT_FALSE(error) << shownChain(error.get());
     EXPECT_EQ(backup.close(), 0);
@@ -303,6 +305,7 @@ TEST_F(BackupFileTest, AFailedWriteOfTheBackupTakesTheRecordBackAndBlocksEveryLa
         EXPECT_STREQ(error.get()->message, c.message);
         EXPECT_EQ(getErrorCode(error.get(), 1), 112) << "over the write's own error";
         EXPECT_TRUE(backup.failed());
+        // The disk that refused the record refuses its closing record too, until close.
         EXPECT_EQ(contents("install.bak"), first) << "the record is taken back whole";
 
         backup.arm(0);
