@@ -5,7 +5,10 @@
 #include <memory>
 #include <new>
 
+#include "host/File.h"
 #include "support/errors/ErrorChain.h"
+#include "support/strings/String.h"
+#include "support/tutils/files/TempFiles.h"
 #include "support/tutils/threads/ThreadManager.h"
 
 Wini::Wini(int32_t debugLevel, int32_t gui, int32_t ignoreErrors)
@@ -45,4 +48,21 @@ bool Wini::getConfigFilePath(char* buffer, int32_t size) {
     std::memcpy(buffer, configFile_, length);
     buffer[length] = '\0';
     return true;
+}
+
+int32_t Wini::GetTempFileName(char* buffer, int32_t size) {
+    if (buffer == nullptr || size < 1) return -1;
+    const String prefix = concatStrings(getTempDirectory(), kTempFilePrefix);
+    String name;
+    ScopedErrorChain error;
+    createTempFile(error.out(), name, prefix.c_str(), kTempFileSuffix);
+    // The callers say what the name was for.
+    if (error) return -1;
+    // A name cut to fit would be another file's: this one is given up instead.
+    if (name.length() >= size) {
+        (void)host::deleteFile(name.c_str());
+        return -1;
+    }
+    std::memcpy(buffer, name.c_str(), static_cast<size_t>(name.length()) + 1);
+    return 0;
 }

@@ -9,16 +9,21 @@
 // It holds the installation's action log (actionLog_), through which every operation writes the
 // record of its change before it makes it.
 //
-// The operations that change the machine are not part of this build yet: each reports
-// "ERROR: Wini::<operation> is not available in this build" to the debug log and the message
-// list and gives its failure result, never a success.
+// The operations that change the machine, but for the installation's files, are not part of
+// this build yet: each reports "ERROR: Wini::<operation> is not available in this build" to the
+// debug log and the message list and gives its failure result, never a success.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
+#include <string>
+
 #include "model/Installer.h"
 #include "operations/ActionLogWriter.h"
+#include "operations/InstallationJournal.h"
+
+class BackupFile;
 
 namespace TUtils {
 class ThreadManager;
@@ -41,6 +46,13 @@ public:
     int32_t guiSetting() const { return guiSetting_; }
     int32_t ignoreErrorsSetting() const { return ignoreErrorsSetting_; }
 
+    // Where the temporary names are made, and how they begin and end.
+    static constexpr const char* kTempFilePrefix = "tninstall";
+    static constexpr const char* kTempFileSuffix = ".tmp";
+    // A new empty file in the temporary directory, made exclusively for its owner alone (mode
+    // 0600) under a name nobody can guess ("tninstall", seven letters and digits, ".tmp"); its
+    // path into the buffer: 0. -1, the buffer unchanged and no file left, when none can be made
+    // or the path does not fit the buffer whole.
     int32_t GetTempFileName(char* buffer, int32_t size) override;
     // Opens the description's help URL with the shell's "open" verb: non-zero when it was
     // handed over; 0 without a help URL (a warning in the debug log) or when the verb failed.
@@ -106,9 +118,34 @@ public:
     void getSystemDirectory(ErrorChain** error, const char* name, String* path) override;
     bool readLogVariable(const char* logPath, const char* name, char* buffer, int32_t size) override;
     String getCleanupLogPath() override;
-    // 0 for a description without a FileSet element; the file sets cannot be read yet.
+    // Appends a file set for every FileSet element (found by its name with case, at any depth)
+    // that has a Name, and a file for each of its "FN" children that has a text, the last child
+    // first; each goes to the disk-space evaluator too. Outside an uninstallation each file's
+    // size is looked up in the payload. A Dest, Alias, FileName or Condition of a file, or a
+    // set's Condition, that does not fit its field is not cut (a cut path names another file):
+    // "ERROR: File set entry too long: %s" and the file, or the set with its files, is left out.
+    // A set's Name and Desc are cut to their fields. 0; -1 when memory ran out.
     int32_t readFileSets() override;
+    // The installation run: the payload's files, the system-change sections, the action log
+    // and the backup. Everything is recorded in the run's journal (InstallationJournal.h) before
+    // it is changed, and the log and the backup are placed where the description wants them at
+    // the end, also after a failed run; only then is the journal removed. 0 when every step
+    // succeeded, else -1 (also when the front end ignores errors); a failure sets InstallError,
+    // unless the front end ignores errors.
     int32_t install(InstallerUI* ui) override;
+    // Writes the payload entry of the alias into the existing directory under the entry's own
+    // file name (its extension taken off with strip) and gives the path. With expand, an entry
+    // shorter than 1 MiB is written with its variables expanded, whole. The file is the
+    // caller's alone: whatever stood at the name (a link, someone else's file) is removed, never
+    // written through; a program's name (.exe, .com, .bat, .cmd) gets mode 0755, any other file
+    // keeps 0600. The mode argument is not used. Throws InstallerError: "ERROR: Alias and/or
+    // destingation are not specified!", "ERROR: Could not decompress alias: %s (%s)", "ERROR:
+    // Destination directory does NOT exist (%s)!", "ERROR: Could not create file (%s)!".
+    void extractAlias(String& out, const char* alias, const char* directory, bool expand, bool strip, int32_t mode);
+    // Sets the legacy-removal flag. The removals are not in this build: 0 while the
+    // ShouldUninstall control variable has no name or no value or reads as 0, else it throws
+    // "ERROR: Wini::uninstallLegacyApplications is not available in this build".
+    int32_t uninstallLegacyApplications(InstallerUI* ui) override;
     // -1 for a null tag; 0 when no element of the description bears the tag's name; the
     // actions cannot be run yet.
     int32_t RunFiles(InstallerUI* ui, const char* tag) override;
@@ -150,11 +187,59 @@ public:
     // actionlog filename (%s)" and "ERROR: Opening action file (%s)".
     void loadPreviousInstallationVariables(const char* actionLogPath) override;
 
+    // The system-change sections of an installation, each recording its changes in the log.
+    // Not in this build: each gives success, with no line, when the description has no element
+    // of its tag, else it says so (reportUnavailable) and gives its failure: updateEnvironment
+    // ("Environment"), updateIniFiles ("IniFiles") and modifyFiles ("ModifyFiles") 1,
+    // createShortcuts ("Shortcuts") true, updateFirewall ("Firewall") -1.
+    int32_t updateEnvironment(ActionLogWriter& log, InstallerUI* ui);
+    int32_t updateIniFiles(ActionLogWriter& log, InstallerUI* ui);
+    int32_t modifyFiles(ActionLogWriter& log, InstallerUI* ui);
+    bool createShortcuts(ActionLogWriter& log, InstallerUI* ui);
+    int32_t updateFirewall(ActionLogWriter& log, InstallerUI* ui);
+    // The shared cleanup log, not in this build: 0 when the description has no Cleanup element
+    // and no file asked to be listed in it (Log "Cleanup"), else it says so and gives -1.
+    int32_t updateCleanupLog();
+
+    // The directory of the installation journal: the run's while it runs, and the one a run
+    // kept because its log and backup could not be placed; empty otherwise.
+    const std::string& journalDirectory() const { return journal_.directory(); }
+
+#ifdef OSTRA_TEST_HOOKS
+    // For tests: the size that a file's limit of 2 GiB is checked against, given the real one,
+    // so both sides of the limit can be tried without files of gigabytes. Null: the real size.
+    using FileSizeSeam = int64_t (*)(int64_t size);
+    static void setFileSizeSeam(FileSizeSeam seam);
+#endif
+
 protected:
     // The installation's action log; closed with the back end.
     ActionLogWriter actionLog_;
 
 private:
+    friend class FilePhase;
+
+    // One FN element of the set into the file list: -1 when memory ran out, else 0 (also for a
+    // file left out).
+    int32_t readFileEntry(int32_t tag, int32_t setIndex, bool uninstallation);
+    int32_t reportNoMemoryForFileSets();
+    // The run's steps (WiniInstall.cpp): the journal with its log, description copy and backup;
+    // the system-change sections (their failed steps' bits); the log and the backup placed.
+    bool beginJournal(BackupFile& backup);
+    // The file phase (WiniInstallFiles.cpp): true when a file failed.
+    bool installFiles(BackupFile& backup, InstallerUI* ui);
+    int32_t runLaterSteps(InstallerUI* ui);
+    bool placeJournal();
+    // For the sections not in this build: false when the description has no element of the tag,
+    // else true after reportUnavailable of the operation.
+    bool sectionUnavailable(const char* tag, const char* operation);
+    // An error chain as one line of a log or a message: the system's texts end with a line
+    // break of their own.
+    static std::string chainLine(const ErrorChain* error);
+    // A debug line, when there is a debug log.
+    void debugLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    InstallationJournal journal_;
     // The indexes of the variables that go to the action log, the others logged as left out.
     // Throws std::bad_alloc when the list cannot grow.
     void collectLoggedVariables(GrowableArray<int32_t>& indexes);

@@ -5,6 +5,7 @@
 
 #include "model/ControlVariable.h"
 #include "support/errors/ErrorChain.h"
+#include "support/strings/NumberText.h"
 
 namespace {
 
@@ -12,11 +13,6 @@ namespace {
 constexpr int32_t kFirewallError = 2;
 
 }  // namespace
-
-int32_t Wini::GetTempFileName(char*, int32_t) {
-    reportUnavailable("Wini::GetTempFileName");
-    return -1;
-}
 
 int32_t Wini::uninstallOtherApplication(InstallerUI*, const char*, const char*, bool) {
     reportUnavailable("Wini::uninstallOtherApplication");
@@ -107,25 +103,51 @@ int32_t Wini::undoFirewallPort(const char*) {
     return kFirewallError;
 }
 
-// A description without files, or whose tag names no element, asks nothing of what is missing
-// and goes on; one that does stops here.
-int32_t Wini::readFileSets() {
-    if (description_.FindTag("FileSet", -1) < 0) return 0;
-    reportUnavailable("Wini::readFileSets");
-    return -1;
+// A description whose tag names no element asks nothing of what is missing and goes on; one that
+// does stops here.
+bool Wini::sectionUnavailable(const char* tag, const char* operation) {
+    if (description_.FindTag(tag, -1) < 0) return false;
+    reportUnavailable(operation);
+    return true;
 }
 
 int32_t Wini::RunFiles(InstallerUI*, const char* tag) {
     if (tag == nullptr) return -1;
-    if (description_.FindTag(tag, -1) < 0) return 0;
-    reportUnavailable("Wini::RunFiles");
+    return sectionUnavailable(tag, "Wini::RunFiles") ? -1 : 0;
+}
+
+int32_t Wini::updateEnvironment(ActionLogWriter&, InstallerUI*) {
+    return sectionUnavailable("Environment", "Wini::updateEnvironment") ? 1 : 0;
+}
+
+int32_t Wini::updateIniFiles(ActionLogWriter&, InstallerUI*) {
+    return sectionUnavailable("IniFiles", "Wini::updateIniFiles") ? 1 : 0;
+}
+
+int32_t Wini::modifyFiles(ActionLogWriter&, InstallerUI*) {
+    return sectionUnavailable("ModifyFiles", "Wini::modifyFiles") ? 1 : 0;
+}
+
+bool Wini::createShortcuts(ActionLogWriter&, InstallerUI*) {
+    return sectionUnavailable("Shortcuts", "Wini::createShortcuts");
+}
+
+int32_t Wini::updateFirewall(ActionLogWriter&, InstallerUI*) {
+    return sectionUnavailable("Firewall", "Wini::updateFirewall") ? -1 : 0;
+}
+
+int32_t Wini::updateCleanupLog() {
+    if (description_.FindTag("Cleanup", -1) < 0 && cleanupLog_.getList(CleanupLog::kFile).count() == 0) return 0;
+    reportUnavailable("Wini::updateCleanupLog");
     return -1;
 }
 
-int32_t Wini::install(InstallerUI*) {
-    reportUnavailable("Wini::install");
-    installError_ = 1;
-    const char* name = controlVariableNames_[kControlInstallError];
-    if (name[0] != '\0') (void)SetVariable(name, "1");
-    return -1;
+int32_t Wini::uninstallLegacyApplications(InstallerUI*) {
+    legacyUninstalled_ = 1;
+    const char* name = controlVariableNames_[kControlShouldUninstall];
+    if (name[0] == '\0') return 0;
+    char value[kPathSize] = {};
+    (void)GetVariable(name, value, sizeof value);
+    if (parseIntAtoi(value) == 0) return 0;
+    throwUnavailable("Wini::uninstallLegacyApplications");
 }

@@ -11,7 +11,9 @@
 #include "launcher/payload/OverlayFormat.h"
 #include "model/ControlVariable.h"
 #include "support/errors/ErrorChain.h"
+#include "support/errors/Exceptions.h"
 #include "support/errors/MessageList.h"
+#include "support/streams/PBufStream.h"
 #include "support/strings/StringBuilder.h"
 
 #include "model_common/CapturedLog.h"
@@ -24,9 +26,11 @@ using ostra_test::shownChain;
 class Inspected : public Wini {
 public:
     using Wini::Wini;
-    using Installer::description_;
+    using Installer::cleanupLog_;
     using Installer::controlVariableNames_;
+    using Installer::description_;
     using Installer::embeddedInstallers_;
+    using Installer::legacyUninstalled_;
 };
 
 class WiniBackEnd : public ::testing::Test {
@@ -56,6 +60,15 @@ protected:
     ostra_test::RecordingUI ui_;
 };
 
+// Gives the back end the description as the payload's would be parsed.
+void describeInto(Inspected& wini, std::string xml) {
+    PBufStream stream;
+    stream.Attach(xml.data(), static_cast<int32_t>(xml.size()));
+    ScopedErrorChain error;
+    wini.description_.ParseStreamStrict(error.out(), &stream, PXML::kStrict);
+    ASSERT_FALSE(error) << shownChain(error.get());
+}
+
 std::string unavailable(const std::string& operation) {
     return "ERROR: " + operation + " is not available in this build";
 }
@@ -74,8 +87,6 @@ TEST_F(WiniBackEnd, EveryOperationThisBuildLacksSaysSoAndFails) {
     };
     char entry[64];
     const Row rows[] = {
-        {"Wini::GetTempFileName", [&](Wini& w, InstallerUI&) { return std::to_string(w.GetTempFileName(entry, 64)); },
-         "-1"},
         {"Wini::uninstallOtherApplication",
          [](Wini& w, InstallerUI& ui) {
              return std::to_string(w.uninstallOtherApplication(&ui, "Other", "C:\\other.log", false));
@@ -152,7 +163,6 @@ TEST_F(WiniBackEnd, EveryOperationThisBuildLacksSaysSoAndFails) {
          "2"},
         {"Wini::undoFirewallPort",
          [](Wini& w, InstallerUI&) { return std::to_string(w.undoFirewallPort("FIREWALL\tPORT\t80\tTCP\tWeb")); }, "2"},
-        {"Wini::install", [](Wini& w, InstallerUI& ui) { return std::to_string(w.install(&ui)); }, "-1"},
     };
     int32_t messages = 0;
     for (const Row& row : rows) {
@@ -166,43 +176,86 @@ TEST_F(WiniBackEnd, EveryOperationThisBuildLacksSaysSoAndFails) {
     EXPECT_TRUE(ui_.calls.lines().empty());
 }
 
-TEST_F(WiniBackEnd, FileSetsAndActionListsFailOnlyWhenTheDescriptionHasThem) {
+// Each section of the description that this build cannot apply fails only when the description
+// has it; without it, it succeeds without a word.
+TEST_F(WiniBackEnd, TheSectionsThisBuildLacksFailOnlyWhenTheDescriptionHasThem) {
     struct Case {
-        const char* description;
-        int32_t fileSets;
-        int32_t postInstall;
+        const char* element;
+        const char* operation;
+        std::function<int32_t(Inspected&, ActionLogWriter&, InstallerUI&)> call;
+        int32_t failure;
     } cases[] = {
-        {"<OstraGroupInstallation><ProductDesc/></OstraGroupInstallation>", 0, 0},
-        {"<OstraGroupInstallation><FileSets><FileSet Name=\"a\"/></FileSets></OstraGroupInstallation>", -1, 0},
-        {"<OstraGroupInstallation><RunFiles><PostInstall><Run>x</Run></PostInstall></RunFiles>"
-         "</OstraGroupInstallation>",
-         0, -1},
+        {"<RunFiles><PostInstall><Run>x</Run></PostInstall></RunFiles>", "Wini::RunFiles",
+         [](Inspected& w, ActionLogWriter&, InstallerUI& ui) { return w.RunFiles(&ui, "PostInstall"); }, -1},
+        {"<Environment><Variable Name='P'/></Environment>", "Wini::updateEnvironment",
+         [](Inspected& w, ActionLogWriter& log, InstallerUI& ui) { return w.updateEnvironment(log, &ui); }, 1},
+        {"<IniFiles><File Path='a.ini'/></IniFiles>", "Wini::updateIniFiles",
+         [](Inspected& w, ActionLogWriter& log, InstallerUI& ui) { return w.updateIniFiles(log, &ui); }, 1},
+        {"<ModifyFiles><File/></ModifyFiles>", "Wini::modifyFiles",
+         [](Inspected& w, ActionLogWriter& log, InstallerUI& ui) { return w.modifyFiles(log, &ui); }, 1},
+        {"<Shortcuts><Shortcut/></Shortcuts>", "Wini::createShortcuts",
+         [](Inspected& w, ActionLogWriter& log, InstallerUI& ui) {
+             return static_cast<int32_t>(w.createShortcuts(log, &ui));
+         },
+         1},
+        {"<Firewall><Application/></Firewall>", "Wini::updateFirewall",
+         [](Inspected& w, ActionLogWriter& log, InstallerUI& ui) { return w.updateFirewall(log, &ui); }, -1},
+        {"<Cleanup><File>x</File></Cleanup>", "Wini::updateCleanupLog",
+         [](Inspected& w, ActionLogWriter&, InstallerUI&) { return w.updateCleanupLog(); }, -1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.description);
+        SCOPED_TRACE(c.operation);
+        for (bool present : {false, true}) {
+            Inspected wini(0, 0, 0);
+            ostra_test::CapturedLog log;
+            wini.setDebugLog(&log, 0);
+            describeInto(wini, std::string("<OstraGroupInstallation><ProductDesc/>") + (present ? c.element : "") +
+                               "</OstraGroupInstallation>");
+            ActionLogWriter actionLog;
+            EXPECT_EQ(c.call(wini, actionLog, ui_), present ? c.failure : 0) << present;
+            const std::vector<std::string> expected =
+                present ? std::vector<std::string>{unavailable(c.operation)} : std::vector<std::string>{};
+            EXPECT_EQ(log.lines(), expected);
+            EXPECT_EQ(wini.messageList()->count(), present ? 1 : 0);
+        }
+    }
+    // The cleanup log also fails for a file that asked to be listed in it.
+    Inspected wini(0, 0, 0);
+    ASSERT_TRUE(wini.cleanupLog_.addFile("C:\\App\\shared.dll"));
+    EXPECT_EQ(wini.updateCleanupLog(), -1);
+    EXPECT_EQ(wini.RunFiles(&ui_, nullptr), -1);
+}
+
+// The removal of earlier installations is not in this build: a description that asks for it
+// (ShouldUninstall read as a number other than 0) stops the run; every call sets the flag that
+// keeps the installation run from asking again.
+TEST_F(WiniBackEnd, TheRemovalOfEarlierInstallationsFailsOnlyWhenItIsAskedFor) {
+    struct Case {
+        const char* name;
+        const char* value;  // null: the variable is not set
+        bool throws;
+    } cases[] = {
+        {"", "1", false},          {"SHOULD_UNINSTALL", nullptr, false}, {"SHOULD_UNINSTALL", "", false},
+        {"SHOULD_UNINSTALL", "0", false}, {"SHOULD_UNINSTALL", " +0x7", false}, {"SHOULD_UNINSTALL", "1", true},
+        {"SHOULD_UNINSTALL", " -2 apps", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "=" + (c.value != nullptr ? c.value : "(unset)"));
         Inspected wini(0, 0, 0);
         ostra_test::CapturedLog log;
         wini.setDebugLog(&log, 0);
-        workspace_.writeFile("case.xml", c.description);
-        workspace_.writeFile("case.log", workspace_.path() + "/case.xml\r\n");
-        ScopedErrorChain error;
-        wini.init(error.out(), (workspace_.path() + "/case.log").c_str(), 0, Installer::kInitUninstallation);
-        wini.unpackAndParseXML(error.out());
-        ASSERT_FALSE(error) << shownChain(error.get());
-        const size_t loadingLines = log.lines().size();
-
-        EXPECT_EQ(wini.readFileSets(), c.fileSets);
-        EXPECT_EQ(wini.RunFiles(&ui_, "PostInstall"), c.postInstall);
-        EXPECT_EQ(wini.RunFiles(&ui_, "RunFiles"), c.postInstall);
-        EXPECT_EQ(wini.RunFiles(&ui_, "Missing"), 0);
-        EXPECT_EQ(wini.RunFiles(&ui_, nullptr), -1);
-        std::vector<std::string> expected;
-        if (c.fileSets != 0) expected.push_back(unavailable("Wini::readFileSets"));
-        if (c.postInstall != 0) expected.insert(expected.end(), 2, unavailable("Wini::RunFiles"));
-        const std::vector<std::string> lines = log.lines();
-        EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(loadingLines), lines.end()),
-                  expected);
-        EXPECT_EQ(wini.messageList()->count(), static_cast<int32_t>(expected.size()));
+        std::strcpy(wini.controlVariableNames_[kControlShouldUninstall], c.name);
+        if (c.value != nullptr) {
+            ASSERT_EQ(wini.SetVariable("SHOULD_UNINSTALL", c.value), 0);
+        }
+        if (c.throws) {
+            EXPECT_THROW(wini.uninstallLegacyApplications(&ui_), InstallerError);
+            EXPECT_EQ(log.lastLine(), unavailable("Wini::uninstallLegacyApplications"));
+        } else {
+            EXPECT_EQ(wini.uninstallLegacyApplications(&ui_), 0);
+            EXPECT_TRUE(log.lines().empty());
+        }
+        EXPECT_EQ(wini.legacyUninstalled_, 1);
     }
 }
 

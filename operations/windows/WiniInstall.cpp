@@ -1,0 +1,245 @@
+// The installation run: the journal that records everything before it is changed, the files
+// (WiniInstallFiles.cpp), the system-change sections, the outcome, and at the end the action log
+// and the backup placed where the description wants them.
+#include <cstdarg>
+#include <cstring>
+#include <string>
+
+#include "launcher/payload/PayloadData.h"
+#include "model/ControlVariable.h"
+#include "model/InstallerUI.h"
+#include "model/product/DescriptionPaths.h"
+#include "operations/BackupFile.h"
+#include "operations/windows/Wini.h"
+#include "support/Memory.h"
+#include "support/errors/ErrorChain.h"
+#include "support/errors/Exceptions.h"
+#include "support/errors/MessageList.h"
+#include "support/strings/CString.h"
+#include "support/strings/String.h"
+
+namespace {
+
+// The system-change sections, in the order they run, with the bit a failure sets.
+struct LaterStep {
+    int32_t bit;
+    const char* debugLine;
+    const char* statusText;
+};
+constexpr LaterStep kLaterSteps[] = {
+    {1, "Updating environment variables", "Updating environment variables"},
+    {2, "Updating INI files", "Updating .ini files"},
+    {4, "Modifying files", "Modifying files"},
+    {8, "Creating shortcuts", "Creating shortcuts"},
+    {16, "Updating firewall rules", "Updating Firewall"},
+    {32, "Performing additional installations", "Running additional installations"},
+};
+
+constexpr const char* kTempLogFailure = "ERROR: Obtaining temp filename for install temp log!";
+constexpr const char* kTempBackupFailure = "ERROR: Obtaining temp filename for install temp backup!";
+
+}  // namespace
+
+void Wini::debugLine(const char* format, ...) {
+    if (debugLog_ == nullptr) return;
+    char line[MessageList::kEntrySize + 512];
+    va_list args;
+    va_start(args, format);
+    (void)formatToBufferV(line, sizeof line, format, args);
+    va_end(args);
+    debugLog_->PrintLine(line);
+}
+
+std::string Wini::chainLine(const ErrorChain* error) {
+    const String text = errorChainToText(error);
+    std::string line = text.c_str() != nullptr ? text.c_str() : "";
+    for (char& c : line) {
+        if (c == '\r' || c == '\n') c = ' ';
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
+int32_t Wini::install(InstallerUI* ui) {
+    if (ui != nullptr) {
+        const char* name = ui->getName();
+        debugLine("Installer UI implementation is %s", name != nullptr ? name : "<unspecified>");
+    } else {
+        debugLine("No installer UI specified");
+    }
+    if (legacyUninstalled_ == 0) {
+        try {
+            (void)uninstallLegacyApplications(ui);
+        } catch (const GenericError& failure) {
+            debugLine("%s", failure.getText());
+        }
+    }
+
+    BackupFile backup;
+    if (!beginJournal(backup)) {
+        setControlVariable(kControlInstallError, "1");
+        installError_ = 1;
+        return -1;
+    }
+    if (ui != nullptr) ui->beginProgress();
+    const bool fileErrors = installFiles(backup, ui);
+    if (ui != nullptr) ui->appendLog(nullptr, true);
+    debugLine("Main installation complete, error=%i", fileErrors ? 1 : 0);
+
+    const int32_t failedSteps = runLaterSteps(ui);
+    debugLine("error=%i, additionalErrors=%i", fileErrors ? 1 : 0, failedSteps);
+    const bool failed = fileErrors || failedSteps != 0;
+    if (updateCleanupLog() != 0) debugLine("ERROR: Could not update the installation cleanup log.");
+
+    if (ui != nullptr) {
+        ui->setProgress(100);
+        ui->endProgress();
+        ui->appendLog(nullptr, true);
+        ui->setStatusText(failed ? "There were errors during the installation." : "The installation was successful.");
+    }
+    actionLog_.close();
+    (void)backup.close();
+
+    if (!failed) {
+        debugLine("No errors occurred.");
+    } else if (ui != nullptr && ui->getIgnoreErrors() != 0) {
+        debugLine("There were errors but UI was set to ignore errors");
+    } else {
+        debugLine("WARNING: An error ocurred during installation");
+        for (const LaterStep& step : kLaterSteps) {
+            if ((failedSteps & step.bit) != 0) debugLine("ERROR: Encountered an error during %s", step.statusText);
+        }
+        setControlVariable(kControlInstallError, "1");
+        installError_ = 1;
+        if (messageList_ != nullptr) {
+            for (const LaterStep& step : kLaterSteps) {
+                if ((failedSteps & step.bit) == 0) continue;
+                const String text = concatStrings("Error during: ", step.statusText);
+                (void)messageList_->add(text.c_str());
+            }
+            messageList_->printTo(ui, "Encountered errors during installation:");
+        }
+    }
+
+    if (!placeJournal()) {
+        char text[MessageList::kEntrySize];
+        (void)formatToBuffer(text, sizeof text,
+                             "ERROR: Could not place the action log and the backup; the installation journal is kept "
+                             "in %s",
+                             journal_.directory().c_str());
+        debugLine("%s", text);
+        if (messageList_ != nullptr) (void)messageList_->add(text);
+        setControlVariable(kControlInstallError, "1");
+        installError_ = 1;
+        return -1;
+    }
+    return failed ? -1 : 0;
+}
+
+bool Wini::beginJournal(BackupFile& backup) {
+    ScopedErrorChain error;
+    journal_.create(error.out());
+    if (error) {
+        debugLine("%s", kTempLogFailure);
+        debugLine("ERROR: %s", chainLine(error.get()).c_str());
+        return false;
+    }
+    debugLine("Installation journal: %s", journal_.directory().c_str());
+    const std::string descriptionPath = journal_.pathOf(InstallationJournal::kDescriptionName);
+    const std::string backupPath = journal_.pathOf(InstallationJournal::kBackupName);
+
+    // The uninstallation of the journal's log reads the description that this run follows.
+    PayloadData description;
+    decompressAlias(error.out(), kDescriptionAlias, &description, nullptr);
+    HeapBlock<uint8_t> owned(description.buffer);
+    if (!error) {
+        journal_.writeFile(error.out(), InstallationJournal::kDescriptionName, description.buffer,
+                           static_cast<size_t>(description.size));
+    }
+    if (!error) actionLog_.create(error.out(), journal_.pathOf(InstallationJournal::kLogName).c_str());
+    const char* failure = error ? kTempLogFailure : nullptr;
+    if (failure == nullptr && backup.create(backupPath.c_str()) != 0) failure = kTempBackupFailure;
+    if (failure == nullptr) {
+        actionLog_.line(error.out(), descriptionPath.c_str());
+        if (!error) actionLog_.line(error.out(), backupPath.c_str());
+        if (error || writeActionLogVariables(actionLog_) != 0) failure = kTempLogFailure;
+    }
+    if (failure == nullptr) return true;
+
+    debugLine("%s", failure);
+    if (error) debugLine("ERROR: %s", chainLine(error.get()).c_str());
+    actionLog_.close();
+    (void)backup.close();
+    // Nothing was changed yet: the journal has nothing to keep.
+    journal_.remove(error.out());
+    return false;
+}
+
+int32_t Wini::runLaterSteps(InstallerUI* ui) {
+    int32_t failed = 0;
+    for (const LaterStep& step : kLaterSteps) {
+        debugLine("%s", step.debugLine);
+        if (ui != nullptr) ui->setStatusText(step.statusText);
+        bool stepFailed = false;
+        switch (step.bit) {
+            case 1:
+                stepFailed = updateEnvironment(actionLog_, ui) != 0;
+                break;
+            case 2:
+                stepFailed = updateIniFiles(actionLog_, ui) != 0;
+                break;
+            case 4:
+                stepFailed = modifyFiles(actionLog_, ui) != 0;
+                break;
+            case 8:
+                stepFailed = createShortcuts(actionLog_, ui);
+                break;
+            case 16:
+                stepFailed = updateFirewall(actionLog_, ui) != 0;
+                break;
+            default:
+                stepFailed = RunFiles(ui, "AdditionalInstall") != 0;
+                break;
+        }
+        if (stepFailed) failed |= step.bit;
+    }
+    return failed;
+}
+
+// The backup goes first: a log placed without it would send the uninstallation to another
+// backup. Only when both stand where the description wants them is the journal removed.
+bool Wini::placeJournal() {
+    using namespace description_paths;
+    char backupPath[kPathSize] = {};
+    if (textAt(description_, kInstallBackupFile) != nullptr) {
+        if (GetInstallBackupFile(backupPath, sizeof backupPath) != 0) {
+            debugLine("ERROR: The path of the backup file cannot be had");
+            return false;
+        }
+        const std::string journalBackup = journal_.pathOf(InstallationJournal::kBackupName);
+        if (!copyFile(journalBackup.c_str(), backupPath)) {
+            debugLine("ERROR: Could not copy the backup to %s", backupPath);
+            return false;
+        }
+    }
+    if (textAt(description_, kInstallLogFile) != nullptr) {
+        char logPath[kPathSize] = {};
+        char descriptionPath[kPathSize] = {};
+        if (GetInstallLogFile(logPath, sizeof logPath) != 0 ||
+            (GetUninstallXmlFile(descriptionPath, sizeof descriptionPath) != 0 &&
+             textAt(description_, kUninstallXmlFile) != nullptr)) {
+            debugLine("ERROR: The path of the action log or of the uninstallation's description cannot be had");
+            return false;
+        }
+        ScopedErrorChain error;
+        journal_.placeLog(error.out(), logPath, descriptionPath, backupPath);
+        if (error) {
+            debugLine("ERROR: Could not write the action log to %s: %s", logPath, chainLine(error.get()).c_str());
+            return false;
+        }
+    }
+    ScopedErrorChain error;
+    journal_.remove(error.out());
+    if (error) debugLine("WARNING: Could not remove the installation journal: %s", chainLine(error.get()).c_str());
+    return true;
+}

@@ -1,0 +1,392 @@
+// The file phase of the installation run, and the writing of one payload entry into a directory
+// (extractAlias).
+//
+// Every change is recorded before it is made: the DIR record before its directories are made,
+// the backup record complete before the file it saves is replaced, the FILE record before the
+// file is written. Each file is written whole or not at all (a replacement beside it, renamed
+// over it), streamed from where the payload holds it, without a wait for the disk per file: the
+// fault to survive is a killed process, and the journal then says what was done.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "host/File.h"
+#include "launcher/payload/Md5.h"
+#include "model/InstallerUI.h"
+#include "operations/BackupFile.h"
+#include "operations/RunningExecutable.h"
+#include "operations/windows/Wini.h"
+#include "support/Memory.h"
+#include "support/errors/ErrorChain.h"
+#include "support/errors/Exceptions.h"
+#include "support/errors/HostError.h"
+#include "support/errors/MessageList.h"
+#include "support/strings/CString.h"
+#include "support/tutils/files/InstallerFileUtils.h"
+#include "support/tutils/files/Paths.h"
+
+namespace {
+
+// An existing file is compared by its digest only below this size; a larger one is different.
+constexpr int64_t kLargestCompared = 0x40000000;
+// Data of this size or more is not written.
+constexpr int64_t kLargestWritten = 0x80000000LL;
+// The sizes below which a file's variables are expanded: those of the installation's records
+// and of extractAlias. They only choose the files; the expanded text is never cut.
+constexpr int32_t kLargestExpanded = 8192;
+constexpr int64_t kLargestExtractExpanded = 0x100000;
+// The blocks in which an existing file is read for its digest.
+constexpr size_t kCompareBlock = 0x10000;
+// The front end's log is flushed at every 32nd file.
+constexpr int32_t kFlushInterval = 32;
+// How long a program that holds a file is waited for.
+constexpr int32_t kProgramWait = 2000;
+// The debug level from which the writing of each file is logged.
+constexpr int32_t kFileDebugLevel = 3;
+
+#ifdef OSTRA_TEST_HOOKS
+Wini::FileSizeSeam fileSizeSeam = nullptr;
+#endif
+
+int64_t checkedSize(int64_t size) {
+#ifdef OSTRA_TEST_HOOKS
+    if (fileSizeSeam != nullptr) return fileSizeSeam(size);
+#endif
+    return size;
+}
+
+// Whether the name is one a program or a script has: such a new file must be runnable.
+bool isProgramName(const char* path) {
+    const size_t length = std::strlen(path);
+    if (length < 4) return false;
+    const char* extension = path + length - 4;
+    for (const char* program : {".exe", ".com", ".bat", ".cmd"}) {
+        if (equalsIgnoringCase(extension, program)) return true;
+    }
+    return false;
+}
+
+enum class Existing { kAbsent, kIdentical, kDifferent };
+
+// What stands at the target: nothing, the payload entry's very content (its size and digest), or
+// anything else. A file that is there but cannot be read is different, so it is never taken for
+// absent and written over as if it were new.
+Existing compareExisting(const char* path, int64_t size, const uint8_t* digest, uint8_t* block) {
+    host::File file;
+    if (block == nullptr) return host::pathExists(path) ? Existing::kDifferent : Existing::kAbsent;
+    const host::Result opened =
+        file.open(path, host::kAccessRead, host::Disposition::OpenExisting, host::kOptionSequentialScan);
+    if (!opened.ok()) {
+        const bool missing = opened.code == host::kErrorFileNotFound || opened.code == host::kErrorPathNotFound;
+        return missing ? Existing::kAbsent : Existing::kDifferent;
+    }
+    int64_t present = 0;
+    if (!file.size(present).ok() || present != size || present >= kLargestCompared) return Existing::kDifferent;
+    Md5 md5;
+    int64_t read = 0;
+    for (;;) {
+        size_t got = 0;
+        if (!file.read(block, kCompareBlock, got).ok()) return Existing::kDifferent;
+        if (got == 0) break;
+        md5.update(block, got);
+        read += static_cast<int64_t>(got);
+    }
+    uint8_t found[kMd5DigestSize];
+    md5.finish(found);
+    return read == size && std::memcmp(found, digest, kMd5DigestSize) == 0 ? Existing::kIdentical
+                                                                           : Existing::kDifferent;
+}
+
+}  // namespace
+
+#ifdef OSTRA_TEST_HOOKS
+void Wini::setFileSizeSeam(FileSizeSeam seam) { fileSizeSeam = seam; }
+#endif
+
+// One run of the file phase over every file record.
+class FilePhase {
+public:
+    FilePhase(Wini& wini, BackupFile& backup, InstallerUI* ui) : wini_(wini), backup_(backup), ui_(ui) {}
+
+    // The error flag: whether any file failed.
+    bool run() {
+        compareBlock_ = allocateHeapBlock<uint8_t>(kCompareBlock);
+        const int32_t n = wini_.files_.count();
+        for (int32_t i = 0; i < n; ++i) installFile(i, n);
+        return error_;
+    }
+
+private:
+    // The record's destination directory (with one final separator) and path; false, with the
+    // record ended, when it is not installed here or its path does not fit whole.
+    bool placeOf(const InstallFileDesc& file, std::string& directory, std::string& path);
+    // The DIR record and the directories; false when the record could not be written.
+    bool makeDirectories(const std::string& directory);
+    void installFile(int32_t i, int32_t n);
+    // Writes the data over the target, whole or not at all; true when it was written.
+    bool writeFile(const InstallFileDesc& file, const char* path, const uint8_t* data, int64_t size, bool existed);
+    void appendLog(const char* text, int32_t i) {
+        if (ui_ != nullptr) ui_->appendLog(text, i % kFlushInterval == kFlushInterval - 1);
+    }
+    void pumpEvents() {
+        if (ui_ != nullptr) ui_->pumpEvents();
+    }
+    void logFailure(const char* what, const ErrorChain* error) {
+        wini_.debugLine("ERROR: %s: %s", what, Wini::chainLine(error).c_str());
+    }
+
+    Wini& wini_;
+    BackupFile& backup_;
+    InstallerUI* ui_;
+    bool error_ = false;
+    // The directory the last file went to, once it was there: the files of one directory look
+    // for it once.
+    std::string madeDirectory_;
+    InflateBuffer scratch_;
+    FileView view_;
+    std::string expanded_;
+    HeapBlock<uint8_t> compareBlock_;
+};
+
+bool Wini::installFiles(BackupFile& backup, InstallerUI* ui) { return FilePhase(*this, backup, ui).run(); }
+
+bool FilePhase::placeOf(const InstallFileDesc& file, std::string& directory, std::string& path) {
+    if (file.dest[0] == '\0') return false;
+    if (file.condition[0] != '\0' && wini_.EvaluateCondition(file.condition) == 0) return false;
+    if (file.fileSet >= 0 && file.fileSet < wini_.fileSets_.count()) {
+        const char* setCondition = wini_.fileSets_[file.fileSet].condition;
+        if (setCondition[0] != '\0' && wini_.EvaluateCondition(setCondition) == 0) return false;
+    }
+    char expanded[Installer::kPathSize];
+    // A destination cut to fit would be another directory: the record ends.
+    if (wini_.ExpandString(file.dest, expanded, sizeof expanded, 0) > static_cast<int32_t>(sizeof expanded)) {
+        wini_.debugLine("ERROR: Expanding full destination of a file: %s (alias: %s)", file.dest, file.alias);
+        error_ = true;
+        return false;
+    }
+    std::string joined = std::string(expanded) + "\\";
+    (void)collapseDoubleSeparators(&joined[0]);
+    directory.assign(joined.c_str());
+    joined = directory + file.fileName;
+    (void)collapseDoubleSeparators(&joined[0]);
+    path.assign(joined.c_str());
+    if (path.size() > static_cast<size_t>(InstallerFileUtils::kMaxPathCharacters)) {
+        wini_.debugLine("ERROR: Expanding full destination of a file: %s (alias: %s)", file.dest, file.alias);
+        error_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool FilePhase::makeDirectories(const std::string& directory) {
+    if (directory == madeDirectory_) return true;
+    const int32_t missing = InstallerFileUtils::countMissingParentDirectories(directory.c_str());
+    if (missing > 0) {
+        char levels[16];
+        (void)formatToBuffer(levels, sizeof levels, "%d", missing);
+        ScopedErrorChain error;
+        int64_t start = 0;
+        wini_.actionLog_.record(error.out(), ActionLog::kDirectory, {levels, directory.c_str()}, &start);
+        if (error) {
+            logFailure("Writing the action log", error.get());
+            return false;
+        }
+        int32_t made = 0;
+        if (InstallerFileUtils::createParentDirectories(directory.c_str(), &made) != 0) error_ = true;
+        // The record names only directories the installation made.
+        if (made == 0) wini_.actionLog_.takeBack(error.out(), start);
+        if (error) logFailure("Writing the action log", error.get());
+        if (made < missing) return true;
+    }
+    madeDirectory_ = directory;
+    return true;
+}
+
+void FilePhase::installFile(int32_t i, int32_t n) {
+    const InstallFileDesc& file = wini_.files_[i];
+    std::string directory;
+    std::string path;
+    if (!placeOf(file, directory, path)) return;
+    bool failed = !makeDirectories(directory);
+    if (ui_ != nullptr) ui_->setStatusText(path.c_str());
+
+    ScopedErrorChain error;
+    wini_.payload_.viewFile(error.out(), file.alias, &view_, &scratch_);
+    if (error) {
+        // A positive code: an empty entry or an empty alias, which is never created.
+        const std::string text = Wini::chainLine(error.get());
+        if (error.code() > 0) {
+            wini_.debugLine("WARNING: Skipping 0-size file (alias: %s, full-error: %s)", file.alias, text.c_str());
+        } else if (!file.okIfMissing) {
+            wini_.debugLine("ERROR: File missing from the compressed cabinet! (alias: %s, error: %s)", file.alias,
+                            text.c_str());
+            error_ = true;
+        }
+        return;
+    }
+    const uint8_t* data = view_.data;
+    int64_t size = view_.size;
+    // The variables are expanded first, so that the backup's checksum is that of the bytes written.
+    if (file.expandVarsInFile && file.size < kLargestExpanded) {
+        const std::string text(reinterpret_cast<const char*>(data),
+                               static_cast<size_t>(std::min<int64_t>(size, std::max(file.size, 0))));
+        const int32_t needed = wini_.ExpandString(text.c_str(), nullptr, 0, 0);
+        expanded_.assign(static_cast<size_t>(std::max(needed, 1)), '\0');
+        if (needed > 0) (void)wini_.ExpandString(text.c_str(), &expanded_[0], needed, 0);
+        expanded_.resize(std::strlen(expanded_.c_str()));
+        data = reinterpret_cast<const uint8_t*>(expanded_.data());
+        size = static_cast<int64_t>(expanded_.size());
+    }
+    // Checked before anything is written: too large a file leaves the target as it is.
+    const int64_t checked = checkedSize(size);
+    if (!failed && checked >= kLargestWritten) {
+        wini_.debugLine("ERROR: File too big to be installed (size %lld).", static_cast<long long>(checked));
+        failed = true;
+    }
+
+    const Existing existing = compareExisting(path.c_str(), view_.size, view_.entry.header.digest, compareBlock_.get());
+    bool backedUp = false;
+    if (!failed && existing == Existing::kDifferent && file.backupExisting) {
+        const uint32_t checksum = BackupCheckSum::of(data, static_cast<size_t>(size));
+        pumpEvents();
+        backup_.addFile(error.out(), path.c_str(), InstallerFileUtils::kMaxPathCharacters, checksum, true);
+        String text;
+        if (error) {
+            char line[MessageList::kEntrySize];
+            (void)formatToBuffer(line, sizeof line, "FAILED to back up %s: %s", path.c_str(),
+                                 Wini::chainLine(error.get()).c_str());
+            text.assign(line);
+            if (wini_.messageList_ != nullptr) (void)wini_.messageList_->add(line);
+            // The original is kept: a file that could not be saved is not written over.
+            failed = true;
+        } else {
+            text = concatStrings("Back up ", path.c_str());
+            backedUp = true;
+        }
+        appendLog(text.c_str(), i);
+    }
+    // OVER keeps the target at the uninstallation: it was there before, and its backup (when it
+    // had to be replaced) brings it back. CREATE removes it.
+    const bool over = existing == Existing::kIdentical || backedUp;
+    int64_t fileLine = -1;
+    if (!failed && (file.log & InstallFileDesc::kLogUninstall) != 0) {
+        wini_.actionLog_.record(error.out(), ActionLog::kFile, {over ? "OVER" : "CREATE", path.c_str()}, &fileLine);
+        if (error) {
+            logFailure("Writing the action log", error.get());
+            failed = true;
+            fileLine = -1;
+        }
+    }
+    if (!failed && (file.log & InstallFileDesc::kLogCleanup) != 0) (void)wini_.cleanupLog_.addFile(path.c_str());
+    pumpEvents();
+    if (!failed && existing != Existing::kIdentical) {
+        failed = !writeFile(file, path.c_str(), data, size, existing != Existing::kAbsent);
+        // A file that was there and is still the one it was must not be removed as this
+        // installation's own.
+        if (failed && fileLine >= 0 && !over && existing != Existing::kAbsent) {
+            wini_.actionLog_.takeBack(error.out(), fileLine);
+            if (error) logFailure("Writing the action log", error.get());
+        }
+    }
+
+    if (failed) {
+        error_ = true;
+    } else {
+        wini_.afterFileInstalled(path.c_str(), file);
+    }
+    if (ui_ != nullptr) {
+        const float done = static_cast<float>(i) / static_cast<float>(n);
+        ui_->setProgress(static_cast<int32_t>(std::ceil(done * 100.0f)));
+    }
+    std::string text = failed ? "FAILED to " : "";
+    text += existing == Existing::kDifferent ? "Overwrite " : "Create ";
+    text += path;
+    if (failed && wini_.messageList_ != nullptr) (void)wini_.messageList_->add(text.c_str());
+    appendLog(text.c_str(), i);
+}
+
+bool FilePhase::writeFile(const InstallFileDesc& file, const char* path, const uint8_t* data, int64_t size,
+                          bool existed) {
+    host::FileReplacement first;
+    host::FileReplacement retry;
+    host::FileReplacement* out = &first;
+    host::Result r = first.begin(path, host::kReplaceUnflushed);
+    if (!r.ok() && existed && waitForRunningExecutable(wini_, ui_, path, kProgramWait)) {
+        out = &retry;
+        r = retry.begin(path, host::kReplaceUnflushed);
+    }
+    const bool logged = wini_.debugLevel_ >= kFileDebugLevel;
+    ScopedErrorChain error;
+    if (!r.ok()) makeHostError(error.out(), "Wini::install", r);
+    if (logged) {
+        wini_.debugLine("+ Creating file \"%s\" (size = %lld, iores = %s)", path, static_cast<long long>(size),
+                        Wini::chainLine(error.get()).c_str());
+    }
+    if (!r.ok()) return false;
+    if (size > 0) r = out->write(data, static_cast<size_t>(size));
+    if (r.ok()) r = out->commit();
+    // A new program gets its mode once it has its name; a replaced file keeps its own.
+    if (r.ok() && !out->replacesExisting() && (file.executable || isProgramName(path))) r = host::makeExecutable(path);
+    if (r.ok()) return true;
+    if (logged) {
+        makeHostError(error.out(), "Wini::install", r);
+        wini_.debugLine("- ERROR: Writing file failed (iores = %s)", Wini::chainLine(error.get()).c_str());
+    }
+    return false;
+}
+
+void Wini::extractAlias(String& out, const char* alias, const char* directory, bool expand, bool strip, int32_t) {
+    if (alias == nullptr || alias[0] == '\0' || directory == nullptr || directory[0] == '\0') {
+        throw InstallerError("ERROR: Alias and/or destingation are not specified!");
+    }
+    ScopedErrorChain error;
+    int64_t size = 0;
+    uint8_t* bytes = nullptr;
+    FileEntry entry{};
+    payload_.decompressFile(error.out(), alias, &size, &bytes, &entry);
+    HeapBlock<uint8_t> data(bytes);
+    if (error) {
+        throw InstallerError("ERROR: Could not decompress alias: %s (%s)", alias, chainLine(error.get()).c_str());
+    }
+    if (!isDirectory(directory)) throw InstallerError("ERROR: Destination directory does NOT exist (%s)!", directory);
+    char path[kPathSize];
+    (void)copyBounded(path, directory, sizeof path);
+    // A path cut to fit would be another file's.
+    if (std::strlen(directory) >= sizeof path || !appendPathComponent(path, entry.header.sourceName, sizeof path)) {
+        throw InstallerError("ERROR: Could not create file (%s)!", path);
+    }
+    std::string expanded;
+    const char* written = reinterpret_cast<const char*>(data.get());
+    if (expand && size < kLargestExtractExpanded) {
+        const int32_t needed = ExpandString(written, nullptr, 0, 0);
+        expanded.assign(static_cast<size_t>(std::max(needed, 1)), '\0');
+        if (needed > 0) (void)ExpandString(written, &expanded[0], needed, 0);
+        expanded.resize(std::strlen(expanded.c_str()));
+        written = expanded.data();
+        size = static_cast<int64_t>(expanded.size());
+    }
+    if (strip) (void)InstallerFileUtils::removeExtension(path);
+    if (checkedSize(size) >= kLargestWritten) throw InstallerError("ERROR: Could not create file (%s)!", path);
+
+    // The directory may be one that others can write to: a link planted at the name is removed,
+    // never written through.
+    PFileStream file;
+    file.Create(error.out(), path, PFileStream::kPrivate);
+    if (error) throw InstallerError("ERROR: Could not create file (%s)!", path);
+    int32_t count = 0;
+    if (size > 0) file.Write(error.out(), written, static_cast<int32_t>(size), &count);
+    ScopedErrorChain closing;
+    file.Close(closing.out());
+    if (!error && closing) closing.handTo(error.out());
+    if (!error && isProgramName(path)) {
+        const host::Result r = host::makeExecutable(path);
+        if (!r.ok()) makeHostError(error.out(), "Wini::extractAlias", r);
+    }
+    if (error) {
+        // The file is this call's own: a part of it is of no use to anyone.
+        (void)host::deleteFile(path);
+        throw InstallerError("ERROR: Could not create file (%s)!", path);
+    }
+    out.assign(path);
+}

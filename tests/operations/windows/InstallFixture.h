@@ -1,0 +1,90 @@
+// An installation as the tests run it: a payload packed from a description and product files, a
+// real back end loaded from it as the start-up sequence loads one, a throwaway machine root to
+// install into, a recording front end and the debug log in memory; and readers of what the run
+// leaves (the action log's records, the backup's records).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/Packer.h"
+#include "common/ScopedMachineRoot.h"
+#include "operations/windows/Wini.h"
+
+#include "model_common/CapturedLog.h"
+#include "model_common/RecordingUI.h"
+
+namespace ostra_test {
+
+// The back end with the paths each installed file was reported with.
+class InstallingWini : public Wini {
+public:
+    using Wini::Wini;
+    using Installer::cleanupLog_;
+    using Installer::files_;
+    using Installer::legacyUninstalled_;
+
+    void afterFileInstalled(const char* path, const InstallFileDesc& file) override {
+        installed.push_back(path);
+        Wini::afterFileInstalled(path, file);
+    }
+
+    std::vector<std::string> installed;
+};
+
+// One product file of the payload: its alias and content, or (with duplicateOf) a duplicate
+// entry that stands for another alias's content.
+struct ProductFile {
+    std::string alias;
+    std::string content;
+    std::string duplicateOf;
+};
+
+// One record of a backup file.
+struct BackupRecord {
+    std::string name;
+    uint32_t checksum = 0;
+    std::string contents;
+};
+
+class InstallFixture : public ::testing::Test {
+protected:
+    // The elements of the description every test shares: the product, the uninstallation's
+    // paths in C:\App, InstallError as a control variable, and APP = C:\App.
+    static std::string description(const std::string& fileSets, const std::string& more = "");
+
+    // Packs the description with the files and loads a back end from the payload (debug level
+    // 3); false, with the failure added, when that cannot be done.
+    bool load(const std::string& xml, const std::vector<ProductFile>& files, bool solid = false);
+
+    // The native path of a path below C:\ (either separator).
+    std::string native(std::string underC) const {
+        for (char& c : underC) c = c == '\\' ? '/' : c;
+        return root_.path() + "/drive_c/" + underC;
+    }
+    // The contents of a file below C:\, or "<missing>".
+    std::string contents(const std::string& underC) const;
+    // The records of an action log below C:\ (the lines after its variables block), or of the
+    // native file at the path with nativePath; its first two lines into header when given.
+    std::vector<std::string> records(const std::string& underC, std::vector<std::string>* header = nullptr,
+                                     bool nativePath = false) const;
+    // The records of a backup file below C:\ (or native), or nothing with a failure when it is
+    // not well-formed up to its closing record.
+    std::vector<BackupRecord> backupRecords(const std::string& path, bool nativePath = false) const;
+    // The texts the front end got through appendLog, without the null ones.
+    std::vector<std::string> shownTexts() const;
+    std::vector<std::string> messages() const;
+
+    ScopedMachineRoot root_;
+    PackerWorkspace workspace_;
+    CapturedLog log_;
+    RecordingUI ui_;
+    std::unique_ptr<InstallingWini> wini_;
+};
+
+}  // namespace ostra_test

@@ -1,0 +1,221 @@
+// The file phase of the installation run: what each file record leaves on the disk, in the action
+// log, in the backup and in the front end, and where its directories and modes come from.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/ScopedMachineRoot.h"
+#include "operations/BackupFile.h"
+#include "operations/windows/InstallFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ostra_test::BackupRecord;
+using ostra_test::InstallFixture;
+using ostra_test::ProductFile;
+
+// The sizes the limit of 2 GiB is checked against: the data of 77 bytes stands for one of 2 GiB,
+// that of 78 bytes for the largest that is written.
+int64_t bigSizes(int64_t size) {
+    if (size == 77) return 0x80000000LL;
+    if (size == 78) return 0x7FFFFFFF;
+    return size;
+}
+
+class SizeSeam {
+public:
+    SizeSeam() { Wini::setFileSizeSeam(bigSizes); }
+    ~SizeSeam() { Wini::setFileSizeSeam(nullptr); }
+};
+
+class WiniInstallFiles : public InstallFixture {};
+
+// A directory path of exactly 1559 characters with its file name: as long as a path may be, and
+// one character longer than a backup record can name.
+std::string longestDirectory() {
+    std::string directory = "C:\\App";
+    for (int i = 0; i < 7; ++i) directory += "\\" + std::string(i < 6 ? 220 : 217, char('a' + i));
+    return directory;
+}
+
+TEST_F(WiniInstallFiles, EachRecordLeavesItsFileItsLinesAndItsBackupAsItsCaseWants) {
+    const std::string big(1000, 'b');
+    const std::string longDirectory = longestDirectory();
+    const std::string longPath = longDirectory + "\\long.txt";
+    ASSERT_EQ(longPath.size(), 1559u);
+    const std::string expandedConf = "dir=C:\\App\n" + [&] {
+        std::string all;
+        for (int i = 0; i < 10; ++i) all += big;
+        return all;
+    }();
+    struct Row {
+        const char* what;
+        std::string fn;        // the FN element
+        std::string path;      // the target below C:\ (native spelling)
+        const char* existing;  // null: absent
+        fs::perms existingMode;
+        std::string after;     // the target's contents after the run
+        std::string fileLine;  // empty: none
+        std::vector<std::string> texts;
+        bool installed;
+        fs::perms mode;
+    };
+    const fs::perms none = fs::perms::none;
+    const std::vector<Row> rows = {
+        {"absent", "<FN Dest='[APP]' Alias='new'>new.txt</FN>", "App/new.txt", nullptr, none, "new contents",
+         "FILE\tCREATE\tC:\\App\\new.txt", {"Create C:\\App\\new.txt"}, true, fs::perms(0644)},
+        {"identical", "<FN Dest='[APP]' Alias='same' BackupExisting=''>same.txt</FN>", "App/same.txt",
+         "same contents", none, "same contents", "FILE\tOVER\tC:\\App\\same.txt", {"Create C:\\App\\same.txt"}, true,
+         none},
+        {"different", "<FN Dest='[APP]' Alias='other'>other.txt</FN>", "App/other.txt", "old other", none, "new other",
+         "FILE\tCREATE\tC:\\App\\other.txt", {"Overwrite C:\\App\\other.txt"}, true, none},
+        {"different, backed up", "<FN Dest='[APP]' Alias='kept' BackupExisting='false'>kept.txt</FN>", "App/kept.txt",
+         "old kept", none, "new kept", "FILE\tOVER\tC:\\App\\kept.txt",
+         {"Back up C:\\App\\kept.txt", "Overwrite C:\\App\\kept.txt"}, true, none},
+        {"a backup that fails", "<FN Dest='" + longDirectory + "' Alias='long' BackupExisting=''>long.txt</FN>",
+         longPath.substr(3), "the user's own", none, "the user's own", "",
+         // The text of a message is cut to 1559 characters, the path with it.
+         {("FAILED to back up " + longPath).substr(0, 1559), "FAILED to Overwrite " + longPath},
+         false, none},
+        {"expanded", "<FN Dest='[APP]' Alias='conf' ExpandVarsInFile='0' BackupExisting=''>conf.ini</FN>",
+         "App/conf.ini", "old conf", none, expandedConf, "FILE\tOVER\tC:\\App\\conf.ini",
+         {"Back up C:\\App\\conf.ini", "Overwrite C:\\App\\conf.ini"}, true, none},
+        {"empty entry", "<FN Dest='[APP]' Alias='empty'>empty.txt</FN>", "App/empty.txt", nullptr, none, "<missing>",
+         "", {}, false, none},
+        {"duplicate entry", "<FN Dest='[APP]' Alias='dup'>dup.txt</FN>", "App/dup.txt", nullptr, none, "new contents",
+         "FILE\tCREATE\tC:\\App\\dup.txt", {"Create C:\\App\\dup.txt"}, true, none},
+        {"missing alias", "<FN Dest='[APP]' Alias='nowhere'>gone.txt</FN>", "App/gone.txt", nullptr, none,
+         "<missing>", "", {}, false, none},
+        {"missing alias, ok", "<FN Dest='[APP]' Alias='nowhere' OkIfMissing='no'>gone-ok.txt</FN>",
+         "App/gone-ok.txt", nullptr, none, "<missing>", "", {}, false, none},
+        {"Log None", "<FN Dest='[APP]' Alias='none' Log='None'>none.txt</FN>", "App/none.txt", nullptr, none, "none",
+         "", {"Create C:\\App\\none.txt"}, true, none},
+        {"Log Cleanup", "<FN Dest='[APP]' Alias='cleanup' Log='cleanup'>cleanup.txt</FN>", "App/cleanup.txt", nullptr,
+         none, "cleanup", "", {"Create C:\\App\\cleanup.txt"}, true, none},
+        {"a failed create", "<FN Dest='[APP]\\blocker.txt\\sub' Alias='blocked'>blocked.txt</FN>",
+         "App/blocker.txt/sub/blocked.txt", nullptr, none, "<missing>",
+         "FILE\tCREATE\tC:\\App\\blocker.txt\\sub\\blocked.txt", {"FAILED to Create C:\\App\\blocker.txt\\sub\\blocked.txt"},
+         false, none},
+        {"a failed overwrite", "<FN Dest='[APP]' Alias='ro'>ro.txt</FN>", "App/ro.txt", "old ro", fs::perms(0444),
+         "old ro", "", {"FAILED to Overwrite C:\\App\\ro.txt"}, false, none},
+        {"2 GiB", "<FN Dest='[APP]' Alias='huge'>huge.bin</FN>", "App/huge.bin", nullptr, none, "<missing>", "",
+         {"FAILED to Create C:\\App\\huge.bin"}, false, none},
+        {"2 GiB less a byte", "<FN Dest='[APP]' Alias='largest'>largest.bin</FN>", "App/largest.bin", nullptr, none,
+         std::string(78, 'l'), "FILE\tCREATE\tC:\\App\\largest.bin", {"Create C:\\App\\largest.bin"}, true, none},
+        {"a destination past 1560 bytes", "<FN Dest='[LONG]\\[LONG]' Alias='new'>far.txt</FN>", "App/far.txt", nullptr,
+         none, "<missing>", "", {}, false, none},
+        {"a new program", "<FN Dest='[APP]' Alias='tool'>Tool.EXE</FN>", "App/Tool.EXE", nullptr, none, "tool",
+         "FILE\tCREATE\tC:\\App\\Tool.EXE", {"Create C:\\App\\Tool.EXE"}, true, fs::perms(0755)},
+        {"an executable", "<FN Dest='[APP]' Alias='script' Executable=''>run.sh</FN>", "App/run.sh", nullptr, none,
+         "script", "FILE\tCREATE\tC:\\App\\run.sh", {"Create C:\\App\\run.sh"}, true, fs::perms(0755)},
+        {"a replaced program", "<FN Dest='[APP]' Alias='replaced'>replaced.exe</FN>", "App/replaced.exe", "old exe",
+         fs::perms(0600), "new exe", "FILE\tCREATE\tC:\\App\\replaced.exe", {"Overwrite C:\\App\\replaced.exe"}, true,
+         fs::perms(0600)},
+    };
+    std::string sets;
+    for (const Row& row : rows) sets += "<FileSet Name='" + std::string(row.what) + "'>" + row.fn + "</FileSet>";
+    const std::vector<ProductFile> files = {
+        {"new", "new contents", ""},    {"same", "same contents", ""},
+        {"other", "new other", ""},     {"kept", "new kept", ""},
+        {"long", "new long", ""},       {"conf", "dir=[APP]\n[BIG][BIG][BIG][BIG][BIG][BIG][BIG][BIG][BIG][BIG]", ""},
+        {"empty", "", ""},              {"dup", "", "new"},
+        {"none", "none", ""},           {"cleanup", "cleanup", ""},
+        {"blocked", "blocked", ""},     {"ro", "new ro", ""},
+        {"huge", std::string(77, 'h'), ""}, {"largest", std::string(78, 'l'), ""},
+        {"tool", "tool", ""},           {"script", "script", ""},
+        {"replaced", "new exe", ""},
+    };
+    ASSERT_TRUE(load(description(sets), files));
+    ASSERT_EQ(wini_->SetVariable("BIG", big.c_str()), 0);
+    ASSERT_EQ(wini_->SetVariable("LONG", std::string(800, 'L').c_str()), 0);
+
+    fs::create_directories(native(longDirectory.substr(3)));
+    ostra_test::writeNativeFile(native("App/blocker.txt"), "in the way");
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    for (const Row& row : rows) {
+        if (row.existing == nullptr) continue;
+        ostra_test::writeNativeFile(native(row.path), row.existing);
+        fs::last_write_time(native(row.path), old);
+        if (row.existingMode != none) fs::permissions(native(row.path), row.existingMode);
+    }
+
+    SizeSeam seam;
+    EXPECT_EQ(wini_->install(&ui_), -1);
+
+    std::vector<std::string> fileLines, texts;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(contents(row.path), row.after);
+        if (row.mode != none) {
+            EXPECT_EQ(fs::status(native(row.path)).permissions() & fs::perms::all, row.mode);
+        }
+        if (!row.fileLine.empty()) fileLines.push_back(row.fileLine);
+        texts.insert(texts.end(), row.texts.begin(), row.texts.end());
+    }
+    // An identical target is not written at all.
+    EXPECT_EQ(fs::last_write_time(native("App/same.txt")), old);
+    // No DIR line: the directories that could not be made are not named.
+    EXPECT_EQ(records("App/install.log"), fileLines);
+    const std::vector<std::string> shown = shownTexts();
+    ASSERT_GE(shown.size(), texts.size());
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(texts.size())),
+              texts);
+
+    // The backup holds what was replaced, with the checksum of what replaced it, so that the
+    // uninstallation knows the installed file from a user's change.
+    const std::vector<BackupRecord> saved = backupRecords("App/install.bak");
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].name, "C:\\App\\kept.txt");
+    EXPECT_EQ(saved[0].contents, "old kept");
+    EXPECT_EQ(saved[0].checksum, BackupCheckSum::of("new kept", 8));
+    EXPECT_EQ(saved[1].name, "C:\\App\\conf.ini");
+    EXPECT_EQ(saved[1].contents, "old conf");
+    EXPECT_EQ(saved[1].checksum, BackupFile::fileCheckSum(native("App/conf.ini").c_str()));
+
+    std::vector<std::string> expectedInstalled;
+    for (const Row& row : rows) {
+        if (!row.installed) continue;
+        std::string path = "C:\\" + row.path;
+        for (char& c : path) c = c == '/' ? '\\' : c;
+        expectedInstalled.push_back(path);
+    }
+    EXPECT_EQ(wini_->installed, expectedInstalled);
+    const GrowableArray<String>& cleanup = wini_->cleanupLog_.getList(CleanupLog::kFile);
+    ASSERT_EQ(cleanup.count(), 1);
+    EXPECT_STREQ(cleanup[0].c_str(), "C:\\App\\cleanup.txt");
+
+    // Every failure is listed for the user; the warnings and errors without a text go to the
+    // debug log.
+    const std::vector<std::string> listed = messages();
+    ASSERT_GE(listed.size(), 6u);
+    EXPECT_EQ(listed[0], ("FAILED to back up " + longPath).substr(0, 1559));
+    EXPECT_EQ(listed[1], ("FAILED to Overwrite " + longPath).substr(0, 1559));
+    EXPECT_EQ(std::vector<std::string>(listed.begin() + 2, listed.begin() + 5),
+              (std::vector<std::string>{"FAILED to Create C:\\App\\blocker.txt\\sub\\blocked.txt",
+                                        "FAILED to Overwrite C:\\App\\ro.txt", "FAILED to Create C:\\App\\huge.bin"}));
+    const std::vector<std::string> lines = log_.lines();
+    for (const std::string& line : {
+             std::string("WARNING: Skipping 0-size file (alias: empty, full-error: [DecompressManager::decompressFile] "
+                         "Decompressed file is empty. (size: 0))"),
+             std::string("ERROR: File missing from the compressed cabinet! (alias: nowhere, error: "
+                         "[DecompressManager::decompressFile] Could not find requested alias in compressed binary "
+                         "(nowhere)!)"),
+             std::string("ERROR: File too big to be installed (size 2147483648)."),
+             std::string("ERROR: Expanding full destination of a file: [LONG]\\[LONG] (alias: new)"),
+             std::string("+ Creating file \"C:\\App\\new.txt\" (size = 12, iores = No error)"),
+         }) {
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
+    }
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("ERROR: File missing from", 0) == 0; }),
+              1)
+        << "OkIfMissing is silent";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Main installation complete, error=1"), 1);
+}
+
+}  // namespace
