@@ -41,6 +41,22 @@ Result checkPathName(std::string_view enginePath);
 // Empty for a path that holds a zero byte, which names nothing.
 std::string nativePath(std::string_view enginePath);
 
+// For work that makes many entries in few directories (an installation's files): while a scope
+// lives, the case-insensitive lookup of a component that does not exist as spelled reads its
+// directory once, and keeps the listing for every later lookup there, instead of reading the
+// directory each time (which costs a time that grows with the directory). A name that a lookup
+// found missing is taken to be made as spelled, so that a later lookup in other case finds it;
+// a name the listing holds that is gone since has the directory read anew. What another process
+// adds meanwhile in other case than asked is not seen. Scopes may nest and overlap across
+// threads; the listings go when the last one ends.
+class CaseLookupScope {
+public:
+    CaseLookupScope();
+    ~CaseLookupScope();
+    CaseLookupScope(const CaseLookupScope&) = delete;
+    CaseLookupScope& operator=(const CaseLookupScope&) = delete;
+};
+
 // The same mapping without touching the file system (no case-insensitive lookup).
 std::string lexicalNativePath(std::string_view enginePath);
 

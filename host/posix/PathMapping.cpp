@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -131,9 +133,15 @@ SplitPath splitEnginePath(std::string_view path) {
     return out;
 }
 
+std::string lowerAsciiCopy(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) c = lowerAscii(c);
+    return lower;
+}
+
 // Finds the entry of dir whose name equals name without regard to case; the smallest in
 // byte order when several do, so the choice does not depend on the directory's order.
-bool findNoCase(const std::string& dir, std::string_view name, std::string& found) {
+bool listNoCase(const std::string& dir, std::string_view name, std::string& found) {
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return false;
     bool any = false;
@@ -146,6 +154,68 @@ bool findNoCase(const std::string& dir, std::string_view name, std::string& foun
     }
     ::closedir(d);
     return any;
+}
+
+// The listings of the directories that the lookups of a CaseLookupScope have asked: each name
+// in lower case and the entry it finds (the smallest in byte order, as listNoCase chooses), or
+// the spelling in which a lookup found it missing, which its caller is about to make.
+struct LookupCache {
+    struct Entry {
+        std::string name;
+        bool listed = false;
+    };
+    using Names = std::unordered_map<std::string, Entry>;
+    std::mutex mutex;
+    int32_t scopes = 0;
+    std::unordered_map<std::string, Names> directories;
+
+    static LookupCache& instance() {
+        static LookupCache* state = new LookupCache;
+        return *state;
+    }
+
+    static Names listing(const std::string& dir) {
+        Names names;
+        DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+        if (!d) return names;
+        while (struct dirent* e = ::readdir(d)) {
+            std::string_view n(e->d_name);
+            if (n == "." || n == "..") continue;
+            auto [at, added] = names.emplace(lowerAsciiCopy(n), Entry{std::string(n), true});
+            if (!added && n < at->second.name) at->second.name.assign(n);
+        }
+        ::closedir(d);
+        return names;
+    }
+};
+
+bool findNoCase(const std::string& dir, std::string_view name, std::string& found) {
+    LookupCache& cache = LookupCache::instance();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    if (cache.scopes == 0) return listNoCase(dir, name, found);
+    auto listed = cache.directories.find(dir);
+    if (listed == cache.directories.end()) listed = cache.directories.emplace(dir, LookupCache::listing(dir)).first;
+    const std::string lower = lowerAsciiCopy(name);
+    auto entry = listed->second.find(lower);
+    if (entry != listed->second.end()) {
+        if (exists(joinPlain(dir, {std::string_view(entry->second.name)}))) {
+            found = entry->second.name;
+            return true;
+        }
+        // Asked again as it was found missing: still to be made.
+        if (!entry->second.listed && entry->second.name == name) return false;
+        // Gone since, or perhaps made in another spelling: the directory is read anew.
+        listed->second = LookupCache::listing(dir);
+        entry = listed->second.find(lower);
+        if (entry != listed->second.end()) {
+            found = entry->second.name;
+            return true;
+        }
+    }
+    // A name that is missing is what its caller is about to make as spelled: a later lookup in
+    // other case finds it there.
+    listed->second[lower] = LookupCache::Entry{std::string(name), false};
+    return false;
 }
 
 // Applies the case-insensitive lookup to each component below base whose exact spelling
@@ -175,6 +245,18 @@ std::string foldCase(const std::string& base, const std::vector<std::string_view
 }
 
 }  // namespace
+
+CaseLookupScope::CaseLookupScope() {
+    LookupCache& cache = LookupCache::instance();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    ++cache.scopes;
+}
+
+CaseLookupScope::~CaseLookupScope() {
+    LookupCache& cache = LookupCache::instance();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    if (--cache.scopes == 0) cache.directories.clear();
+}
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

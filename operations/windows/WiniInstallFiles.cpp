@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/File.h"
+#include "host/PathMapping.h"
 #include "launcher/payload/Md5.h"
 #include "model/InstallerUI.h"
 #include "operations/BackupFile.h"
@@ -111,6 +112,8 @@ public:
 
     // The error flag: whether any file failed.
     bool run() {
+        // The files of a directory are looked up by one reading of it, not one each.
+        host::CaseLookupScope lookups;
         compareBlock_ = allocateHeapBlock<uint8_t>(kCompareBlock);
         const int32_t n = wini_.files_.count();
         for (int32_t i = 0; i < n; ++i) installFile(i, n);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,41 @@ TEST(PathMapping, FindsExistingComponentsWithoutRegardToCase) {
     EXPECT_EQ(host::nativePath("C:\\Program Files\\ostra\\other"), r + "/drive_c/Program Files/ostra/other");
     // With two candidates the choice is the smallest name, whatever the directory order.
     EXPECT_EQ(host::nativePath("C:\\Program Files\\OSTRA"), r + "/drive_c/Program Files/Ostra");
+}
+
+// Within a lookup scope the answers are those of a lookup without one: a name in other case, a
+// name missing, a name made after it was found missing, a name gone since the directory was read.
+TEST(PathMapping, ALookupScopeAnswersAsEveryLookupWouldForWhatThisProcessDoes) {
+    ScopedMachineRoot root;
+    const std::string app = root.path() + "/drive_c/App";
+    ostra_test::writeNativeFile(app + "/Readme.TXT", "x");
+    ostra_test::writeNativeFile(app + "/b.txt", "x");
+    ostra_test::writeNativeFile(app + "/B.txt", "x");
+    for (int nested = 0; nested < 2; ++nested) {
+        SCOPED_TRACE(nested);
+        host::CaseLookupScope scope;
+        std::optional<host::CaseLookupScope> inner;
+        if (nested == 1) inner.emplace();
+        EXPECT_EQ(host::nativePath("C:\\app\\README.txt"), app + "/Readme.TXT");
+        EXPECT_EQ(host::nativePath("C:\\app\\B.TXT"), app + "/B.txt") << "the smallest of two";
+        EXPECT_EQ(host::nativePath("C:\\app\\New.txt"), app + "/New.txt");
+        // Made as the missing lookup spelled it: found in other case.
+        ASSERT_TRUE(host::replaceFileContents("C:\\App\\New.txt", "new").ok());
+        EXPECT_EQ(host::nativePath("C:\\APP\\NEW.TXT"), app + "/New.txt");
+        // Looked up missing but never made, then made in other case by someone else.
+        EXPECT_EQ(host::nativePath("C:\\App\\later.txt"), app + "/later.txt");
+        ostra_test::writeNativeFile(app + "/LATER.txt", "x");
+        EXPECT_EQ(host::nativePath("C:\\App\\Later.txt"), app + "/LATER.txt");
+        // Gone since the listing.
+        fs::remove(app + "/Readme.TXT");
+        ostra_test::writeNativeFile(app + "/README.txt", "x");
+        EXPECT_EQ(host::nativePath("C:\\app\\readme.txt"), app + "/README.txt");
+        for (const char* name : {"/New.txt", "/LATER.txt", "/README.txt"}) fs::remove(app + name);
+        ostra_test::writeNativeFile(app + "/Readme.TXT", "x");
+    }
+    // Without a scope, every lookup reads the directory.
+    ostra_test::writeNativeFile(app + "/Fresh.txt", "x");
+    EXPECT_EQ(host::nativePath("C:\\App\\fresh.txt"), app + "/Fresh.txt");
 }
 
 // The way back from native paths, and nativePath taking the engine path to the same place.
