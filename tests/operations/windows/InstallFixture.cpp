@@ -59,11 +59,11 @@ std::string InstallFixture::description(const std::string& fileSets, const std::
            fileSets + "</FileSets>" + more + "</OstraGroupInstallation>";
 }
 
-bool InstallFixture::load(const std::string& xml, const std::vector<ProductFile>& files, bool solid) {
+bool InstallFixture::load(const std::string& xml, const std::vector<ProductFile>& files, const std::string& packerKeys) {
     std::string json = "{\"installer_files\": [" + fileJson({"install.xml", xml, ""}) + "], \"product_files\": [";
     for (size_t i = 0; i < files.size(); ++i) json += (i > 0 ? ", " : "") + fileJson(files[i]);
     json += "]";
-    if (solid) json += ", \"product_solid\": {\"stripes\": 2}";
+    if (!packerKeys.empty()) json += ", " + packerKeys;
     json += "}";
     std::string bytes, layout, message;
     if (!workspace_.pack(json, bytes, layout, message)) {

@@ -26,6 +26,7 @@ class InstallingWini : public Wini {
 public:
     using Wini::Wini;
     using Installer::cleanupLog_;
+    using Installer::fileSets_;
     using Installer::files_;
     using Installer::legacyUninstalled_;
 
@@ -58,9 +59,10 @@ protected:
     // paths in C:\App, InstallError as a control variable, and APP = C:\App.
     static std::string description(const std::string& fileSets, const std::string& more = "");
 
-    // Packs the description with the files and loads a back end from the payload (debug level
-    // 3); false, with the failure added, when that cannot be done.
-    bool load(const std::string& xml, const std::vector<ProductFile>& files, bool solid = false);
+    // Packs the description with the files (and the packer's further keys, such as a solid
+    // archive or a damage) and loads a back end from the payload (debug level 3) as the start-up
+    // sequence does; false, with the failure added, when that cannot be done.
+    bool load(const std::string& xml, const std::vector<ProductFile>& files, const std::string& packerKeys = "");
 
     // The native path of a path below C:\ (either separator).
     std::string native(std::string underC) const {

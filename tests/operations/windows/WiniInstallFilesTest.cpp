@@ -10,6 +10,7 @@
 
 #include "common/ScopedMachineRoot.h"
 #include "operations/BackupFile.h"
+#include "support/errors/Exceptions.h"
 #include "operations/windows/InstallFixture.h"
 
 namespace {
@@ -216,6 +217,57 @@ TEST_F(WiniInstallFiles, EachRecordLeavesItsFileItsLinesAndItsBackupAsItsCaseWan
               1)
         << "OkIfMissing is silent";
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Main installation complete, error=1"), 1);
+}
+
+// A payload entry written into a directory that others may write to: a link planted at its name
+// is removed and never written through.
+TEST_F(WiniInstallFiles, AnExtractedEntryTakesItsNameForItselfWhateverWasPlantedThere) {
+    const std::string big(1500, 'v');
+    ASSERT_TRUE(load(description(""),
+                     {{"tool.exe", "program", ""}, {"notes.txt", "[V][V][V][V][V]", ""}, {"setup.txt", "x", ""}}));
+    ASSERT_EQ(wini_->SetVariable("V", big.c_str()), 0);
+    fs::create_directories(native("Drop"));
+    ostra_test::writeNativeFile(native("Victim/secret.txt"), "the victim's");
+    fs::create_symlink(native("Victim/secret.txt"), native("Drop/notes.txt"));
+
+    String path;
+    wini_->extractAlias(path, "notes.txt", "C:\\Drop", true, false, 0);
+    EXPECT_STREQ(path.c_str(), "C:\\Drop\\notes.txt");
+    EXPECT_FALSE(fs::is_symlink(native("Drop/notes.txt")));
+    EXPECT_TRUE(contents("Drop/notes.txt") == big + big + big + big + big) << "the expansion is never cut";
+    EXPECT_EQ(contents("Victim/secret.txt"), "the victim's");
+    EXPECT_EQ(fs::status(native("Drop/notes.txt")).permissions() & fs::perms::all, fs::perms(0600));
+
+    wini_->extractAlias(path, "tool.exe", "C:\\Drop", false, false, 0);
+    EXPECT_EQ(contents("Drop/tool.exe"), "program");
+    EXPECT_EQ(fs::status(native("Drop/tool.exe")).permissions() & fs::perms::all, fs::perms(0755));
+    wini_->extractAlias(path, "setup.txt", "C:\\Drop\\", false, true, 0);
+    EXPECT_STREQ(path.c_str(), "C:\\Drop\\setup");
+    EXPECT_EQ(contents("Drop/setup"), "x");
+
+    struct Refused {
+        const char* alias;
+        const char* directory;
+        std::string message;
+    } refused[] = {
+        {"", "C:\\Drop", "ERROR: Alias and/or destingation are not specified!"},
+        {"notes.txt", "", "ERROR: Alias and/or destingation are not specified!"},
+        {"missing", "C:\\Drop",
+         "ERROR: Could not decompress alias: missing ([DecompressManager::decompressFile] Could not find requested "
+         "alias in compressed binary (missing)!)"},
+        {"notes.txt", "C:\\Nowhere", "ERROR: Destination directory does NOT exist (C:\\Nowhere)!"},
+    };
+    for (const Refused& r : refused) {
+        try {
+            wini_->extractAlias(path, r.alias, r.directory, false, false, 0);
+            ADD_FAILURE() << r.alias << " in " << r.directory << " was written";
+        } catch (const InstallerError& error) {
+            EXPECT_EQ(error.getText(), r.message);
+        }
+    }
+    // A directory that is a file cannot hold the entry.
+    ostra_test::writeNativeFile(native("Drop/file"), "in the way");
+    EXPECT_THROW(wini_->extractAlias(path, "notes.txt", "C:\\Drop\\file\\", false, false, 0), InstallerError);
 }
 
 }  // namespace

@@ -119,7 +119,9 @@ TEST_F(WiniInstall, TheProgressStepsByTheFilesDoneAndTheLogIsFlushedEvery32Files
 
     ui_.calls.clear();
     fs::remove_all(native("App"));
-    ASSERT_TRUE(load(description(oneFileSet(33)), {{"f", "contents", ""}}));
+    // From a solid archive, whose files are written from where the expanded archive holds them.
+    ASSERT_TRUE(load(description(oneFileSet(33)), {{"e", "", ""}, {"f", "contents", ""}},
+                     "\"product_solid\": {\"stripes\": 2}"));
     EXPECT_EQ(wini_->install(&ui_), 0);
     std::vector<std::string> flushed;
     for (const std::string& call : ui_.calls.of("appendLog")) {
@@ -127,6 +129,7 @@ TEST_F(WiniInstall, TheProgressStepsByTheFilesDoneAndTheLogIsFlushedEvery32Files
     }
     EXPECT_EQ(flushed, (std::vector<std::string>{"appendLog(Create C:\\App\\file31.txt, true)", "appendLog(null, true)",
                                                  "appendLog(null, true)"}));
+    EXPECT_EQ(contents("App/file32.txt"), "contents");
 }
 
 // A failed section sets its bit; the user hears which steps failed unless the front end ignores

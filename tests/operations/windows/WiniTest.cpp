@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "common/Packer.h"
 #include "common/ShownChain.h"
+#include "host/TemporaryFiles.h"
 #include "launcher/payload/OverlayFormat.h"
 #include "model/ControlVariable.h"
 #include "support/errors/ErrorChain.h"
@@ -15,6 +17,7 @@
 #include "support/errors/MessageList.h"
 #include "support/streams/PBufStream.h"
 #include "support/strings/StringBuilder.h"
+#include "support/tutils/files/TempFiles.h"
 
 #include "model_common/CapturedLog.h"
 #include "model_common/RecordingUI.h"
@@ -257,6 +260,45 @@ TEST_F(WiniBackEnd, TheRemovalOfEarlierInstallationsFailsOnlyWhenItIsAskedFor) {
         }
         EXPECT_EQ(wini.legacyUninstalled_, 1);
     }
+}
+
+// Each temporary name is a new file of its own, which nobody else may read; a name that does not
+// fit the caller's buffer whole is given up with its file.
+TEST_F(WiniBackEnd, TemporaryNamesAreNewPrivateFilesThatFitTheirBuffer) {
+    const std::string prefix = std::string(getTempDirectory()) + "tninstall";
+    char first[Installer::kPathSize] = {};
+    char second[Installer::kPathSize] = {};
+    ASSERT_EQ(wini_.GetTempFileName(first, sizeof first), 0);
+    ASSERT_EQ(wini_.GetTempFileName(second, sizeof second), 0);
+    EXPECT_STRNE(first, second);
+    for (const char* name : {first, second}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(std::string(name).rfind(prefix, 0), 0u);
+        EXPECT_EQ(std::strlen(name), prefix.size() + 7 + 4);
+        EXPECT_TRUE(std::filesystem::is_regular_file(name));
+        EXPECT_EQ(std::filesystem::file_size(name), 0u);
+        EXPECT_EQ(std::filesystem::status(name).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms(0600));
+    }
+    // With a source of names that gives one name only, the name a refused call made is known.
+    host::setTemporaryNameSource([](uint8_t* bytes, size_t count) {
+        std::memset(bytes, 0x3c, count);
+        return host::Result::success();
+    });
+    char known[Installer::kPathSize] = {};
+    EXPECT_EQ(wini_.GetTempFileName(known, sizeof known), 0);
+    std::filesystem::remove(known);
+    char small[16] = "unchanged";
+    EXPECT_EQ(wini_.GetTempFileName(small, sizeof small), -1);
+    EXPECT_STREQ(small, "unchanged");
+    char exact[Installer::kPathSize] = "unchanged";
+    EXPECT_EQ(wini_.GetTempFileName(exact, static_cast<int32_t>(std::strlen(known))), -1) << "no room for the NUL";
+    EXPECT_STREQ(exact, "unchanged");
+    host::setTemporaryNameSource(nullptr);
+    EXPECT_FALSE(std::filesystem::exists(known)) << "a refused name leaves no file";
+    std::filesystem::remove(first);
+    std::filesystem::remove(second);
+    EXPECT_TRUE(log_.lines().empty());
 }
 
 TEST_F(WiniBackEnd, AnInstallationThatCannotRunSetsTheInstallErrorVariable) {
