@@ -19,14 +19,16 @@ public:
     }
 
     // The lines written so far, without their line ends.
-    std::vector<std::string> lines() const {
+    std::vector<std::string> lines() const { return splitLines(text_); }
+    // The lines of a text of lines ended by CR LF (the last may lack its end).
+    static std::vector<std::string> splitLines(const std::string& text) {
         std::vector<std::string> found;
         size_t start = 0;
-        for (size_t end = text_.find("\r\n"); end != std::string::npos; end = text_.find("\r\n", start)) {
-            found.push_back(text_.substr(start, end - start));
+        for (size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", start)) {
+            found.push_back(text.substr(start, end - start));
             start = end + 2;
         }
-        if (start < text_.size()) found.push_back(text_.substr(start));
+        if (start < text.size()) found.push_back(text.substr(start));
         return found;
     }
     // The last line, or "(nothing logged)".

@@ -29,17 +29,6 @@ std::string fileJson(const ProductFile& file) {
     return "{\"alias\": \"" + file.alias + "\", \"hex\": \"" + hex(file.content) + "\"}";
 }
 
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", start)) {
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
-}
-
 uint64_t littleEndian(const std::string& bytes, size_t at, int count) {
     uint64_t value = 0;
     for (int i = 0; i < count; ++i) value |= uint64_t(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
@@ -53,7 +42,8 @@ std::string InstallFixture::description(const std::string& fileSets, const std::
            "<Installation><Uninstall><InstallLogFile>C:\\App\\install.log</InstallLogFile>"
            "<InstallBackupFile>C:\\App\\install.bak</InstallBackupFile>"
            "<UninstallXmlFile>C:\\App\\uninstall.xml</UninstallXmlFile></Uninstall></Installation>"
-           "<InstallerControlVariables><InstallError>INSTALL_ERROR</InstallError></InstallerControlVariables>"
+           "<InstallerControlVariables><InstallError>INSTALL_ERROR</InstallError>"
+           "<ShouldUninstall>REMOVE_EARLIER</ShouldUninstall></InstallerControlVariables>"
            "<DefValues><Value Name=\"APP\" DataType=\"value\">C:\\App</Value></DefValues>"
            "<FileSets>" +
            fileSets + "</FileSets>" + more + "</OstraGroupInstallation>";
@@ -96,7 +86,8 @@ std::string InstallFixture::contents(const std::string& underC) const {
 
 std::vector<std::string> InstallFixture::records(const std::string& path, std::vector<std::string>* header,
                                                  bool nativePath) const {
-    const std::vector<std::string> lines = splitLines(readNativeFile(nativePath ? path : native(path)).value_or(""));
+    const std::string text = readNativeFile(nativePath ? path : native(path)).value_or("");
+    const std::vector<std::string> lines = CapturedLog::splitLines(text);
     if (header != nullptr) header->assign(lines.begin(), lines.begin() + std::min<size_t>(2, lines.size()));
     if (lines.size() < 3 || lines[2].rfind("NUMVARS\t", 0) != 0) {
         ADD_FAILURE() << path << " has no variables block";

@@ -56,7 +56,8 @@ struct BackupRecord {
 class InstallFixture : public ::testing::Test {
 protected:
     // The elements of the description every test shares: the product, the uninstallation's
-    // paths in C:\App, InstallError as a control variable, and APP = C:\App.
+    // paths in C:\App, InstallError and ShouldUninstall (REMOVE_EARLIER, not set) as control
+    // variables, and APP = C:\App.
     static std::string description(const std::string& fileSets, const std::string& more = "");
 
     // Packs the description with the files (and the packer's further keys, such as a solid

@@ -173,6 +173,27 @@ TEST_F(WiniInstall, FailedStepsAreNamedUnlessTheFrontEndIgnoresErrors) {
     }
 }
 
+// The removal of earlier installations runs once, before the first installation of the back end;
+// when it fails the failure is logged and the installation goes on.
+TEST_F(WiniInstall, TheRemovalOfEarlierInstallationsRunsOnceAndItsFailureIsLogged) {
+    ASSERT_TRUE(load(description(oneFileSet(1)), {{"f", "contents", ""}}));
+    ASSERT_EQ(wini_->SetVariable("REMOVE_EARLIER", "1"), 0);
+    const std::string unavailable = "ERROR: Wini::uninstallLegacyApplications is not available in this build";
+    EXPECT_EQ(wini_->install(&ui_), 0);
+    std::vector<std::string> lines = log_.lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 3),
+              (std::vector<std::string>{unavailable, unavailable}))
+        << "reported, then thrown and written down";
+    EXPECT_EQ(contents("App/file0.txt"), "contents");
+    EXPECT_EQ(wini_->legacyUninstalled_, 1);
+
+    log_.clear();
+    EXPECT_EQ(wini_->install(&ui_), 0);
+    lines = log_.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), unavailable), 0);
+}
+
 // When the log or the backup cannot be put in place, nothing that was there is lost and the
 // journal, which holds both, stays where the user is told.
 TEST_F(WiniInstall, APlacementThatFailsKeepsTheJournalAndTheOldLog) {
