@@ -109,6 +109,42 @@ TEST_F(WiniInstall, AGoodRunPlacesTheLogAndTheBackupAndLeavesNoJournal) {
                                         "setStatusText(The installation was successful.)"}));
 }
 
+// A description that names no place for the log or the backup has nothing placed for it, and
+// the journal goes all the same.
+TEST_F(WiniInstall, WithoutAPlaceForTheLogOrTheBackupNothingIsPlacedForIt) {
+    struct Case {
+        const char* uninstall;
+        bool log;
+        bool backup;
+    } cases[] = {
+        {"", false, false},
+        {"<InstallLogFile>C:\\Logs\\app.log</InstallLogFile>", true, false},
+        {"<InstallBackupFile>C:\\Logs\\app.bak</InstallBackupFile>", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uninstall);
+        fs::remove_all(native("Logs"));
+        fs::create_directories(native("Logs"));
+        const std::string xml = "<OstraGroupInstallation><ProductDesc><Fullname>P</Fullname></ProductDesc>"
+                                "<Installation><Uninstall>" +
+                                std::string(c.uninstall) +
+                                "</Uninstall></Installation><InstallerControlVariables><InstallError>E</InstallError>"
+                                "</InstallerControlVariables><DefValues><Value Name='A' DataType='value'>1</Value>"
+                                "</DefValues></OstraGroupInstallation>";
+        ASSERT_TRUE(load(xml, {}));
+        EXPECT_EQ(wini_->install(nullptr), 0);
+        EXPECT_EQ(wini_->journalDirectory(), "");
+        EXPECT_FALSE(fs::exists(journalNamed()));
+        EXPECT_EQ(fs::exists(native("Logs/app.log")), c.log);
+        EXPECT_EQ(fs::exists(native("Logs/app.bak")), c.backup);
+        if (c.log) {
+            std::vector<std::string> header;
+            EXPECT_TRUE(records("Logs/app.log", &header).empty());
+            EXPECT_EQ(header, (std::vector<std::string>{"", ""})) << "the lines name nothing where nothing is";
+        }
+    }
+}
+
 // Ten records step the progress by a tenth each, from 0 when the first is done, rounded up in
 // single precision (a third of ten is 0.3f, a little above 0.3); the front end's log is flushed at
 // every 32nd file.
