@@ -82,5 +82,6 @@ private:
     StringBuilder lineBuffer_;
     // The current item's marker stands alone on the current line, where the next text goes.
     bool markerWritten_ = false;
-    GrowableArray<Piece> pieces_{64};
+    // Doubling: a long word cut at a narrow width makes a piece per column or two.
+    GrowableArray<Piece> pieces_{0};
 };

@@ -115,7 +115,8 @@ MarkupResult MarkupParser::parseEmphasis(MarkupNode* node, int32_t enclosingLine
             if (std::strchr(text, '\\') != nullptr) removeEscapes(node->text.writableBuffer(), '\\', kEscapable);
             break;
         }
-        GrowableArray<Run> runs(MarkupNode::kChildStep);
+        // Doubling: a text of many runs must not copy them again at every few appends.
+        GrowableArray<Run> runs(0);
         const bool problem = tokenize(text, runs);
         const int32_t count = runs.count();
         bool unresolved = (problem && (options_.flags & MarkupOptions::kKeepGoing) == 0) || count == 0;

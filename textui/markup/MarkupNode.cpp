@@ -36,6 +36,10 @@ bool MarkupNode::adoptChild(MarkupNode* child) {
             return false;
         }
     }
+    // Past the first step the array doubles, so that a node of many children (a text of many
+    // paragraphs, a run of many emphases) is built in linear time.
+    const int32_t count = children->count();
+    if (count == children->capacity() && count >= kChildStep) children->setStep(count);
     if (!children->append(child)) {
         delete child;
         return false;

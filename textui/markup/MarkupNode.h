@@ -35,7 +35,7 @@ inline bool isHeading(int32_t kind) { return kind >= Heading1 && kind <= Heading
 const char* markupKindName(int32_t kind);
 
 struct MarkupNode {
-    // Children arrays grow in steps of this many slots.
+    // Children arrays start with this many slots, and double when they are full.
     static constexpr int32_t kChildStep = 16;
 
     int32_t kind;

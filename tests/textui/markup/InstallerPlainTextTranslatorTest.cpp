@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Translations.h"
+#include "support/Memory.h"
 
 namespace {
 
@@ -90,6 +91,20 @@ TEST(InstallerPlainTextTranslator, WrapEndsWithoutRoom) {
     std::string expected = std::string(78, ' ') + "- a\n";
     for (char c = 'b'; c <= 'y'; ++c) expected += std::string(80, ' ') + c + "\n";
     EXPECT_EQ(resultOf(translator), expected);
+}
+
+// A long word cut at a narrow width makes a piece per column. The list of pieces doubles as it
+// grows, so the wrap stays linear: grown by a fixed step, it was copied whole every few pieces.
+TEST(InstallerPlainTextTranslator, ManyPiecesGrowTheirListByDoubling) {
+    const std::string word(100000, 'x');
+    InstallerPlainTextTranslator translator(layout(kWrap, 1));
+    constexpr int32_t kFarAhead = 1000000;
+    {
+        ScopedAllocationFailure counting(kFarAhead);
+        translator.text(word.c_str());
+        EXPECT_LT(kFarAhead - allocationsUntilFailure(), 100);
+    }
+    EXPECT_EQ(resultOf(translator).size(), 2 * word.size());
 }
 
 TEST(InstallerPlainTextTranslator, Markers) {

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "MarkupTrees.h"
+#include "support/Memory.h"
+#include "textui/markup/MarkupNode.h"
 #include "textui/markup/MarkupParser.h"
 
 namespace {
@@ -107,6 +109,22 @@ TEST(MarkupBlocks, NodesKnowTheirLines) {
     MarkupResult result;
     parser.parse(result, "text\n\n> a\n>\n> - b\n> > c");
     EXPECT_EQ(lines(parser.root()), "DOC:-1 PAR:0 BLKQ:2 PAR:2 UNLI:4 LI:4 PLN:-1 BLKQ:5 PLN:5");
+}
+
+// A node of many children (a text of many paragraphs, a line of many emphasis runs) doubles its
+// array once the first slots are full, so building it stays linear: grown by a fixed step, the
+// array was copied whole every few children.
+TEST(MarkupBlocks, ManyChildrenGrowTheirArrayByDoubling) {
+    constexpr int32_t kChildren = 100000;
+    constexpr int32_t kFarAhead = 1000000;
+    MarkupNode root(MarkupKind::Document, -1);
+    {
+        ScopedAllocationFailure counting(kFarAhead);
+        for (int32_t i = 0; i < kChildren; ++i) ASSERT_NE(root.addChild(MarkupKind::Plain, i), nullptr);
+        EXPECT_LT(kFarAhead - allocationsUntilFailure(), 100);
+    }
+    ASSERT_EQ(root.childCount(), kChildren);
+    EXPECT_EQ(root.child(kChildren - 1)->line, kChildren - 1);
 }
 
 }  // namespace
