@@ -43,6 +43,22 @@ public:
     void getResult(String& out) override;
     const char* c_str() override;
 
+#ifdef OSTRA_TEST_HOOKS
+    // What a walk leaves open: all zero before the first call and after a properly nested walk.
+    struct WalkState {
+        int32_t paragraphs;
+        int32_t composites;
+        int32_t bolds;
+        int32_t italics;
+        int32_t headings;
+        int32_t lists;
+        int64_t lineBuffered;
+    };
+    WalkState walkState() const {
+        return {paragraphs_, composites_, bolds_, italics_, headings_, lists_.depth(), lineBuffer_.length()};
+    }
+#endif
+
 private:
     // A word of the text being wrapped, or a piece of a word too long for a line.
     struct Piece {
