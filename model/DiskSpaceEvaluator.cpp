@@ -15,10 +15,6 @@ namespace {
 
 constexpr const char* kEvaluateLocation = "DiskSpaceEvaluator::evaluateDiskSpace";
 
-const char* textOf(const String& text) { return text.c_str() != nullptr ? text.c_str() : ""; }
-
-bool isEmpty(const String& text) { return *textOf(text) == '\0'; }
-
 // The length characters from text on, cut to the buffer's size - 1 and terminated.
 void copyPart(char* buffer, int32_t size, const char* text, ptrdiff_t length) {
     copyBounded(buffer, text, length + 1 < size ? static_cast<int32_t>(length + 1) : size);
@@ -105,7 +101,7 @@ void DiskSpaceEvaluator::onVariableChanged(ErrorChain** error, const char* name,
         String path;
         normalizePath(path, value);
         TrackedVariable& variable = tracked_.entryAt(trackedAt).value();
-        if (std::strcmp(textOf(variable.path), textOf(path)) != 0) variable.path = path;
+        if (std::strcmp(variable.path.text(), path.text()) != 0) variable.path = path;
         return;
     }
 
@@ -113,7 +109,7 @@ void DiskSpaceEvaluator::onVariableChanged(ErrorChain** error, const char* name,
     if (dependencyAt == dependencies_.capacity()) return;
     Dependency& dependency = dependencies_.entryAt(dependencyAt).value();
     bool same = value == nullptr ? !dependency.hasValue
-                                 : dependency.hasValue && std::strcmp(textOf(dependency.lastValue), value) == 0;
+                                 : dependency.hasValue && std::strcmp(dependency.lastValue.text(), value) == 0;
     if (same) return;
     dependency.hasValue = value != nullptr;
     dependency.lastValue.assign(value);
@@ -152,7 +148,7 @@ void DiskSpaceEvaluator::evaluateDiskSpace(ErrorChain** error, const GrowableArr
 
     GrowableArray<Destination> destinations(kListStep);
     for (const String& nameText : names) {
-        const char* name = textOf(nameText);
+        const char* name = nameText.text();
         uint32_t at = tracked_.find(name);
         if (at == tracked_.capacity()) {
             makeError(error, kEvaluateLocation, -1, "The destination variable \"%s\" is not from the tracked variables",
@@ -161,27 +157,27 @@ void DiskSpaceEvaluator::evaluateDiskSpace(ErrorChain** error, const GrowableArr
         }
         const TrackedVariable& variable = tracked_.entryAt(at).value();
         String path = variable.path;
-        if (isEmpty(path) && installer_ != nullptr) {
+        if (isEmptyText(path.c_str()) && installer_ != nullptr) {
             // Not reported by a destination field yet: the variable's value as it stands.
             String reference = concatThreeStrings("[", name, "]");
             String expanded;
-            if (installer_->ExpandToString(textOf(reference), &expanded, InstallExchangeInfo::kExpandFailOnUnknown) > 0)
+            if (installer_->ExpandToString(reference.text(), &expanded, InstallExchangeInfo::kExpandFailOnUnknown) > 0)
                 normalizePath(path, expanded.c_str());
         }
-        if (isEmpty(path)) {
+        if (isEmptyText(path.c_str())) {
             makeError(error, kEvaluateLocation, -1,
                       "Could not get free disk space from an empty directory with variable name \"%s\"", name);
             return;
         }
         Destination destination;
         destination.path = path;
-        InstallerFileUtils::getExistingParent(destination.existingParent, textOf(path));
-        if (isEmpty(destination.existingParent)) {
+        InstallerFileUtils::getExistingParent(destination.existingParent, path.text());
+        if (isEmptyText(destination.existingParent.c_str())) {
             makeError(error, kEvaluateLocation, -1, "Could not get free disk space from invalid directory name \"%s\"",
-                      textOf(path));
+                      path.text());
             return;
         }
-        destination.volumeKnown = host::volumeId(textOf(destination.existingParent), destination.volume).ok();
+        destination.volumeKnown = host::volumeId(destination.existingParent.text(), destination.volume).ok();
         destination.requiredBytes = variable.requiredBytes;
         if (!destinations.append(destination)) {
             ErrorChain::assign(error, ErrorChain::outOfMemory());
@@ -200,7 +196,7 @@ void DiskSpaceEvaluator::evaluateDiskSpace(ErrorChain** error, const GrowableArr
             if (later.grouped || !onOneVolume(first, later)) continue;
             String common;
             InstallerFileUtils::commonPathPrefix(common, group.path, later.path);
-            if (isEmpty(common)) continue;
+            if (isEmptyText(common.c_str())) continue;
             group.path = common;
             group.requiredBytes += later.requiredBytes;
             later.grouped = true;
@@ -210,11 +206,11 @@ void DiskSpaceEvaluator::evaluateDiskSpace(ErrorChain** error, const GrowableArr
         // destination of the group shares; the common part's own directory may lie on another
         // (a mount point between them).
         ScopedErrorChain freeSpaceError;
-        InstallerFileUtils::getDiskFreeSpace(freeSpaceError.out(), textOf(first.existingParent), &group.freeBytes);
+        InstallerFileUtils::getDiskFreeSpace(freeSpaceError.out(), first.existingParent.text(), &group.freeBytes);
         if (freeSpaceError) {
             results.clear();
             makeError(error, kEvaluateLocation, -1, "Could not get the free disk space of \"%s\" directory",
-                      textOf(group.path));
+                      group.path.text());
             return;
         }
         if (!results.append(group)) {

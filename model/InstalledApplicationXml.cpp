@@ -15,8 +15,6 @@ namespace {
 
 constexpr const char* kLocation = "Installer::getAppXMLData";
 
-const char* textOf(const String& text) { return text.c_str() != nullptr ? text.c_str() : ""; }
-
 }  // namespace
 
 void Installer::getAppXMLData(ErrorChain** error, const char* application, const char* xmlPath, String* out) {
@@ -41,7 +39,7 @@ void Installer::getAppXMLData(ErrorChain** error, const char* application, const
         if (log == nullptr) {
             const int32_t number = errno;
             makeError(error, kLocation, number, "Failed opening %s for reading: %s", logPath,
-                      textOf(crtErrorText(number)));
+                      crtErrorText(number).text());
             return;
         }
         char descriptionPath[InstallerFileUtils::kPathBufferSize];

@@ -21,8 +21,6 @@ constexpr const char* kUnpack = "Installer::unpackAndParseXML";
 
 Installer::DescriptionSizeSeam descriptionSizeSeam = nullptr;
 
-const char* textOf(const String& text) { return text.c_str() != nullptr ? text.c_str() : ""; }
-
 }  // namespace
 
 void Installer::setDescriptionSizeSeam(DescriptionSizeSeam seam) { descriptionSizeSeam = seam; }
@@ -52,7 +50,7 @@ void Installer::init(ErrorChain** error, const char* path, int64_t offset, uint8
         if (openActionLog_ == nullptr) {
             const int32_t number = errno;
             makeError(error, kInit, -1, "Failed to open the uninstallation log file: %s (error: %s)", path,
-                      textOf(crtErrorText(number)));
+                      crtErrorText(number).text());
         }
         return;
     }
@@ -83,7 +81,7 @@ void Installer::unpackAndParseXML(ErrorChain** error) {
         if (std::fseek(openActionLog_, 0, SEEK_SET) != 0) {
             const int32_t number = errno;
             makeError(error, kUnpack, number, "Failed to seek 0 offset from action file: %s",
-                      textOf(crtErrorText(number)));
+                      crtErrorText(number).text());
             return;
         }
         char path[InstallerFileUtils::kPathBufferSize];
@@ -94,7 +92,7 @@ void Installer::unpackAndParseXML(ErrorChain** error) {
                 // An empty log sets no error number; its report must still read as a failure.
                 const int32_t number = errno;
                 makeError(error, kUnpack, number != 0 ? number : -1, "Could not obtain XML file name from action log: %s",
-                          textOf(crtErrorText(number)));
+                          crtErrorText(number).text());
                 return;
             }
             case FirstLineRead::kTooLong:

@@ -26,9 +26,6 @@ constexpr int32_t kDefaultRegistryView = 0;
 // getWinRegStrMatch's code when no subkey matches.
 constexpr int32_t kNoMatchingKey = 2;
 
-const char* textOf(const String& text) { return text.c_str() != nullptr ? text.c_str() : ""; }
-bool isEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }
-
 // To set: the value changes and stops being recalculated.
 void setValue(Installer& engine, const DefValue& value, const char* text) {
     static_cast<void>(engine.SetVariable(value.name, text));
@@ -71,7 +68,7 @@ void registryMatch(Installer& engine, const DefValue& value) {
     const char* place = value.attribute("RegPlace");
     const char* key = value.attribute("RegKey");
     const char* matchKey = value.attribute("MatchKey");
-    if (isEmpty(place) || isEmpty(key) || isEmpty(matchKey)) {
+    if (isEmptyText(place) || isEmptyText(key) || isEmptyText(matchKey)) {
         if (value.log != nullptr) {
             value.log->Printf("WARNING: Missing required attributes 'RegPlace', 'RegKey' and/or 'MatchKey' for "
                               "registry value extraction (Variable: [%s])",
@@ -91,7 +88,7 @@ void registryMatch(Installer& engine, const DefValue& value) {
         }
         return;
     }
-    if (!error && !isEmpty(match.c_str())) {
+    if (!error && !isEmptyText(match.c_str())) {
         found(engine, value, match.c_str());
     } else {
         registryFallback(engine, value);
@@ -199,7 +196,7 @@ void commandLineArgument(Installer& engine, const DefValue& value) {
     const char* argumentName = value.attribute("ArgName");
     int32_t at = lastArgument(*value.arguments, argumentName != nullptr ? argumentName : value.name);
     const char* alias = value.attribute("ArgAlias");
-    if (!isEmpty(alias)) {
+    if (!isEmptyText(alias)) {
         const int32_t aliasAt = lastArgument(*value.arguments, alias);
         if (aliasAt > at) at = aliasAt;
     }
@@ -233,12 +230,12 @@ void environmentVariable(Installer& engine, const DefValue& value) {
     const bool defined = value.text != nullptr && findEnvironmentVariableUtf8(environment, value.text);
     if (value.defaultValue != nullptr) setDefault(engine, value, value.defaultValue);
     const char* absent = value.defaultValue != nullptr ? value.defaultValue : "";
-    setValue(engine, value, defined ? textOf(environment) : absent);
+    setValue(engine, value, defined ? environment.text() : absent);
 }
 
 void installedDescription(Installer& engine, const DefValue& value) {
     const char* application = value.attribute("AppName");
-    if (isEmpty(application) || isEmpty(value.text)) {
+    if (isEmptyText(application) || isEmptyText(value.text)) {
         if (value.log != nullptr)
             value.log->Printf("WARNING: Missing AppName attribute or data path for initializing value %s", value.name);
         return;
@@ -251,7 +248,7 @@ void installedDescription(Installer& engine, const DefValue& value) {
         const char* message = error.get()->message[0] != '\0' ? error.get()->message : "<Unknown>";
         value.log->Printf("WARNING: Failed extracting data from application XML: %s", message);
     }
-    if (!isEmpty(text.c_str())) {
+    if (!isEmptyText(text.c_str())) {
         setValue(engine, value, text.c_str());
     } else if (value.defaultValue != nullptr) {
         setValue(engine, value, value.defaultValue);

@@ -25,13 +25,11 @@ constexpr const char* kDetailWords = "untitled;required";
 constexpr uint64_t kDetailUntitled = 1;
 constexpr uint64_t kDetailRequired = 2;
 
-bool isEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }
-
 // The text of the first child of that name (with case); null when there is none or it is empty.
 const char* childText(const PXML& description, int32_t parent, const char* name) {
     int32_t child = description.FindChild(parent, name, -1);
     const PXMLTag* tag = description.GetTag(child);
-    return tag != nullptr && !isEmpty(tag->text) ? tag->text : nullptr;
+    return tag != nullptr && !isEmptyText(tag->text) ? tag->text : nullptr;
 }
 
 // An orderly stop: the exit code is stored, the run ends without an error.
@@ -69,7 +67,7 @@ void Installer::executeCommandLineOverrides(ErrorChain** error, InstallerUI* ui)
         for (int32_t arg = description_.FindChild(filter, "Arg", -1); arg >= 0;
              arg = description_.FindChild(filter, "Arg", arg)) {
             const char* name = description_.GetTag(arg)->text;
-            if (isEmpty(name)) {
+            if (isEmptyText(name)) {
                 if (debugLog_ != nullptr) debugLog_->Printf("WARNING: Empty argument filter passed.");
                 continue;
             }
@@ -128,11 +126,11 @@ void Installer::applyCommandLineOverride(ErrorChain** error, InstallerUI* ui, in
     if (!overrideConditionHolds(argument)) return;
     const char* name = description_.GetAttribute(argument, "Name");
     const char* action = description_.GetAttribute(argument, "Action");
-    if (isEmpty(name) || isEmpty(action)) return;
+    if (isEmptyText(name) || isEmptyText(action)) return;
     const char* shortName = description_.GetAttribute(argument, "ShortName");
     if (allowedNames != nullptr) {
         (void)allowedNames->insert(name, true);
-        if (!isEmpty(shortName)) (void)allowedNames->insert(shortName, true);
+        if (!isEmptyText(shortName)) (void)allowedNames->insert(shortName, true);
     }
     uint64_t details = matchListMask(description_.GetAttribute(argument, "Details"), kDetailWords, ';');
     const char* exitCode = description_.GetAttribute(argument, "ExitCode");
@@ -149,13 +147,13 @@ void Installer::applyCommandLineOverride(ErrorChain** error, InstallerUI* ui, in
     }
 
     int32_t found = arguments_ != nullptr ? arguments_->find(name, -1) : -1;
-    if (found < 0 && !isEmpty(shortName) && arguments_ != nullptr) found = arguments_->find(shortName, -1);
+    if (found < 0 && !isEmptyText(shortName) && arguments_ != nullptr) found = arguments_->find(shortName, -1);
     if (found < 0) {
         if ((details & kDetailRequired) != 0) showOverrideMessage(error, ui, text, title, exitCode, details, true);
         return;
     }
     if (equalsIgnoringCase(action, "print")) {
-        if (isEmpty(text)) {
+        if (isEmptyText(text)) {
             if (debugLog_ != nullptr)
                 debugLog_->Printf("WARNING: Empty message for command line override with name: %s", name);
             return;
@@ -163,7 +161,7 @@ void Installer::applyCommandLineOverride(ErrorChain** error, InstallerUI* ui, in
         showOverrideMessage(error, ui, text, title, exitCode, details, false);
     } else if (equalsIgnoringCase(action, "verify")) {
         const char* values = description_.GetAttribute(argument, "Values");
-        if (isEmpty(values)) {
+        if (isEmptyText(values)) {
             if (debugLog_ != nullptr) debugLog_->Printf("WARNING: Argument verification is missing Values attribute!");
             return;
         }
@@ -182,7 +180,7 @@ void Installer::showOverrideMessage(ErrorChain** error, InstallerUI* ui, const c
     String shownTitle;
     (void)ExpandToString(text, &message, 0);
     (void)ExpandToString(title, &shownTitle, 0);
-    bool stops = !isEmpty(exitCode);
+    bool stops = !isEmptyText(exitCode);
     if (ui != nullptr) {
         ui->showMessage(message.c_str() != nullptr ? message.c_str() : "", shownTitle.c_str(),
                         isError ? InstallerUI::kMessageError : InstallerUI::kMessageInformation,

@@ -54,8 +54,6 @@ const char* afterPrefix(const char* name, const char* prefix) {
     return separator == '/' || separator == '\\' ? name + length + 1 : nullptr;
 }
 
-const char* textOf(const String& text) { return text.c_str() != nullptr ? text.c_str() : ""; }
-
 }  // namespace
 
 int32_t Installer::getPredefinedVariable(const char* name, char* buffer, int32_t size) {
@@ -95,10 +93,10 @@ int32_t Installer::getPredefinedVariable(const char* name, char* buffer, int32_t
             return -2;
         case Predefined::InstallerFileName:
             if (!getModuleFileName(path, kPathSize, 0)) break;
-            copyBounded(buffer, textOf(getFileNamePart(part, path)), size);
+            copyBounded(buffer, getFileNamePart(part, path).text(), size);
             return -2;
         case Predefined::InstallerBinaryName:
-            copyBounded(buffer, textOf(getFileNamePart(part, payloadPath_)), size);
+            copyBounded(buffer, getFileNamePart(part, payloadPath_).text(), size);
             return -2;
         case Predefined::TempDir:
             if (InstallerFileUtils::getTempDir(path, kPathSize) != 0) {
@@ -128,13 +126,13 @@ const char* Installer::proxyFor(bool https, String& holder) {
     if (error) {
         if (debugLog_ != nullptr) {
             debugLog_->Printf("WARNING: Failed to obtain system proxy settings: ErrorCode(%d): %s", error.code(),
-                              textOf(errorChainToText(error.get())));
+                              errorChainToText(error.get()).text());
         }
         return "";
     }
     if (settings.enabled == 0) return "";
     holder = https ? settings.httpsProxy : settings.httpProxy;
-    return textOf(holder);
+    return holder.text();
 }
 
 int32_t Installer::getDescriptionText(const char* path, char* buffer, int32_t size) {

@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "support/strings/CString.h"
 #include "support/strings/NumberText.h"
 #include "support/strings/StringPair.h"
 #include "support/strings/TextSplitting.h"
 
-namespace {
-
-bool isEmpty(const char* text) { return text == nullptr || *text == '\0'; }
-
-}  // namespace
-
 int32_t applySubstringModifier(char* buffer, int32_t size, const char* modifier) {
-    if (buffer == nullptr || size <= 0 || isEmpty(modifier)) return 0;
+    if (buffer == nullptr || size <= 0 || isEmptyText(modifier)) return 0;
     int32_t n = static_cast<int32_t>(strnlen(buffer, static_cast<size_t>(size)));
     if (n == size) buffer[--n] = '\0';
 
@@ -26,7 +21,7 @@ int32_t applySubstringModifier(char* buffer, int32_t size, const char* modifier)
 
     int32_t start = 0;
     int32_t number = 0;
-    if (!isEmpty(startPart)) {
+    if (!isEmptyText(startPart)) {
         if (*startPart == '#') {
             const char* at = std::strstr(buffer, startPart + 1);
             if (at != nullptr) start = static_cast<int32_t>(at - buffer + std::strlen(startPart + 1));
@@ -39,7 +34,7 @@ int32_t applySubstringModifier(char* buffer, int32_t size, const char* modifier)
     }
 
     int32_t end = n;
-    if (!isEmpty(lengthPart)) {
+    if (!isEmptyText(lengthPart)) {
         if (*lengthPart == '#') {
             const char* at = std::strstr(buffer + start, lengthPart + 1);
             if (at != nullptr) end = static_cast<int32_t>(at - buffer);

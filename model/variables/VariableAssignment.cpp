@@ -10,8 +10,6 @@
 
 namespace {
 
-bool isEmpty(const char* text) { return text == nullptr || *text == '\0'; }
-
 void collapseTexts(InstallVariable& variable) {
     collapseDoubleSeparators(variable.defaultValue);
     collapseDoubleSeparators(variable.value);
@@ -22,7 +20,7 @@ void collapseTexts(InstallVariable& variable) {
 
 int32_t Installer::setVariable(const char* name, const char* value, const char* expression, int32_t flags,
                                const char* defaultValue) {
-    if (isEmpty(name)) return -1;
+    if (isEmptyText(name)) return -1;
 
     const char* slash = std::strchr(name, '/');
     if (slash != nullptr && slash != name && slash[1] != '\0') {

@@ -27,10 +27,6 @@ String backslashSeparated(const char* path) {
     return text;
 }
 
-const char* textOf(const String& text) {
-    return text.c_str() != nullptr ? text.c_str() : "";
-}
-
 // Opens the key for reading; 0, or the code of the failure.
 int32_t openForReading(RegistryKey& key, host::RegRoot root, const char* path, int32_t view) {
     ScopedErrorChain error;
@@ -78,7 +74,7 @@ int32_t readWinRegValue(const char* place, const char* keyPath, const char* valu
     if (root == kUnknownRegistryPlace) return -1;
     const String path = backslashSeparated(keyPath);
     RegistryKey key;
-    if (int32_t opened = openForReading(key, static_cast<host::RegRoot>(root), textOf(path), view); opened != 0)
+    if (int32_t opened = openForReading(key, static_cast<host::RegRoot>(root), path.text(), view); opened != 0)
         return opened;
     return readValueText(key, valueName, out, size);
 }
@@ -97,7 +93,7 @@ int32_t readWinRegValueWildcard(const char* place, const char* pattern, const ch
     const host::RegRoot rootKey = static_cast<host::RegRoot>(root);
 
     RegistryItem first{};
-    if (!first.set(textOf(backslashSeparated(pattern)), "")) return -1;
+    if (!first.set(backslashSeparated(pattern).text(), "")) return -1;
     GrowableArray<RegistryItem> candidates;
     if (!candidates.append(first)) return -1;
     for (;;) {
@@ -166,7 +162,7 @@ int32_t findWinRegSubkeysByValue(GrowableArray<String>* out, const char* place, 
 
     String normalised(keyPath);
     normalizePathInPlace(normalised.writableBuffer());
-    std::string pattern = textOf(normalised);
+    std::string pattern = normalised.text();
     if (!pattern.empty() && pattern.back() != '\\') pattern += '\\';
     pattern += '*';
     RegistryItem all{};

@@ -8,6 +8,7 @@
 #include "operations/windows/RegistryRoot.h"
 #include "support/errors/ErrorChain.h"
 #include "support/errors/HostError.h"
+#include "support/strings/CString.h"
 #include "support/strings/String.h"
 #include "support/strings/Utf.h"
 #include "support/tutils/files/Paths.h"
@@ -21,10 +22,6 @@ using TUtils::RegistryValue;
 constexpr const char* kLocation = "WinRegistryOperations::getWinRegStrMatch";
 constexpr int32_t kNoMatch = 2;
 constexpr int32_t kInvalidPattern = -3;
-
-bool isEmpty(const char* text) {
-    return text == nullptr || *text == '\0';
-}
 
 // The text as code points, so that a pattern over key names sees a character where UTF-8 has
 // several bytes (wchar_t holds a whole code point here; UTF-16 pairs are joined).
@@ -110,7 +107,7 @@ void WinRegistryOperations::getWinRegStrMatch(ErrorChain** caller, String* resul
     ScopedErrorChain own;
     ErrorChain** error = own.standInFor(caller);
     ErrorChain::release(error);
-    if (isEmpty(place) || isEmpty(keyPath) || isEmpty(keyPattern)) {
+    if (isEmptyText(place) || isEmptyText(keyPath) || isEmptyText(keyPattern)) {
         makeError(error, kLocation, -1, "Registry place and key name are requried");
         return;
     }
@@ -131,7 +128,7 @@ void WinRegistryOperations::getWinRegStrMatch(ErrorChain** caller, String* resul
         return;
     }
 
-    const bool matchByValue = !isEmpty(matchValueName) && !isEmpty(matchValue);
+    const bool matchByValue = !isEmptyText(matchValueName) && !isEmptyText(matchValue);
     std::vector<std::string> names;
     if (!collectMatchingNames(error, key, info.subKeys, keyPattern, matchByValue, names)) return;
     if (names.empty()) {

@@ -26,6 +26,9 @@ int32_t formatToBufferV(char* buffer, int32_t size, const char* format, va_list 
 // Replaces every byte by the C runtime's lower-case mapping of it; a null text is ignored.
 void lowerCaseInPlace(char* text);
 
+// Whether the text is missing or empty.
+inline bool isEmptyText(const char* text) { return text == nullptr || text[0] == '\0'; }
+
 // Compares at most count bytes, and at least the first one, stopping after a NUL in a.
 // Returns 0 when they agree, else the difference of the first differing bytes taken as signed
 // 8-bit values (so bytes of 0x80 and above sort below ASCII).

@@ -63,6 +63,11 @@ public:
 
     // The characters, or null for a null handle or a block without buffer (the empty text).
     const char* c_str() const { return data_ != nullptr ? data_->buffer : nullptr; }
+    // The characters, never null: the empty text where c_str() has none.
+    const char* text() const {
+        const char* characters = c_str();
+        return characters != nullptr ? characters : "";
+    }
     // Measured length of the text.
     int32_t length() const;
     // Handles sharing this handle's block; 0 for a null handle.

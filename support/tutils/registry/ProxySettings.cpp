@@ -42,15 +42,13 @@ String readText(const TUtils::RegistryKey& key, const char* name) {
     return text;
 }
 
-bool isEmpty(const String& text) { return text.c_str() == nullptr || *text.c_str() == '\0'; }
-
 // "http=a:1;https=b:2;ftp=c:3": one address per protocol. Names compare without regard to case
 // and nothing is trimmed, so " https=b:2" names no protocol we know.
 void setProxiesPerProtocol(ProxySettings& settings, const char* server) {
     GrowableArray<StringPair> entries;
     splitKeyValueList(server, entries, ";", '=', 0);
     for (const StringPair& entry : entries) {
-        if (isEmpty(entry.first) || isEmpty(entry.second)) continue;
+        if (isEmptyText(entry.first.c_str()) || isEmptyText(entry.second.c_str())) continue;
         String* target = nullptr;
         if (equalsIgnoringCase(entry.first.c_str(), "http")) {
             target = &settings.httpProxy;
@@ -77,7 +75,7 @@ void readFromRegistry(ErrorChain** error, ProxySettings& settings) {
     settings.enabled = 1;
 
     String server = readText(key, "ProxyServer");
-    if (!isEmpty(server)) {
+    if (!isEmptyText(server.c_str())) {
         if (std::strchr(server.c_str(), ';') != nullptr) {
             setProxiesPerProtocol(settings, server.c_str());
         } else {
@@ -88,7 +86,7 @@ void readFromRegistry(ErrorChain** error, ProxySettings& settings) {
     }
 
     String bypass = readText(key, "ProxyOverride");
-    if (!isEmpty(bypass)) {
+    if (!isEmptyText(bypass.c_str())) {
         settings.bypassText = bypass;
         splitString(bypass.c_str(), ';', settings.bypassList, 0);
     }

@@ -36,6 +36,19 @@ TEST(String, NullAndEmptyHandles) {
     EXPECT_EQ(s.c_str(), nullptr);
 }
 
+// text() is the reading that callers print and compare: never null, whatever the handle holds.
+TEST(String, TextIsNeverNull) {
+    EXPECT_STREQ(String().text(), "");
+    String s("abc");
+    EXPECT_EQ(s.text(), s.c_str());
+    {
+        ScopedAllocationFailure failure(2);  // a block without buffer
+        String bufferless("abc");
+        ASSERT_EQ(bufferless.referenceCount(), 1);
+        EXPECT_STREQ(bufferless.text(), "");
+    }
+}
+
 TEST(String, CopiesShareUntilOneWrites) {
     String first("abc");
     String copy(first);
