@@ -313,6 +313,12 @@ int32_t collapseDoubleSeparators(char* path) {
     if (path == nullptr) return 0;
     char* write = path;
     const char* read = path;
+    // "\\server\share" names a share: its leading pair is not a doubled separator.
+    if (read[0] == '\\' && read[1] == '\\') {
+        write += 2;
+        read += 2;
+        while (host::isSeparator(read[0])) ++read;
+    }
     for (; *read != '\0'; ++read) {
         if (host::isSeparator(read[0]) && host::isSeparator(read[1])) continue;
         *write++ = *read;

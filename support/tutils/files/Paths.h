@@ -50,7 +50,8 @@ int32_t normalizePathInPlace(char* path);
 // it after the first character. Returns the number of characters changed plus those removed.
 int32_t setPathSeparators(char* path, char separator);
 // Drops every slash or backslash that another one follows directly, so the last of each run
-// stays, a leading pair included. Returns the number removed.
+// stays; a leading pair of backslashes (the prefix of a share, "\\server\share") stays as it
+// is, and the separators that follow it directly go. Returns the number removed.
 int32_t collapseDoubleSeparators(char* path);
 // Removes trailing slashes and backslashes, never the first character ("C:\" becomes "C:", "\"
 // stays). Nothing is done when no terminator lies within the size.

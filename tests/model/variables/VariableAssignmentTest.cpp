@@ -49,6 +49,10 @@ TEST(SetVariable, NewRecordsAndUpdates) {
     // An update that is not verbatim collapses all three texts, given or not.
     EXPECT_EQ(engine.setVariable("Verb", nullptr, nullptr, 0, nullptr), 0);
     EXPECT_EQ(fields(engine, 2), "0 Verb=c/d (x\\y) [d/e]");
+
+    // A share's path keeps the pair that begins it, in every text; what follows still collapses.
+    EXPECT_EQ(engine.setVariable("SHARE", "\\\\server\\share$\\\\app", "\\\\s\\\\x", 0, "\\\\d\\\\e"), 0);
+    EXPECT_EQ(fields(engine, 3), "0 SHARE=\\\\server\\share$\\app (\\\\s\\x) [\\\\d\\e]");
 }
 
 TEST(SetVariable, TheKeepRequestAndTheRecalculateFlag) {

@@ -166,8 +166,10 @@ TEST(PathSeparators, SettingCollapsingAndStripping) {
         const char* path;
         const char* expected;
     } collapses[] = {
-        {"C:\\\\a//b/\\c", "C:\\a/b\\c"},  // the last of each run stays, of either kind
-        {"\\\\srv\\share", "\\srv\\share"},  // a leading pair too
+        {"C:\\\\a//b/\\c", "C:\\a/b\\c"},              // the last of each run stays, of either kind
+        {"\\\\srv\\share\\\\a", "\\\\srv\\share\\a"},  // a share's prefix stays
+        {"\\\\\\/srv", "\\\\srv"},                     // what follows it goes
+        {"//srv\\\\a", "/srv\\a"},                     // slashes make no share
         {"a/", "a/"},
         {"", ""},
     };
