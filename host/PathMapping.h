@@ -20,17 +20,24 @@ constexpr const char* kMachineRootVariable = "OSTRA_HOST_ROOT";
 
 // The directory that holds the emulated machine, set once for the run: by setMachineRoot, or,
 // when nothing has set it, by the first call, from the environment (machineRootFromEnvironment).
-// Never ends with a slash (unless it is "/"). Safe on any thread.
+// Always absolute; never ends with a slash (unless it is "/"). Safe on any thread.
 std::string machineRoot();
 
 // The machine root that the environment names: $OSTRA_HOST_ROOT, else $XDG_DATA_HOME/ostra-host,
-// else ~/.local/share/ostra-host, without trailing slashes.
+// else ~/.local/share/ostra-host, without trailing slashes. A relative one is taken against the
+// working directory of the call and given back absolute.
 std::string machineRootFromEnvironment();
 
 // Sets the machine root for the rest of the run (the program's start, or a test for its scope)
-// and returns the one it replaces; trailing slashes are dropped, and an empty root is the
-// environment's. Paths mapped afterwards, and the programs the host starts, use the new root.
+// and returns the one it replaces; a relative root is made absolute as above, trailing slashes
+// are dropped, and an empty root is the environment's. Paths mapped afterwards, and the programs
+// the host starts, use the new root.
 std::string setMachineRoot(std::string root);
+
+// Fails with kErrorDirectory, naming the root, when the machine root cannot hold a machine: it
+// is a file (or anything but a directory), or a file stands where one of its parents should be.
+// A root that does not exist yet is fine: it is made as the machine is used.
+Result checkMachineRoot();
 
 // Refuses a path that holds a zero byte (kErrorInvalidName): the system would end the name
 // there, so "C:\..\0" would reach the machine's root instead of a file named "..\0". Every

@@ -4,6 +4,7 @@
 
 #include "host/Console.h"
 #include "host/MessageBox.h"
+#include "host/PathMapping.h"
 #include "launcher/CommandLineArguments.h"
 #include "launcher/ConsoleControl.h"
 #include "launcher/InstallerRunContext.h"
@@ -15,6 +16,7 @@
 #include "support/console/PFileConsole.h"
 #include "support/containers/CountedPtr.h"
 #include "support/errors/ErrorChain.h"
+#include "support/errors/HostError.h"
 #include "support/tutils/process/ParamList.h"
 
 #ifndef OSTRA_BUILD_REVISION
@@ -44,6 +46,15 @@ void showFatalError(const char* text, int32_t flags) {
 
 int32_t commonMain(ParamList& arguments, const RunFactories& factories) {
     if (arguments.find("testRun", -1) >= 0) return 0;
+    // Every step of the run works on the machine: one that cannot be there ends it at once.
+    if (host::Result root = host::checkMachineRoot(); !root.ok()) {
+        ScopedErrorChain rootError;
+        makeHostError(rootError.out(), "commonMain", root);
+        pushError(rootError.out(), "commonMain", -1, "The machine root (%s) is not a directory: %s",
+                  host::kMachineRootVariable, root.detail.c_str());
+        writeStandardError(errorChainForUser(rootError.get(), 0).text());
+        return -1;
+    }
 
     PFileConsole console;
     CommandLineArguments options;

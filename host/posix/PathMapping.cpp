@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -35,6 +37,22 @@ struct MachineRoot {
 std::string withoutTrailingSlashes(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
+}
+
+// A relative root names a directory under the working directory of the moment it is read; it is
+// made absolute then, so that the programs started later from elsewhere (the child uninstaller
+// runs in the temporary directory) still work on the same machine.
+std::string absoluteRoot(std::string root) {
+    if (root.empty() || root[0] == '/') return root;
+    std::error_code failed;
+    const std::filesystem::path directory = std::filesystem::current_path(failed);
+    if (failed || directory.empty()) return root;
+    std::string_view relative = root;
+    while (relative.substr(0, 2) == "./") relative.remove_prefix(2);
+    std::string absolute = directory.string();
+    if (absolute.back() != '/') absolute += '/';
+    absolute.append(relative);
+    return absolute;
 }
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -275,7 +293,7 @@ std::string machineRootFromEnvironment() {
         std::optional<std::string> home = getEnv("HOME");
         root = (home && !home->empty() ? *home : std::string("/")) + "/.local/share/ostra-host";
     }
-    return withoutTrailingSlashes(std::move(root));
+    return withoutTrailingSlashes(absoluteRoot(std::move(root)));
 }
 
 std::string machineRoot() {
@@ -286,12 +304,21 @@ std::string machineRoot() {
 }
 
 std::string setMachineRoot(std::string root) {
-    std::string next = root.empty() ? machineRootFromEnvironment() : withoutTrailingSlashes(std::move(root));
+    std::string next =
+        root.empty() ? machineRootFromEnvironment() : withoutTrailingSlashes(absoluteRoot(std::move(root)));
     MachineRoot& state = MachineRoot::instance();
     std::lock_guard<std::mutex> lock(state.mutex);
     std::string previous = state.root ? *state.root : machineRootFromEnvironment();
     state.root = std::move(next);
     return previous;
+}
+
+Result checkMachineRoot() {
+    const std::string root = machineRoot();
+    struct stat status;
+    if (::stat(root.c_str(), &status) == 0 ? !S_ISDIR(status.st_mode) : errno == ENOTDIR)
+        return Result::error(kErrorDirectory, root);
+    return Result::success();
 }
 
 Result checkPathName(std::string_view enginePath) {

@@ -45,6 +45,55 @@ TEST(MachineRoot, TheEnvironmentNamesItFromTheVariableThenXdgThenHome) {
     }
 }
 
+// A relative root is the working directory's: a program started elsewhere must find the same one.
+TEST(MachineRoot, ARelativeRootIsTakenAgainstTheWorkingDirectory) {
+    const std::string here = fs::current_path().string();
+    struct Case {
+        const char* root;
+        const char* xdg;
+        std::string expected;
+    } cases[] = {
+        {"relroot", nullptr, here + "/relroot"},
+        {"./rel/machine/", nullptr, here + "/rel/machine"},
+        {nullptr, "data", here + "/data/ostra-host"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnvironment root(host::kMachineRootVariable, c.root);
+        ScopedEnvironment xdg("XDG_DATA_HOME", c.xdg);
+        EXPECT_EQ(host::machineRootFromEnvironment(), c.expected) << (c.root != nullptr ? c.root : c.xdg);
+    }
+    ScopedMachineRoot scoped;
+    EXPECT_EQ(host::setMachineRoot("relroot"), scoped.path());
+    EXPECT_EQ(host::machineRoot(), here + "/relroot");
+    EXPECT_EQ(host::nativePath("C:\\x"), here + "/relroot/drive_c/x");
+    host::setMachineRoot(scoped.path());
+}
+
+TEST(MachineRoot, ARootThatCannotBeADirectoryIsRefused) {
+    ScopedMachineRoot scoped;
+    EXPECT_TRUE(host::checkMachineRoot().ok());
+    const std::string file = scoped.path() + "/file";
+    ostra_test::writeNativeFile(file, "x");
+    struct Case {
+        std::string root;
+        bool ok;
+    } cases[] = {
+        {file, false},
+        {file + "/machine", false},
+        {scoped.path() + "/not/yet/made", true},
+    };
+    for (const Case& c : cases) {
+        host::setMachineRoot(c.root);
+        host::Result checked = host::checkMachineRoot();
+        EXPECT_EQ(checked.ok(), c.ok) << c.root;
+        if (!c.ok) {
+            EXPECT_EQ(checked.code, host::kErrorDirectory);
+            EXPECT_EQ(checked.detail, c.root);
+        }
+    }
+    host::setMachineRoot(scoped.path());
+}
+
 TEST(MachineRoot, IsSetOnceAndNoLongerFollowsTheEnvironment) {
     ScopedMachineRoot root;
     EXPECT_EQ(host::machineRoot(), root.path());
