@@ -1,7 +1,9 @@
 // The debug level and the debug log: a file in the temporary directory, named from level 2 with
 // the time of day and from level 3 with its seconds as well.
 #include <algorithm>
+#include <string>
 
+#include "host/PathMapping.h"
 #include "host/Time.h"
 #include "launcher/CommandLineArguments.h"
 #include "support/console/PFileConsole.h"
@@ -60,11 +62,13 @@ void openDebugLog(PFileConsole& console, int32_t level) {
     // The name is well known and the temporary directory shared: the log must be ours alone,
     // never a file or link that someone else has put there (at level 2 it holds every variable).
     if (whole) console.Open(opened.out(), path, PFileStream::kPrivate);
+    // The user looks for the file on this system: its own name for it, not the engine's.
+    const std::string native = host::nativePath(path);
     if (!whole || opened || !console.IsOpen()) {
-        tutils_cprintf(false, "ERROR: Failed to create installer debug log file:\n\t%s\n", path);
+        tutils_cprintf(false, "ERROR: Failed to create installer debug log file:\n\t%s\n", native.c_str());
         return;
     }
-    tutils_cprintf(false, "Installer debug log file:\n\t%s\n", path);
+    tutils_cprintf(false, "Installer debug log file:\n\t%s\n", native.c_str());
 }
 
 }  // namespace

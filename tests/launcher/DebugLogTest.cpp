@@ -38,9 +38,7 @@ protected:
     void TearDown() override { host::setLocalTimeSource(previousClock_); }
 
     std::string tmp() const { return root_.path() + "/tmp"; }
-    // The path as the installer names it: the temporary directory and the name, joined as the
-    // engine joins paths.
-    std::string logPath(const std::string& name) const { return tmp() + "\\" + name; }
+    // The path of the log as this system names it, which is also the one printed for the user.
     std::string nativeLog(const std::string& name) const { return tmp() + "/" + name; }
 
     std::vector<std::string> tmpEntries() const {
@@ -112,7 +110,7 @@ TEST_F(DebugLogTest, TheLevelComesFromTheFirstDebugOptionAndTheEnvironmentAndNam
             EXPECT_TRUE(tmpEntries().empty());
             continue;
         }
-        EXPECT_EQ(printed, "Installer debug log file:\n\t" + logPath(c.log) + "\n");
+        EXPECT_EQ(printed, "Installer debug log file:\n\t" + nativeLog(c.log) + "\n");
         ASSERT_TRUE(console.IsOpen());
         EXPECT_EQ(tmpEntries(), std::vector<std::string>{c.log});
         console.Printf("Running commonMain()");
@@ -158,7 +156,7 @@ TEST_F(DebugLogTest, TheLogIsOnlyItsOwnersAndWhatWasPlantedAtItsNameStaysUntouch
         testing::internal::CaptureStdout();
         EXPECT_EQ(CommandLineArguments::initDebugLog(console, 1), 1);
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  "Installer debug log file:\n\t" + logPath("installer_debug.log") + "\n");
+                  "Installer debug log file:\n\t" + nativeLog("installer_debug.log") + "\n");
         console.Printf("secret");
 
         EXPECT_EQ(fs::symlink_status(log).type(), fs::file_type::regular);
@@ -178,7 +176,7 @@ TEST_F(DebugLogTest, ALogThatCannotBeMadeIsReportedAndTheRunGoesOnWithoutOne) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(CommandLineArguments::initDebugLog(console, 1), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "ERROR: Failed to create installer debug log file:\n\t" + logPath("installer_debug.log") + "\n");
+              "ERROR: Failed to create installer debug log file:\n\t" + nativeLog("installer_debug.log") + "\n");
     EXPECT_FALSE(console.IsOpen());
     console.Printf("dropped");
     EXPECT_TRUE(fs::is_directory(nativeLog("installer_debug.log") + "/inside"));
