@@ -52,30 +52,40 @@ const NumberOption kNumberOptions[] = {
     {"ignoreErrors", NumberKind::DefaultOne, &CommandLineArguments::ignoreErrors},
 };
 
-// 1 when the whole value fitted into the field.
 int32_t applyText(CommandLineArguments& record, const TextOption& option, const ParamInfo& parameter) {
     char* field = record.*option.text;
     copyBounded(field, parameter.value(), CommandLineArguments::kTextSize);
     record.*option.given = true;
-    return std::strlen(parameter.value()) < size_t(CommandLineArguments::kTextSize) ? 1 : 0;
+    return std::strlen(parameter.value()) < size_t(CommandLineArguments::kTextSize) ? CommandLineArguments::kAccepted
+                                                                                    : CommandLineArguments::kValueTooLong;
 }
 
 int32_t applyNumber(CommandLineArguments& record, const NumberOption& option, const ParamInfo& parameter) {
     int32_t& field = record.*option.field;
     bool hasValue = parameter.value()[0] != '\0';
+    bool valid = false;
     switch (option.kind) {
         case NumberKind::Flag:
             field = 1;
-            return 1;
+            valid = true;
+            break;
         case NumberKind::DefaultOne:
             // Set before the value is read, so that an invalid value leaves 1 and not what an
             // earlier occurrence said.
             field = 1;
-            return !hasValue || parameter.getInt(field) ? 1 : 0;
+            valid = !hasValue || parameter.getInt(field);
+            break;
         case NumberKind::RequiredValue:
-            return hasValue && parameter.getInt(field) ? 1 : 0;
+            valid = hasValue && parameter.getInt(field);
+            break;
     }
-    return 0;
+    return valid ? CommandLineArguments::kAccepted : CommandLineArguments::kInvalidValue;
+}
+
+// What tells a value refused for its length from one refused for what it says.
+const char* refusalDetail(int32_t verdict) {
+    static_assert(CommandLineArguments::kTextSize == 1560, "the message names the limit");
+    return verdict == CommandLineArguments::kValueTooLong ? ": the value is longer than 1559 bytes" : "";
 }
 
 // Both left out when the value is empty or missing.
@@ -92,7 +102,7 @@ int32_t CommandLineArguments::parseArgument(const ParamInfo& parameter) {
     for (const NumberOption& option : kNumberOptions) {
         if (parameter.isNamed(option.name)) return applyNumber(*this, option, parameter);
     }
-    return 1;
+    return kAccepted;
 }
 
 void CommandLineArguments::initArguments(ErrorChain** error, const ParamList& arguments, PConsole& console) {
@@ -105,8 +115,11 @@ void CommandLineArguments::initArguments(ErrorChain** error, const ParamList& ar
             if (i == 0) console.Printf("Installation command line arguments (%d):", arguments.count());
             console.Printf("  [ARG %02d] -%s%s%s", i, parameter.name(), separatorFor(parameter), parameter.value());
         }
-        if (parseArgument(parameter) == 0)
-            pushError(report.out(), kLocation, i + 1, "Invalid value set to parameter %d (%s)", i + 1, parameter.name());
+        const int32_t verdict = parseArgument(parameter);
+        if (verdict != kAccepted) {
+            pushError(report.out(), kLocation, i + 1, "Invalid value set to parameter %d (%s)%s", i + 1, parameter.name(),
+                      refusalDetail(verdict));
+        }
     }
     if (!report && CommandLineOverride::hasStaticOverrides()) applyStaticOverrides(report.out(), arguments, console);
     report.handTo(error);
@@ -129,7 +142,14 @@ void CommandLineArguments::applyStaticOverrides(ErrorChain** error, const ParamL
     for (const ParamInfo& implication : implications) {
         if (debug >= 2)
             console.Printf("  [Override]: -%s%s%s", implication.name(), separatorFor(implication), implication.value());
-        if (parseArgument(implication) != 0) continue;
+        const int32_t verdict = parseArgument(implication);
+        if (verdict == kAccepted) continue;
+        // A value too long to keep is too long to show: a message has no room for it.
+        if (verdict == kValueTooLong) {
+            pushError(error, kLocation, -2, "Invalid value set to parameter %s from override%s", implication.name(),
+                      refusalDetail(verdict));
+            continue;
+        }
         pushError(error, kLocation, -2, "Invalid value set to parameter %s from override (value: %s)",
                   implication.name(), implication.hasValue() ? implication.value() : "<null>");
     }

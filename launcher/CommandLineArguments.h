@@ -65,10 +65,14 @@ public:
     // 1-based position, the newest record the last invalid parameter). Only when all were valid
     // are the static override block's implications applied as well (CommandLineOverride.h).
     void initArguments(ErrorChain** error, const ParamList& arguments, PConsole& console);
-    // Applies one parameter: 1 when it was accepted, 0 when its value is invalid. A text option
-    // longer than the record holds is kept cut but counts as invalid, so that the run never acts
-    // on another path or name than the one it was given. Names the record does not know, debug
-    // among them, are accepted and change nothing.
+    // What parseArgument says of a parameter.
+    static constexpr int32_t kInvalidValue = 0;
+    static constexpr int32_t kAccepted = 1;
+    static constexpr int32_t kValueTooLong = 2;
+    // Applies one parameter: kAccepted, or kInvalidValue when its value is invalid. A text
+    // option longer than the record holds is kept cut but refused (kValueTooLong), so that the
+    // run never acts on another path or name than the one it was given. Names the record does
+    // not know, debug among them, are accepted and change nothing.
     int32_t parseArgument(const ParamInfo& parameter);
 
     // Shows the usage text through the front end, with the extended options from level 2.

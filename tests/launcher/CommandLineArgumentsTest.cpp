@@ -147,6 +147,19 @@ TEST(CommandLineArguments, InitArgumentsLogsTheArgumentsAndNamesEachInvalidParam
     }
 }
 
+// Cut, the value would name another file: refused, and the message tells why.
+TEST(CommandLineArguments, ATextOptionLongerThanItsRoomIsRefusedSayingSo) {
+    ParamList list;
+    parseInto(list, {"-auto", "-configFile=" + std::string(1560, 'c'), "-bin=" + std::string(1559, 'b')});
+    CommandLineArguments r;
+    LineConsole console;
+    ScopedErrorChain error;
+    r.initArguments(error.out(), list, console);
+    EXPECT_EQ(chainRecords(error.get()),
+              std::vector<std::string>{"2 CommandLineArguments::initArguments: Invalid value set to parameter 2 "
+                                       "(configFile): the value is longer than 1559 bytes"});
+}
+
 TEST(CommandLineArguments, AnEmptyCommandLineChangesNothingAndLogsNoList) {
     ParamList list;
     CommandLineArguments r;

@@ -138,6 +138,14 @@ TEST_F(StaticOverrideBlockTest, ARejectedImplicationIsReportedAndTheOthersStillA
     EXPECT_EQ(r.lines.back(), "  [Override]: -h=x");
 }
 
+TEST_F(StaticOverrideBlockTest, AnImplicationTooLongForItsOptionSaysSo) {
+    const std::string path(1600, 'p');
+    fill(packer.fromRules(R"([{"implications": ["bin=)" + path + R"("]}])"));
+    Run r = run({}, 0);
+    EXPECT_EQ(r.error, (std::vector<std::string>{"-2 CommandLineArguments::initArguments: Invalid value set to "
+                                                 "parameter bin from override: the value is longer than 1559 bytes"}));
+}
+
 TEST_F(StaticOverrideBlockTest, AnUnreadableBlockAppliesNothingAndEndsTheRunWithMinusOne) {
     const std::string tooLong(4096 - 16, 'a');
     struct Case {
