@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "launcher/CommandLineOverride.h"
+#include "model/defaults/CommandLineVariables.h"
 #include "support/console/PConsole.h"
 #include "support/errors/ErrorChain.h"
 #include "support/strings/CString.h"
@@ -56,8 +57,8 @@ int32_t applyText(CommandLineArguments& record, const TextOption& option, const 
     char* field = record.*option.text;
     copyBounded(field, parameter.value(), CommandLineArguments::kTextSize);
     record.*option.given = true;
-    return std::strlen(parameter.value()) < size_t(CommandLineArguments::kTextSize) ? CommandLineArguments::kAccepted
-                                                                                    : CommandLineArguments::kValueTooLong;
+    const bool whole = std::strlen(parameter.value()) < size_t(CommandLineArguments::kTextSize);
+    return whole ? CommandLineArguments::kAccepted : CommandLineArguments::kValueTooLong;
 }
 
 int32_t applyNumber(CommandLineArguments& record, const NumberOption& option, const ParamInfo& parameter) {
@@ -93,6 +94,14 @@ const char* separatorFor(const ParamInfo& parameter) {
     return parameter.value()[0] != '\0' ? "=" : "";
 }
 
+// The value as the debug log shows it. A variable's value may be a password, and which variables
+// hold one is known only once the description is read, long after the arguments are logged:
+// every variable's value is masked here (the variable dump shows those that may be shown).
+const char* loggedValue(const ParamInfo& parameter) {
+    const char* value = parameter.value();
+    return value[0] != '\0' && variableOfArgument(parameter.name()) != nullptr ? "********" : value;
+}
+
 }  // namespace
 
 int32_t CommandLineArguments::parseArgument(const ParamInfo& parameter) {
@@ -113,12 +122,13 @@ void CommandLineArguments::initArguments(ErrorChain** error, const ParamList& ar
         const ParamInfo& parameter = *arguments.at(i);
         if (debug >= 1) {
             if (i == 0) console.Printf("Installation command line arguments (%d):", arguments.count());
-            console.Printf("  [ARG %02d] -%s%s%s", i, parameter.name(), separatorFor(parameter), parameter.value());
+            console.Printf("  [ARG %02d] -%s%s%s", i, parameter.name(), separatorFor(parameter),
+                           loggedValue(parameter));
         }
         const int32_t verdict = parseArgument(parameter);
         if (verdict != kAccepted) {
-            pushError(report.out(), kLocation, i + 1, "Invalid value set to parameter %d (%s)%s", i + 1, parameter.name(),
-                      refusalDetail(verdict));
+            pushError(report.out(), kLocation, i + 1, "Invalid value set to parameter %d (%s)%s", i + 1,
+                      parameter.name(), refusalDetail(verdict));
         }
     }
     if (!report && CommandLineOverride::hasStaticOverrides()) applyStaticOverrides(report.out(), arguments, console);
@@ -141,7 +151,8 @@ void CommandLineArguments::applyStaticOverrides(ErrorChain** error, const ParamL
         console.Printf("Evaluating command line overrides (count: %d)", implications.count());
     for (const ParamInfo& implication : implications) {
         if (debug >= 2)
-            console.Printf("  [Override]: -%s%s%s", implication.name(), separatorFor(implication), implication.value());
+            console.Printf("  [Override]: -%s%s%s", implication.name(), separatorFor(implication),
+                           loggedValue(implication));
         const int32_t verdict = parseArgument(implication);
         if (verdict == kAccepted) continue;
         // A value too long to keep is too long to show: a message has no room for it.

@@ -1,4 +1,6 @@
 // The VARIABLE_<name> arguments, the last and strongest source of the variables' values.
+#include "model/defaults/CommandLineVariables.h"
+
 #include <cstring>
 
 #include "model/Installer.h"
@@ -18,16 +20,21 @@ struct TakenVariable {
 
 }  // namespace
 
+const char* variableOfArgument(const char* argumentName) {
+    if (argumentName == nullptr || !equalsIgnoringCaseN(argumentName, kVariablePrefix, kVariablePrefixLength))
+        return nullptr;
+    if (std::strlen(argumentName) <= static_cast<size_t>(kVariablePrefixLength)) return nullptr;
+    return argumentName + kVariablePrefixLength;
+}
+
 int32_t Installer::readCommandLineVariables() {
     if (arguments_ == nullptr) return 0;
     // Taken whole first: the first argument of a name wins over a later one.
     GrowableArray<TakenVariable> taken;
     for (int32_t i = 0; i < arguments_->count(); ++i) {
         const ParamInfo* argument = arguments_->at(i);
-        const char* name = argument->name();
-        if (!equalsIgnoringCaseN(name, kVariablePrefix, kVariablePrefixLength)) continue;
-        if (std::strlen(name) <= static_cast<size_t>(kVariablePrefixLength)) continue;
-        const char* variable = name + kVariablePrefixLength;
+        const char* variable = variableOfArgument(argument->name());
+        if (variable == nullptr) continue;
         bool seen = false;
         for (const TakenVariable& pair : taken) seen = seen || std::strcmp(pair.name, variable) == 0;
         if (seen) continue;

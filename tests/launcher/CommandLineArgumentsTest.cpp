@@ -147,6 +147,23 @@ TEST(CommandLineArguments, InitArgumentsLogsTheArgumentsAndNamesEachInvalidParam
     }
 }
 
+// Which variable holds a password is known only once the description is read: the argument lines
+// come before it, and mask the value of every variable.
+TEST(CommandLineArguments, TheArgumentLinesMaskTheValuesOfVariables) {
+    ParamList list;
+    parseInto(list, {"-variable_DB_PASSWORD=Pay$Day", "-VARIABLE_FLAG", "-VARIABLE_=x", "-configFile=a.xml"});
+    CommandLineArguments r;
+    r.debug = 1;
+    LineConsole console;
+    ScopedErrorChain error;
+    r.initArguments(error.out(), list, console);
+    EXPECT_EQ(console.lines(), (std::vector<std::string>{"Parsing command line arguments",
+                                                         "Installation command line arguments (4):",
+                                                         "  [ARG 00] -variable_DB_PASSWORD=********",
+                                                         "  [ARG 01] -VARIABLE_FLAG", "  [ARG 02] -VARIABLE_=x",
+                                                         "  [ARG 03] -configFile=a.xml"}));
+}
+
 // Cut, the value would name another file: refused, and the message tells why.
 TEST(CommandLineArguments, ATextOptionLongerThanItsRoomIsRefusedSayingSo) {
     ParamList list;
