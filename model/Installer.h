@@ -303,7 +303,9 @@ public:
     // (an uninstallation) and only when they were read, the DefValues of the configFile answer
     // file, whose failure (a file that cannot be parsed, a missing one included, or one
     // without DefValues) the front end shows before the result becomes -1; the VARIABLE_
-    // arguments always. At debug level 2 the variables are listed, the secret ones masked.
+    // arguments always. An answer file's value whose $name expansion fails keeps its text as
+    // written (a warning names the variable), so the run is repeated with the same settings.
+    // At debug level 2 the variables are listed, the secret ones masked.
     // 0; -1 without DefValues in the description or for an answer file that cannot be used.
     int32_t initVariables(InstallerUI* ui);
     // Appends an exclusion; nothing for a null or empty name.
@@ -599,6 +601,9 @@ protected:
     int32_t graphical_ = 0;
     // Set while the DefValues are read; recalculation waits meanwhile.
     uint8_t readingDefaults_ = 0;
+    // Set while the DefValues of an answer file are read: a value that cannot be expanded keeps
+    // its text.
+    uint8_t readingAnswerFile_ = 0;
     uint8_t initFlags_ = kInitBackup;
     // The command line; not owned.
     ParamList* arguments_ = nullptr;

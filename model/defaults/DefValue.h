@@ -32,6 +32,8 @@ struct DefValue {
     char current[kCurrentSize] = {};
     // The step may replace the value: the variable is new or UseOld does not keep the old one.
     bool assign = true;
+    // The element is an answer file's, which holds values as a run had them.
+    bool fromAnswerFile = false;
     // Where the steps write their warnings (may be null), and the command line (may be null).
     PFileConsole* log = nullptr;
     const ParamList* arguments = nullptr;

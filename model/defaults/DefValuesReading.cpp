@@ -81,6 +81,7 @@ void Installer::readDefValue(const PXML& document, int32_t tag, int32_t index) {
     value.assign = value.found < 0 || !keepsOldValue(value.useOld);
     value.log = debugLog_;
     value.arguments = arguments_;
+    value.fromAnswerFile = readingAnswerFile_ != 0;
     runValueSources(*this, value);
 }
 

@@ -115,6 +115,20 @@ void installedApplication(Installer& engine, const DefValue& value) {
     setValue(engine, value, engine.hasUninstallEntry(value.text, kDefaultRegistryView) ? "1" : absent);
 }
 
+// An answer file holds the values a run ended with: a "$" in one ("Pay$Day", "\\\\server\\share$")
+// names no variable, and emptying the value for it would repeat the run with other settings.
+// The text stays as written, as value, expression and default.
+void keepAnswerAsWritten(Installer& engine, const DefValue& value) {
+    if (value.log != nullptr) {
+        value.log->Printf("WARNING: The answer file's value of variable %s could not be expanded; it is kept as "
+                          "written",
+                          value.name);
+    }
+    const bool replace = value.assign || value.current[0] == '\0';
+    static_cast<void>(engine.setVariable(value.name, replace ? value.text : nullptr, value.text,
+                                         value.flags & ~InstallVariable::kRecalculate, value.text));
+}
+
 // Whether the two are one path once both are normalised.
 bool samePath(const char* a, const char* b) {
     char first[kExpandedValueSize];
@@ -128,7 +142,11 @@ bool samePath(const char* a, const char* b) {
 
 void plainValue(Installer& engine, const DefValue& value) {
     char expanded[kExpandedValueSize];
-    if (value.text == nullptr || !engine.expandVariables(value.text, expanded, sizeof expanded)) return;
+    if (value.text == nullptr) return;
+    if (!engine.expandVariables(value.text, expanded, sizeof expanded)) {
+        if (value.fromAnswerFile) keepAnswerAsWritten(engine, value);
+        return;
+    }
     // The recalculation is decided by Recalculate's first character; a kept value of a previous
     // installation goes on being recalculated only while it still is what the text gives.
     bool recalculate = value.recalculate != nullptr && value.recalculate[0] != '0';

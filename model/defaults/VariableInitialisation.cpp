@@ -23,9 +23,12 @@ int32_t Installer::readAnswerFile(InstallerUI* ui, const char* path) {
     ScopedErrorChain error;
     answers.ParseFileStrict(error.out(), path, PXML::kStrict);
     const char* reason = nullptr;
+    readingAnswerFile_ = 1;
+    const int32_t read = error ? -1 : readDefValues(answers);
+    readingAnswerFile_ = 0;
     if (error) {
         reason = error.get()->message[0] != '\0' ? error.get()->message : "unknown";
-    } else if (readDefValues(answers) == 0) {
+    } else if (read == 0) {
         return 0;
     } else {
         // Read as the run's answers, a file without any would end the run without a word.

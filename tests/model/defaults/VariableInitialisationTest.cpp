@@ -132,6 +132,78 @@ TEST_F(VariableInitialisation, AWrittenAnswerFileReadsBackToTheSameValues) {
     EXPECT_TRUE(ui.calls.lines().empty());
 }
 
+// The answer file repeats a run with its settings: what a user typed comes back as typed, also
+// where a "$" in it names no variable; a value that does expand still does.
+TEST_F(VariableInitialisation, EveryValueOfTheAnswerFileComesBackAsItWasWritten) {
+    struct Case {
+        const char* value;
+        bool kept;  // its expansion fails: kept as written, with a warning
+    } cases[] = {
+        {"Pay$Day", true},
+        {"\\\\server\\share$\\app", true},
+        {"\\\\server\\share\\app", false},
+        {"$", true},
+        {"[A] [B]]", false},
+        {"100% \"quoted\" 'single'", false},
+        {"<tag> & %PATH%", false},
+    };
+    const std::string longValue(1500, 'L');
+    std::string description = "<OstraGroupInstallation><DefValues>";
+    for (size_t i = 0; i <= std::size(cases); ++i)
+        description += "<Value Name=\"V" + std::to_string(i) + "\" DataType=\"value\">x</Value>";
+    description += "</DefValues></OstraGroupInstallation>";
+    DefaultsEngine first;
+    ASSERT_TRUE(first.describe(description));
+    ASSERT_EQ(first.initVariables(&ui), 0);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        ASSERT_EQ(first.SetVariable(("V" + std::to_string(i)).c_str(), cases[i].value), 0);
+    const std::string last = "V" + std::to_string(std::size(cases));
+    ASSERT_EQ(first.SetVariable(last.c_str(), longValue.c_str()), 0);
+    ASSERT_EQ(first.writeConfigFile("C:\\out\\config.xml"), 0);
+
+    DefaultsEngine again;
+    ASSERT_TRUE(again.describe(description));
+    again.setDebugLog(&again.log, 1);
+    again.setConfigFilePath("C:\\out\\config.xml");
+    ASSERT_EQ(again.initVariables(&ui), 0);
+    Lines warnings;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string name = "V" + std::to_string(i);
+        SCOPED_TRACE(cases[i].value);
+        char read[1560] = {};
+        again.GetVariable(name.c_str(), read, sizeof read);
+        EXPECT_STREQ(read, cases[i].value);
+        if (cases[i].kept) {
+            warnings.push_back("WARNING: The answer file's value of variable " + name +
+                               " could not be expanded; it is kept as written");
+        }
+    }
+    char read[1560] = {};
+    again.GetVariable(last.c_str(), read, sizeof read);
+    EXPECT_EQ(read, longValue) << "too long for an expansion, and kept";
+    warnings.push_back("WARNING: The answer file's value of variable " + last +
+                       " could not be expanded; it is kept as written");
+    EXPECT_EQ(again.log.lines(), warnings);
+    EXPECT_TRUE(ui.calls.lines().empty());
+}
+
+// Only the answer file's values are kept: in the description a "$" that names nothing leaves
+// the value empty, and a hand-written reference in an answer file is expanded.
+TEST_F(VariableInitialisation, OnlyTheAnswerFileKeepsATextThatDoesNotExpand) {
+    DefaultsEngine described;
+    ASSERT_TRUE(described.describe(R"(<OstraGroupInstallation><DefValues>
+  <Value Name="HOME" DataType="value">C:\me</Value>
+  <Value Name="PAY" DataType="value">Pay$Day</Value>
+  <Value Name="BIN" DataType="value">x</Value>
+</DefValues></OstraGroupInstallation>)"));
+    ostra_test::writeNativeFile(root.path() + "/drive_c/out/answers.xml",
+                                "<DefValues><Value Name=\"BIN\" DataType=\"value\">$HOME\\bin</Value></DefValues>");
+    described.setConfigFilePath("C:\\out\\answers.xml");
+    ASSERT_EQ(described.initVariables(&ui), 0);
+    EXPECT_EQ(described.variable("PAY"), "||Pay$Day|0");
+    EXPECT_EQ(described.variable("BIN"), "C:\\me\\bin|$HOME\\bin|C:\\me\\bin|0");
+}
+
 TEST_F(VariableInitialisation, AFailedWriteGivesOne) {
     ASSERT_EQ(engine.initVariables(&ui), 0);
     ostra_test::ScopedReplaceFault fault(ostra_test::failingStep(host::ReplaceStep::Write, 112));
