@@ -34,6 +34,9 @@ void uninstallationMain(ErrorChain** error, InstallerRunContext& context) {
     // fails.
     signalUninstallerStart();
     installer.init(error, options.log, 0, Installer::kInitUninstallation);
+    // The description the log names is read here, not first by the start-up, so that its failure
+    // reaches the user with its reason.
+    if (*error == nullptr) installer.unpackAndParseXML(error);
     if (*error != nullptr) return pushError(error, kLocation, -1, "Uninstallation initialization failed.");
     if (options.gui == 0) {
         if (options.quiet != 0 && options.autoMode == 0) {

@@ -148,9 +148,10 @@ public:
     // Loading. An installation (mode without kInitUninstallation) opens the payload of the file
     // at path, whose overlay begins at offset, and parses its install description; an
     // uninstallation opens the action log at path and leaves the description for
-    // unpackAndParseXML. Errors under "Installer::init".
+    // unpackAndParseXML. Errors under "Installer::init", the newest of every failure negative.
     void init(ErrorChain** error, const char* path, int64_t offset, uint8_t mode);
-    // The product files and the embedded installations of the payload that init opened.
+    // The product files and the embedded installations of the payload that init opened; the
+    // newest record of a failure is negative.
     void loadPayload(ErrorChain** error);
     // Reads and parses the install description: the payload's, or the file named by the first
     // line of the open action log. Nothing happens once a description is parsed. Errors under
@@ -221,7 +222,8 @@ public:
     // description, disk-space tracking, file sets, theme, dialogs, control variables, exclusions),
     // the checks for earlier installations unless the global setting PreviousInstallationCheck
     // is off, every variable's start value, and, on the console or in an uninstallation, the
-    // front end's dialogs. Every step is logged to the debug log; 0, or the failing step's result.
+    // front end's dialogs. Every step is logged to the debug log; 0, or the failing step's result
+    // (-1 for a description that cannot be read, whatever its reason's code).
     int32_t initializeAndStartUI(InstallerUI* ui);
     // Once per installer, after its installation: the PostInstall actions, the action log's
     // variables rewritten (a failure only logged), then, on the console of a top-level installer

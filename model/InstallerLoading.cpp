@@ -62,10 +62,15 @@ void Installer::init(ErrorChain** error, const char* path, int64_t offset, uint8
         return;
     }
     unpackAndParseXML(error);
+    // The payload's reader reports some of its failures with positive codes (an empty file is 2),
+    // which the run would take for an orderly stop and end in silence.
+    if (*error != nullptr && (*error)->code >= 0) pushError(error, kInit, -1, "Failed to read the installation file.");
 }
 
 void Installer::loadPayload(ErrorChain** error) {
     payload_.init(error, nullptr, 0, DecompressManager::kRequestProductFiles | DecompressManager::kRequestInstallations);
+    if (*error != nullptr && (*error)->code >= 0)
+        pushError(error, "Installer::loadPayload", -1, "Failed to read the product files.");
 }
 
 void Installer::unpackAndParseXML(ErrorChain** error) {

@@ -85,7 +85,8 @@ int32_t Installer::initializeAndStartUI(InstallerUI* ui) {
             debugLog_->Printf("ERROR: Failed parsing the XML installation file: %s",
                               errorChainToText(parse.get()).c_str());
         }
-        return parse.code();
+        // A host's error number (2, a file not found) would read as an orderly stop.
+        return parse.code() < 0 ? parse.code() : -1;
     }
     if (uninstallation) {
         logLine("Reading previous installation variables");

@@ -48,6 +48,7 @@ struct Payloads {
     std::string offset;      // the same behind 777 zero bytes
     std::string loose;       // kLooseDescription as install.xml
     std::string noDescription;
+    std::string emptyDescription;  // an install.xml of no bytes
 };
 
 std::string packed(const ostra_test::PackerWorkspace& workspace, const std::string& name, const std::string& json) {
@@ -82,6 +83,8 @@ const Payloads& payloads() {
                               "}");
         p->noDescription = packed(w, "none.bin",
                                   "{\"installer_files\": [{\"alias\": \"splash.png\", \"text\": \"x\"}], " + product + "}");
+        p->emptyDescription = packed(w, "empty.bin",
+                                     "{\"installer_files\": [{\"alias\": \"install.xml\", \"text\": \"\"}], " + product + "}");
         return p;
     }();
     return *made;
@@ -167,6 +170,9 @@ TEST_F(InstallerLoading, AnInstallationThatCannotLoadItsDescriptionSaysWhy) {
          "-1 Failed to initialize decompression. | "},
         {"no description in the payload", payloads().noDescription, 0, ""},
         {"a description that fails a check", payloads().loose, 0, "-1 Failed parsing the installation file! | "},
+        // The reader calls an empty file 2, which alone would read as an orderly stop.
+        {"an empty description", payloads().emptyDescription, 0,
+         "-1 Failed to read the installation file. | 2 Decompressed file is empty."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -174,6 +180,7 @@ TEST_F(InstallerLoading, AnInstallationThatCannotLoadItsDescriptionSaysWhy) {
         ScopedErrorChain error;
         engine.init(error.out(), c.path.c_str(), c.offset, 0);
         ASSERT_TRUE(error);
+        EXPECT_LT(error.code(), 0) << "a failure, never a stop";
         const std::string chain = shownChain(error.get());
         EXPECT_EQ(chain.substr(0, c.expected.size()), c.expected);
         // The cause below is the reader's or the parser's own report, passed on whole.

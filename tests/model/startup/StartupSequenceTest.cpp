@@ -185,6 +185,18 @@ TEST_F(StartupSequence, AFailingActionLogReadEndsAnUninstallationWithItsResult) 
     EXPECT_EQ(engine_.log.lines(), std::vector<std::string>{"Reading previous installation variables"});
 }
 
+// The host calls a missing file 2, which the run would take for an orderly stop.
+TEST_F(StartupSequence, AnUninstallationWhoseDescriptionIsMissingFails) {
+    FILE* actionLog = std::tmpfile();
+    ASSERT_NE(actionLog, nullptr);
+    std::fputs("/nonexistent/ostra/install.xml\r\n", actionLog);
+    engine_.openActionLog(actionLog);
+    EXPECT_EQ(engine_.initializeAndStartUI(&ui_), -1);
+    engine_.openActionLog(nullptr);
+    std::fclose(actionLog);
+    EXPECT_TRUE(ui_.calls.of("startDialogs").empty());
+}
+
 TEST_F(StartupSequence, AGraphicalStartAppliesTheThemeOrTakesTheDialogsOwnColours) {
     ui_.answers.set("isGraphical", Answer::of(1));
     load(engine_, description("<Dialogs><Plain/><Coloured BkgColour='0x102030'/></Dialogs>" +
