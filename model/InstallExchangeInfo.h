@@ -41,6 +41,10 @@ public:
     static constexpr int32_t kStateFieldInvalid = 4;  // a field of the graphical front end does not validate
     static constexpr int32_t kStateBusy = 5;          // a dialog flagged Busy runs its operation
 
+    // What a run the user cancelled (a confirmed exit) ends with, on every front end and as the
+    // exit code, unless the engine stored another code.
+    static constexpr int32_t kCancelledRun = 1;
+
     InstallExchangeInfo() = default;
     InstallExchangeInfo(const InstallExchangeInfo&) = delete;
     InstallExchangeInfo& operator=(const InstallExchangeInfo&) = delete;

@@ -15,6 +15,7 @@
 // worker fills it and then hands it to the main thread).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -634,7 +635,8 @@ protected:
     int32_t currentDialog_ = -1;
     int32_t currentSubDialog_ = -1;
     int32_t runState_ = 0;
-    int32_t exitConfirmed_ = 0;
+    // Set by the console control thread as well (ConfirmExit), read by the thread of the run.
+    std::atomic<int32_t> exitConfirmed_{0};
     int32_t finished_ = 0;
     int32_t errors_ = 0;
     // A step of the installation failed.

@@ -131,11 +131,21 @@ int32_t Installer::initializeAndStartUI(InstallerUI* ui) {
     // The graphical front end starts the dialogs itself, on its main thread.
     if (graphical_ != 0 && !uninstallation) return 0;
     if (ui == nullptr) return 0;
+    // Entering the first dialog may already change the machine: a run cancelled during the
+    // start-up ends before it.
+    if (exitConfirmed_ != 0) {
+        logLine("The installation was cancelled before its dialogs");
+        return kCancelledRun;
+    }
     logLine("Starting installation Console UI");
     const int32_t started = ui->startDialogs();
     ui->endDialogs();
     if (started != 0) {
-        if (debugLog_ != nullptr) debugLog_->Printf("ERROR: There were errors during the installation UI startup %d", started);
+        if (exitConfirmed_ != 0) {
+            logLine("The installation was cancelled");
+        } else if (debugLog_ != nullptr) {
+            debugLog_->Printf("ERROR: There were errors during the installation UI startup %d", started);
+        }
         return started;
     }
     return 0;

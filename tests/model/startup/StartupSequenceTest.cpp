@@ -185,6 +185,16 @@ TEST_F(StartupSequence, AFailingActionLogReadEndsAnUninstallationWithItsResult) 
     EXPECT_EQ(engine_.log.lines(), std::vector<std::string>{"Reading previous installation variables"});
 }
 
+// Ctrl+C during the start-up: entering the first dialog could already change the machine.
+TEST_F(StartupSequence, ARunCancelledDuringTheStartUpEntersNoDialog) {
+    load(engine_, description(std::string(kDialogs) + kDefValues));
+    ui_.answers.set("confirmCancel", Answer::of(1));
+    ASSERT_EQ(engine_.ConfirmExit(&ui_), 0);
+    EXPECT_EQ(engine_.initializeAndStartUI(&ui_), InstallExchangeInfo::kCancelledRun);
+    EXPECT_TRUE(ui_.calls.of("startDialogs").empty());
+    EXPECT_EQ(engine_.log.lines().back(), "The installation was cancelled before its dialogs");
+}
+
 // The host calls a missing file 2, which the run would take for an orderly stop.
 TEST_F(StartupSequence, AnUninstallationWhoseDescriptionIsMissingFails) {
     FILE* actionLog = std::tmpfile();
