@@ -41,6 +41,8 @@ const char* colourOf(int32_t kind) {
 
 // The blanks that wipe a progress line.
 constexpr int kProgressLineWidth = 78;
+// What quiet mode keeps of a page's log lines for a hold.
+constexpr size_t kPageLogLimit = 64 * 1024;
 
 }  // namespace
 
@@ -50,42 +52,75 @@ ConsoleUI::ConsoleUI(int32_t uninstallMode, int32_t ignoreErrors, int32_t quiet)
 void ConsoleUI::resetColourSwitch() { colourSwitch.store(-1, std::memory_order_relaxed); }
 
 int32_t ConsoleUI::startDialogs() {
+    walkResult_ = walkPages();
+    return walkResult_;
+}
+
+int32_t ConsoleUI::walkPages() {
     if (installer_ == nullptr) return -1;
     Installer& engine = *installer_;
+    pageLog_.clear();
     (void)engine.StartDialogs(this);
-    if (engine.IsExitConfirmed() != 0) return 0;
+    if (engine.IsExitConfirmed() != 0) return kWalkCancelled;
     int32_t result = 0;
     while (engine.IsFinished() == 0 && result == 0) {
         DialogDesc* page = engine.GetDialog(engine.GetCurrentDialog(), engine.GetCurrentSubDialog());
         if (page != nullptr && engine.CheckDialogCondition(this) != 2 &&
             (page->specialFlags & kSpecialAutomated) != 0) {
-            // Ctrl+C confirms the exit from the console control thread: the wait ends then too,
-            // and the move below is refused on the page that still does not hold.
-            while (engine.CheckDialogCondition(this) == 0 && engine.IsExitConfirmed() == 0)
-                host::sleepMilliseconds(kAutomatedPollMilliseconds);
+            holdPage();
+            // Ctrl+C confirms the exit from the console control thread: the wait ends then, and
+            // the page that still does not hold is not left.
+            if (engine.IsExitConfirmed() != 0) return kWalkCancelled;
         }
+        pageLog_.clear();
         result = engine.ShiftDialogNext(this, 1);
-        if (engine.IsExitConfirmed() != 0) return result;
+        if (engine.IsExitConfirmed() != 0) return kWalkCancelled;
     }
+    // A page that refused the move says why.
+    if (result != 0) showPageLog();
+    // The walk ran off its last dialog, or a step failed: never a success.
+    if (result == 0 && engine.HasErrors() != 0) return kWalkFailed;
     return result;
+}
+
+void ConsoleUI::showPageLog() {
+    if (quiet_ != 0 && !pageLog_.empty()) {
+        std::fputs(pageLog_.c_str(), stdout);
+        std::fflush(stdout);
+    }
+    pageLog_.clear();
+}
+
+void ConsoleUI::holdPage() {
+    Installer& engine = *installer_;
+    if (engine.CheckDialogCondition(this) != 0) return;
+    // A held page says why even in quiet mode: the run waits for the user to act.
+    showPageLog();
+    do {
+        if (engine.IsExitConfirmed() != 0) return;
+        host::sleepMilliseconds(kAutomatedPollMilliseconds);
+    } while (engine.CheckDialogCondition(this) == 0);
 }
 
 void ConsoleUI::endDialogs() {
     clearProgressLine();
     if (inputProvider_ == nullptr) return;
-    // A run the user cancelled has not succeeded, though no step failed.
-    const bool failed = installer_ != nullptr && (installer_->HasErrors() != 0 || installer_->IsExitConfirmed() != 0);
+    // A run the user cancelled, or whose last move was refused, has not succeeded, though no
+    // step may have failed.
+    const bool failed = walkResult_ != 0 ||
+                        (installer_ != nullptr && (installer_->HasErrors() != 0 || installer_->IsExitConfirmed() != 0));
     inputProvider_->finish(failed);
 }
 
-
 bool ConsoleUI::confirmCancel() {
-    if (inputProvider_ == nullptr || installer_ == nullptr) return false;
+    if (installer_ == nullptr) return false;
     const int32_t state = installer_->GetState();
     const bool refused = state == InstallExchangeInfo::kStateOperation || state == InstallExchangeInfo::kStateBusy;
     String text;
     int32_t skip = 0;
-    (void)installer_->GetAbortMessage(&text, state, &skip);
+    // During the start-up the main thread is still reading the description and the variables
+    // that the abort texts are made of.
+    if (inputProvider_ != nullptr) (void)installer_->GetAbortMessage(&text, state, &skip);
     bool aborted = false;
     if (skip != 0) {
         aborted = !refused;
@@ -100,7 +135,7 @@ bool ConsoleUI::confirmCancel() {
         std::printf("\n[CTRL-C] Aborting installation...\n");
         aborted = true;
     }
-    if (aborted) inputProvider_->abort();
+    if (aborted && inputProvider_ != nullptr) inputProvider_->abort();
     std::fflush(stdout);
     return aborted;
 }
@@ -113,9 +148,17 @@ int32_t ConsoleUI::setProgress(int32_t percent) {
 
 
 int32_t ConsoleUI::appendLog(const char* text, bool) {
-    if (quiet_ == 0 && text != nullptr) std::printf("%s\n", text);
+    if (text == nullptr) return 0;
+    if (quiet_ == 0) {
+        std::printf("%s\n", text);
+    } else if (pageLog_.size() < kPageLogLimit) {
+        // The few lines of why a page holds are kept; a long operation's are not.
+        pageLog_.append(text).push_back('\n');
+    }
     return 0;
 }
+
+void ConsoleUI::clearLog() { pageLog_.clear(); }
 
 
 int32_t ConsoleUI::messageBox(const char* text, int32_t type) {

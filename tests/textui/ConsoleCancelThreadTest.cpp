@@ -49,7 +49,7 @@ TEST(ConsoleCancel, CtrlCFromAnotherThreadEndsAnAutomatedHold) {
     const uint64_t endedAt = host::monotonicMilliseconds();
     ASSERT_TRUE(control.get());
     ui.endDialogs();
-    EXPECT_EQ(result, -1) << "the move off the page that still fails is refused";
+    EXPECT_EQ(result, ConsoleUI::kWalkCancelled) << "the page that still fails is not left";
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "\n[CTRL-C] Aborting installation...\nThe automatic installer has encountered an ERROR!\n");
     // One poll of 100 ms at most; the bound only tells a hang from an end.

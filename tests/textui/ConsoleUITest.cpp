@@ -172,17 +172,39 @@ TEST(ConsoleUI, ConfirmCancelByRunState) {
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
         EXPECT_EQ(provider.aborts.load(), c.confirmed ? 1 : 0);
     }
-    // Without a provider or an engine nothing is asked.
-    DescribedBackEnd engine;
-    ConsoleUI withoutProvider(0, 0, 1);
-    withoutProvider.setInstaller(&engine);
+    // Without an engine nothing is asked.
     ScriptedConsole withoutEngine(0, 1);
     ScriptedProvider& provider = withoutEngine.script();
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(withoutProvider.confirmCancel());
     EXPECT_FALSE(withoutEngine.confirmCancel());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(provider.aborts.load(), 0);
+}
+
+// Before the input provider is chosen the run is still starting: the engine's abort texts are
+// not read (the main thread is reading them in), the plain line is printed, and the start-up
+// ends at its next step; an operation's state still refuses.
+TEST(ConsoleUI, ConfirmCancelDuringTheStartUp) {
+    struct Case {
+        int32_t state;
+        bool confirmed;
+        const char* printed;
+    } cases[] = {
+        {0, true, "\n[CTRL-C] Aborting installation...\n"},
+        {1, false, "\n[CTRL-C] The installation is running and can not be aborted!\n"},
+    };
+    for (const Case& c : cases) {
+        DescribedBackEnd engine;
+        engine.answerConditions();
+        ASSERT_TRUE(engine.describe("<OstraGroupInstallation><ProductDesc><AbortMessages><Cancel>Really stop?"
+                                    "</Cancel></AbortMessages></ProductDesc></OstraGroupInstallation>"));
+        engine.SetState(c.state);
+        ConsoleUI starting(0, 0, 1);
+        starting.setInstaller(&engine);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(starting.confirmCancel(), c.confirmed);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+    }
 }
 
 TEST(ConsoleUI, WalksThePagesToFinishAndReportsSuccess) {
@@ -254,8 +276,8 @@ TEST(ConsoleUI, AnAutomatedPageIsHeldUntilItsConditionHolds) {
 
 TEST(ConsoleUI, AConfirmedExitEndsTheHold) {
     // The exit is confirmed while the page is held, between two tests of its condition: the
-    // hold ends at the next test, the move is refused on the page that still fails, and the
-    // loop returns.
+    // hold ends at the next test, the page that still fails is not left, and the walk ends
+    // cancelled.
     PageWalkEngine engine;
     engine.addPage("Welcome");
     engine.addPage("RunningApps", kSpecialAutomated, [] { return 0; });
@@ -267,12 +289,11 @@ TEST(ConsoleUI, AConfirmedExitEndsTheHold) {
     ui.setInstaller(&engine);
     ASSERT_EQ(ui.selectInputProvider("autoInstall"), 0);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(ui.startDialogs(), -1);
+    EXPECT_EQ(ui.startDialogs(), ConsoleUI::kWalkCancelled);
     ui.endDialogs();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "The automatic installer has encountered an ERROR!\n");
     EXPECT_EQ(engine.checks.size(), 4u) << "no test of the condition after the one that saw the confirmation";
-    EXPECT_EQ(engine.calls.of("ShiftDialogNext"),
-              (std::vector<std::string>{"ShiftDialogNext(Welcome, 1)", "ShiftDialogNext(RunningApps, 1)"}));
+    EXPECT_EQ(engine.calls.of("ShiftDialogNext"), (std::vector<std::string>{"ShiftDialogNext(Welcome, 1)"}));
 }
 
 TEST(ConsoleUI, AnExitConfirmedWhileEnteringTheFirstDialogEndsAtOnce) {
@@ -282,10 +303,77 @@ TEST(ConsoleUI, AnExitConfirmedWhileEnteringTheFirstDialogEndsAtOnce) {
     engine.exitConfirmed = 1;
     ConsoleUI ui(0, 0, 1);
     ui.setInstaller(&engine);
-    EXPECT_EQ(ui.startDialogs(), 0);
+    EXPECT_EQ(ui.startDialogs(), ConsoleUI::kWalkCancelled);
     EXPECT_EQ(engine.calls.lines(), std::vector<std::string>{"StartDialogs()"});
     ConsoleUI withoutEngine(0, 0, 1);
     EXPECT_EQ(withoutEngine.startDialogs(), -1);
+}
+
+// How a walk ends decides what the provider reports and what the run's exit code becomes: only
+// a walk that reached a Finish page without errors is a success.
+TEST(ConsoleUI, OnlyAWalkToItsFinishWithoutErrorsSucceeds) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> pages;  // "Check" refuses the move, "Finish" ends the walk
+        int32_t result;
+        const char* reported;
+    } cases[] = {
+        {"to its Finish", {"Welcome", "Finish"}, 0, "Automatic installation was successful!\n"},
+        {"off its last dialog", {"Welcome", "Last"}, ConsoleUI::kWalkFailed,
+         "The automatic installer has encountered an ERROR!\n"},
+        {"a refused move", {"Welcome", "Check", "Finish"}, -1, "The automatic installer has encountered an ERROR!\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageWalkEngine engine;
+        for (const char* page : c.pages) {
+            if (std::string(page) == "Check")
+                engine.addPage(page, 0, [] { return 0; });
+            else
+                engine.addPage(page);
+        }
+        ConsoleUI ui(0, 0, 1);
+        ui.setInstaller(&engine);
+        ASSERT_EQ(ui.selectInputProvider("autoInstall"), 0);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(ui.startDialogs(), c.result);
+        ui.endDialogs();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.reported);
+    }
+}
+
+// In quiet mode a page that holds or refuses the move still says why, once: the lines it
+// logged when it was entered.
+TEST(ConsoleUI, AQuietPageThatStopsTheWalkPrintsItsLinesOnce) {
+    struct Case {
+        int32_t flags;
+        int32_t result;
+    } cases[] = {{kSpecialAutomated, ConsoleUI::kWalkCancelled}, {0, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        PageWalkEngine engine;
+        ConsoleUI ui(0, 0, 1);
+        engine.addPage("Welcome");
+        engine.addPage("RunningApps", c.flags, [] { return 0; });
+        engine.addPage("Finish");
+        // Entering the page (and entering it again when its move is refused) logs as a
+        // running-programs check does.
+        engine.onShift = [&] {
+            ui.appendLog("an earlier page's line", true);
+            ui.clearLog();
+            ui.appendLog("Probe.exe", false);
+            ui.appendLog(nullptr, true);
+            ui.appendLog("The installation can not continue.", true);
+        };
+        engine.onCheck = [&] {
+            if (engine.checks.size() == 4) engine.exitConfirmed = 1;
+        };
+        ui.setInstaller(&engine);
+        ASSERT_EQ(ui.selectInputProvider("autoInstall"), 0);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(ui.startDialogs(), c.result);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Probe.exe\nThe installation can not continue.\n");
+    }
 }
 
 TEST(ConsoleUI, TheOtherOperationsDoNothing) {

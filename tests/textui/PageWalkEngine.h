@@ -35,6 +35,8 @@ public:
     std::vector<std::string> checks;
     // Runs at each test of a condition, before it is answered.
     std::function<void()> onCheck;
+    // Runs at each move, before it is made: where the real engine enters pages.
+    std::function<void()> onShift;
 
     int32_t StartDialogs(InstallerUI*) override {
         calls.note("StartDialogs");
@@ -56,6 +58,7 @@ public:
     }
     int32_t ShiftDialogNext(InstallerUI*, int32_t steps) override {
         calls.note("ShiftDialogNext", dialogs_[position_].name, steps);
+        if (onShift) onShift();
         if (conditions_[size_t(position_)]() == 0) return -1;
         if (++position_ >= dialogs_.count()) {
             position_ = dialogs_.count() - 1;
