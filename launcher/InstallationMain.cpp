@@ -25,6 +25,12 @@ void stopWithUsage(ErrorChain** error, InstallerRunContext& context) {
 
 }  // namespace
 
+bool stopIfCancelled(ErrorChain** error, Installer& installer) {
+    if (installer.IsExitConfirmed() == 0) return false;
+    makeError(error, nullptr, InstallExchangeInfo::kCancelledRun, "Cancelled");
+    return true;
+}
+
 void installationMain(ErrorChain** error, InstallerRunContext& context) {
     ErrorChain::release(error);
     CommandLineArguments& options = *context.options;
@@ -56,9 +62,9 @@ void installationMain(ErrorChain** error, InstallerRunContext& context) {
 
     uint8_t mode = options.backup != 0 ? Installer::kInitBackup : 0;
     installer.init(error, path, offset, mode);
-    if (*error != nullptr) return;
+    if (*error != nullptr || stopIfCancelled(error, installer)) return;
     installer.executeCommandLineOverrides(error, &frontEnd);
-    if (*error != nullptr) return;
+    if (*error != nullptr || stopIfCancelled(error, installer)) return;
     // After the description's overrides, which may add to or refuse the arguments.
     if (options.help > 0) return stopWithUsage(error, context);
     installer.readSplashScreen(&frontEnd);
@@ -69,6 +75,7 @@ void installationMain(ErrorChain** error, InstallerRunContext& context) {
                              "The checksum of the installation does not match. This could indicate a broken download.");
         }
         context.console->Printf("Checksum successfully verified.");
+        if (stopIfCancelled(error, installer)) return;
     }
 
     if (options.gui == 0) {
@@ -84,6 +91,7 @@ void installationMain(ErrorChain** error, InstallerRunContext& context) {
         }
         if (int32_t c = frontEnd.selectInputProvider(provider); c != 0)
             return makeError(error, kLocation, c, "Initialization of input provider failed!");
+        if (stopIfCancelled(error, installer)) return;
     }
 
     if (frontEnd.isGraphical() != 0) {
@@ -97,9 +105,9 @@ void fullInstallerInitialization(ErrorChain** error, InstallerRunContext& contex
     ErrorChain::release(error);
     Installer& installer = *context.installer;
     installer.loadPayload(error);
-    if (*error != nullptr) return;
+    if (*error != nullptr || stopIfCancelled(error, installer)) return;
     installer.initEmbeddedInstallations(error);
-    if (*error != nullptr) return;
+    if (*error != nullptr || stopIfCancelled(error, installer)) return;
     context.console->Printf("Running installer UI");
     if (int32_t r = installer.initializeAndStartUI(context.frontEnd); r != 0)
         makeError(error, "fullInstallerInitialization", r, "Installation UI run failed.");

@@ -21,3 +21,8 @@ void fullInstallerInitialization(ErrorChain** error, InstallerRunContext& contex
 // Needs the action log and the product's name; the parent hands over to its child
 // (UninstallerHandOver.h), the child (-child) opens the action log and runs the dialogs.
 void uninstallationMain(ErrorChain** error, InstallerRunContext& context);
+
+// Between two steps of the start-up: once the user has confirmed the exit (Ctrl+C while a step
+// ran), true with the stop of a cancelled run in the chain (its code that of a cancelled run,
+// no location), so that the road ends in order before its next step.
+bool stopIfCancelled(ErrorChain** error, Installer& installer);
