@@ -84,6 +84,16 @@ TEST_F(RunProcedure, TheGraphicalFrontEndInitialisesOnItsWorker) {
     EXPECT_EQ(calls("selectInputProvider"), std::vector<std::string>{});
 }
 
+// Ctrl+C while a step of the start-up runs: the road ends in order at its next step, with the
+// code of a cancelled run, and opens and shows nothing more.
+TEST_F(RunProcedure, ARunCancelledDuringTheStartUpEndsAtTheNextStep) {
+    frontEnd_.ui.answers.set("confirmCancel", ostra_test::Answer::of(1));
+    ASSERT_EQ(installer_.ConfirmExit(&frontEnd_), 0);
+    EXPECT_EQ(run({"-bin=" + payload_, "-gui=0", "-auto"}), 1);
+    EXPECT_EQ(calls("selectInputProvider"), std::vector<std::string>{});
+    EXPECT_EQ(calls("showMessage"), std::vector<std::string>{});
+}
+
 TEST_F(RunProcedure, TheUninstallationNeedsTheLogAndTheName) {
     EXPECT_EQ(run({"-log=C:\\install.log", "-gui=0"}), -1);
     std::vector<std::string> shown = calls("showMessage");
