@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -21,34 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using e2e::description;
 using e2e::InstallerRun;
 using e2e::Outcome;
-
-const char kControlVariables[] = R"(
-  <InstallerControlVariables>
-    <PreviousInstallation>PREVIOUS_INSTALLATION</PreviousInstallation>
-    <ShouldUninstall>SHOULD_UNINSTALL</ShouldUninstall>
-    <CustomizeSettings>CUSTOMIZE_SETTINGS</CustomizeSettings>
-    <ProgressDetails>PROGRESS_DETAILS</ProgressDetails>
-    <InstallError>INSTALL_ERROR</InstallError>
-    <UninstallError>UNINSTALL_ERROR</UninstallError>
-    <DlgCondition>DLG_CONDITION</DlgCondition>
-  </InstallerControlVariables>)";
-
-// A description whose dialogs are the given ones, after the product, the control variables and
-// the defaults; more holds further elements of the root.
-std::string description(const std::string& dialogs, const std::string& more = std::string()) {
-    return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
-<OstraGroupInstallation>
-  <ProductDesc><Fullname>End To End</Fullname><MajorVersion>1</MajorVersion><MinorVersion>2</MinorVersion></ProductDesc>)") +
-           kControlVariables + R"(
-  <DefValues>
-    <Value Name="INSTALL_DIR" DataType="value">C:\Program Files\End To End</Value>
-    <Value Name="USER_NAME" DataType="value">Tester</Value>
-  </DefValues>
-)" + more + "  <Dialogs>" +
-           dialogs + "</Dialogs>\n</OstraGroupInstallation>\n";
-}
 
 const char kPages[] = R"(
     <Welcome/>
@@ -59,7 +33,6 @@ const char kPages[] = R"(
     </Settings>
     <Finish Special="Finish"/>
 )";
-
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -219,75 +192,6 @@ TEST(EndToEndUnprivileged, AnOrdinaryUserIsRefused) {
     EXPECT_TRUE(
         contains(outcome.out, "This program requires administrator access.\nPlease restart with elevated rights."))
         << outcome.out << outcome.err;
-}
-
-}  // namespace
-
-namespace {
-
-// Waits until the file holds the text: the program has reached that point.
-bool waitForText(const std::string& path, const std::string& text, host::Process& running) {
-    host::Event never(host::EventReset::Manual);
-    for (int i = 0; i < 1200; ++i) {
-        if (contains(ostra_test::readNativeFile(path).value_or(""), text)) return true;
-        if (running.wait(0).ok()) return false;
-        never.wait(50);
-    }
-    return false;
-}
-
-bool sendSignal(uint32_t process, const char* signal) {
-    host::ProcessOptions options;
-    host::Process kill;
-    if (!host::startProcess({"kill", signal, std::to_string(process)}, options, kill).ok()) return false;
-    uint32_t code = 1;
-    return kill.wait().ok() && kill.exitCode(code).ok() && code == 0;
-}
-
-class Interrupted : public EndToEnd {
-protected:
-    // Packs a description whose Automated RunningApps page waits for a program that runs.
-    void startHeldRun(host::Process& installer) {
-        fs::create_directories(installer_.machineRoot() + "/drive_c/App");
-        std::string probe = installer_.machineRoot() + "/drive_c/App/Probe.exe";
-        fs::copy_file(fs::canonical("/bin/sleep"), probe);
-        host::ProcessOptions options;
-        ASSERT_TRUE(host::startProcess({probe, "600"}, options, probe_).ok());
-        ASSERT_TRUE(installer_.pack(description(
-            "<Welcome/><RunningApps Special=\"Automated\"><TestApp Directory=\"C:\\App\">Probe.exe</TestApp>"
-            "</RunningApps><Finish Special=\"Finish\"/>")));
-        ASSERT_TRUE(installer_.start({"-auto", "-debug=1"}, admin_, installer));
-        ASSERT_TRUE(waitForText(installer_.temporaryDirectory() + "/installer_debug.log", "Running applications found",
-                                installer))
-            << installer_.debugLog();
-    }
-    void TearDown() override {
-        if (probe_.valid()) probe_.terminate(0);
-    }
-
-    host::Process probe_;
-};
-
-TEST_F(Interrupted, CtrlCEndsAnUnattendedWait) {
-    host::Process installer;
-    startHeldRun(installer);
-    if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_TRUE(sendSignal(installer.id(), "-INT"));
-    Outcome outcome = installer_.finish(installer);
-    EXPECT_FALSE(outcome.signalled);
-    EXPECT_NE(outcome.code, 0);
-    EXPECT_TRUE(contains(outcome.out, "[CTRL-C] Aborting installation...")) << outcome.out;
-    EXPECT_TRUE(contains(outcome.out, "The automatic installer has encountered an ERROR!")) << outcome.out;
-}
-
-TEST_F(Interrupted, TerminationEndsTheProcessAfterTheHandler) {
-    host::Process installer;
-    startHeldRun(installer);
-    if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_TRUE(sendSignal(installer.id(), "-TERM"));
-    Outcome outcome = installer_.finish(installer);
-    EXPECT_TRUE(outcome.signalled);
-    EXPECT_EQ(outcome.code, 128 + SIGTERM);
 }
 
 TEST_F(EndToEnd, TheParentUninstallerHandsOverToItsChild) {

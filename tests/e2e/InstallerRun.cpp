@@ -6,6 +6,7 @@
 
 #include "common/ScopedMachineRoot.h"
 #include "host/Environment.h"
+#include "host/Event.h"
 #include "host/Process.h"
 #include "host/Security.h"
 
@@ -55,7 +56,40 @@ bool commandWorks(const std::vector<std::string>& arguments) {
     return process.exitCode(code).ok() && code == 0;
 }
 
+const char kControlVariables[] = R"(
+  <InstallerControlVariables>
+    <PreviousInstallation>PREVIOUS_INSTALLATION</PreviousInstallation>
+    <ShouldUninstall>SHOULD_UNINSTALL</ShouldUninstall>
+    <CustomizeSettings>CUSTOMIZE_SETTINGS</CustomizeSettings>
+    <ProgressDetails>PROGRESS_DETAILS</ProgressDetails>
+    <InstallError>INSTALL_ERROR</InstallError>
+    <UninstallError>UNINSTALL_ERROR</UninstallError>
+    <DlgCondition>DLG_CONDITION</DlgCondition>
+  </InstallerControlVariables>)";
+
 }  // namespace
+
+std::string description(const std::string& dialogs, const std::string& more, const std::string& values) {
+    return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
+<OstraGroupInstallation>
+  <ProductDesc><Fullname>End To End</Fullname><MajorVersion>1</MajorVersion><MinorVersion>2</MinorVersion></ProductDesc>)") +
+           kControlVariables + R"(
+  <DefValues>
+    <Value Name="INSTALL_DIR" DataType="value">C:\Program Files\End To End</Value>
+    <Value Name="USER_NAME" DataType="value">Tester</Value>
+)" + values + R"(
+  </DefValues>
+)" + more + "  <Dialogs>" +
+           dialogs + "</Dialogs>\n</OstraGroupInstallation>\n";
+}
+
+bool sendSignal(uint32_t process, const char* signal) {
+    host::ProcessOptions options;
+    host::Process kill;
+    if (!host::startProcess({"kill", signal, std::to_string(process)}, options, kill).ok()) return false;
+    uint32_t code = 1;
+    return kill.wait().ok() && kill.exitCode(code).ok() && code == 0;
+}
 
 InstallerRun::InstallerRun() : machineRoot_(workspace_.path() + "/machine") {
     fs::create_directories(machineRoot());
@@ -158,6 +192,37 @@ bool InstallerRun::administratorWrapper(std::vector<std::string>& wrapper, std::
 
 std::string InstallerRun::debugLog() const {
     return ostra_test::readNativeFile(temporaryDirectory() + "/installer_debug.log").value_or("");
+}
+
+std::string InstallerRun::debugLogs() const {
+    std::string logs;
+    for (const auto& entry : fs::directory_iterator(temporaryDirectory())) {
+        if (entry.path().filename().string().rfind("installer_debug", 0) != 0) continue;
+        logs += ostra_test::readNativeFile(entry.path().string()).value_or("");
+    }
+    return logs;
+}
+
+namespace {
+
+bool waitForText(const std::string& path, const std::string& text, host::Process& running) {
+    host::Event never(host::EventReset::Manual);
+    for (int i = 0; i < 1200; ++i) {
+        if (ostra_test::readNativeFile(path).value_or("").find(text) != std::string::npos) return true;
+        if (running.wait(0).ok()) return false;
+        never.wait(50);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool InstallerRun::waitForDebugLog(const std::string& text, host::Process& running) const {
+    return waitForText(temporaryDirectory() + "/installer_debug.log", text, running);
+}
+
+bool InstallerRun::waitForOutput(const std::string& text, host::Process& running) const {
+    return waitForText(workspace_.path() + "/stdout.txt", text, running);
 }
 
 }  // namespace e2e

@@ -13,6 +13,15 @@
 
 namespace e2e {
 
+// A description whose dialogs are the given ones, after the product, the control variables and
+// the defaults (INSTALL_DIR, USER_NAME, then the Value elements of values); more holds further
+// elements of the root.
+std::string description(const std::string& dialogs, const std::string& more = std::string(),
+                        const std::string& values = std::string());
+
+// Sends the signal ("-INT") to the process with kill(1); true when kill succeeded.
+bool sendSignal(uint32_t process, const char* signal);
+
 struct Outcome {
     // The exit code as the program gave it (-2 for 254), or 128 + n for a program ended by signal n.
     int32_t code = 0;
@@ -46,7 +55,8 @@ public:
                host::Process& process);
     Outcome finish(host::Process& process);
 
-    // Runs on another machine root than its own (one the test shares, for named events).
+    // Runs on another machine root than its own (one the test shares, for named events), given
+    // to the program as written: a relative one is the working directory's (directory()).
     void useMachineRoot(const std::string& path) { machineRoot_ = path; }
 
     // The words that make a run an administrator's: none as root, unshare --map-root-user for
@@ -59,6 +69,12 @@ public:
     std::string temporaryDirectory() const { return workspace_.path() + "/tmp"; }
     // The debug log of a run at level 1.
     std::string debugLog() const;
+    // Every debug log in the temporary directory, whatever its level named it, one after another.
+    std::string debugLogs() const;
+    // Wait until the debug log at level 1, or the standard output, of the running program holds
+    // the text (it has reached that point); false when the program ended first or after a minute.
+    bool waitForDebugLog(const std::string& text, host::Process& running) const;
+    bool waitForOutput(const std::string& text, host::Process& running) const;
 
 private:
     ostra_test::PackerWorkspace workspace_;
