@@ -8,8 +8,9 @@
 //   records) get uninitialised storage, are carried over byte for byte and freed without
 //   destructors;
 // - every other kind (String, records with String members or destructors) gets storage in
-//   which every slot is default-constructed, is carried over by the kind's own assignment, and
-//   is destroyed slot by slot, all capacity slots and not only the counted ones.
+//   which every slot is default-constructed, is carried over by the kind's own move assignment
+//   (its copy assignment when it has none), and is destroyed slot by slot, all capacity slots
+//   and not only the counted ones.
 //
 // Growth that cannot allocate leaves the array unchanged and is reported by the result of
 // setCount and append, so a caller never writes into a slot that does not exist.
@@ -20,6 +21,7 @@
 #include <functional>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "support/Memory.h"
 
@@ -124,7 +126,8 @@ private:
             if constexpr (kPlainKind) {
                 std::memcpy(static_cast<void*>(storage), static_cast<const void*>(data_), sizeof(T) * count_);
             } else {
-                for (int32_t i = 0; i < count_; ++i) storage[i] = data_[i];
+                // The old slots are destroyed next: what they hold moves instead of being copied.
+                for (int32_t i = 0; i < count_; ++i) storage[i] = std::move(data_[i]);
             }
         }
         destroyStorage(data_, capacity_);

@@ -223,6 +223,32 @@ TEST(GrowableArray, AppendOfOwnElementDuringGrowth) {
     for (int32_t n : numbers) EXPECT_EQ(n, 42);
 }
 
+// A growing array of records moves them: a record that owns much is never copied for it.
+TEST(GrowableArray, GrowthMovesTheRecords) {
+    struct Counted {
+        int copies = 0;
+        int value = 0;
+        Counted() = default;
+        Counted(const Counted& other) : copies(other.copies + 1), value(other.value) {}
+        Counted& operator=(const Counted& other) {
+            copies = other.copies + 1;
+            value = other.value;
+            return *this;
+        }
+        Counted(Counted&&) = default;
+        Counted& operator=(Counted&&) = default;
+    };
+    GrowableArray<Counted> records(2);
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(records.setCount(i + 1));
+        records[i].value = i;
+    }
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(records[i].value, i);
+        EXPECT_EQ(records[i].copies, 0);
+    }
+}
+
 TEST(GrowableArray, MoveTakesTheStorage) {
     GrowableArray<String> a(-1);
     ASSERT_TRUE(a.append(String("v")));
