@@ -1,5 +1,6 @@
 #include "support/xml/PXML.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -263,6 +264,7 @@ bool PXML::Tokenizer::openTag(ErrorChain** error, const char* afterOpening, char
         if (made.text == nullptr) return outOfMemory(error);
     }
     if (!document_.tags_.append(made)) return outOfMemory(error);
+    document_.linkLastTag();
     lastOpened_ = made.index;
     current_ = empty ? made.parent : made.index;
     return true;
@@ -376,6 +378,42 @@ PXML::~PXML() {
         if (tag.attributes != nullptr) tag.attributes->~PXMLAttributeList();
     }
     tags_.release();
+    links_.release();
+}
+
+void PXML::linkLastTag() {
+    if (!linked_) return;
+    const int32_t index = tags_.count() - 1;
+    const int32_t parent = tags_[index].parent;
+    // A child always follows its parent; anything else is left to the scans.
+    if (links_.count() != index || parent < -1 || parent >= index || !links_.setCount(index + 1)) {
+        linked_ = false;
+        return;
+    }
+    links_[index] = TagLinks{-1, -1, -1};
+    int32_t& last = parent < 0 ? lastTopLevel_ : links_[parent].lastChild;
+    if (last < 0) {
+        (parent < 0 ? firstTopLevel_ : links_[parent].firstChild) = index;
+    } else {
+        links_[last].nextSibling = index;
+    }
+    last = index;
+}
+
+int32_t PXML::childAfter(int32_t parent, int32_t after) const {
+    const int32_t count = tags_.count();
+    if (parent < -1 || parent >= count) return -1;
+    if (!linked_) {
+        // Children follow their parent.
+        for (int32_t i = std::max(std::max(after, parent) + 1, 0); i < count; ++i) {
+            if (tags_[i].parent == parent) return i;
+        }
+        return -1;
+    }
+    if (after > parent && after < count && tags_[after].parent == parent) return links_[after].nextSibling;
+    int32_t child = parent < 0 ? firstTopLevel_ : links_[parent].firstChild;
+    while (child >= 0 && child <= after) child = links_[child].nextSibling;
+    return child;
 }
 
 PXMLAttributeList* PXML::newAttributeList() {
@@ -389,6 +427,8 @@ void PXML::reserveTags(int32_t more) {
     // Raising the count makes the room; lowering it again keeps the room. Without memory the
     // array simply grows as tags come.
     if (tags_.setCount(count + more, true)) (void)tags_.setCount(count);
+    const int32_t linked = links_.count();
+    if (links_.setCount(linked + more, true)) (void)links_.setCount(linked);
 }
 
 char* PXML::copyText(const char* text, int32_t length) {
@@ -504,10 +544,8 @@ int32_t PXML::FindTag(const char* name, int32_t after) const {
 
 int32_t PXML::FindChild(int32_t parent, const char* name, int32_t after) const {
     if (name == nullptr) return -1;
-    // Children follow their parent.
-    int32_t first = after + 1 > parent + 1 ? after + 1 : parent + 1;
-    for (int32_t i = first < 0 ? 0 : first; i < tags_.count(); ++i) {
-        if (tags_[i].parent == parent && std::strcmp(tags_[i].name, name) == 0) return i;
+    for (int32_t i = childAfter(parent, after); i >= 0; i = childAfter(parent, i)) {
+        if (std::strcmp(tags_[i].name, name) == 0) return i;
     }
     return -1;
 }
@@ -523,8 +561,8 @@ int32_t PXML::FindChildPath(int32_t parent, const char* path) const {
         if (end == p) return -1;
         size_t length = size_t(end - p);
         int32_t found = -1;
-        for (int32_t i = current + 1; i < tags_.count(); ++i) {
-            if (tags_[i].parent == current && equalsName(tags_[i].name, p, length)) {
+        for (int32_t i = childAfter(current, current); i >= 0; i = childAfter(current, i)) {
+            if (equalsName(tags_[i].name, p, length)) {
                 found = i;
                 break;
             }
@@ -548,9 +586,9 @@ int32_t PXML::FindPath(const char* path, int32_t start, GrowableArray<int32_t>* 
         size_t length = size_t(end - p);
         result = -1;
         if (length > 0) {
-            int32_t first = (start > scope ? start : scope) + 1;
-            for (int32_t i = first; i < tags_.count(); ++i) {
-                if (tags_[i].parent == scope && equalsName(tags_[i].name, p, length)) {
+            const int32_t after = start > scope ? start : scope;
+            for (int32_t i = childAfter(scope, after); i >= 0; i = childAfter(scope, i)) {
+                if (equalsName(tags_[i].name, p, length)) {
                     result = i;
                     break;
                 }
@@ -568,8 +606,8 @@ int32_t PXML::FindPath(const char* path, int32_t start, GrowableArray<int32_t>* 
 int32_t PXML::GetChildren(int32_t parent, GrowableArray<int32_t>& children) const {
     children.setStep(-1);
     if (parent < -1 || parent >= tags_.count()) return -1;
-    for (int32_t i = parent + 1; i < tags_.count(); ++i) {
-        if (tags_[i].parent == parent && !children.append(i)) return -1;
+    for (int32_t i = childAfter(parent, parent); i >= 0; i = childAfter(parent, i)) {
+        if (!children.append(i)) return -1;
     }
     return 0;
 }

@@ -132,7 +132,25 @@ private:
     int32_t writeTree(int32_t index, FILE* file, PStream* stream, int32_t depth, const int32_t* firstChild,
                       const int32_t* nextSibling) const;
 
+    // The tree as links, kept as the tags are added, so that the lookups among the children of
+    // a tag take time in proportion to their number and not to the document's size. A tag's
+    // children follow it in the array, in the order of their links.
+    struct TagLinks {
+        int32_t firstChild;
+        int32_t lastChild;
+        int32_t nextSibling;
+    };
+    // Links the tag just appended to its parent's children; when that cannot be done (no
+    // memory), the lookups scan the tag array from then on.
+    void linkLastTag();
+    // The first child of parent (-1: the top level) whose index is above after; -1 for none.
+    int32_t childAfter(int32_t parent, int32_t after) const;
+
     GrowableArray<PXMLTag> tags_{-1};
+    GrowableArray<TagLinks> links_{-1};
+    int32_t firstTopLevel_ = -1;
+    int32_t lastTopLevel_ = -1;
+    bool linked_ = true;
     // Names, texts, attribute names and values of parsed tags, and every attribute list.
     PXMLStringPool storage_;
 };

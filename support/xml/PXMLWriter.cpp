@@ -244,6 +244,7 @@ int32_t PXML::appendTag(int32_t parent, const char* name, const char* text) {
         tag.attributes->~PXMLAttributeList();
         return -1;
     }
+    linkLastTag();
     return tag.index;
 }
 

@@ -309,6 +309,52 @@ TEST(PXMLParse, ParsingAddsToTheDocumentAndInsertsBelowAParent) {
     EXPECT_EQ(document.GetTagCount(), count);
 }
 
+// The children of every tag as the tag array says, scanned: what the lookups must answer.
+std::vector<int32_t> scannedChildren(const PXML& document, int32_t parent) {
+    std::vector<int32_t> children;
+    for (int32_t i = 0; i < document.GetTagCount(); ++i) {
+        if (document.GetTag(i)->parent == parent) children.push_back(i);
+    }
+    return children;
+}
+
+// Children that come long after their parent: tags added below an earlier tag by SetPath and by
+// a parse inserted below it, also when memory runs out on the way.
+TEST(PXMLParse, TheLookupsFindChildrenAddedAfterOtherTags) {
+    for (int32_t failing = 0; failing < 40; ++failing) {
+        SCOPED_TRACE(failing);
+        PXML document;
+        ScopedErrorChain error;
+        parseText(error, document, "<a><b/><c/></a><d><e/></d>", 0);
+        ASSERT_FALSE(error);
+        {
+            ScopedAllocationFailure failure(failing);
+            (void)document.SetPath(0, "f/g", "text", false);
+            (void)document.SetPath(-1, "h", nullptr, false);
+            (void)document.SetPath(3, "c", nullptr, true);
+            parseText(error, document, "<x/><c/>", 127, 0);
+        }
+        for (int32_t parent = -1; parent < document.GetTagCount(); ++parent) {
+            GrowableArray<int32_t> children;
+            ASSERT_EQ(document.GetChildren(parent, children), 0);
+            EXPECT_EQ(std::vector<int32_t>(children.begin(), children.end()), scannedChildren(document, parent))
+                << "below " << parent;
+            std::vector<int32_t> named;
+            for (int32_t at = document.FindChild(parent, "c", -1); at >= 0; at = document.FindChild(parent, "c", at))
+                named.push_back(at);
+            std::vector<int32_t> expected;
+            for (int32_t child : scannedChildren(document, parent)) {
+                if (std::strcmp(document.GetTag(child)->name, "c") == 0) expected.push_back(child);
+            }
+            EXPECT_EQ(named, expected) << "below " << parent;
+        }
+        if (document.GetTagCount() > 7) {
+            EXPECT_EQ(document.FindChildPath(-1, "a/f/g"), document.FindPath("a/f/g", -1, nullptr));
+            EXPECT_GE(document.FindChildPath(-1, "a/f/g"), 0);
+        }
+    }
+}
+
 TEST(PXMLParse, NamesAndTextsOutliveGrowthOfTheTagArray) {
     PXML document;
     ScopedErrorChain error;
