@@ -1,5 +1,7 @@
 // One installer variable: its name, its current value, the expression that a reset or a
-// recalculation expands, and its default. A plain record of fixed-size texts.
+// recalculation expands, and its default. A plain record of fixed-size texts, not initialised
+// when made (the table's new slots are filled as they are appended) and carried byte for byte
+// when the table grows.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +15,10 @@ struct InstallVariable {
     static constexpr int32_t kNameSize = 1024;
     static constexpr int32_t kValueSize = 1560;
 
-    int32_t flags = 0;
-    char name[kNameSize] = {};
-    char value[kValueSize] = {};
+    int32_t flags;
+    char name[kNameSize];
+    char value[kValueSize];
     // The unexpanded source text of the value, with $NAME references.
-    char expression[kValueSize] = {};
-    char defaultValue[kValueSize] = {};
+    char expression[kValueSize];
+    char defaultValue[kValueSize];
 };

@@ -35,6 +35,7 @@
 #include "support/console/PFileConsole.h"
 #include "support/containers/CountedPtr.h"
 #include "support/containers/GrowableArray.h"
+#include "support/containers/StringHashMap.h"
 #include "support/strings/String.h"
 #include "support/xml/PXML.h"
 #include "support/xml/XmlDocumentCache.h"
@@ -571,6 +572,10 @@ public:
     virtual void loadPreviousInstallationVariables(const char* actionLogPath);
 
 protected:
+    // Appends a record of the name's first 1023 characters, without flags and with empty texts,
+    // and indexes it under its name; null when memory runs out.
+    InstallVariable* appendVariable(const char* name);
+
     // What an operation of this build that cannot do its work yet reports, named by its
     // qualified name ("Wini::registerApplication"): the line "ERROR: <operation> is not
     // available in this build" to the debug log and the message list; the second form also
@@ -598,7 +603,13 @@ protected:
     // Both grow by doubling.
     GrowableArray<FileSetDesc> fileSets_{0};
     GrowableArray<InstallFileDesc> files_{0};
-    GrowableArray<InstallVariable> variables_;
+    // Grows by doubling: a description may define many thousand variables.
+    GrowableArray<InstallVariable> variables_{0};
+    // Every name of variables_ (its ASCII letters in lower case, as names compare) and the record
+    // made last of that name; kept by appendVariable. A name changes only in spelling.
+    StringHashMap<int32_t> variableIndex_;
+    // An entry of the index could not be made: findVariable scans the table instead.
+    bool variableIndexIncomplete_ = false;
     char controlVariableNames_[kControlVariableCount][kControlVariableNameSize] = {};
     // The front end is graphical.
     int32_t graphical_ = 0;
@@ -621,7 +632,8 @@ protected:
     String embeddedAlias_;
     // Owned: deleted with this installer.
     GrowableArray<Installer*> embeddedInstallers_;
-    GrowableArray<DialogDesc> dialogs_{DialogDesc::kElementStep};
+    // Grows by doubling, each dialog moved: a description may hold many thousand dialogs.
+    GrowableArray<DialogDesc> dialogs_{0};
     UIConfiguration uiConfiguration_;
     // The description defines an exit confirmation.
     uint8_t hasExitConfirmation_ = 0;

@@ -54,6 +54,10 @@ struct DialogDesc {
                const char* installerAlias);
     DialogDesc(const DialogDesc& other);
     DialogDesc& operator=(const DialogDesc& other);
+    // Takes the other's elements, sub-dialogs and texts over; the other's arrays are left empty.
+    // What an array of dialogs does when it grows.
+    DialogDesc(DialogDesc&& other) = default;
+    DialogDesc& operator=(DialogDesc&& other) = default;
     ~DialogDesc() = default;
 
     // Copies name and condition into their buffers, each cut to size (null gives the empty text).

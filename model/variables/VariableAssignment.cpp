@@ -47,10 +47,10 @@ int32_t Installer::setVariable(const char* name, const char* value, const char* 
     const bool verbatim = (effective & InstallVariable::kVerbatim) != 0;
 
     if (index < 0) {
-        if (!variables_.setCount(variables_.count() + 1)) return -1;
-        InstallVariable& variable = variables_[variables_.count() - 1];
+        InstallVariable* appended = appendVariable(name);
+        if (appended == nullptr) return -1;
+        InstallVariable& variable = *appended;
         variable.flags = given;
-        copyBounded(variable.name, name, InstallVariable::kNameSize);
         copyBounded(variable.defaultValue, defaultValue != nullptr ? defaultValue : "", InstallVariable::kValueSize);
         copyBounded(variable.value, value != nullptr ? value : variable.defaultValue, InstallVariable::kValueSize);
         copyBounded(variable.expression, expression != nullptr ? expression : "", InstallVariable::kValueSize);

@@ -160,12 +160,13 @@ TEST(Installer, ANewInstallerHasNoDialogsNoThemeAndAnExitConfirmationItDoesNotSh
                     std::to_string(e.files_.count()) + " of " + std::to_string(e.files_.capacity());
          },
          "0 of 64, 0 of 256"},
+        // By doubling (step 0): a description of many thousand either starts in linear time.
         {"variables and dialogs grow by",
          [](Inspected& e) {
              return std::to_string(e.variables_.count()) + " growing by " + std::to_string(e.variables_.step()) + ", " +
                     std::to_string(e.dialogs_.step());
          },
-         "0 growing by 100, 16"},
+         "0 growing by 0, 0"},
         {"init flags", [](Inspected& e) { return std::to_string(e.initFlags_); }, "2"},
         {"paths",
          [](Inspected& e) {

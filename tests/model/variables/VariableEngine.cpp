@@ -14,10 +14,10 @@ VariableEngine::VariableEngine(const char* alias) {
 
 int32_t VariableEngine::add(const char* name, const char* value, const char* expression, int32_t flags,
                             const char* defaultValue) {
-    EXPECT_TRUE(variables_.setCount(variables_.count() + 1));
-    InstallVariable& variable = variables_[variables_.count() - 1];
+    InstallVariable* appended = appendVariable(name);
+    EXPECT_NE(appended, nullptr);
+    InstallVariable& variable = *appended;
     variable.flags = flags;
-    copyBounded(variable.name, name, InstallVariable::kNameSize);
     copyBounded(variable.value, value, InstallVariable::kValueSize);
     copyBounded(variable.expression, expression, InstallVariable::kValueSize);
     copyBounded(variable.defaultValue, defaultValue, InstallVariable::kValueSize);

@@ -23,6 +23,8 @@ public:
 
     int32_t count() const { return variables_.count(); }
     InstallVariable& record(int32_t index) { return variables_[index]; }
+    // The names are found by a scan: an entry of the index could not be made.
+    bool scansTheTable() const { return variableIndexIncomplete_; }
     // A record appended as it stands, past setVariable's rules; its index.
     int32_t add(const char* name, const char* value, const char* expression = "", int32_t flags = 0,
                 const char* defaultValue = "");

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/Memory.h"
+
 #include "VariableEngine.h"
 
 namespace {
@@ -24,6 +26,28 @@ TEST(FindVariable, TheLastRecordOfTheNameWithoutRegardToCase) {
     EXPECT_EQ(engine.findVariable(longName.substr(0, 1023).c_str()), 3);
     EXPECT_EQ(engine.findVariable(nullptr), -1);
     EXPECT_EQ(engine.lookUp("nAmE"), "last");
+}
+
+// The names are found through an index; when an entry of it cannot be made, by a scan, with the
+// same answers.
+TEST(FindVariable, ManyRecordsAndAnIndexThatRanOutOfMemory) {
+    for (bool failing : {false, true}) {
+        SCOPED_TRACE(failing);
+        VariableEngine engine;
+        for (int i = 0; i < 1000; ++i) engine.add(("Var" + std::to_string(i)).c_str(), "");
+        {
+            // The table has room for the next record: the first allocation is the index's.
+            ScopedAllocationFailure failure(failing ? 1 : 0);
+            engine.add("Late", "late");
+        }
+        engine.add("VAR7", "again");
+        EXPECT_EQ(engine.scansTheTable(), failing);
+        EXPECT_EQ(engine.findVariable("var999"), 999);
+        EXPECT_EQ(engine.findVariable("LATE"), 1000);
+        EXPECT_EQ(engine.findVariable("var7"), 1001) << "the record made last";
+        EXPECT_EQ(engine.findVariable("var1000"), -1);
+        EXPECT_EQ(engine.lookUp("late"), "late");
+    }
 }
 
 TEST(IsVariableIncluded, TemporaryRecordsAndExclusions) {
