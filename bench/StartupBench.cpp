@@ -1,0 +1,147 @@
+// The start-up of an unattended installation as the size of its description grows: from opening
+// the payload to the end of the walk over its dialogs, with the real back end and the console
+// front end, for descriptions of many values and of many dialogs. The time per element must not
+// grow with the count.
+// The payload is made here in the overlay layout: the 72-byte header, the installer-file chain
+// with install.xml as its one zlib stream, and no product files.
+//
+//     startup_bench [count ...]     (default 1000 10000 100000)
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/common/BenchSupport.h"
+#include "bench/common/PayloadChain.h"
+#include "host/PathMapping.h"
+#include "launcher/payload/LittleEndian.h"
+#include "launcher/payload/OverlayFormat.h"
+#include "operations/windows/Wini.h"
+#include "support/errors/ErrorChain.h"
+#include "textui/ConsoleUI.h"
+
+namespace {
+
+namespace Format = OverlayFormat;
+using bench::Clock;
+
+enum class Grows { Values, Dialogs };
+
+// Each value is a path under another value, as descriptions build their paths.
+std::string description(Grows grows, int count) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OstraGroupInstallation>\n"
+                      "  <ProductDesc><Fullname>Start-up</Fullname><MajorVersion>1</MajorVersion>"
+                      "<MinorVersion>0</MinorVersion></ProductDesc>\n  <DefValues>\n"
+                      "    <Value Name=\"INSTALL_DIR\" DataType=\"value\">C:\\Program Files\\Start-up</Value>\n";
+    const int values = grows == Grows::Values ? count : 10;
+    for (int i = 0; i < values; ++i) {
+        xml += "    <Value Name=\"VALUE_" + std::to_string(i) + "\" DataType=\"value\">$INSTALL_DIR\\module" +
+               std::to_string(i) + "</Value>\n";
+    }
+    xml += "  </DefValues>\n  <Dialogs>\n";
+    const int dialogs = grows == Grows::Dialogs ? count : 10;
+    for (int i = 0; i < dialogs; ++i) {
+        xml += "    <Page" + std::to_string(i) + "><Text x=\"10\" y=\"10\" w=\"400\" h=\"20\">Page " +
+               std::to_string(i) +
+               " of the installation</Text><Field Type=\"EditBox\" x=\"10\" y=\"40\" w=\"300\">VALUE_" +
+               std::to_string(i % values) + "</Field></Page" + std::to_string(i) + ">\n";
+    }
+    xml += "    <Finish Special=\"Finish\"/>\n  </Dialogs>\n</OstraGroupInstallation>\n";
+    return xml;
+}
+
+std::vector<uint8_t> payload(const std::string& xml) {
+    uLongf length = compressBound(static_cast<uLong>(xml.size()));
+    std::vector<uint8_t> stream(length);
+    if (compress2(stream.data(), &length, reinterpret_cast<const Bytef*>(xml.data()), static_cast<uLong>(xml.size()),
+                  6) != Z_OK) {
+        bench::fail("compress2 failed");
+    }
+    stream.resize(length);
+    std::vector<uint8_t> installer;
+    bench::appendFileHeader(installer, "install.xml", xml.size(), stream.size());
+    installer.insert(installer.end(), stream.begin(), stream.end());
+    bench::appendEndHeader(installer);
+
+    std::vector<uint8_t> bytes(Format::kHeaderSize, 0);
+    for (int i = 0; i < 3; ++i) encodeU32(&bytes[Format::kControlField + 4 * i], Format::kControlValues[i]);
+    encodeU32(&bytes[Format::kFlagsField], Format::kSizesPresentFlag);
+    encodeU32(&bytes[Format::kExpandedInstallerSizeField], static_cast<uint32_t>(xml.size()));
+    encodeU32(&bytes[Format::kInstallerSizeField], static_cast<uint32_t>(installer.size()));
+    encodeU32(&bytes[Format::kInstallerCountField], 1);
+    bytes.insert(bytes.end(), installer.begin(), installer.end());
+    return bytes;
+}
+
+// The console front end of an unattended run, without its closing line on every round.
+class SilentConsole : public ConsoleUI {
+public:
+    SilentConsole() : ConsoleUI(0, 0, 1) {}
+    void endDialogs() override {}
+};
+
+void fail(const char* what, const ErrorChain* error) {
+    bench::fail("%s: %s", what, error != nullptr ? error->message : "failed");
+}
+
+// One whole start-up: the engine made, the payload opened and loaded, the model read, every
+// variable given its value, every dialog walked.
+double startUp(const std::string& path, int expectedDialogs) {
+    Clock::time_point start = Clock::now();
+    Wini engine(0, 0, 0);
+    SilentConsole console;
+    console.setInstaller(&engine);
+    if (console.selectInputProvider("autoInstall") != 0) bench::fail("no unattended provider");
+    ScopedErrorChain error;
+    engine.init(error.out(), path.c_str(), 0, 0);
+    if (error) fail("init", error.get());
+    engine.loadPayload(error.out());
+    if (error) fail("loadPayload", error.get());
+    engine.initEmbeddedInstallations(error.out());
+    if (error) fail("initEmbeddedInstallations", error.get());
+    if (int32_t result = engine.initializeAndStartUI(&console); result != 0)
+        bench::fail("the start-up ended with %d", result);
+    const double seconds = bench::secondsSince(start);
+    if (engine.GetDialogCount() != expectedDialogs + 1 || engine.IsFinished() == 0 || engine.HasErrors() != 0)
+        bench::fail("the walk did not reach its Finish page");
+    return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+    if (counts.empty()) counts = {1000, 10000, 100000};
+
+    const std::string scratch = bench::scratchPath("startup");
+    std::filesystem::create_directories(scratch + "/machine");
+    host::setMachineRoot(scratch + "/machine");
+
+    std::printf("Start-up of an unattended installation, from the payload to the end of its dialogs\n");
+    std::printf("(best of 3 rounds; 1 round from 100,000 elements)\n\n");
+    std::printf("%10s  %-8s %12s %16s\n", "elements", "grows", "seconds", "per element");
+    for (int count : counts) {
+        for (Grows grows : {Grows::Values, Grows::Dialogs}) {
+            const std::string path = scratch + "/payload.bin";
+            const std::vector<uint8_t> bytes = payload(description(grows, count));
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                        static_cast<std::streamsize>(bytes.size()));
+            const int dialogs = grows == Grows::Dialogs ? count : 10;
+            std::vector<double> times;
+            const int rounds = count >= 100000 ? 1 : 3;
+            for (int round = 0; round < rounds; ++round) times.push_back(startUp(path, dialogs));
+            const double seconds = bench::best(times);
+            std::printf("%10d  %-8s %12.3f %13.2f us\n", count, grows == Grows::Values ? "values" : "dialogs", seconds,
+                        seconds * 1e6 / count);
+            std::fflush(stdout);
+        }
+    }
+    std::filesystem::remove_all(scratch);
+    return 0;
+}
