@@ -66,11 +66,11 @@ public:
     // The payload entry that holds the install description.
     static constexpr const char* kDescriptionAlias = "install.xml";
 
-    // Every member as a new run finds it: no dialogs, no current dialog (-1), run state 0, an
-    // exit-confirmation dialog of 760 x 520 that is not shown, every theme colour unset, a new
-    // empty message list of its own. An installer that cannot get its message list or its
-    // condition buffer is not made: the constructor throws std::bad_alloc, and the members made
-    // before are destroyed, the last made first.
+    // Made and destroyed (model/Installer.cpp). Every member as a new run finds it: no dialogs, no
+    // current dialog (-1), run state 0, an exit-confirmation dialog of 760 x 520 that is not shown,
+    // every theme colour unset, a new empty message list of its own. An installer that cannot get
+    // its message list or its condition buffer is not made: the constructor throws std::bad_alloc,
+    // and the members made before are destroyed, the last made first.
     Installer();
     // Deletes the message list when it is the installer's own and every embedded installer,
     // then the members, the last made first and the payload reader last. Closes no file and
@@ -143,6 +143,8 @@ public:
     void showOverrideMessage(ErrorChain** error, InstallerUI* ui, const char* text, const char* title,
                              const char* exitCode, uint64_t details, bool isError);
 
+    // Loading (model/InstallerLoading.cpp; getAppXMLData in model/InstalledApplicationXml.cpp,
+    // the embedded installations in model/embedded/, the message list in model/Installer.cpp).
     // Makes the list the installer's message list, not owned (an integrated uninstallation
     // writes into its parent's); the list held before is deleted when it was the installer's own.
     void setMessageList(MessageList* list);
@@ -188,18 +190,21 @@ public:
     // programs, its postInstall and the end of its run. Errors under "Installer::installEmbedded".
     void installEmbedded(ErrorChain** error, const char* alias, InstallerUI* ui);
 
-    // For tests: the size that the description's limit is checked against, given the real one,
-    // so both sides of the limit can be tried without descriptions of gigabytes. Null: the real size.
+    // For tests (model/InstallerLoading.cpp): the size that the description's limit is checked
+    // against, given the real one, so both sides of the limit can be tried without descriptions of
+    // gigabytes. Null: the real size.
     using DescriptionSizeSeam = int64_t (*)(int64_t size);
     static void setDescriptionSizeSeam(DescriptionSizeSeam seam);
 
-    // The names of the control variables from the description's InstallerControlVariables, each
+    // The control variables' names (model/ControlVariableReading.cpp), from the description's
+    // InstallerControlVariables, each
     // cut to 199 characters; a tag that is missing or has no text leaves its name empty, and the
     // engine then never writes that variable. 1 without the element (every name empty), else 0.
     int32_t readControlVariables();
     // The configured name; empty when the description names none.
     const char* controlVariableName(ControlVariable variable) const;
 
+    // The run's context and the start-up (model/startup/; setDebugLog in model/Installer.cpp).
     // The console that gets the engine's progress, error and warning lines (not owned; none:
     // they go nowhere) and the debug level.
     void setDebugLog(PFileConsole* log, int32_t level);
@@ -323,7 +328,8 @@ public:
     // when the file cannot be made, 1 when the document cannot be built or written, else 0.
     int32_t writeConfigFile(const char* path);
 
-    // The interface operations that read the installer's state as it stands.
+    // The interface operations that read the installer's state as it stands (model/Installer.cpp;
+    // the dialog colours and the UI configuration in model/theme/ThemeReading.cpp).
     DialogDesc* GetExitConfirmationDialog() override;
     int32_t GetDialogCount() override;
     int32_t GetCurrentDialog() override;
@@ -439,9 +445,10 @@ public:
     // button count.
     int32_t readButton(DialogDesc& dialog);
 
-    // The dialog (sub below 0) or its sub-dialog; null out of range.
+    // The dialog (sub below 0) or its sub-dialog; null out of range (model/Installer.cpp).
     DialogDesc* GetDialog(int32_t dialog, int32_t sub) override;
-    // Runs the triggers of the dialog or sub-dialog that ask for one of the kinds. While the
+    // The triggers (model/triggers/). Runs the triggers of the dialog or sub-dialog that ask for
+    // one of the kinds. While the
     // field-change triggers of a record run, a request from inside them for the same record
     // leaves that kind out: an update trigger refreshes the page, which asks for them again.
     void EvaluateTriggers(InstallerUI* ui, int32_t kind, int32_t dialog, int32_t sub) override;
@@ -449,6 +456,9 @@ public:
     // Condition holds (empty or malformed ones hold); each sees what the earlier ones did.
     void executeTrigger(InstallerUI* ui, int32_t kinds, const GrowableArray<DialogTriggerDesc>& triggers);
 
+    // The back-end block: pure ones are the back end's alone (operations/windows/Wini.h); the
+    // engine's own bodies are in model/Installer.cpp, AssignVariable and ResetVariable in
+    // model/variables/VariableAssignment.cpp.
     // A new back end for one embedded installation, initialised from its record and taken over
     // by this installer.
     virtual void createEmbeddedInstaller(ErrorChain** error, const InstallationEntry& entry) = 0;
@@ -472,7 +482,8 @@ public:
                                                 const char* publisher, int32_t flags);
     // Runs an installed application's registered uninstaller. Engine: true.
     virtual bool runExternalUninstaller(const char* name, int32_t flags, InstallerUI* ui, const char* arguments);
-    // Writes the product's entry in the list of installed programs. Engine: succeeds, doing nothing.
+    // Writes the product's entry in the list of installed programs. Engine: succeeds, doing
+    // nothing.
     virtual void registerApplication(ErrorChain** error);
     virtual int32_t countInstalledApplications() = 0;
     // Removes an entry of the list of installed programs. Engine: true.
@@ -520,7 +531,7 @@ public:
     virtual int32_t addFirewallPort(const FirewallPortDesc* port) = 0;
     virtual int32_t undoFirewallPort(const char* entry) = 0;
 
-    // The machine's services that the engine reaches through the back end.
+    // The machine's services that the engine reaches through the back end (operations/windows/).
     // A registry value as text (place HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE
     // or HKEY_USERS; flag non-zero: the 32-bit view): 0, else a Windows error number or -1.
     virtual int32_t readWinRegValue(const char* place, const char* keyPath, const char* valueName, char* buffer,
@@ -556,8 +567,8 @@ public:
 
     // The searches for earlier installations of the product and the reading of their
     // variables, which the start-up sequence runs. They belong to the installation operations:
-    // the engine's bodies, for a back end that has none of its own, say in the debug log that
-    // they are not available, and the searches find nothing.
+    // the engine's bodies (model/Installer.cpp), for a back end that has none of its own, say
+    // in the debug log that they are not available, and the searches find nothing.
     // The legacy applications in the list of installed programs and the product's own entry
     // (previous-installation state 1); 1 for state 1, 0 otherwise, -1 once they were removed.
     virtual int32_t findLegacyApplications(InstallerUI* ui, bool uninstallation);
@@ -572,11 +583,13 @@ public:
     virtual void loadPreviousInstallationVariables(const char* actionLogPath);
 
 protected:
-    // Appends a record of the name's first 1023 characters, without flags and with empty texts,
+    // The table's own (model/variables/VariableTable.cpp). Appends a record of the name's first
+    // 1023 characters, without flags and with empty texts,
     // and indexes it under its name; null when memory runs out.
     InstallVariable* appendVariable(const char* name);
 
-    // What an operation of this build that cannot do its work yet reports, named by its
+    // The operations not in this build (model/Installer.cpp). What an operation of this build
+    // that cannot do its work yet reports, named by its
     // qualified name ("Wini::registerApplication"): the line "ERROR: <operation> is not
     // available in this build" to the debug log and the message list; the second form also
     // gives that text as an error chain (code -1, the operation as its location), the third
@@ -585,6 +598,8 @@ protected:
     void reportUnavailable(ErrorChain** error, const char* operation);
     [[noreturn]] void throwUnavailable(const char* operation);
 
+    // Parts of the navigation's special dialogs (model/navigation/: DialogNavigation.cpp,
+    // SpecialDialogs.cpp, RunningAppsDialog.cpp).
     // Sets the control variable when the description names one; nothing otherwise.
     void setControlVariable(int32_t which, const char* value);
     // An operation dialog whose operation is not in this build: its line, an error message to
@@ -596,7 +611,7 @@ protected:
     void runRunningAppsDialog(int32_t dialog, int32_t sub, InstallerUI* ui, DialogDesc* record,
                               bool& controlsDecided);
 
-    // In the order of construction.
+    // The state, in the order of construction.
     DecompressManager payload_;
     DiskSpaceEvaluator diskSpaceEvaluator_;
     PXML description_;
@@ -687,22 +702,24 @@ protected:
     const FieldChangeRun* fieldChangeRuns_ = nullptr;
 
 private:
-    // A line of the debug log, when there is one.
+    // A line of the debug log, when there is one (model/startup/StartupSequence.cpp).
     void logLine(const char* text);
-    // Parts of the start-up: the disk-space evaluator's tracked variables, the theme applied to
-    // the dialogs (or the skin flag from their own colours), and the searches for earlier
-    // installations before and after the variables get their values.
+    // Parts of the start-up (model/startup/StartupSequence.cpp): the disk-space evaluator's
+    // tracked variables, the theme applied to the dialogs (or the skin flag from their own
+    // colours), and the searches for earlier installations before and after the variables get
+    // their values.
     void readDiskSpaceTracking();
-    // Parts of the special dialogs: the run pattern around an operation (the controls shown,
-    // run state 1 and back to 0, the navigation updated each time, the result into the error
-    // flag), and the operation of "EmbeddedInstall", whose failure is logged and gives the code
-    // of its newest record.
-    template <class Operation>
-    void runOperation(InstallerUI* ui, int32_t dialog, int32_t sub, bool& controlsDecided, Operation operation);
-    int32_t installEmbeddedOf(InstallerUI* ui, const DialogDesc& record);
     void initializeColourTheme();
     void runInstallationChecks(InstallerUI* ui, bool uninstallation);
     void recordPreviousInstallations(bool uninstallation);
+    // Parts of the special dialogs (model/navigation/SpecialDialogs.cpp): the run pattern around
+    // an operation (the controls shown, run state 1 and back to 0, the navigation updated each
+    // time, the result into the error flag), and the operation of "EmbeddedInstall", whose
+    // failure is logged and gives the code of its newest record.
+    template <class Operation>
+    void runOperation(InstallerUI* ui, int32_t dialog, int32_t sub, bool& controlsDecided, Operation operation);
+    int32_t installEmbeddedOf(InstallerUI* ui, const DialogDesc& record);
+    // Parts of the start values (model/defaults/).
     // The answer file at the path read as DefValues: 0, or -1 after the front end (when there
     // is one) showed why it cannot be used.
     int32_t readAnswerFile(InstallerUI* ui, const char* path);
@@ -720,22 +737,25 @@ private:
     // The exclusions of a dialog's or sub-dialog's fields: the Password fields' variables, and
     // the validation variables when asked.
     void excludeFieldVariables(const DialogDesc& dialog, bool validation);
-    // Parts of the variable lookup: whether an existence test holds (?name), the lookup of a
-    // name without its modifier, and the predefined forms that ask the description, the
+    // Parts of the variable lookup (model/variables/): whether an existence test holds (?name), the
+    // lookup of a name without its modifier, and the predefined forms that ask the description, the
     // machine's folders and its proxy settings (the text stays valid while holder lives).
     bool variableExists(const char* name);
     int32_t lookUpVariable(const char* name, char* buffer, int32_t size);
     int32_t getDescriptionText(const char* path, char* buffer, int32_t size);
     int32_t getShellFolder(const char* folder, char* buffer, int32_t size);
     const char* proxyFor(bool https, String& holder);
-    // The attributes and content of a dialog or sub-dialog element; its button count.
+    // The attributes and content of a dialog or sub-dialog element; its button count
+    // (model/dialogs/DialogReader.cpp).
     int32_t readDialogElement(DialogDesc& dialog, int32_t tag);
+    // One trigger (model/triggers/).
     void runTrigger(InstallerUI* ui, const DialogTriggerDesc& trigger);
-    // Whether the Condition attribute of a CommandLineOverrides element holds (missing: yes).
+    // Whether the Condition attribute of a CommandLineOverrides element holds (missing: yes)
+    // (model/overrides/).
     bool overrideConditionHolds(int32_t tag);
-    // Parts of the navigation: whether a page's Condition lets it be entered, the current
-    // sub-dialog's record (null without one), whether the current page is flagged Finish, and
-    // the retained controls of the page being left.
+    // Parts of the navigation (model/navigation/): whether a page's Condition lets it be entered,
+    // the current sub-dialog's record (null without one), whether the current page is flagged
+    // Finish, and the retained controls of the page being left.
     bool dialogConditionHolds(const DialogDesc* dialog);
     DialogDesc* currentSubDialogRecord();
     bool currentPageIsFinish();

@@ -6,11 +6,12 @@
 # The installer wants administrator rights: run this as root, or as an ordinary user where user
 # namespaces allow `unshare --map-root-user` (the script re-runs itself that way).
 #
-#   scripts/demo.sh [build-directory]      (default build/dev)
+#   scripts/demo.sh [build-directory]      (default build/demo, a build of its own: the README's
+#                                          build/dev keeps its tests)
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$here/build/dev}"
+build="${1:-$here/build/demo}"
 
 # The packages first, while this is still the caller's own user (apt needs the real root).
 [ -n "${OSTRA_DEMO_IN_NAMESPACE:-}" ] || "$here/scripts/install-deps.sh"
