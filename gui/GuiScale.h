@@ -16,3 +16,7 @@ constexpr int32_t kScaleReferenceWidth = 237;
 // The scale for that measured width: 1.0 up to the reference width, else width / reference
 // (computed as width times the reciprocal), so it is never below 1.0.
 double guiScaleForTextWidth(int32_t width);
+
+// A pixel value of the description at the GUI scale: value × guiScale, truncated toward zero,
+// kept within the range of int32_t.
+int32_t guiScaled(int32_t value);

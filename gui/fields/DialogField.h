@@ -1,0 +1,64 @@
+// The base of the page's fields: a small group of toolkit controls bound to one installer
+// variable. The main window keeps the fields of the dialog and of its sub-dialog in two lists
+// and drives every field through the operations below; a field is the handler of the events it
+// binds on its controls. The field classes build on it.
+#pragma once
+
+#include <cstdint>
+
+#include <wx/event.h>
+
+#include "model/dialogs/DialogFieldDesc.h"
+
+class MainFrame;
+class wxWindow;
+
+class DialogField : public wxEvtHandler {
+public:
+    // Bits of flags.
+    static constexpr uint8_t kVisible = 1;
+    static constexpr uint8_t kEnabled = 2;
+
+    // spacing: the field's gap unit in pixels (8 at full size, scaled); index: its place in its
+    // list. A new field is enabled and not visible.
+    DialogField(int32_t spacing, int32_t index) : spacing(spacing), index(index) {}
+
+    // A control that the field entered in the main window's fieldControlTable was used.
+    virtual void onControlEvent(int32_t controlId) = 0;
+    // Makes the controls at x and the running y, each taking nextId as its window id and
+    // advancing it; shows them only when show is true, and then advances y below the field.
+    virtual void createControls(int32_t x, int32_t& y, int32_t& nextId, bool show) = 0;
+    // Destroys mainControl and forgets it.
+    virtual void destroyControls();
+    // Keeps the state and enables or disables mainControl.
+    virtual void setEnabled(bool enable);
+    // A visible field's mainControl goes to the top of the window order.
+    virtual void raise();
+    // Shows the variable's value in the controls.
+    virtual void loadValue() = 0;
+    // Writes the controls' value into the variable.
+    virtual void storeValue() = 0;
+    // Applies the show condition and places the field at the running y, advancing it.
+    virtual void layout(int32_t& y) = 0;
+    // Whether the value may be accepted.
+    virtual bool validate() = 0;
+    virtual void show(bool shown) = 0;
+
+    int32_t spacing;
+    int32_t index;
+    uint8_t flags = kEnabled;
+    // The control that the base's operations act on, where a class has one; not owned.
+    wxWindow* mainControl = nullptr;
+    // The vertical room of the field in pixels, which the layout adds to the running y.
+    int32_t height = 0;
+    MainFrame* frame = nullptr;
+    // The field's own copy of its record.
+    DialogFieldDesc desc;
+};
+
+// An entry of the main window's fieldControlTable: the field that wants the command events of
+// a control. A plain record; the table does not own the field.
+struct FieldControlEntry {
+    int32_t controlId;
+    DialogField* field;
+};
