@@ -1,0 +1,180 @@
+// The one top-level window of the graphical wizard. Its content panel is the parent of every
+// button, control and field of the page on screen, whose lists it keeps (the front end and the
+// factories fill them); it handles the wizard's keyboard (Enter presses the default button, Alt
+// shows the mnemonics, the buttons' accelerators), the button presses and their actions, the
+// periodic refresh of the page and the poll of the installer, closing, and moving a frameless
+// window by dragging any empty part of the page.
+//
+// Every handler is bound at run time; the frame adds no virtual operations of its own. It lives
+// until the installer's exit is confirmed or the installer has finished (its idle work destroys
+// it) or a close is confirmed; the toolkit's event loop ends with the last top-level window.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <wx/accel.h>
+#include <wx/frame.h>
+#include <wx/icon.h>
+#include <wx/image.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
+
+#include "gui/ButtonEntry.h"
+#include "gui/ControlEntry.h"
+#include "gui/DesktopCalls.h"
+#include "gui/fields/DialogField.h"
+#include "support/containers/GrowableArray.h"
+
+class DialogControlDesc;
+class Installer;
+class ProgressBarInterface;
+class WxGUI;
+class wxPanel;
+
+class MainFrame : public wxFrame {
+public:
+    // Command ids of the frame.
+    static constexpr int kDefaultButtonCommand = 400;
+    static constexpr int kMnemonicCommand = 401;
+    static constexpr int kPollTimerId = 403;
+    static constexpr int kShowCommand = 405;
+    // The id of the first dialog button, the default button's until a page names its own.
+    static constexpr int kFirstDialogButtonId = 100;
+    static constexpr int kPollMilliseconds = 1000;
+    // The idle work refreshes the page's controls at most this often.
+    static constexpr uint64_t kRefreshMilliseconds = 1000;
+    // The sentence whose height in the page's font is lineHeight.
+    static constexpr const char* kMeasuringSentence = "The quick brown fox jumps over the lazy dog";
+    // The payload file (the installed file, in an uninstallation) of the window's icon.
+    static constexpr const char* kIconAlias = "AppIcon";
+    static constexpr int32_t kStepIconCount = 5;
+
+    // The lists of a page that the exit-confirmation page keeps aside while it is shown.
+    struct SavedPage {
+        GrowableArray<DialogField*> dialogFields;
+        GrowableArray<DialogField*> subDialogFields;
+        GrowableArray<FieldControlEntry> fieldControlTable;
+        GrowableArray<ControlEntry> dialogControls;
+        GrowableArray<ControlEntry> subDialogControls;
+        GrowableArray<ButtonEntry> dialogButtons;
+        GrowableArray<ButtonEntry> subDialogButtons;
+    };
+
+    // A frame without parent, centred on the screen, named "frame", in the default GUI font, with
+    // its content panel ("panel"), the window icon, the theme's page colours, its handlers and
+    // the poll timer running; the front end's installer is the one it drives. Not shown.
+    MainFrame(WxGUI* frontEnd, const wxString& title, const wxSize& size, long style);
+    // Stops the timer, frees the step images, the lists and the fields they hold; the windows
+    // belong to the toolkit's window tree.
+    ~MainFrame() override;
+
+    // The dialog's button with the id, else the sub-dialog's; null when neither has one.
+    ButtonEntry* findButton(int id);
+    // The size the page is laid out in: the client size while it has one; before the first
+    // layout the size last seen, else the installer's current dialog's (unscaled).
+    void getPageSize(int* width, int* height);
+    // 4 when a field of the dialog or of the sub-dialog is invalid; else the installer's state,
+    // with 4 read as 0.
+    int32_t getNavigationState();
+    // Validates every field of the list, writing "1" or "0" to the variable that a field names
+    // for its validity; true when a field is invalid.
+    bool validateFields(GrowableArray<DialogField*>& fields);
+    // The keyboard focus goes to the window remembered for it when that is shown and enabled,
+    // else to the first shown and enabled of: the dialog's Default buttons, the sub-dialog's,
+    // every dialog button, every sub-dialog button; every Default button met becomes the default
+    // button. Nothing while the frame is not active, unless forced.
+    void focusDefault(bool force);
+    // Sets the keyboard table of the page's buttons (acceleratorEntries) and binds each button's
+    // command to onButton; called with a colour theme after each button list is made.
+    void buildAccelerators();
+    // Alt with the character after the first "&" of each button's label, the dialog's buttons
+    // first; Enter for the default button; Alt alone for the mnemonics.
+    std::vector<wxAcceleratorEntry> acceleratorEntries() const;
+    // Places and sizes the entry after the description, scaled, and keeps the description's
+    // anchors in it; its window, when it has one, is moved there.
+    void placeControl(const DialogControlDesc& description, ControlEntry& entry);
+    // The task list's step images; they come with the control factory.
+    void loadStepIcons();
+
+    // The handlers.
+    // Command 400 presses the default button (or moves the focus on while a text field has it);
+    // a button's id presses that button: its action, then a refresh of the page or the dialog
+    // shift. Disabled buttons do nothing.
+    void onButton(wxCommandEvent& event);
+    void onIdle(wxIdleEvent& event);
+    // The idle work, then the front end's event pump unless an installation operation runs
+    // (which pumps itself).
+    void onTimer(wxTimerEvent& event);
+    // Command 405: shows the frame, raises and focuses it and gives the default button the
+    // focus.
+    void onShow(wxCommandEvent& event);
+    void onActivate(wxActivateEvent& event);
+    // A close that cannot be vetoed destroys the frame; any other only when the front end's
+    // cancel is confirmed.
+    void onClose(wxCloseEvent& event);
+    // Keep the direction of the last Tab navigation, from the toolkit's navigation event or from
+    // the Tab key itself; the toolkit then moves the focus.
+    void rememberNavigationDirection(wxNavigationKeyEvent& event);
+    void rememberTabDirection(wxKeyEvent& event);
+    // Bound to a window that must not keep the focus (the task list): the focus moves on in the
+    // last navigation's direction.
+    void passFocusOn(wxFocusEvent& event);
+    // Command 401 (Alt alone): toggles the mnemonics and tells the default button, by a key
+    // press whose Alt state is the new one.
+    void onMnemonicKey(wxCommandEvent& event);
+    // A left press on an empty part of the page starts moving the frame with the pointer,
+    // until the release. Bound on the frame, the page and the page's pictures and texts.
+    void bindDragHandlers(wxWindow* window);
+    void onDragStart(wxMouseEvent& event);
+    void onDragMove(wxMouseEvent& event);
+    void onDragEnd(wxMouseEvent& event);
+
+    // The size getPageSize keeps for a frame without a client area yet; process-wide.
+    static wxSize rememberedPageSize;
+    // The stopwatch of the idle work's refresh, shared by every frame; started at first use.
+    static DesktopStopwatch& refreshStopwatch();
+
+    // The id that command 400 presses; kFirstDialogButtonId until a page names its own.
+    int defaultButtonId = kFirstDialogButtonId;
+    // The height of kMeasuringSentence in the page's font, in pixels.
+    int lineHeight = 0;
+    // 1 when the last Tab navigation went forward.
+    uint8_t navigationForward = 1;
+    uint8_t mnemonicsShown = 0;
+    // 1 while a field's text input has the keyboard focus: Enter then moves the focus on.
+    uint8_t textInputFocused = 0;
+    // The window that gets the focus back after a refresh; forgotten when it is destroyed.
+    wxWeakRef<wxWindow> rememberedFocus;
+    // Both borrowed.
+    WxGUI* frontEnd = nullptr;
+    Installer* installer = nullptr;
+    // Invalid when the payload has no icon that can be read.
+    wxIcon appIcon;
+    wxPanel* contentPanel = nullptr;
+    // kStepIconCount images in state order (new[]), or null.
+    wxImage* stepIcons = nullptr;
+    wxTimer pollTimer;
+    GrowableArray<TaskRow> taskRows;
+    GrowableArray<DialogField*> dialogFields;
+    GrowableArray<DialogField*> subDialogFields;
+    GrowableArray<FieldControlEntry> fieldControlTable;
+    GrowableArray<ControlEntry> dialogControls;
+    GrowableArray<ControlEntry> subDialogControls;
+    // Controls kept across sub-dialogs until the next sub-dialog takes them up.
+    GrowableArray<ControlEntry> retainedControls;
+    GrowableArray<ButtonEntry> dialogButtons;
+    GrowableArray<ButtonEntry> subDialogButtons;
+    // The page's "Overall" progress bar, or null.
+    ProgressBarInterface* overallProgress = nullptr;
+    SavedPage savedPage;
+    int dragging = 0;
+    // The pointer's position on the screen minus the frame's, at the start of a drag.
+    wxPoint dragOffset;
+
+private:
+    void loadAppIcon();
+    void applyThemeColours();
+    void idleWork();
+    void onCaptureLost(wxMouseCaptureLostEvent& event);
+};
