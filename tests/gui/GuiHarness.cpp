@@ -52,6 +52,13 @@ void GuiTest::SetUp() {
 }
 
 void GuiTest::TearDown() {
+    // A pointer left where this test clicked would enter the next test's controls. It moves
+    // while the test's windows are still there: after a shown window has gone, the toolkit's
+    // simulator trips over it (a GTK critical message).
+    if (pointerMoved) {
+        wxUIActionSimulator().MouseMove(kScreenCorner);
+        pointerMoved = false;
+    }
     // Every top-level window goes, so that none takes the focus or the pointer from the next
     // test; they are deleted when the toolkit next handles its pending deletions.
     for (wxWindow* window : wxTopLevelWindows) window->Destroy();
@@ -59,21 +66,18 @@ void GuiTest::TearDown() {
     frame = nullptr;
     page = nullptr;
     guiScale = savedScale_;
-    // A pointer left where this test clicked would enter the next test's controls.
-    if (pointerMoved) {
-        wxUIActionSimulator().MouseMove(kScreenCorner);
-        pointerMoved = false;
-    }
 }
 
-bool GuiTest::showFrame() {
-    frame->Show();
-    frame->Raise();
-    if (!settle(5000, [this] { return frame->IsShownOnScreen(); })) return false;
+bool showWindow(wxTopLevelWindow& window) {
+    window.Show();
+    window.Raise();
+    if (!settle(5000, [&window] { return window.IsShownOnScreen(); })) return false;
     // Input that the server sends before the window is mapped and focused is lost.
     settle(300);
     return true;
 }
+
+bool GuiTest::showFrame() { return showWindow(*frame); }
 
 RecordedDesktop::RecordedDesktop() : saved_(desktopCalls()) {
     DesktopCalls& calls = desktopCalls();

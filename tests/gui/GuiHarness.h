@@ -20,8 +20,9 @@
 // what a window queues (wxQueueEvent, AddPendingEvent) runs only when the test pumps the
 // toolkit: settle(ms, holds) yields and sleeps 10 ms until the condition holds or the time is
 // up. The keyboard focus and real input (realClick and the like, through XTest) need a shown
-// frame (showFrame), whose first ~300 ms lose input; after SetFocus or real input, settle until
-// the window shows its effect.
+// frame (showFrame, or showWindow for a window the test made), whose first ~300 ms lose input;
+// after SetFocus or real input, settle until the window shows its effect. Idle events come with
+// every settle.
 //
 // Pixels. drawnImage paints into a memory bitmap of a given size (a control's creationSize) and
 // gives the picture; test text only as "pixels of the text colour inside the label box"
@@ -52,6 +53,7 @@
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 #include <wx/panel.h>
+#include <wx/toplevel.h>
 
 #include "gui/DesktopCalls.h"
 #include "model_common/CallLog.h"
@@ -65,6 +67,10 @@ namespace ostra_test {
 bool settle(int milliseconds, const std::function<bool()>& holds);
 // Pumps the toolkit for that long.
 void settle(int milliseconds);
+
+// Shows the top-level window, raises it and waits until it can take input; false when it did
+// not appear.
+bool showWindow(wxTopLevelWindow& window);
 
 // A test with a frame of its own (800 x 600 at the screen's top left, not shown) and its content
 // panel, the usual parent of the controls under test. At the end of the test every top-level

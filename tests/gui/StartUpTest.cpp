@@ -34,6 +34,25 @@ TEST(GuiScaleRule, TextUpToTheReferenceWidthIsFullSize) {
     }
 }
 
+TEST(GuiScaleRule, APixelValueIsScaledTowardZeroWithinTheIntRange) {
+    const double saved = guiScale;
+    const struct {
+        double scale;
+        int32_t value;
+        int32_t scaled;
+    } cases[] = {
+        {1.0, 37, 37},           {1.5, 11, 16},          {1.5, -3, -4},
+        {1.5, 0, 0},             {2.0, INT32_MAX, INT32_MAX}, {2.0, INT32_MIN, INT32_MIN},
+        {2.0, -1073741824, INT32_MIN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.scale) + " x " + std::to_string(c.value));
+        guiScale = c.scale;
+        EXPECT_EQ(guiScaled(c.value), c.scaled);
+    }
+    guiScale = saved;
+}
+
 // The measuring sentence's width as a person would take it on this display.
 int sentenceWidth() {
     wxBitmap bitmap(512, 512, wxDisplayDepth());
@@ -71,6 +90,10 @@ std::vector<ProbeCase> probeCases() {
           "[loadPayload] The payload is damaged.",
           "exit -1"}},
         {"uninstallation", {"startDialogs in the start hook on the GUI thread, no thread manager", kNoWizardBox, "exit -1"}},
+        // The main window's idle work ends the run once the installer is done: its success.
+        {"main window finished", {"main window destroyed", "exit 0"}},
+        // A close that the user confirms ends it too, as a cancelled run.
+        {"main window closed", {"confirmCancel", "main window destroyed", "exit 1"}},
     };
 }
 

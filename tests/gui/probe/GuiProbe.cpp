@@ -14,6 +14,7 @@
 
 #include "gui/FullInstallerInitializationProcedure.h"
 #include "gui/GuiScale.h"
+#include "gui/MainFrame.h"
 #include "gui/WxGUI.h"
 #include "host/MessageBox.h"
 #include "launcher/CommandLineArguments.h"
@@ -65,6 +66,10 @@ public:
         if (threadManager() == nullptr) line += ", no thread manager";
         say(line);
         return WxGUI::startDialogs();
+    }
+    bool confirmCancel() override {
+        say("confirmCancel");
+        return true;
     }
 };
 
@@ -127,6 +132,29 @@ int32_t startTheWizard(InstallerRunContext* context) {
     return context->frontEnd->startDialogs() == 0 ? 0 : -1;
 }
 
+// The wizard's window shown with nothing else on the screen: the event loop ends with it.
+MainFrame* showTheMainWindow() {
+    auto* frame = new MainFrame(gui, "Setup", wxSize(400, 300), 0x20401c00);
+    frame->Bind(wxEVT_DESTROY, [frame](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == frame) say("main window destroyed");
+        event.Skip();
+    });
+    frame->Show();
+    return frame;
+}
+
+int32_t finishBehindTheMainWindow(InstallerRunContext*) {
+    showTheMainWindow();
+    installer->setFinished();
+    return 0;
+}
+
+int32_t closeTheMainWindow(InstallerRunContext*) {
+    MainFrame* frame = showTheMainWindow();
+    wxTheApp->CallAfter([frame] { frame->Close(); });
+    return 0;
+}
+
 struct Case {
     const char* name;
     int32_t (*procedure)(InstallerRunContext*);
@@ -142,6 +170,8 @@ const Case kCases[] = {
     {"worker", initializeOnTheWorker, succeedingInitialization, 0},
     {"failing worker", failOnTheWorkerBehindASplash, failingInitialization, 0},
     {"uninstallation", startTheWizard, nullptr, 1},
+    {"main window finished", finishBehindTheMainWindow, nullptr, 0},
+    {"main window closed", closeTheMainWindow, nullptr, 0},
 };
 
 }  // namespace
