@@ -206,6 +206,20 @@ Result diskFreeSpace(std::string_view path, DiskSpace& space);
 // lie on one volume exactly when their numbers are equal.
 Result volumeId(std::string_view path, uint64_t& id);
 
+// What tells one existing file or directory from every other: two paths name the same one
+// (spelled in other case, through a link, or by any other road) exactly when both are there and
+// their identities are equal.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool isDirectory = false;
+    bool operator==(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
+};
+// The identity of what exists at the path, links followed. Nothing is opened or written, so any
+// directory may be asked about, one that the caller cannot write to among them. A missing path is
+// kErrorFileNotFound (kErrorPathNotFound when its folder is missing too).
+Result fileIdentity(std::string_view path, FileIdentity& identity);
+
 // For tests: a hook that answers volumeId and diskFreeSpace in place of the file system, so that
 // a test can put paths on volumes of its choosing or make a query fail. It is told the path as
 // the caller gave it and which of the two calls asks, and fills in what it knows of the path's

@@ -602,6 +602,18 @@ Result volumeId(std::string_view path, uint64_t& id) {
     return Result::success();
 }
 
+Result fileIdentity(std::string_view path, FileIdentity& identity) {
+    if (Result r = checkPathName(path); !r.ok()) return r;
+    std::string native = nativePath(path);
+    if (native.empty()) return Result::error(kErrorPathNotFound, path);
+    struct stat st;
+    if (::stat(native.c_str(), &st) != 0) return statError(errno, native, path);
+    identity.device = static_cast<uint64_t>(st.st_dev);
+    identity.inode = static_cast<uint64_t>(st.st_ino);
+    identity.isDirectory = S_ISDIR(st.st_mode);
+    return Result::success();
+}
+
 Result diskFreeSpace(std::string_view path, DiskSpace& space) {
     if (Result r = checkPathName(path); !r.ok()) return r;
     VolumeFacts facts;

@@ -387,6 +387,48 @@ TEST(HostVolumeId, EqualOnOneVolumeAndDifferentAcrossVolumes) {
     EXPECT_EQ(untouched, 7u);
 }
 
+// Every spelling of one directory gives its identity, and no other directory or file shares it;
+// asking writes nothing, not even into a directory that no one may write to.
+TEST(HostFileIdentity, EverySpellingOfADirectoryGivesItsIdentityAndNothingIsWritten) {
+    ScopedMachineRoot root;
+    const std::string c = root.path() + "/drive_c";
+    fs::create_directories(c + "/Tools/sub");
+    fs::create_directories(c + "/Other");
+    ostra_test::writeNativeFile(c + "/Tools/f.txt", "x");
+    fs::create_directory_symlink(c + "/Tools", c + "/link");
+    fs::permissions(c + "/Tools", fs::perms::owner_read | fs::perms::owner_exec);
+
+    host::FileIdentity tools;
+    ASSERT_TRUE(host::fileIdentity("C:\\Tools", tools).ok());
+    EXPECT_TRUE(tools.isDirectory);
+    struct Case {
+        const char* path;
+        bool same;
+    } cases[] = {
+        {"c:\\tools\\", true}, {"C:/TOOLS", true}, {"C:\\link", true}, {"C:\\Tools\\sub\\..", true},
+        {"C:\\Tools\\sub", false}, {"C:\\Other", false}, {"C:\\Tools\\f.txt", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.path);
+        host::FileIdentity identity;
+        ASSERT_TRUE(host::fileIdentity(k.path, identity).ok());
+        EXPECT_EQ(identity == tools, k.same);
+    }
+    host::FileIdentity file;
+    ASSERT_TRUE(host::fileIdentity("C:\\Tools\\f.txt", file).ok());
+    EXPECT_FALSE(file.isDirectory);
+
+    host::FileIdentity untouched{7, 7, true};
+    EXPECT_EQ(host::fileIdentity("C:\\missing", untouched).code, host::kErrorFileNotFound);
+    EXPECT_EQ(host::fileIdentity("C:\\missing\\deeper", untouched).code, host::kErrorPathNotFound);
+    EXPECT_EQ(untouched.device, 7u);
+    fs::permissions(c + "/Tools", fs::perms::owner_all);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(c + "/Tools")) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"f.txt", "sub"}));
+}
+
 TEST(HostVolumeId, TheHookAnswersBothQueriesAndCanFailEither) {
     ScopedMachineRoot root;
     ostra_test::writeNativeFile(root.path() + "/drive_c/f.txt", "x");
