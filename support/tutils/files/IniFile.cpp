@@ -329,6 +329,31 @@ int32_t readIniString(const char* path, const char* section, const char* key, co
     return pos;
 }
 
+bool readIniValue(const char* path, const char* section, const char* key, String& value) {
+    if (path == nullptr || section == nullptr || key == nullptr) return false;
+    FILE* file = fopenUtf8(path, "rt");
+    if (file == nullptr) return false;
+    GrowableArray<char*> lines;
+    const bool read = readTextLines(lines, file);
+    std::fclose(file);
+    if (!read) return false;
+
+    std::string current;
+    bool found = false;
+    for (const char* text : lines) {
+        const ParsedLine line = parseLine(text);
+        if (line.kind == LineKind::Header) {
+            current.assign(line.name);
+        } else if (line.kind == LineKind::Key && sameNoCase(current, section) && sameNoCase(line.name, key)) {
+            value.assign(line.value);
+            found = true;
+            break;
+        }
+    }
+    freeTextLines(lines);
+    return found;
+}
+
 bool writeIniValue(const char* path, const char* section, const char* key, const char* value, const char* before,
                    ErrorChain** error) {
     if (error != nullptr) ErrorChain::release(error);

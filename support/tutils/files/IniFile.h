@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "support/containers/GrowableArray.h"
+#include "support/strings/String.h"
 
 struct ErrorChain;
 
@@ -33,6 +34,13 @@ void freeTextLines(GrowableArray<char*>& lines);
 // a zero byte among them).
 int32_t readIniString(const char* path, const char* section, const char* key, const char* defaultValue, char* out,
                       int32_t size);
+
+// The value of the first line of the key in a section of that name, the section and the key
+// both compared without regard to ASCII case, as the system's profile reader finds a key: true
+// with the whole value, however long, in value. False, value unchanged, when path, section or
+// key is null, or the file, a section of the name or the key in one is not there, or the file
+// cannot be read (one that holds a zero byte among them).
+bool readIniValue(const char* path, const char* section, const char* key, String& value);
 
 // Changes one key or one section of the file (a missing file starts empty) and writes it whole.
 // Sections are found without regard to case, keys with it.

@@ -165,6 +165,38 @@ TEST_F(IniFile, ReadsValuesAndListsWithTheirCaseRules) {
     }
 }
 
+// One value as the system's profile reader finds it: the section and the key without case, the
+// first line of the key in any section of the name, and the value whole and as written.
+TEST_F(IniFile, ReadsOneValueWithoutCaseAndWhole) {
+    const std::string longValue(5000, 'v');
+    writeIni("top=0\r\n[A]\r\nPath=x\r\n k = v w \r\n;hidden=1\r\nempty=\r\n[B]\r\nonly=b\r\n[a]\r\nlate=3\r\n"
+             "path=second\r\nlong=" +
+             longValue + "\r\n");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;  // null: not found
+    } cases[] = {
+        {"A", "Path", "x"},   {"a", "PATH", "x"},    {"A", " K ", " v w "}, {"A", "k", nullptr},
+        {"A", ";hidden", nullptr}, {"A", "empty", ""}, {"A", "late", "3"},  {"A", "only", nullptr},
+        {"", "top", "0"},     {"C", "top", nullptr}, {"A", "long", longValue.c_str()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + " / " + c.key);
+        String value("untouched");
+        EXPECT_EQ(readIniValue(kIni, c.section, c.key, value), c.value != nullptr);
+        EXPECT_EQ(std::string(value.text()), c.value != nullptr ? c.value : "untouched");
+    }
+
+    String value("untouched");
+    EXPECT_FALSE(readIniValue("C:\\conf\\missing.ini", "A", "Path", value));
+    EXPECT_FALSE(readIniValue(kIni, nullptr, "Path", value));
+    EXPECT_FALSE(readIniValue(kIni, "A", nullptr, value));
+    writeIni(std::string("[A]\r\nPath=x\r\n\0", 14));
+    EXPECT_FALSE(readIniValue(kIni, "A", "Path", value));
+    EXPECT_STREQ(value.c_str(), "untouched");
+}
+
 TEST_F(IniFile, AFileThatCannotBeReadIsNeitherReadNorRewritten) {
     char out[16] = "untouched";
     EXPECT_EQ(readIniString("C:\\conf\\missing.ini", "A", "x", "d", out, sizeof out), 0);
