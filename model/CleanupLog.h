@@ -35,6 +35,13 @@ public:
         return lists_[kFile].append(String(text));
     }
 
+    // The same for the list of environment variables.
+    bool addEnv(const char* text) {
+        if (text == nullptr) return true;
+        sorted_ = false;
+        return lists_[kEnvironment].append(String(text));
+    }
+
 private:
     GrowableArray<String> lists_[kKindCount];
     bool sorted_ = false;

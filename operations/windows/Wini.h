@@ -9,8 +9,8 @@
 // It holds the installation's action log (actionLog_), through which every operation writes the
 // record of its change before it makes it.
 //
-// The operations that change the machine, but for the installation's files, are not part of
-// this build yet: each reports "ERROR: Wini::<operation> is not available in this build" to the
+// The operations that change the machine, but for the installation's files, the environment
+// variables and the INI files, are not part of this build yet: each reports "ERROR: Wini::<operation> is not available in this build" to the
 // debug log and the message list and gives its failure result, never a success.
 #pragma once
 
@@ -21,6 +21,7 @@
 
 #include "model/Installer.h"
 #include "operations/ActionLogWriter.h"
+#include "operations/ArmedRecord.h"
 #include "operations/InstallationJournal.h"
 
 class BackupFile;
@@ -79,14 +80,68 @@ public:
     // Whether a process of that executable runs (from the directory, when given).
     bool isAppRunning(const char* executable, const char* directory) override;
     bool stopApp(const char* executable, int32_t mode, const char* directory) override;
+
+    // The machine's environment variables (WiniEnvironment.cpp, SystemEnvironment.h).
+    // The kinds of setEnvironmentVariable and its flags.
+    static constexpr int32_t kEnvironmentReplace = 1;
+    static constexpr int32_t kEnvironmentAppend = 2;
+    static constexpr int32_t kEnvironmentInsert = 3;
+    static constexpr int32_t kEnvironmentRemove = 4;
+    static constexpr int32_t kEnvironmentIsPath = 1;      // an Append or Insert of a listed directory changes nothing
+    static constexpr int32_t kEnvironmentExpandable = 2;  // the value is written as REG_EXPAND_SZ
+    // Makes one change of a variable and appends its action-log entry (its fields joined by TABs)
+    // to entry (when given): "CREATE" TAB name (Replace of an absent variable), "REPLACE" TAB name
+    // TAB old value, "ADD" TAB name TAB value (Append; Insert creating the variable), "ADD" TAB name
+    // TAB value ";" (Insert in front of a present value), "NONE" (IsPath with the directory already
+    // listed). A Remove has no entry and is never recorded. When a section armed the call's
+    // record, the entry is written to the action log before the registry changes and taken back
+    // when the registry write fails; without an armed record nothing is written to any log (the
+    // clean-up's removals). Shows "Replace ", "Create ", "Add to ", "Removed " or their "FAILED to "
+    // forms and the name, cut to 511 characters; a failure, but a Remove's, goes to the message
+    // list. False for a null or empty name and for a failure; a kind outside 1 to 4 gives "NONE"
+    // and true.
     bool setEnvironmentVariable(const char* name, const char* value, int32_t kind, StringBuilder* entry,
                                 InstallerUI* ui, int32_t flags) override;
+    // Undoes the change of one entry as setEnvironmentVariable made it (the text after "ENV" and
+    // its TABs): REPLACE writes the old value back, CREATE deletes the variable, whatever either
+    // holds by now; ADD erases the first whole item (items lie between ';') equal to the recorded
+    // text, or the first at an item's start for a text ending in ';', and keeps the separators
+    // around it. True for an entry with an empty name; false for NONE, an empty or unknown entry,
+    // a kind word over 4095 bytes or a name over 1023, and a failure. Shows "Restore ", "Remove ",
+    // "Erase from " or their "FAILED to " forms and the name; a failure goes to the message list.
     bool undoEnvironmentVariable(const char* entry, InstallerUI* ui) override;
+    // Tells the running programs that the environment changed (the settings broadcast with
+    // "Environment", sent twice, as the narrow and the wide message); a failed broadcast goes to
+    // the debug log. True.
     bool broadcastEnvironmentChange() override;
+
+    // INI files (WiniIniFiles.cpp), through writeIniValue and readIniValue.
+    // Kind 1 sets the key in place (a missing one goes behind its section's keys), 2 sets it in
+    // front of the position key's line (behind the section's keys when that key is missing), 3
+    // deletes the key's first line. Nothing is recorded. False for any other kind, a null file,
+    // section or key, and a write that failed (its reason in the debug log).
     bool writeIniFile(const char* file, const char* section, const char* key, const char* value, int32_t kind,
                       const char* positionKey) override;
+    // Kind 1 sets the key, with its entry in entry (cut to entrySize): "CREATE" TAB file TAB
+    // section TAB key TAB new value when the key had no value (absent, empty, or no file),
+    // "REPLACE" TAB file TAB section TAB key TAB old value otherwise, the old value read with the
+    // section and the key compared without case; "NONE" and nothing written when isPath is set
+    // and a value of the section names the directory that the value names. The new line goes in
+    // front of beforeKey's line when it is given and that key is in the section, else behind the
+    // section's keys; with beforeKey null an existing line is replaced in place. An armed record is
+    // written before the file is, and taken back when the write fails, unless the arming keeps
+    // it. An empty section or key, an old value over 511 bytes (it could not be restored whole) and
+    // a record that cannot be written fail with nothing written. Shows "Create " or "Replace " or
+    // their "FAILED to " forms with "[section]/key in file"; a failure goes to the message list.
+    // Any other kind: true, nothing done.
     bool setIniValue(const char* file, const char* section, const char* key, const char* value, int32_t kind,
                      char* entry, int32_t entrySize, InstallerUI* ui, bool isPath, const char* beforeKey) override;
+    // Undoes the change of one entry (the text after "INI" and its TABs), whatever the key holds
+    // by now: REPLACE writes the old value back in place, CREATE deletes the key's line. False for
+    // NONE, an empty or unknown entry, missing fields, a file over 1559 bytes or a section, key
+    // or old value over 511, and a failed write. Shows "Restore " or "Remove " or their "FAILED
+    // to " forms with "[section]/key in file", cut to 511 characters; a failure goes to the
+    // message list.
     bool undoIniValue(const char* entry, InstallerUI* ui) override;
     bool createShortcut(int32_t type, const char* linkPath, const char* target, const char* description,
                         const char* arguments, const char* startDirectory, const char* icon, char* entry,
@@ -188,17 +243,36 @@ public:
     void loadPreviousInstallationVariables(const char* actionLogPath) override;
 
     // The system-change sections of an installation, each recording its changes in the log.
-    // Not in this build: each gives success, with no line, when the description has no element
-    // of its tag, else it says so (reportUnavailable) and gives its failure: updateEnvironment
-    // ("Environment"), updateIniFiles ("IniFiles") and modifyFiles ("ModifyFiles") 1,
-    // createShortcuts ("Shortcuts") true, updateFirewall ("Firewall") -1.
+    //
+    // Every Environment element (at any depth) whose Condition holds: each Replace, Append,
+    // Insert or Remove child (without case) with a VarName, a text and a Condition that holds
+    // (absent: holds) is one setEnvironmentVariable with the text expanded and its doubled
+    // separators collapsed, IsPath and Expandable as conditions. Its record is armed when its Log
+    // has "Uninstall" (absent or empty: it has) and it is no Remove; with "Cleanup" the name goes
+    // to the cleanup log. A value whose expansion is longer than 1559 bytes fails with "FAILED to
+    // set ". A failure gets "ERROR: Updating ENV: %s=\"%s\"" in the debug log and the rest go on. A
+    // closing flush after each element. 1 when a change failed; else, when anything changed, the
+    // broadcast (1 when it failed), else 0.
     int32_t updateEnvironment(ActionLogWriter& log, InstallerUI* ui);
+    // Every IniFiles element (at any depth) whose Condition holds: each Add child (without case)
+    // with a FileName, a Section, a Key, a text and a Condition that holds is one setIniValue,
+    // always with its record armed and a position key (an empty one without BeforeKey); the file
+    // and the value are expanded into 1559 bytes and their doubled separators collapsed, the
+    // section, the key and the position key into 511; IsPath and IgnoreErrors count by presence.
+    // A text that does not fit fails with "FAILED to set ". A failure gets "ERROR: Updating INI:
+    // \"%s\"" (the file) in the debug log; without IgnoreErrors it ends the element's children
+    // and counts, with it the failed key's record stays. A closing flush after each element. 1
+    // when a failure counted, else 0.
     int32_t updateIniFiles(ActionLogWriter& log, InstallerUI* ui);
+    // Not in this build: each gives success, with no line, when the description has no element
+    // of its tag, else it says so (reportUnavailable) and gives its failure: modifyFiles
+    // ("ModifyFiles") 1, createShortcuts ("Shortcuts") true, updateFirewall ("Firewall") -1.
     int32_t modifyFiles(ActionLogWriter& log, InstallerUI* ui);
     bool createShortcuts(ActionLogWriter& log, InstallerUI* ui);
     int32_t updateFirewall(ActionLogWriter& log, InstallerUI* ui);
     // The shared cleanup log, not in this build: 0 when the description has no Cleanup element
-    // and no file asked to be listed in it (Log "Cleanup"), else it says so and gives -1.
+    // and no file or environment variable asked to be listed in it (Log "Cleanup"), else it says
+    // so and gives -1.
     int32_t updateCleanupLog();
 
     // The directory of the installation journal: the run's while it runs, and the one a run
@@ -218,6 +292,7 @@ protected:
 
 private:
     friend class FilePhase;
+    friend struct SystemChange;
 
     // One FN element of the set into the file list: -1 when memory ran out, else 0 (also for a
     // file left out).
@@ -240,6 +315,8 @@ private:
     void debugLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     InstallationJournal journal_;
+    // The record of the system change in progress, armed by its section for one call.
+    ArmedRecord armedRecord_;
     // The indexes of the variables that go to the action log, the others logged as left out.
     // Throws std::bad_alloc when the list cannot grow.
     void collectLoggedVariables(GrowableArray<int32_t>& indexes);

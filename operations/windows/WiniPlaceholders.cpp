@@ -36,37 +36,6 @@ bool Wini::stopApp(const char*, int32_t, const char*) {
     return false;
 }
 
-bool Wini::setEnvironmentVariable(const char*, const char*, int32_t, StringBuilder*, InstallerUI*, int32_t) {
-    reportUnavailable("Wini::setEnvironmentVariable");
-    return false;
-}
-
-bool Wini::undoEnvironmentVariable(const char*, InstallerUI*) {
-    reportUnavailable("Wini::undoEnvironmentVariable");
-    return false;
-}
-
-bool Wini::broadcastEnvironmentChange() {
-    reportUnavailable("Wini::broadcastEnvironmentChange");
-    return false;
-}
-
-bool Wini::writeIniFile(const char*, const char*, const char*, const char*, int32_t, const char*) {
-    reportUnavailable("Wini::writeIniFile");
-    return false;
-}
-
-bool Wini::setIniValue(const char*, const char*, const char*, const char*, int32_t, char*, int32_t, InstallerUI*, bool,
-                       const char*) {
-    reportUnavailable("Wini::setIniValue");
-    return false;
-}
-
-bool Wini::undoIniValue(const char*, InstallerUI*) {
-    reportUnavailable("Wini::undoIniValue");
-    return false;
-}
-
 bool Wini::createShortcut(int32_t, const char*, const char*, const char*, const char*, const char*, const char*, char*,
                           int32_t, int32_t, InstallerUI*) {
     reportUnavailable("Wini::createShortcut");
@@ -116,14 +85,6 @@ int32_t Wini::RunFiles(InstallerUI*, const char* tag) {
     return sectionUnavailable(tag, "Wini::RunFiles") ? -1 : 0;
 }
 
-int32_t Wini::updateEnvironment(ActionLogWriter&, InstallerUI*) {
-    return sectionUnavailable("Environment", "Wini::updateEnvironment") ? 1 : 0;
-}
-
-int32_t Wini::updateIniFiles(ActionLogWriter&, InstallerUI*) {
-    return sectionUnavailable("IniFiles", "Wini::updateIniFiles") ? 1 : 0;
-}
-
 int32_t Wini::modifyFiles(ActionLogWriter&, InstallerUI*) {
     return sectionUnavailable("ModifyFiles", "Wini::modifyFiles") ? 1 : 0;
 }
@@ -137,7 +98,10 @@ int32_t Wini::updateFirewall(ActionLogWriter&, InstallerUI*) {
 }
 
 int32_t Wini::updateCleanupLog() {
-    if (description_.FindTag("Cleanup", -1) < 0 && cleanupLog_.getList(CleanupLog::kFile).count() == 0) return 0;
+    if (description_.FindTag("Cleanup", -1) < 0 && cleanupLog_.getList(CleanupLog::kFile).count() == 0 &&
+        cleanupLog_.getList(CleanupLog::kEnvironment).count() == 0) {
+        return 0;
+    }
     reportUnavailable("Wini::updateCleanupLog");
     return -1;
 }

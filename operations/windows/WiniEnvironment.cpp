@@ -1,0 +1,340 @@
+// The machine's environment variables: the installation's Environment sections
+// (updateEnvironment), the change of one variable with its action-log entry
+// (setEnvironmentVariable), its undo from that entry (undoEnvironmentVariable) and the broadcast
+// that tells the running programs.
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "host/Registry.h"
+#include "host/SettingsBroadcast.h"
+#include "model/FileSetDesc.h"
+#include "model/InstallerUI.h"
+#include "model/conditions/ConditionApplies.h"
+#include "operations/UninstallFlags.h"
+#include "operations/windows/SystemChange.h"
+#include "operations/windows/SystemEnvironment.h"
+#include "operations/windows/Wini.h"
+#include "support/errors/ErrorChain.h"
+#include "support/errors/HostError.h"
+#include "support/strings/CString.h"
+#include "support/strings/StringBuilder.h"
+#include "support/tutils/files/Paths.h"
+
+namespace {
+
+constexpr const char* kEnvironmentTag = "Environment";
+constexpr const char* kBroadcastParameter = "Environment";
+
+struct Action {
+    const char* tag;
+    int32_t kind;
+};
+constexpr Action kActions[] = {
+    {"Replace", Wini::kEnvironmentReplace},
+    {"Append", Wini::kEnvironmentAppend},
+    {"Insert", Wini::kEnvironmentInsert},
+    {"Remove", Wini::kEnvironmentRemove},
+};
+
+// The words of the entries.
+constexpr const char* kCreateWord = "CREATE";
+constexpr const char* kReplaceWord = "REPLACE";
+constexpr const char* kAddWord = "ADD";
+constexpr const char* kNoneWord = "NONE";
+
+// The value's room: the expansion must leave a terminator.
+constexpr int32_t kValueSize = Wini::kPathSize;
+// The front end's texts are cut to this many characters.
+constexpr size_t kShownLength = 511;
+// The longest kind word and name that an entry to undo may hold.
+constexpr size_t kLongestKindWord = 4095;
+constexpr size_t kLongestName = 1023;
+
+int32_t actionKind(const char* tag) {
+    for (const Action& action : kActions) {
+        if (equalsIgnoringCase(tag, action.tag)) return action.kind;
+    }
+    return 0;
+}
+
+// The entry for the caller: the fields joined by TABs.
+void fillEntry(StringBuilder* entry, std::initializer_list<const char*> fields) {
+    if (entry == nullptr) return;
+    bool first = true;
+    for (const char* field : fields) {
+        if (!first) entry->appendChar('\t');
+        entry->append(field);
+        first = false;
+    }
+}
+
+// Records the entry, then writes the variable; the record is taken back when the write fails.
+bool recordAndWrite(const SystemChange& change, std::initializer_list<const char*> entry, const char* name,
+                    std::string_view text, uint32_t type) {
+    if (!change.writeRecord(entry)) return false;
+    ScopedErrorChain error;
+    if (writeSystemEnvironmentValue(name, text, type, error.out())) return true;
+    change.logError("Could not write the environment variable", error.get());
+    change.changeFailed();
+    return false;
+}
+
+// Replace.
+bool setSystemEnvironmentValue(const SystemChange& change, const char* name, const char* value, StringBuilder* entry,
+                               int32_t flags) {
+    change.pumpEvents();
+    const bool expandable = (flags & Wini::kEnvironmentExpandable) != 0;
+    std::string old;
+    uint32_t type = host::kRegNone;
+    if (readSystemEnvironmentValue(name, old, &type)) {
+        fillEntry(entry, {kReplaceWord, name, old.c_str()});
+        const bool ok = recordAndWrite(change, {kReplaceWord, name, old.c_str()}, name, value,
+                                       expandable ? static_cast<uint32_t>(host::kRegExpandSz) : type);
+        change.show(ok, "Replace ", "FAILED to replace ", name, kShownLength);
+        return ok;
+    }
+    fillEntry(entry, {kCreateWord, name});
+    const bool ok = recordAndWrite(change, {kCreateWord, name}, name, value, newEnvironmentValueType(value, expandable));
+    change.show(ok, "Create ", "FAILED to create ", name, kShownLength);
+    return ok;
+}
+
+// Append (the value behind the list) and Insert (in front of it).
+bool addToEnvironmentList(const SystemChange& change, const char* name, const char* value, StringBuilder* entry,
+                          int32_t flags, bool inFront) {
+    change.pumpEvents();
+    const bool expandable = (flags & Wini::kEnvironmentExpandable) != 0;
+    std::string present;
+    uint32_t type = host::kRegNone;
+    bool ok = false;
+    if (readSystemEnvironmentValue(name, present, &type)) {
+        if ((flags & Wini::kEnvironmentIsPath) != 0 && listContainsPath(value, present)) {
+            // The directory is listed already; at most the type changes, which is not undone.
+            if (expandable && type != host::kRegExpandSz) return recordAndWrite(change, {""}, name, present, host::kRegExpandSz);
+            fillEntry(entry, {kNoneWord});
+            (void)change.writeRecord({kNoneWord});
+            return true;
+        }
+        // The separator of an insertion belongs to its recorded text, so that the undo takes
+        // both; an append's stays behind, as it does on the system.
+        const std::string recorded = inFront ? std::string(value) + ";" : std::string(value);
+        const std::string list = inFront ? recorded + present : present + ";" + value;
+        fillEntry(entry, {kAddWord, name, recorded.c_str()});
+        ok = recordAndWrite(change, {kAddWord, name, recorded.c_str()}, name, list,
+                            expandable ? static_cast<uint32_t>(host::kRegExpandSz) : type);
+    } else {
+        fillEntry(entry, {kAddWord, name, value});
+        ok = recordAndWrite(change, {kAddWord, name, value}, name, value, newEnvironmentValueType(value, expandable));
+    }
+    change.show(ok, "Add to ", "FAILED to add to ", name, kShownLength);
+    return ok;
+}
+
+bool removeSystemEnvironmentValue(const SystemChange& change, const char* name) {
+    ScopedErrorChain error;
+    const bool ok = deleteSystemEnvironmentValue(name, error.out());
+    if (!ok) change.logError("Could not remove the environment variable", error.get());
+    change.show(ok, "Removed ", "FAILED to remove ", name, kShownLength, false);
+    return ok;
+}
+
+// The first place where the text stands in the ';' list as whole items: it begins at the list's
+// start or behind a ';', and ends at the list's end or before a ';' (a text that ends with its
+// own ';', an insertion's, ends where the next item begins). npos when it stands nowhere so.
+size_t findWholeItems(std::string_view list, std::string_view text) {
+    for (size_t at = list.find(text); at != std::string_view::npos; at = list.find(text, at + 1)) {
+        const size_t end = at + text.size();
+        const bool starts = at == 0 || list[at - 1] == ';';
+        const bool ends = text.back() == ';' || end == list.size() || list[end] == ';';
+        if (starts && ends) return at;
+    }
+    return std::string_view::npos;
+}
+
+// Takes the recorded text out of the variable's list and writes the rest back with its type.
+bool eraseFromEnvironmentList(const SystemChange& change, const std::string& name, std::string_view text) {
+    std::string list;
+    uint32_t type = host::kRegNone;
+    if (!readSystemEnvironmentValue(name.c_str(), list, &type)) return false;
+    if (text.empty()) return true;
+    const size_t at = findWholeItems(list, text);
+    if (at == std::string::npos) return false;
+    list.erase(at, text.size());
+    ScopedErrorChain error;
+    if (writeSystemEnvironmentValue(name.c_str(), list, type, error.out())) return true;
+    change.logError("Could not write the environment variable", error.get());
+    return false;
+}
+
+// An entry to undo: its kind word, its name (up to the next TAB) and the rest behind the TABs.
+struct UndoEntry {
+    std::string_view kind;
+    std::string name;
+    std::string_view rest;
+    // Whether the kind word and the name are within their limits, so the name is no cut one.
+    bool fits() const { return kind.size() <= kLongestKindWord && name.size() <= kLongestName; }
+};
+
+std::string_view skipTabs(std::string_view text) {
+    const size_t start = text.find_first_not_of('\t');
+    return start == std::string_view::npos ? std::string_view() : text.substr(start);
+}
+
+UndoEntry parseUndoEntry(const char* entry) {
+    UndoEntry parsed;
+    std::string_view text(entry);
+    const size_t tab = text.find('\t');
+    parsed.kind = text.substr(0, tab);
+    text = tab == std::string_view::npos ? std::string_view() : skipTabs(text.substr(tab));
+    const size_t nameEnd = text.find('\t');
+    parsed.name.assign(text.substr(0, nameEnd));
+    parsed.rest = nameEnd == std::string_view::npos ? std::string_view() : skipTabs(text.substr(nameEnd));
+    return parsed;
+}
+
+bool startsWithWord(std::string_view kind, const char* word) { return kind.substr(0, std::strlen(word)) == word; }
+
+// REPLACE: the old value back, with the variable's type at this time.
+bool restoreSystemEnvironmentValue(const SystemChange& change, const UndoEntry& entry) {
+    if (entry.name.empty()) return true;
+    bool ok = entry.fits();
+    if (ok) {
+        change.pumpEvents();
+        std::string present;
+        uint32_t type = host::kRegNone;
+        if (!readSystemEnvironmentValue(entry.name.c_str(), present, &type)) {
+            type = newEnvironmentValueType(entry.rest, false);
+        }
+        ScopedErrorChain error;
+        ok = writeSystemEnvironmentValue(entry.name.c_str(), entry.rest, type, error.out());
+        if (!ok) change.logError("Could not restore the environment variable", error.get());
+    }
+    change.show(ok, "Restore ", "FAILED to restore ", entry.name, kShownLength);
+    return ok;
+}
+
+// CREATE: the variable goes, whatever it holds by now.
+bool undoEnvironmentCreate(const SystemChange& change, const UndoEntry& entry) {
+    if (entry.name.empty()) return true;
+    bool ok = entry.fits();
+    if (ok) {
+        change.pumpEvents();
+        ScopedErrorChain error;
+        ok = deleteSystemEnvironmentValue(entry.name.c_str(), error.out());
+        if (!ok) change.logError("Could not remove the environment variable", error.get());
+    }
+    change.show(ok, "Remove ", "FAILED to remove ", entry.name, kShownLength);
+    return ok;
+}
+
+// ADD: the recorded text out of the list.
+bool undoEnvironmentListAdd(const SystemChange& change, const UndoEntry& entry) {
+    if (entry.name.empty()) return true;
+    bool ok = entry.fits();
+    if (ok) {
+        change.pumpEvents();
+        ok = eraseFromEnvironmentList(change, entry.name, entry.rest);
+    }
+    change.show(ok, "Erase from ", "FAILED to erase from ", entry.name, kShownLength);
+    return ok;
+}
+
+}  // namespace
+
+bool Wini::setEnvironmentVariable(const char* name, const char* value, int32_t kind, StringBuilder* entry,
+                                  InstallerUI* ui, int32_t flags) {
+    if (name == nullptr || name[0] == '\0') return false;
+    if (value == nullptr) value = "";
+    const SystemChange change{*this, ui, &armedRecord_};
+    switch (kind) {
+        case kEnvironmentReplace:
+            return setSystemEnvironmentValue(change, name, value, entry, flags);
+        case kEnvironmentAppend:
+            return addToEnvironmentList(change, name, value, entry, flags, false);
+        case kEnvironmentInsert:
+            return addToEnvironmentList(change, name, value, entry, flags, true);
+        case kEnvironmentRemove:
+            return removeSystemEnvironmentValue(change, name);
+        default:
+            fillEntry(entry, {kNoneWord});
+            (void)change.writeRecord({kNoneWord});
+            return true;
+    }
+}
+
+bool Wini::undoEnvironmentVariable(const char* entry, InstallerUI* ui) {
+    if (entry == nullptr) return false;
+    const UndoEntry parsed = parseUndoEntry(entry);
+    const SystemChange change{*this, ui, nullptr};
+    if (startsWithWord(parsed.kind, kReplaceWord)) return restoreSystemEnvironmentValue(change, parsed);
+    if (startsWithWord(parsed.kind, kCreateWord)) return undoEnvironmentCreate(change, parsed);
+    if (startsWithWord(parsed.kind, kAddWord)) return undoEnvironmentListAdd(change, parsed);
+    return false;
+}
+
+bool Wini::broadcastEnvironmentChange() {
+    // The system sends the message once as narrow and once as wide text, each to its listeners.
+    for (int32_t i = 0; i < 2; ++i) {
+        const host::Result sent = host::broadcastSettingChange(kBroadcastParameter);
+        if (sent.ok()) continue;
+        ScopedErrorChain error;
+        makeHostError(error.out(), "Wini::broadcastEnvironmentChange", sent);
+        debugLine("ERROR: Could not broadcast the environment change: %s", chainLine(error.get()).c_str());
+    }
+    return true;
+}
+
+int32_t Wini::updateEnvironment(ActionLogWriter& log, InstallerUI* ui) {
+    bool changed = false;
+    bool failed = false;
+    StringBuilder entry(StringBuilder::kDefaultBlockSize, 2.0f);
+    GrowableArray<int32_t> children;
+    for (int32_t tag = description_.FindTag(kEnvironmentTag, -1); tag >= 0;
+         tag = description_.FindTag(kEnvironmentTag, tag)) {
+        if (!conditionApplies(*this, description_.GetAttribute(tag, "Condition"))) continue;
+        children.clear();
+        (void)description_.GetChildren(tag, children);
+        for (int32_t child : children) {
+            const int32_t kind = actionKind(description_.GetTag(child)->name);
+            const char* name = description_.GetAttribute(child, "VarName");
+            const char* text = description_.GetTag(child)->text;
+            if (kind == 0 || name == nullptr || text == nullptr) continue;
+            if (!conditionApplies(*this, description_.GetAttribute(child, "Condition"))) continue;
+
+            char value[kValueSize];
+            const bool fits = ExpandString(text, value, kValueSize, 0) <= kValueSize;
+            bool ok = false;
+            if (!fits) {
+                const SystemChange change{*this, ui, nullptr};
+                change.showFailure(std::string("FAILED to set ") + name + ": its value is longer than " +
+                                   std::to_string(kValueSize - 1) + " bytes");
+            } else {
+                (void)collapseDoubleSeparators(value);
+                int32_t flags = 0;
+                const char* isPath = description_.GetAttribute(child, "IsPath");
+                const char* expandable = description_.GetAttribute(child, "Expandable");
+                if (isPath != nullptr && conditionApplies(*this, isPath)) flags |= kEnvironmentIsPath;
+                if (expandable != nullptr && conditionApplies(*this, expandable)) flags |= kEnvironmentExpandable;
+                const int32_t logged = parseUninstallFlags(description_.GetAttribute(child, "Log"));
+                const bool recorded = (logged & InstallFileDesc::kLogUninstall) != 0 && kind != kEnvironmentRemove;
+                entry.clear();
+                ArmedRecordScope armed(armedRecord_, recorded ? &log : nullptr, ActionLog::kEnvironment);
+                ok = setEnvironmentVariable(name, value, kind, &entry, ui, flags);
+                if (ok && (logged & InstallFileDesc::kLogCleanup) != 0 && !cleanupLog_.addEnv(name)) {
+                    debugLine("ERROR: Could not list %s in the cleanup log: out of memory", name);
+                }
+            }
+            if (ok) {
+                changed = true;
+            } else {
+                debugLine("ERROR: Updating ENV: %s=\"%s\"", name, value);
+                failed = true;
+            }
+        }
+        if (ui != nullptr) ui->appendLog(nullptr, true);
+    }
+    if (failed) return 1;
+    if (changed && !broadcastEnvironmentChange()) return 1;
+    return 0;
+}

@@ -1,0 +1,312 @@
+// INI files: the installation's IniFiles sections (updateIniFiles), the change of one key with
+// its action-log entry (setIniValue), its undo from that entry (undoIniValue) and the plain write
+// that records nothing (writeIniFile).
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/InstallerUI.h"
+#include "model/conditions/ConditionApplies.h"
+#include "operations/windows/SystemChange.h"
+#include "operations/windows/SystemEnvironment.h"
+#include "operations/windows/Wini.h"
+#include "support/errors/ErrorChain.h"
+#include "support/strings/CString.h"
+#include "support/strings/String.h"
+#include "support/tutils/files/IniFile.h"
+#include "support/tutils/files/Paths.h"
+
+namespace {
+
+constexpr const char* kIniFilesTag = "IniFiles";
+constexpr const char* kAddTag = "Add";
+
+constexpr const char* kCreateWord = "CREATE";
+constexpr const char* kReplaceWord = "REPLACE";
+constexpr const char* kNoneWord = "NONE";
+
+// The rooms of the expanded texts, a terminator included.
+constexpr int32_t kPathRoom = Wini::kPathSize;  // the file and the value
+constexpr int32_t kNameRoom = 512;        // the section, the key and the position key
+// The entry buffer of a section's key.
+constexpr int32_t kEntrySize = 4096;
+// The longest old value a key may have to be changed: its entry holds it whole.
+constexpr size_t kLongestOldValue = 511;
+// The longest fields of an entry to undo.
+constexpr size_t kLongestFile = 1559;
+constexpr size_t kLongestName = 511;
+// The front end's texts of a change and of an undo are cut to these many characters.
+constexpr size_t kShownLength = 1559;
+constexpr size_t kShownUndoLength = 511;
+// The first room of a section's listing of key names; it grows until the listing is whole.
+constexpr int32_t kListingRoom = 2048;
+constexpr int32_t kLargestListing = 1 << 26;
+
+// "[section]/key in file", as the front end names a key.
+std::string keyName(std::string_view file, std::string_view section, std::string_view key) {
+    std::string text = "[";
+    text.append(section).append("]/").append(key).append(" in ").append(file);
+    return text;
+}
+
+// The entry's fields joined by TABs, cut to the buffer.
+void copyEntry(char* entry, int32_t size, std::initializer_list<const char*> fields) {
+    if (entry == nullptr || size < 1) return;
+    std::string joined;
+    bool first = true;
+    for (const char* field : fields) {
+        if (!first) joined.push_back('\t');
+        joined.append(field);
+        first = false;
+    }
+    (void)copyBounded(entry, joined.c_str(), size);
+}
+
+// The key names of every section of the name, each ended by a zero, then one more; whole.
+std::vector<char> sectionKeyNames(const char* file, const char* section) {
+    std::vector<char> names(kListingRoom);
+    for (;;) {
+        const int32_t size = static_cast<int32_t>(names.size());
+        const int32_t length = readIniString(file, section, nullptr, "", names.data(), size);
+        // A listing that reaches the end of its room may have been cut.
+        if (length < size - 2 || size >= kLargestListing) {
+            if (length == 0) names.assign(2, '\0');
+            return names;
+        }
+        names.assign(names.size() * 2, '\0');
+    }
+}
+
+// Whether a value of the section names the same directory as the path.
+bool iniSectionContainsPath(const char* file, const char* section, const char* path) {
+    const std::vector<char> names = sectionKeyNames(file, section);
+    for (const char* name = names.data(); *name != '\0'; name += std::strlen(name) + 1) {
+        String value;
+        if (!readIniValue(file, section, name, value) || value.text()[0] == '\0') continue;
+        if (isSameDirectory(path, value.text())) return true;
+    }
+    return false;
+}
+
+// Writes the key, with the record of its entry first.
+bool setIniValueWithUndo(const SystemChange& change, const char* file, const char* section, const char* key,
+                         const char* value, char* entry, int32_t entrySize, bool isPath, const char* beforeKey) {
+    const std::string shown = keyName(file, section, key);
+    // Neither can be told apart in an entry, whose empty fields read as missing.
+    if (section[0] == '\0' || key[0] == '\0') {
+        change.logLine("ERROR: An INI key needs a section and a name: " + shown);
+        change.showFailure("FAILED to set " + shown);
+        return false;
+    }
+    if (isPath && iniSectionContainsPath(file, section, value)) {
+        copyEntry(entry, entrySize, {kNoneWord});
+        (void)change.writeRecord({kNoneWord});
+        return true;
+    }
+    change.pumpEvents();
+    String old;
+    const bool replaces = readIniValue(file, section, key, old) && old.text()[0] != '\0';
+    if (replaces && std::strlen(old.text()) > kLongestOldValue) {
+        change.logLine("ERROR: The value of " + shown + " is longer than " + std::to_string(kLongestOldValue) +
+                       " bytes and could not be restored");
+        change.show(false, "Replace ", "FAILED to replace ", shown, kShownLength);
+        return false;
+    }
+    const char* word = replaces ? kReplaceWord : kCreateWord;
+    const char* recorded = replaces ? old.text() : value;
+    copyEntry(entry, entrySize, {word, file, section, key, recorded});
+    bool ok = change.writeRecord({word, file, section, key, recorded});
+    if (ok) {
+        ScopedErrorChain error;
+        ok = writeIniValue(file, section, key, value, beforeKey, error.out());
+        if (!ok) {
+            change.logError("Could not write the INI file", error.get());
+            change.changeFailed();
+        }
+    }
+    if (replaces) change.show(ok, "Replace ", "FAILED to replace ", shown, kShownLength);
+    else change.show(ok, "Create ", "FAILED to create ", shown, kShownLength);
+    return ok;
+}
+
+// An entry to undo: its kind word and the fields behind it, each up to the next run of TABs.
+struct UndoEntry {
+    std::string_view kind;
+    std::vector<std::string> fields;
+
+    // Whether it has the file, the section and the key (and the value, when wanted), each within
+    // its limit, so that none is a cut one.
+    bool fits(bool withValue) const {
+        if (fields.size() < (withValue ? 4u : 3u)) return false;
+        if (fields[0].size() > kLongestFile) return false;
+        for (size_t i = 1; i < fields.size() && i < 4; ++i) {
+            if (fields[i].size() > kLongestName) return false;
+        }
+        return true;
+    }
+    const char* field(size_t i) const { return i < fields.size() ? fields[i].c_str() : ""; }
+    std::string shown() const { return keyName(field(0), field(1), field(2)); }
+};
+
+UndoEntry parseUndoEntry(const char* entry) {
+    UndoEntry parsed;
+    std::string_view text(entry);
+    const size_t tab = text.find('\t');
+    parsed.kind = text.substr(0, tab);
+    if (tab == std::string_view::npos) return parsed;
+    text.remove_prefix(tab);
+    while (!text.empty()) {
+        const size_t start = text.find_first_not_of('\t');
+        if (start == std::string_view::npos) break;
+        text.remove_prefix(start);
+        const size_t end = text.find('\t');
+        parsed.fields.emplace_back(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end);
+    }
+    return parsed;
+}
+
+bool startsWithWord(std::string_view kind, const char* word) { return kind.substr(0, std::strlen(word)) == word; }
+
+// REPLACE: the old value back in its line.
+bool restoreIniValue(const SystemChange& change, const UndoEntry& entry) {
+    bool ok = entry.fits(true);
+    if (ok) {
+        change.pumpEvents();
+        ScopedErrorChain error;
+        ok = writeIniValue(entry.field(0), entry.field(1), entry.field(2), entry.field(3), nullptr, error.out());
+        if (!ok) change.logError("Could not restore the INI value", error.get());
+    }
+    change.show(ok, "Restore ", "FAILED to restore ", entry.shown(), kShownUndoLength);
+    return ok;
+}
+
+// CREATE: the key's line goes.
+bool removeIniValue(const SystemChange& change, const UndoEntry& entry) {
+    bool ok = entry.fits(false);
+    if (ok) {
+        ScopedErrorChain error;
+        ok = writeIniValue(entry.field(0), entry.field(1), entry.field(2), nullptr, nullptr, error.out());
+        if (!ok) change.logError("Could not remove the INI value", error.get());
+    }
+    change.show(ok, "Remove ", "FAILED to remove ", entry.shown(), kShownUndoLength);
+    return ok;
+}
+
+struct Expansion {
+    const char* what;
+    bool fits;
+    int32_t room;
+};
+
+// The text expanded into the room; false when the whole expansion does not fit.
+bool expandInto(Wini& wini, const char* text, char* out, int32_t room, bool collapse) {
+    if (wini.ExpandString(text, out, room, 0) > room) return false;
+    if (collapse) (void)collapseDoubleSeparators(out);
+    return true;
+}
+
+}  // namespace
+
+bool Wini::writeIniFile(const char* file, const char* section, const char* key, const char* value, int32_t kind,
+                        const char* positionKey) {
+    if (file == nullptr || section == nullptr || key == nullptr) return false;
+    if (value == nullptr) value = "";
+    ScopedErrorChain error;
+    bool ok = false;
+    switch (kind) {
+        case 1:
+            ok = writeIniValue(file, section, key, value, nullptr, error.out());
+            break;
+        case 2:
+            ok = writeIniValue(file, section, key, value, positionKey, error.out());
+            break;
+        case 3:
+            ok = writeIniValue(file, section, key, nullptr, nullptr, error.out());
+            break;
+        default:
+            return false;
+    }
+    if (!ok) debugLine("ERROR: Could not write the INI file: %s", chainLine(error.get()).c_str());
+    return ok;
+}
+
+bool Wini::setIniValue(const char* file, const char* section, const char* key, const char* value, int32_t kind,
+                       char* entry, int32_t entrySize, InstallerUI* ui, bool isPath, const char* beforeKey) {
+    if (kind != 1) return true;
+    if (file == nullptr || section == nullptr || key == nullptr) return false;
+    if (value == nullptr) value = "";
+    const SystemChange change{*this, ui, &armedRecord_};
+    return setIniValueWithUndo(change, file, section, key, value, entry, entrySize, isPath, beforeKey);
+}
+
+bool Wini::undoIniValue(const char* entry, InstallerUI* ui) {
+    if (entry == nullptr) return false;
+    const UndoEntry parsed = parseUndoEntry(entry);
+    const SystemChange change{*this, ui, nullptr};
+    if (startsWithWord(parsed.kind, kReplaceWord)) return restoreIniValue(change, parsed);
+    if (startsWithWord(parsed.kind, kCreateWord)) return removeIniValue(change, parsed);
+    return false;
+}
+
+int32_t Wini::updateIniFiles(ActionLogWriter& log, InstallerUI* ui) {
+    bool failed = false;
+    GrowableArray<int32_t> children;
+    for (int32_t tag = description_.FindTag(kIniFilesTag, -1); tag >= 0;
+         tag = description_.FindTag(kIniFilesTag, tag)) {
+        if (!conditionApplies(*this, description_.GetAttribute(tag, "Condition"))) continue;
+        children.clear();
+        (void)description_.GetChildren(tag, children);
+        for (int32_t child : children) {
+            const char* fileAttribute = description_.GetAttribute(child, "FileName");
+            const char* text = description_.GetTag(child)->text;
+            const char* sectionAttribute = description_.GetAttribute(child, "Section");
+            const char* keyAttribute = description_.GetAttribute(child, "Key");
+            if (!equalsIgnoringCase(description_.GetTag(child)->name, kAddTag)) continue;
+            if (fileAttribute == nullptr || text == nullptr || sectionAttribute == nullptr || keyAttribute == nullptr) {
+                continue;
+            }
+            if (!conditionApplies(*this, description_.GetAttribute(child, "Condition"))) continue;
+
+            char value[kPathRoom];
+            char file[kPathRoom];
+            char section[kNameRoom];
+            char key[kNameRoom];
+            char before[kNameRoom] = "";
+            const char* beforeKey = description_.GetAttribute(child, "BeforeKey");
+            // Every text is expanded, so that a failure names the key as far as it fits.
+            const Expansion expansions[] = {
+                {"value", expandInto(*this, text, value, kPathRoom, true), kPathRoom},
+                {"file name", expandInto(*this, fileAttribute, file, kPathRoom, true), kPathRoom},
+                {"section", expandInto(*this, sectionAttribute, section, kNameRoom, false), kNameRoom},
+                {"key", expandInto(*this, keyAttribute, key, kNameRoom, false), kNameRoom},
+                {"position key", beforeKey == nullptr || expandInto(*this, beforeKey, before, kNameRoom, false),
+                 kNameRoom},
+            };
+            const Expansion* unfit = nullptr;
+            for (const Expansion& expansion : expansions) {
+                if (!expansion.fits && unfit == nullptr) unfit = &expansion;
+            }
+            const bool ignoreErrors = description_.GetAttribute(child, "IgnoreErrors") != nullptr;
+            bool ok = false;
+            if (unfit != nullptr) {
+                const SystemChange change{*this, ui, nullptr};
+                change.showFailure("FAILED to set " + keyName(file, section, key) + ": its " + unfit->what +
+                                   " is longer than " + std::to_string(unfit->room - 1) + " bytes");
+            } else {
+                char entry[kEntrySize] = "";
+                ArmedRecordScope armed(armedRecord_, &log, ActionLog::kIni, ignoreErrors);
+                ok = setIniValue(file, section, key, value, 1, entry, kEntrySize, ui,
+                                 description_.GetAttribute(child, "IsPath") != nullptr, before);
+            }
+            if (ok) continue;
+            debugLine("ERROR: Updating INI: \"%s\"", file);
+            if (ignoreErrors) continue;
+            failed = true;
+            break;
+        }
+        if (ui != nullptr) ui->appendLog(nullptr, true);
+    }
+    return failed ? 1 : 0;
+}
