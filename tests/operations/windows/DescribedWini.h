@@ -34,6 +34,7 @@ public:
     }
 
     CapturedLog log;
+    using Installer::cleanupLog_;
     using Installer::description_;
     using Installer::openActionLog_;
 };

@@ -175,8 +175,9 @@ TEST_F(WiniInstall, FailedStepsAreNamedUnlessTheFrontEndIgnoresErrors) {
         SCOPED_TRACE(ignored ? "ignored" : "reported");
         ui_.calls.clear();
         fs::remove_all(native("App"));
-        ASSERT_TRUE(load(description(oneFileSet(1), "<Environment><Variable/></Environment><Shortcuts><Link/></Shortcuts>"),
-                         {{"f", "contents", ""}}));
+        // A value that does not fit fails its change; the shortcuts are not in this build.
+        const std::string unfit = "<Environment><Replace VarName='X'>" + std::string(1600, 'v') + "</Replace></Environment>";
+        ASSERT_TRUE(load(description(oneFileSet(1), unfit + "<Shortcuts><Link/></Shortcuts>"), {{"f", "contents", ""}}));
         if (ignored) ui_.answers.set("getIgnoreErrors", ostra_test::Answer::of(1));
         EXPECT_EQ(wini_->install(&ui_), -1);
 
@@ -192,7 +193,7 @@ TEST_F(WiniInstall, FailedStepsAreNamedUnlessTheFrontEndIgnoresErrors) {
                                                       "ERROR: Encountered an error during Creating shortcuts"}));
         }
         EXPECT_EQ(installError(), ignored ? "<unset>" : "1");
-        std::vector<std::string> expected = {"ERROR: Wini::updateEnvironment is not available in this build",
+        std::vector<std::string> expected = {"FAILED to set X: its value is longer than 1559 bytes",
                                              "ERROR: Wini::createShortcuts is not available in this build"};
         if (!ignored) {
             expected.push_back("Error during: Updating environment variables");

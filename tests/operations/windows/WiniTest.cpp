@@ -16,7 +16,6 @@
 #include "support/errors/Exceptions.h"
 #include "support/errors/MessageList.h"
 #include "support/streams/PBufStream.h"
-#include "support/strings/StringBuilder.h"
 #include "support/tutils/files/TempFiles.h"
 
 #include "model_common/CapturedLog.h"
@@ -107,30 +106,6 @@ TEST_F(WiniBackEnd, EveryOperationThisBuildLacksSaysSoAndFails) {
         {"Wini::unregisterApplication",
          [](Wini& w, InstallerUI&) { return std::to_string(w.unregisterApplication("Other")); }, "0"},
         {"Wini::stopApp", [](Wini& w, InstallerUI&) { return std::to_string(w.stopApp("app.exe", 1, nullptr)); }, "0"},
-        {"Wini::setEnvironmentVariable",
-         [](Wini& w, InstallerUI& ui) {
-             StringBuilder logged(64, 0.0f);
-             return std::to_string(w.setEnvironmentVariable("PATH", "C:\\P", 2, &logged, &ui, 0)) + " '" +
-                    (logged.c_str() != nullptr ? logged.c_str() : "") + "'";
-         },
-         "0 ''"},
-        {"Wini::undoEnvironmentVariable",
-         [](Wini& w, InstallerUI& ui) { return std::to_string(w.undoEnvironmentVariable("ENV\tCREATE\tX", &ui)); },
-         "0"},
-        {"Wini::broadcastEnvironmentChange",
-         [](Wini& w, InstallerUI&) { return std::to_string(w.broadcastEnvironmentChange()); }, "0"},
-        {"Wini::writeIniFile",
-         [](Wini& w, InstallerUI&) { return std::to_string(w.writeIniFile("C:\\a.ini", "S", "K", "V", 1, nullptr)); },
-         "0"},
-        {"Wini::setIniValue",
-         [&](Wini& w, InstallerUI& ui) {
-             entry[0] = '\0';
-             return std::to_string(w.setIniValue("C:\\a.ini", "S", "K", "V", 1, entry, 64, &ui, false, nullptr)) +
-                    " '" + entry + "'";
-         },
-         "0 ''"},
-        {"Wini::undoIniValue",
-         [](Wini& w, InstallerUI& ui) { return std::to_string(w.undoIniValue("INI\tNONE", &ui)); }, "0"},
         {"Installer::modifyFile",
          [&](Wini& w, InstallerUI& ui) {
              return std::to_string(w.modifyFile("C:\\t.txt", "C:\\s.txt", 1, entry, 64, &ui));
@@ -190,10 +165,6 @@ TEST_F(WiniBackEnd, TheSectionsThisBuildLacksFailOnlyWhenTheDescriptionHasThem) 
     } cases[] = {
         {"<RunFiles><PostInstall><Run>x</Run></PostInstall></RunFiles>", "Wini::RunFiles",
          [](Inspected& w, ActionLogWriter&, InstallerUI& ui) { return w.RunFiles(&ui, "PostInstall"); }, -1},
-        {"<Environment><Variable Name='P'/></Environment>", "Wini::updateEnvironment",
-         [](Inspected& w, ActionLogWriter& log, InstallerUI& ui) { return w.updateEnvironment(log, &ui); }, 1},
-        {"<IniFiles><File Path='a.ini'/></IniFiles>", "Wini::updateIniFiles",
-         [](Inspected& w, ActionLogWriter& log, InstallerUI& ui) { return w.updateIniFiles(log, &ui); }, 1},
         {"<ModifyFiles><File/></ModifyFiles>", "Wini::modifyFiles",
          [](Inspected& w, ActionLogWriter& log, InstallerUI& ui) { return w.modifyFiles(log, &ui); }, 1},
         {"<Shortcuts><Shortcut/></Shortcuts>", "Wini::createShortcuts",
@@ -222,10 +193,13 @@ TEST_F(WiniBackEnd, TheSectionsThisBuildLacksFailOnlyWhenTheDescriptionHasThem) 
             EXPECT_EQ(wini.messageList()->count(), present ? 1 : 0);
         }
     }
-    // The cleanup log also fails for a file that asked to be listed in it.
+    // The cleanup log also fails for a file or a variable that asked to be listed in it.
     Inspected wini(0, 0, 0);
     ASSERT_TRUE(wini.cleanupLog_.addFile("C:\\App\\shared.dll"));
     EXPECT_EQ(wini.updateCleanupLog(), -1);
+    Inspected withVariable(0, 0, 0);
+    ASSERT_TRUE(withVariable.cleanupLog_.addEnv("SHARED_HOME"));
+    EXPECT_EQ(withVariable.updateCleanupLog(), -1);
     EXPECT_EQ(wini.RunFiles(&ui_, nullptr), -1);
 }
 
