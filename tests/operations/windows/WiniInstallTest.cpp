@@ -16,6 +16,7 @@
 #include "host/TemporaryFiles.h"
 #include "operations/BackupFile.h"
 #include "operations/windows/InstallFixture.h"
+#include "operations/windows/SystemEnvironment.h"
 #include "support/errors/ErrorChain.h"
 #include "support/tutils/files/TempFiles.h"
 
@@ -208,6 +209,40 @@ TEST_F(WiniInstall, FailedStepsAreNamedUnlessTheFrontEndIgnoresErrors) {
                   (std::vector<std::string>{"DIR\t1\tC:\\App\\", "FILE\tCREATE\tC:\\App\\file0.txt"}));
         EXPECT_EQ(wini_->journalDirectory(), "");
     }
+}
+
+// The environment and the INI files are changed after the files and recorded behind them in the
+// placed log, from which their undo leaves the machine as it was.
+TEST_F(WiniInstall, TheEnvironmentAndTheIniFilesAreRecordedBehindTheFilesAndUndoneFromThePlacedLog) {
+    const std::string sections =
+        "<Environment><Append VarName='PATH'>[APP]\\bin</Append></Environment>"
+        "<IniFiles><Add FileName='C:\\tool.ini' Section='Paths' Key='App'>[APP]</Add></IniFiles>";
+    ASSERT_TRUE(load(description(oneFileSet(1), sections), {{"f", "contents", ""}}));
+    ostra_test::writeNativeFile(native("tool.ini"), "[Paths]\r\nApp=C:\\Old\r\n");
+    EXPECT_EQ(wini_->install(&ui_), 0);
+    EXPECT_EQ(records("App/install.log"),
+              (std::vector<std::string>{"DIR\t1\tC:\\App\\", "FILE\tCREATE\tC:\\App\\file0.txt",
+                                        "ENV\tADD\tPATH\tC:\\App\\bin", "INI\tREPLACE\tC:\\tool.ini\tPaths\tApp\tC:\\Old"}));
+    std::string path;
+    EXPECT_TRUE(readSystemEnvironmentValue("PATH", path, nullptr));
+    EXPECT_EQ(path, "C:\\App\\bin");
+    EXPECT_EQ(contents("tool.ini"), "[Paths]\r\nApp=C:\\App\r\n");
+    const std::optional<std::string> broadcasts = ostra_test::readNativeFile(root_.path() + "/broadcast.log");
+    ASSERT_TRUE(broadcasts);
+    EXPECT_EQ(std::count(broadcasts->begin(), broadcasts->end(), '\n'), 2);
+
+    for (const std::string& record : records("App/install.log")) {
+        const std::string rest = record.substr(record.find('\t') + 1);
+        if (record.rfind("ENV\t", 0) == 0) {
+            EXPECT_TRUE(wini_->undoEnvironmentVariable(rest.c_str(), &ui_));
+        } else if (record.rfind("INI\t", 0) == 0) {
+            EXPECT_TRUE(wini_->undoIniValue(rest.c_str(), &ui_));
+        }
+    }
+    path.clear();
+    EXPECT_TRUE(readSystemEnvironmentValue("PATH", path, nullptr));
+    EXPECT_EQ(path, "") << "a variable the installation made with its one item is left empty";
+    EXPECT_EQ(contents("tool.ini"), "[Paths]\r\nApp=C:\\Old\r\n");
 }
 
 // The removal of earlier installations runs once, before the first installation of the back end;
