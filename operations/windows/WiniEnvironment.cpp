@@ -195,49 +195,50 @@ UndoEntry parseUndoEntry(const char* entry) {
 
 bool startsWithWord(std::string_view kind, const char* word) { return kind.substr(0, std::strlen(word)) == word; }
 
-// REPLACE: the old value back, with the variable's type at this time.
-bool restoreSystemEnvironmentValue(const SystemChange& change, const UndoEntry& entry) {
+// The undo of one entry: nothing for an empty name; a kind word or a name over its limit fails
+// untouched; else the front end is pumped and the action made. Its outcome is shown.
+template <class Action>
+bool undoEntry(const SystemChange& change, const UndoEntry& entry, const char* verb, const char* failedVerb,
+               Action action) {
     if (entry.name.empty()) return true;
     bool ok = entry.fits();
     if (ok) {
         change.pumpEvents();
+        ok = action();
+    }
+    change.show(ok, verb, failedVerb, entry.name, kShownLength);
+    return ok;
+}
+
+// REPLACE: the old value back, with the variable's type at this time, whatever it holds by now.
+bool restoreSystemEnvironmentValue(const SystemChange& change, const UndoEntry& entry) {
+    return undoEntry(change, entry, "Restore ", "FAILED to restore ", [&] {
         std::string present;
         uint32_t type = host::kRegNone;
         if (!readSystemEnvironmentValue(entry.name.c_str(), present, &type)) {
             type = newEnvironmentValueType(entry.rest, false);
         }
         ScopedErrorChain error;
-        ok = writeSystemEnvironmentValue(entry.name.c_str(), entry.rest, type, error.out());
-        if (!ok) change.logError("Could not restore the environment variable", error.get());
-    }
-    change.show(ok, "Restore ", "FAILED to restore ", entry.name, kShownLength);
-    return ok;
+        if (writeSystemEnvironmentValue(entry.name.c_str(), entry.rest, type, error.out())) return true;
+        change.logError("Could not restore the environment variable", error.get());
+        return false;
+    });
 }
 
 // CREATE: the variable goes, whatever it holds by now.
 bool undoEnvironmentCreate(const SystemChange& change, const UndoEntry& entry) {
-    if (entry.name.empty()) return true;
-    bool ok = entry.fits();
-    if (ok) {
-        change.pumpEvents();
+    return undoEntry(change, entry, "Remove ", "FAILED to remove ", [&] {
         ScopedErrorChain error;
-        ok = deleteSystemEnvironmentValue(entry.name.c_str(), error.out());
-        if (!ok) change.logError("Could not remove the environment variable", error.get());
-    }
-    change.show(ok, "Remove ", "FAILED to remove ", entry.name, kShownLength);
-    return ok;
+        if (deleteSystemEnvironmentValue(entry.name.c_str(), error.out())) return true;
+        change.logError("Could not remove the environment variable", error.get());
+        return false;
+    });
 }
 
 // ADD: the recorded text out of the list.
 bool undoEnvironmentListAdd(const SystemChange& change, const UndoEntry& entry) {
-    if (entry.name.empty()) return true;
-    bool ok = entry.fits();
-    if (ok) {
-        change.pumpEvents();
-        ok = eraseFromEnvironmentList(change, entry.name, entry.rest);
-    }
-    change.show(ok, "Erase from ", "FAILED to erase from ", entry.name, kShownLength);
-    return ok;
+    return undoEntry(change, entry, "Erase from ", "FAILED to erase from ",
+                     [&] { return eraseFromEnvironmentList(change, entry.name, entry.rest); });
 }
 
 }  // namespace
