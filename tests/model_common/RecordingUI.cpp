@@ -93,6 +93,16 @@ int32_t RecordingUI::setStatusText(const char* text) {
 
 int32_t RecordingUI::pumpEvents() { return noted("pumpEvents"); }
 
+std::vector<std::string> RecordingUI::shownTexts() const {
+    std::vector<std::string> texts;
+    const std::string prefix = "appendLog(";
+    for (const std::string& call : calls.of("appendLog")) {
+        if (call.rfind(prefix + "null, ", 0) == 0) continue;
+        texts.push_back(call.substr(prefix.size(), call.rfind(", ") - prefix.size()));
+    }
+    return texts;
+}
+
 int32_t RecordingUI::appendLog(const char* text, bool flush) {
     calls.note("appendLog", text, flush);
     return resultOf("appendLog", text, 0);

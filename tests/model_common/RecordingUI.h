@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/InstallerUI.h"
 
@@ -24,6 +25,8 @@ namespace ostra_test {
 class RecordingUI : public InstallerUI {
 public:
     CallLog calls;
+    // The texts that appendLog was given, in order, without the null ones.
+    std::vector<std::string> shownTexts() const;
     AnswerTable answers;
     // When set, refreshDialog first runs that engine's field-change triggers of the dialog, as
     // the graphical front end does.

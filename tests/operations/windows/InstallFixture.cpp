@@ -1,6 +1,5 @@
 #include "operations/windows/InstallFixture.h"
 
-#include <cstring>
 #include <filesystem>
 
 #include "common/ShownChain.h"
@@ -124,15 +123,7 @@ std::vector<BackupRecord> InstallFixture::backupRecords(const std::string& path,
     return found;
 }
 
-std::vector<std::string> InstallFixture::shownTexts() const {
-    std::vector<std::string> texts;
-    for (const std::string& call : ui_.calls.of("appendLog")) {
-        if (call.rfind("appendLog(null, ", 0) == 0) continue;
-        const size_t comma = call.rfind(", ");
-        texts.push_back(call.substr(std::strlen("appendLog("), comma - std::strlen("appendLog(")));
-    }
-    return texts;
-}
+std::vector<std::string> InstallFixture::shownTexts() const { return ui_.shownTexts(); }
 
 std::vector<std::string> InstallFixture::messages() const {
     std::vector<std::string> texts;

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -58,15 +57,7 @@ public:
     }
 
     // The texts the front end got through appendLog, without the null ones.
-    std::vector<std::string> shownTexts() const {
-        std::vector<std::string> texts;
-        for (const std::string& call : ui_.calls.of("appendLog")) {
-            if (call.rfind("appendLog(null, ", 0) == 0) continue;
-            const size_t comma = call.rfind(", ");
-            texts.push_back(call.substr(std::strlen("appendLog("), comma - std::strlen("appendLog(")));
-        }
-        return texts;
-    }
+    std::vector<std::string> shownTexts() const { return ui_.shownTexts(); }
     std::vector<std::string> messages() const {
         std::vector<std::string> texts;
         const MessageList* list = wini_.messageList();
