@@ -155,10 +155,6 @@ TEST(WiniEnvironmentChanges, EachChangeLeavesItsVariableAndItsRecordAndIsUndoneF
     }
 }
 
-}  // namespace
-
-namespace {
-
 // The undo of an entry as the uninstallation hands it on: the list items it erases, and the
 // entries it refuses rather than act on a name it cannot read whole.
 TEST_F(WiniEnvironment, TheUndoErasesWholeItemsAndRefusesWhatItCannotReadWhole) {
@@ -312,6 +308,19 @@ TEST_F(WiniEnvironment, AChangeThatNoSectionArmedIsNeverRecorded) {
     EXPECT_EQ(shownTexts(), (std::vector<std::string>{"Create V", "Add to V", "Removed V",
                                                       ("Add to " + name).substr(0, 511)}));
     EXPECT_EQ(ui_.calls.of("pumpEvents").size(), 3u) << "before each change but the removal";
+    EXPECT_TRUE(messages().empty());
+}
+
+// A broadcast that cannot be sent is written down, and the change it follows still counts as made.
+TEST_F(WiniEnvironment, ABroadcastThatCannotBeSentIsLoggedAndTheChangeStands) {
+    fs::create_directories(root_.path() + "/broadcast.log");
+    EXPECT_EQ(update("<Environment><Replace VarName='A'>1</Replace></Environment>"), 0);
+    EXPECT_EQ(machineEnvironment(), (std::vector<std::string>{"A (1) 1"}));
+    std::vector<std::string> failures;
+    for (const std::string& line : wini_.log.lines()) {
+        if (line.rfind("ERROR: Could not broadcast the environment change: ", 0) == 0) failures.push_back(line);
+    }
+    EXPECT_EQ(failures.size(), 2u) << "the narrow and the wide message";
     EXPECT_TRUE(messages().empty());
 }
 
