@@ -1,5 +1,6 @@
 #include "model/Installer.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <new>
 
@@ -7,6 +8,7 @@
 #include "support/errors/ErrorChain.h"
 #include "support/errors/Exceptions.h"
 #include "support/errors/MessageList.h"
+#include "support/strings/CString.h"
 #include "support/tutils/files/InstallerFileUtils.h"
 
 namespace {
@@ -52,11 +54,18 @@ void Installer::setDebugLog(PFileConsole* log, int32_t level) {
     debugLevel_ = level;
 }
 
-void Installer::reportUnavailable(const char* operation) {
+void Installer::reportFailure(const char* format, ...) {
     char line[MessageList::kEntrySize];
-    std::snprintf(line, sizeof line, "ERROR: %s is not available in this build", operation);
+    va_list args;
+    va_start(args, format);
+    (void)formatToBufferV(line, sizeof line, format, args);
+    va_end(args);
     if (debugLog_ != nullptr) debugLog_->Printf("%s", line);
     if (messageList_ != nullptr) (void)messageList_->add(line);
+}
+
+void Installer::reportUnavailable(const char* operation) {
+    reportFailure("ERROR: %s is not available in this build", operation);
 }
 
 void Installer::reportUnavailable(ErrorChain** error, const char* operation) {

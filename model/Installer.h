@@ -489,6 +489,11 @@ public:
     // Removes an entry of the list of installed programs. Engine: true.
     virtual bool unregisterApplication(const char* name);
     virtual bool isAppRunning(const char* executable, const char* directory) = 0;
+    // Stops a running program of that executable (from the directory, when given): mode
+    // kStopAtOnce terminates it, kStopAsService first runs its executable with "-stop" and waits
+    // for that run to end.
+    static constexpr int32_t kStopAtOnce = 0;
+    static constexpr int32_t kStopAsService = 1;
     virtual bool stopApp(const char* executable, int32_t mode, const char* directory) = 0;
     // Kinds 1 replace, 2 append, 3 insert, 4 remove; the action-log entry goes to *entry.
     virtual bool setEnvironmentVariable(const char* name, const char* value, int32_t kind, StringBuilder* entry,
@@ -557,6 +562,18 @@ public:
     virtual int32_t readFileSets() = 0;
     // The installation itself; 0 on success.
     virtual int32_t install(InstallerUI* ui) = 0;
+    // The uninstallation: replays the open action log, the backup at the path restored first
+    // (null: none); 0 when everything was undone, else -1 (and UninstallError set).
+    virtual int32_t uninstall(InstallerUI* ui, const char* backupPath) = 0;
+    // Once per installer, before an uninstallation's own dialogs; 0.
+    virtual int32_t prepareUninstall(InstallerUI* ui, const char* backupPath) = 0;
+    // Puts back the files of the earlier installations that the legacy removal took away
+    // (their backups and set-aside copies): 1 when a backup was restored, else 0; 0 when the
+    // removal took nothing.
+    virtual int32_t revertUninstall(InstallerUI* ui) = 0;
+    // The shared cleanup log shown in the front end's log, and its items removed: 0 on success.
+    virtual void showCleanupLog(InstallerUI* ui) = 0;
+    virtual int32_t processCleanupLog(InstallerUI* ui) = 0;
     // Removes the earlier and legacy installations of the product inside this process, once per
     // installer (the legacy-removal flag); non-zero when a removal failed. Throws InstallerError.
     virtual int32_t uninstallLegacyApplications(InstallerUI* ui) = 0;
@@ -597,19 +614,28 @@ protected:
     void reportUnavailable(const char* operation);
     void reportUnavailable(ErrorChain** error, const char* operation);
     [[noreturn]] void throwUnavailable(const char* operation);
+    // A failure's line, formatted (cut at the message list's entry size), to the debug log and
+    // the message list.
+    void reportFailure(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // Parts of the navigation's special dialogs (model/navigation/: DialogNavigation.cpp,
-    // SpecialDialogs.cpp, RunningAppsDialog.cpp).
+    // SpecialDialogs.cpp, RunningAppsDialog.cpp, ExternalUninstallDialog.cpp).
     // Sets the control variable when the description names one; nothing otherwise.
     void setControlVariable(int32_t which, const char* value);
-    // An operation dialog whose operation is not in this build: its line, an error message to
-    // the user, the error flag, exit code -1, and the finished flag, which ends the dialogs.
-    void failOperationNotInBuild(InstallerUI* ui, const char* operation);
-    // The running-programs check of a "RunningApps" page: its TestApp children listed in the
-    // process's one running-programs condition, which the page then holds; while a listed
-    // program runs the controls are shown and the navigation blocked (run state 3).
+    // The running-programs check of a "RunningApps" page, its children in document order: a
+    // TerminateApp stops its program, a TerminateSequence runs its RunFiles tag, a TestApp
+    // lists its program in the process's one running-programs condition, which the page then
+    // holds; while a listed program runs the controls are shown and the navigation blocked (run
+    // state 3). A Directory whose expansion does not fit a path is an error, and its child is
+    // passed over.
     void runRunningAppsDialog(int32_t dialog, int32_t sub, InstallerUI* ui, DialogDesc* record,
                               bool& controlsDecided);
+    // The removal of other products of an "ExternalUninstall" page: at its first entry each
+    // ExternalLegacyApplication child that is installed goes into the page's condition and its
+    // uninstaller runs; at every entry, while one is still installed, the controls are shown and
+    // the navigation blocked (run state 3).
+    void runExternalUninstallDialog(int32_t dialog, int32_t sub, InstallerUI* ui, DialogDesc* record,
+                                    bool& controlsDecided);
 
     // The state, in the order of construction.
     DecompressManager payload_;
@@ -719,6 +745,18 @@ private:
     template <class Operation>
     void runOperation(InstallerUI* ui, int32_t dialog, int32_t sub, bool& controlsDecided, Operation operation);
     int32_t installEmbeddedOf(InstallerUI* ui, const DialogDesc& record);
+    // The operations of the other operation dialogs (model/navigation/OperationDialogs.cpp),
+    // each giving the error flag's new value: "Uninstall" (the legacy removal, once per
+    // installer; an exception counts as a failure), "CopyProgress" (the installation, or the
+    // uninstallation when an action log is open), "RevertInstallation" (the installation just
+    // made undone through a copy of its log, or-ed with the revert of the legacy removal),
+    // "RegisterApplication" and "UnregisterApplication" (the error flag given, kept on success
+    // of the registration).
+    int32_t removeLegacyApplicationsOf(InstallerUI* ui);
+    int32_t copyProgressOf(InstallerUI* ui);
+    int32_t revertInstallationOf(InstallerUI* ui);
+    int32_t registerApplicationOf(int32_t errors);
+    int32_t unregisterApplicationOf(int32_t errors);
     // Parts of the start values (model/defaults/).
     // The answer file at the path read as DefValues: 0, or -1 after the front end (when there
     // is one) showed why it cannot be used.

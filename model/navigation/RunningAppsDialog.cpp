@@ -1,7 +1,8 @@
 // The "RunningApps" dialog: the programs that must not run while the installation goes on. Its
-// TestApp children fill the one running-programs condition of the process, which every
-// RunningApps dialog shares and which keeps the navigation blocked until the programs end.
-// Stopping programs (TerminateApp) and running actions (TerminateSequence) are not in this build.
+// children run in document order: TerminateApp stops a program at once, TerminateSequence runs
+// the actions of a RunFiles tag, and TestApp fills the one running-programs condition of the
+// process, which every RunningApps dialog shares and which keeps the navigation blocked until
+// the programs end.
 #include "model/Installer.h"
 #include "model/InstallerUI.h"
 #include "model/dialogs/RunningAppsCondition.h"
@@ -30,28 +31,43 @@ void Installer::runRunningAppsDialog(int32_t dialog, int32_t sub, InstallerUI* u
     for (int32_t child : children) {
         const PXMLTag* tag = description_.GetTag(child);
         const char* name = tag->name;
+        const char* text = tag->text != nullptr ? tag->text : "";
         const bool test = equalsIgnoringCase(name, "TestApp");
         const bool terminate = equalsIgnoringCase(name, "TerminateApp");
-        const bool sequence = equalsIgnoringCase(name, "TerminateSequence") && tag->text != nullptr && tag->text[0];
+        const bool sequence = equalsIgnoringCase(name, "TerminateSequence") && text[0] != '\0';
         if (!test && !terminate && !sequence) continue;
         const char* applies = description_.GetAttribute(child, "Condition");
         if (applies != nullptr && EvaluateCondition(applies) == 0) continue;
-        if (!test) {
-            failOperationNotInBuild(ui, terminate ? "RunningApps/TerminateApp" : "RunningApps/TerminateSequence");
-            return;
+        if (sequence) {
+            (void)RunFiles(ui, text);
+            continue;
+        }
+        // A directory cut to fit would widen the match to the programs of a folder above it.
+        char directory[kPathSize] = {};
+        if (const char* expression = description_.GetAttribute(child, "Directory")) {
+            if (ExpandString(expression, directory, kPathSize, 0) > kPathSize) {
+                reportFailure("ERROR: The Directory of %s \"%s\" is longer than %d characters; it is passed over", name,
+                              text, kPathSize - 1);
+                continue;
+            }
+        }
+        const char* where = directory[0] != '\0' ? directory : nullptr;
+        if (terminate) {
+            const char* service = description_.GetAttribute(child, "Service");
+            const int32_t mode = service != nullptr && equalsIgnoringCase(service, "true")
+                                     ? kStopAsService
+                                     : kStopAtOnce;
+            (void)stopApp(text, mode, where);
+            continue;
         }
         RunningAppEntry entry;
-        entry.application.assign(tag->text != nullptr ? tag->text : "");
-        if (const char* directory = description_.GetAttribute(child, "Directory")) {
-            char expanded[kPathSize];
-            (void)ExpandString(directory, expanded, sizeof expanded, 0);
-            entry.directory.assign(expanded);
-        }
+        entry.application.assign(text);
+        if (where != nullptr) entry.directory.assign(where);
         (void)condition->entries.append(entry);
     }
 
-    const bool held = condition->check(this, ui) == 0;
-    if (held) {
+    const bool anyRunning = condition->check(this, ui) == 0;
+    if (anyRunning) {
         if (ui->isGraphical() == 0)
             condition->report(ui, "The installation can not continue, because the processes listed above are running.");
         if (debugLog_ != nullptr) debugLog_->Printf("Running applications found");

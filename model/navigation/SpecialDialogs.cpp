@@ -1,9 +1,8 @@
-// Entering a dialog whose name is one of the reserved operation names runs that operation. This
-// build has the operations that need nothing of the installation itself: the final summary of
-// "Finish" and "BadFinish", the running-programs check of "RunningApps", "PostInstall" and
-// "EmbeddedInstall" (whose installation fails until installations exist). Every other
-// operation is not in this build, and its dialog ends the walk as a failure: going on would
-// show the final page of an installation that did nothing.
+// Entering a dialog whose name is one of the reserved operation names runs that operation: the
+// installation and the uninstallation, their reverts, the registration of the uninstall entry,
+// the cleanup log, the checks for running programs and other products, the end of the
+// installation and the final summary. An operation that fails records it in the error flag;
+// the dialogs go on, and the front ends choose the final page and the run's result from it.
 #include <cstring>
 
 #include "model/Installer.h"
@@ -14,40 +13,51 @@
 
 namespace {
 
-// Compared exactly, with case: a dialog named "copyprogress" is an ordinary dialog.
-constexpr const char* kOperationsNotInBuild[] = {
-    "Uninstall",          "CopyProgress",        "RevertInstallation", "RevertUninstallation",
-    "RegisterApplication", "UnregisterApplication", "CleanupDetails",   "InstallationCleanup",
-    "PreUninstall",       "ExternalUninstall",
+enum class Operation {
+    kUninstall,
+    kCopyProgress,
+    kRevertInstallation,
+    kRevertUninstallation,
+    kRegisterApplication,
+    kUnregisterApplication,
+    kCleanupDetails,
+    kInstallationCleanup,
+    kPreUninstall,
+    kPostInstall,
+    kRunningApps,
+    kExternalUninstall,
+    kFinish,
+    kBadFinish,
+    kEmbeddedInstall,
+    kNone,
 };
 
-bool isOperationNotInBuild(const char* name) {
-    for (const char* operation : kOperationsNotInBuild) {
-        if (std::strcmp(name, operation) == 0) return true;
+// Compared exactly, with case, in this order: a dialog named "copyprogress" is an ordinary
+// dialog.
+constexpr const char* kOperationNames[] = {
+    "Uninstall",           "CopyProgress",          "RevertInstallation", "RevertUninstallation",
+    "RegisterApplication", "UnregisterApplication", "CleanupDetails",     "InstallationCleanup",
+    "PreUninstall",        "PostInstall",           "RunningApps",        "ExternalUninstall",
+    "Finish",              "BadFinish",             "EmbeddedInstall",
+};
+static_assert(sizeof kOperationNames / sizeof kOperationNames[0] == static_cast<size_t>(Operation::kNone));
+
+Operation operationNamed(const char* name) {
+    for (size_t i = 0; i < sizeof kOperationNames / sizeof kOperationNames[0]; ++i) {
+        if (std::strcmp(name, kOperationNames[i]) == 0) return static_cast<Operation>(i);
     }
-    return false;
+    return Operation::kNone;
 }
 
 }  // namespace
 
-void Installer::failOperationNotInBuild(InstallerUI* ui, const char* operation) {
-    if (debugLog_ != nullptr) debugLog_->Printf("ERROR: Operation dialog \"%s\" is not in this build", operation);
-    char message[512];
-    (void)formatToBuffer(message, sizeof(message), "The operation \"%s\" is not in this build.", operation);
-    ui->showMessage(message, nullptr, InstallerUI::kMessageError, 0);
-    errors_ = 1;
-    ui->setExitCode(-1);
-    finished_ = 1;
-}
-
-template <class Operation>
-void Installer::runOperation(InstallerUI* ui, int32_t dialog, int32_t sub, bool& controlsDecided,
-                             Operation operation) {
+template <class Work>
+void Installer::runOperation(InstallerUI* ui, int32_t dialog, int32_t sub, bool& controlsDecided, Work work) {
     if (!controlsDecided) ui->showControls(dialog, sub, true);
     controlsDecided = true;
     (void)SetState(kStateOperation);
     ui->updateNavigation(dialog, sub);
-    errors_ = operation();
+    errors_ = work();
     (void)SetState(kStateReady);
     ui->updateNavigation(dialog, sub);
 }
@@ -82,26 +92,68 @@ int32_t Installer::enterSpecialDialog(int32_t dialog, int32_t sub, InstallerUI* 
         EvaluateTriggers(ui, kTriggerOnSpecialDialog, dialog, sub);
         controlsDecided = true;
     }
-
-    const char* name = record->name;
-    bool postInstalled = false;
-    if (std::strcmp(name, "Finish") == 0 || std::strcmp(name, "BadFinish") == 0) {
+    auto showControls = [&]() {
         if (!controlsDecided) ui->showControls(dialog, sub, true);
         controlsDecided = true;
-        if (messageList_ != nullptr && messageList_->count() > 0) {
-            char title[64];
-            (void)formatToBuffer(title, sizeof(title), "%s errors summary:",
-                                 openActionLog_ != nullptr ? "Uninstallation" : "Installation");
-            messageList_->printTo(ui, title);
-        }
-    } else if (std::strcmp(name, "RunningApps") == 0) {
-        runRunningAppsDialog(dialog, sub, ui, record, controlsDecided);
-    } else if (std::strcmp(name, "PostInstall") == 0) {
-        postInstalled = postInstall(ui) == 0;
-    } else if (std::strcmp(name, "EmbeddedInstall") == 0) {
-        runOperation(ui, dialog, sub, controlsDecided, [&]() { return installEmbeddedOf(ui, *record); });
-    } else if (isOperationNotInBuild(name)) {
-        failOperationNotInBuild(ui, name);
+    };
+
+    bool postInstalled = false;
+    switch (operationNamed(record->name)) {
+        case Operation::kUninstall:
+            runOperation(ui, dialog, sub, controlsDecided, [&]() { return removeLegacyApplicationsOf(ui); });
+            break;
+        case Operation::kCopyProgress:
+            runOperation(ui, dialog, sub, controlsDecided, [&]() { return copyProgressOf(ui); });
+            break;
+        case Operation::kRevertInstallation:
+            runOperation(ui, dialog, sub, controlsDecided, [&]() { return revertInstallationOf(ui); });
+            break;
+        case Operation::kRevertUninstallation:
+            runOperation(ui, dialog, sub, controlsDecided, [&]() { return revertUninstall(ui); });
+            break;
+        case Operation::kRegisterApplication:
+            controlsDecided = true;
+            errors_ = registerApplicationOf(errors_);
+            break;
+        case Operation::kUnregisterApplication:
+            controlsDecided = true;
+            errors_ = unregisterApplicationOf(errors_);
+            break;
+        case Operation::kCleanupDetails:
+            showCleanupLog(ui);
+            showControls();
+            break;
+        case Operation::kInstallationCleanup:
+            runOperation(ui, dialog, sub, controlsDecided, [&]() { return processCleanupLog(ui); });
+            break;
+        case Operation::kPreUninstall:
+            showControls();
+            errors_ = prepareUninstall(ui, nullptr);
+            break;
+        case Operation::kPostInstall:
+            postInstalled = postInstall(ui) == 0;
+            break;
+        case Operation::kRunningApps:
+            runRunningAppsDialog(dialog, sub, ui, record, controlsDecided);
+            break;
+        case Operation::kExternalUninstall:
+            runExternalUninstallDialog(dialog, sub, ui, record, controlsDecided);
+            break;
+        case Operation::kFinish:
+        case Operation::kBadFinish:
+            showControls();
+            if (messageList_ != nullptr && messageList_->count() > 0) {
+                char title[64];
+                (void)formatToBuffer(title, sizeof(title), "%s errors summary:",
+                                     openActionLog_ != nullptr ? "Uninstallation" : "Installation");
+                messageList_->printTo(ui, title);
+            }
+            break;
+        case Operation::kEmbeddedInstall:
+            runOperation(ui, dialog, sub, controlsDecided, [&]() { return installEmbeddedOf(ui, *record); });
+            break;
+        case Operation::kNone:
+            break;
     }
 
     if (!controlsDecided) ui->showControls(dialog, sub, true);

@@ -324,9 +324,34 @@ int32_t RecordingBackEnd::install(InstallerUI*) {
     return resultOr(answerFor("install", nullptr), -1);
 }
 
+int32_t RecordingBackEnd::uninstall(InstallerUI*, const char* backupPath) {
+    calls.note("uninstall", backupPath);
+    return resultOr(answerFor("uninstall", backupPath), -1);
+}
+
+int32_t RecordingBackEnd::prepareUninstall(InstallerUI*, const char* backupPath) {
+    calls.note("prepareUninstall", backupPath);
+    return resultOr(answerFor("prepareUninstall", backupPath), -1);
+}
+
+int32_t RecordingBackEnd::revertUninstall(InstallerUI*) {
+    calls.note("revertUninstall");
+    return resultOr(answerFor("revertUninstall", nullptr), -1);
+}
+
+void RecordingBackEnd::showCleanupLog(InstallerUI*) { calls.note("showCleanupLog"); }
+
+int32_t RecordingBackEnd::processCleanupLog(InstallerUI*) {
+    calls.note("processCleanupLog");
+    return resultOr(answerFor("processCleanupLog", nullptr), -1);
+}
+
 int32_t RecordingBackEnd::uninstallLegacyApplications(InstallerUI*) {
     calls.note("uninstallLegacyApplications");
-    return resultOr(answerFor("uninstallLegacyApplications", nullptr), -1);
+    legacyUninstalled_ = 1;
+    const Answer* answer = answerFor("uninstallLegacyApplications", nullptr);
+    if (answer != nullptr && answer->fails()) throw InstallerError("%s", answer->errorMessage.c_str());
+    return resultOr(answer, -1);
 }
 
 int32_t RecordingBackEnd::RunFiles(InstallerUI*, const char* tag) {

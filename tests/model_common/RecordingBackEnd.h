@@ -96,6 +96,14 @@ public:
     String getCleanupLogPath() override;
     int32_t readFileSets() override;
     int32_t install(InstallerUI* ui) override;
+    // Keyed by the backup path.
+    int32_t uninstall(InstallerUI* ui, const char* backupPath) override;
+    int32_t prepareUninstall(InstallerUI* ui, const char* backupPath) override;
+    int32_t revertUninstall(InstallerUI* ui) override;
+    void showCleanupLog(InstallerUI* ui) override;
+    int32_t processCleanupLog(InstallerUI* ui) override;
+    // Sets the legacy-removal flag, as the platform back end does; a failing answer throws an
+    // InstallerError with its message.
     int32_t uninstallLegacyApplications(InstallerUI* ui) override;
     int32_t RunFiles(InstallerUI* ui, const char* tag) override;
     void rewriteActionLogVariables() override;
