@@ -35,6 +35,19 @@ void Wini::createEmbeddedInstaller(ErrorChain** error, const InstallationEntry& 
     commonInitEmbeddedInstaller(error, holder, entry);
 }
 
+int32_t Wini::uninstallOtherApplication(InstallerUI* ui, const char* applicationName, const char* actionLogPath,
+                                        bool backup) {
+    // Deleted on every way out; its destructor stops the workers of a thread manager it made.
+    std::unique_ptr<Wini> uninstaller;
+    try {
+        uninstaller.reset(new Wini(debugLevelSetting_, guiSetting_, ignoreErrorsSetting_));
+    } catch (const std::bad_alloc&) {
+        debugLine("ERROR: No memory for the uninstaller of %s", applicationName != nullptr ? applicationName : "");
+        return -1;
+    }
+    return uninstallApplication(*uninstaller, ui, applicationName, actionLogPath, backup);
+}
+
 void Wini::setConfigFilePath(const char* path) {
     if (path == nullptr) return;
     const size_t length = std::min(std::strlen(path), static_cast<size_t>(kConfigFileSize - 1));

@@ -63,6 +63,10 @@ public:
     // and taken over by this installer; one that was not taken over is deleted. The engine's
     // error passes unchanged.
     void createEmbeddedInstaller(ErrorChain** error, const InstallationEntry& entry) override;
+    // Removes another installed application inside this process: a temporary back end with this
+    // one's three settings, no answer-file path and no thread manager replays that application's
+    // action log (uninstallApplication) and is deleted afterwards, with the workers of a thread
+    // manager it made. uninstallApplication's result; its InstallerError passes on.
     int32_t uninstallOtherApplication(InstallerUI* ui, const char* applicationName, const char* actionLogPath,
                                       bool backup) override;
     // Whether HKEY_LOCAL_MACHINE's list of installed programs has an entry of that name (null:
@@ -204,6 +208,17 @@ public:
     // -1 for a null tag; 0 when no element of the description bears the tag's name; the
     // actions cannot be run yet.
     int32_t RunFiles(InstallerUI* ui, const char* tag) override;
+    // The uninstallation and its preparation, not in this build: each says so
+    // (reportUnavailable) and gives -1; uninstall also sets UninstallError.
+    int32_t uninstall(InstallerUI* ui, const char* backupPath) override;
+    int32_t prepareUninstall(InstallerUI* ui, const char* backupPath) override;
+    // 0, without a word, while the legacy removal took nothing (no removed application and no
+    // set-aside copy); otherwise the revert is not in this build: it says so and gives 1.
+    int32_t revertUninstall(InstallerUI* ui) override;
+    // The cleanup dialogs' operations, not in this build: each says so; processCleanupLog
+    // gives -1.
+    void showCleanupLog(InstallerUI* ui) override;
+    int32_t processCleanupLog(InstallerUI* ui) override;
 
     // The variables block of the action log (WiniActionLog.cpp). The variables that go to it
     // are those of the list, in list order, that isVariableIncluded lets into the log; one whose
@@ -287,6 +302,12 @@ public:
 #endif
 
 protected:
+    // Removes the application with the uninstaller, a back end of its own, from its action log
+    // (the product's uninstall entry names it when no path is given), its files backed up first
+    // when asked: 0 on success. Not in this build: it says so and gives -1.
+    virtual int32_t uninstallApplication(Installer& uninstaller, InstallerUI* ui, const char* applicationName,
+                                         const char* actionLogPath, bool backup);
+
     // The installation's action log; closed with the back end.
     ActionLogWriter actionLog_;
 

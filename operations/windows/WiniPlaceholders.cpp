@@ -14,8 +14,8 @@ constexpr int32_t kFirewallError = 2;
 
 }  // namespace
 
-int32_t Wini::uninstallOtherApplication(InstallerUI*, const char*, const char*, bool) {
-    reportUnavailable("Wini::uninstallOtherApplication");
+int32_t Wini::uninstallApplication(Installer&, InstallerUI*, const char*, const char*, bool) {
+    reportUnavailable("Wini::uninstallApplication");
     return -1;
 }
 
@@ -114,4 +114,28 @@ int32_t Wini::uninstallLegacyApplications(InstallerUI*) {
     (void)GetVariable(name, value, sizeof value);
     if (parseIntAtoi(value) == 0) return 0;
     throwUnavailable("Wini::uninstallLegacyApplications");
+}
+
+int32_t Wini::uninstall(InstallerUI*, const char*) {
+    reportUnavailable("Wini::uninstall");
+    setControlVariable(kControlUninstallError, "1");
+    return -1;
+}
+
+int32_t Wini::prepareUninstall(InstallerUI*, const char*) {
+    reportUnavailable("Wini::prepareUninstall");
+    return -1;
+}
+
+int32_t Wini::revertUninstall(InstallerUI*) {
+    if (uninstallTempFiles_.count() == 0 && backupCopies_.count() == 0) return 0;
+    reportUnavailable("Wini::revertUninstall");
+    return 1;
+}
+
+void Wini::showCleanupLog(InstallerUI*) { reportUnavailable("Wini::showCleanupLog"); }
+
+int32_t Wini::processCleanupLog(InstallerUI*) {
+    reportUnavailable("Wini::processCleanupLog");
+    return -1;
 }
