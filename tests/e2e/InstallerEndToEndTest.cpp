@@ -154,11 +154,19 @@ TEST_F(EndToEnd, TheAnswerFileOfOneRunAnswersTheNext) {
     EXPECT_TRUE(contains(missing.out, "does not exist")) << missing.out;
 }
 
-TEST_F(EndToEnd, AnOperationThisBuildLacksEndsTheRunWithItsMessage) {
-    ASSERT_TRUE(installer_.pack(description("<Welcome/><CopyProgress/><Finish Special=\"Finish\"/>")));
-    Outcome copy = run({"-auto"});
-    EXPECT_EQ(copy.code, -1);
-    EXPECT_TRUE(contains(copy.out, "The operation \"CopyProgress\" is not in this build.")) << copy.out;
+// An operation whose own code this build lacks fails through its placeholder; the walk goes on
+// to the final page, whose summary shows the failure, and the run ends in error.
+TEST_F(EndToEnd, AnOperationThisBuildLacksFailsTheRunAndTheSummaryNamesIt) {
+    ASSERT_TRUE(
+        installer_.pack(description("<Welcome/><RegisterApplication/><BadFinish Special=\"Finish\"/>")));
+    // Not quiet: the summary is shown.
+    Outcome outcome = run({"-auto", "-quiet=0", "-debug=1"});
+    EXPECT_NE(outcome.code, 0);
+    EXPECT_TRUE(contains(outcome.out, "Installation errors summary:\nERROR: Wini::registerApplication is not available "
+                                      "in this build\n"))
+        << outcome.out;
+    EXPECT_TRUE(contains(outcome.out, "The automatic installer has encountered an ERROR!")) << outcome.out;
+    EXPECT_TRUE(contains(installer_.debugLog(), "Setting dialog \"BadFinish\" (2, -1)")) << installer_.debugLog();
 }
 
 // The end-to-end runs have no display: the graphical installer says so and installs nothing,

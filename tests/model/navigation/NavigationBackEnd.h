@@ -21,6 +21,13 @@ namespace navigation_test {
 class NavigationBackEnd : public ostra_test::DescribedBackEnd {
 public:
     ostra_test::CallLog* sequence = nullptr;
+    // When set, every run state given is written down there too.
+    ostra_test::CallLog* states = nullptr;
+
+    int32_t SetState(int32_t state) override {
+        if (states != nullptr) states->note("SetState", state);
+        return DescribedBackEnd::SetState(state);
+    }
 
     void EvaluateTriggers(InstallerUI* ui, int32_t kind, int32_t dialog, int32_t sub) override {
         if (sequence != nullptr) sequence->note("EvaluateTriggers", kind, dialog, sub);
@@ -31,7 +38,10 @@ public:
         return 0;
     }
 
-    void nameDlgCondition(const char* name) { copyBounded(controlVariableNames_[kControlDlgCondition], name, 200); }
+    void nameDlgCondition(const char* name) { nameControl(kControlDlgCondition, name); }
+    void nameControl(int32_t which, const char* name) {
+        copyBounded(controlVariableNames_[which], name, kControlVariableNameSize);
+    }
     void setPosition(int32_t dialog, int32_t sub) {
         currentDialog_ = dialog;
         currentSubDialog_ = sub;
@@ -43,6 +53,7 @@ public:
 
     using Installer::embeddedAlias_;
     using Installer::embeddedInstallers_;
+    using Installer::legacyUninstalled_;
     using Installer::openActionLog_;
 };
 

@@ -1,9 +1,12 @@
 // The "RunningApps" dialog over the recording back end: the programs its TestApp children list,
-// the one condition that every such dialog shares, and what a running program does to the page.
+// the one condition that every such dialog shares, what a running program does to the page, and
+// the programs stopped and the actions run by its other children.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "support/errors/MessageList.h"
 
 #include "model/navigation/NavigationBackEnd.h"
 #include "model_common/RecordingUI.h"
@@ -108,32 +111,46 @@ TEST(RunningAppsDialog, EveryRunningAppsDialogSharesOneCondition) {
     EXPECT_EQ(fixture.backEnd("isAppRunning"), Lines{"isAppRunning(second.exe, null)"});
 }
 
-TEST(RunningAppsDialog, StoppingProgramsOrRunningActionsEndsTheWalk) {
-    struct Case {
-        const char* children;
-        const char* operation;
-    } cases[] = {
-        {"<TestApp>a.exe</TestApp><TerminateApp Condition=\"0\">x.exe</TerminateApp><TerminateSequence/>"
-         "<TerminateApp Service=\"true\">x.exe</TerminateApp><TestApp>b.exe</TestApp>",
-         "RunningApps/TerminateApp"},
-        {"<terminatesequence>Stop</terminatesequence>", "RunningApps/TerminateSequence"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.operation);
-        Fixture fixture(c.children);
-        EXPECT_EQ(fixture.enter(1), 0);
-        EXPECT_EQ(fixture.engine.log.lines(),
-                  (Lines{"Setting dialog \"RunningApps\" (1, -1)",
-                         std::string("ERROR: Operation dialog \"") + c.operation + "\" is not in this build"}));
-        EXPECT_EQ(fixture.ui.calls.of("showMessage"),
-                  Lines{std::string("showMessage(The operation \"") + c.operation + "\" is not in this build., null, 2, 0)"});
-        EXPECT_EQ(fixture.ui.calls.of("setExitCode"), Lines{"setExitCode(-1)"});
-        EXPECT_TRUE(fixture.backEnd("stopApp").empty());
-        EXPECT_TRUE(fixture.backEnd("RunFiles").empty());
-        EXPECT_TRUE(fixture.backEnd("isAppRunning").empty());
-        EXPECT_EQ(fixture.engine.IsFinished(), 1);
-        EXPECT_EQ(fixture.engine.HasErrors(), 1);
+// The children run in document order: the programs are stopped and the actions run before the
+// listed ones are tested, so a TerminateApp ahead of a TestApp of the same program clears it.
+TEST(RunningAppsDialog, TheChildrenRunInDocumentOrder) {
+    Fixture fixture("<TerminateApp>x.exe</TerminateApp><TestApp>a.exe</TestApp>"
+                    "<TerminateApp Condition=\"0\">skipped.exe</TerminateApp><TerminateSequence/>"
+                    "<terminatesequence>Stop</terminatesequence>"
+                    "<TerminateApp Service=\"TRUE\" Directory=\"[DIR]\">y.exe</TerminateApp>"
+                    "<terminateapp Service=\"yes\">z.exe</terminateapp><TestApp>b.exe</TestApp>");
+    fixture.engine.answers.set("RunFiles", Answer::of(0));
+    EXPECT_EQ(fixture.enter(1), 0);
+    Lines order;
+    for (const std::string& line : fixture.engine.calls.lines()) {
+        for (const char* operation : {"stopApp(", "RunFiles(", "isAppRunning("})
+            if (line.rfind(operation, 0) == 0) order.push_back(line);
     }
+    EXPECT_EQ(order, (Lines{"stopApp(x.exe, 0, null)", "RunFiles(Stop)", "stopApp(y.exe, 1, C:\\Prog)",
+                            "stopApp(z.exe, 0, null)", "isAppRunning(a.exe, null)", "isAppRunning(b.exe, null)"}));
+    EXPECT_EQ(fixture.engine.GetState(), 0);
+    EXPECT_EQ(fixture.engine.HasErrors(), 0);
+    EXPECT_EQ(fixture.engine.IsFinished(), 0);
+}
+
+// A Directory cut to its room would name a folder above the one meant, whose programs a stop
+// would reach: such a child is passed over with an error.
+TEST(RunningAppsDialog, AChildWhoseDirectoryDoesNotFitIsPassedOver) {
+    Fixture fixture("<TestApp Directory=\"[FITS]g\">a.exe</TestApp>"
+                    "<TerminateApp Directory=\"[FITS]\\x\">x.exe</TerminateApp><TestApp Directory=\"[FITS]\">b.exe</TestApp>");
+    // The longest path that fits.
+    const std::string fits = "C:\\" + std::string(1556, 'f');
+    ASSERT_EQ(fixture.engine.SetVariable("FITS", fits.c_str()), 0);
+    EXPECT_EQ(fixture.enter(1), 0);
+    EXPECT_TRUE(fixture.backEnd("stopApp").empty());
+    EXPECT_EQ(fixture.backEnd("isAppRunning"), Lines{"isAppRunning(b.exe, " + fits + ")"});
+    const Lines errors = {"ERROR: The Directory of TestApp \"a.exe\" is longer than 1559 characters; it is passed over",
+                          "ERROR: The Directory of TerminateApp \"x.exe\" is longer than 1559 characters; it is passed "
+                          "over"};
+    EXPECT_EQ(fixture.engine.log.lines(), (Lines{"Setting dialog \"RunningApps\" (1, -1)", errors[0], errors[1]}));
+    ASSERT_EQ(fixture.engine.messageList()->count(), 2);
+    EXPECT_EQ(std::string(fixture.engine.messageList()->text(1)), errors[1]);
+    EXPECT_EQ(fixture.engine.HasErrors(), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/Packer.h"
 #include "common/ShownChain.h"
@@ -28,11 +29,13 @@ using ostra_test::shownChain;
 class Inspected : public Wini {
 public:
     using Wini::Wini;
+    using Installer::backupCopies_;
     using Installer::cleanupLog_;
     using Installer::controlVariableNames_;
     using Installer::description_;
     using Installer::embeddedInstallers_;
     using Installer::legacyUninstalled_;
+    using Installer::uninstallTempFiles_;
 };
 
 class WiniBackEnd : public ::testing::Test {
@@ -89,7 +92,8 @@ TEST_F(WiniBackEnd, EveryOperationThisBuildLacksSaysSoAndFails) {
     };
     char entry[64];
     const Row rows[] = {
-        {"Wini::uninstallOtherApplication",
+        // The integrated uninstallation reaches the replay of the other application's log.
+        {"Wini::uninstallApplication",
          [](Wini& w, InstallerUI& ui) {
              return std::to_string(w.uninstallOtherApplication(&ui, "Other", "C:\\other.log", false));
          },
@@ -234,6 +238,130 @@ TEST_F(WiniBackEnd, TheRemovalOfEarlierInstallationsFailsOnlyWhenItIsAskedFor) {
         }
         EXPECT_EQ(wini.legacyUninstalled_, 1);
     }
+}
+
+// The uninstallation's operations that this build lacks say so and fail; the revert of the
+// legacy removal has nothing to say while the removal took nothing.
+TEST_F(WiniBackEnd, TheUninstallationOperationsThisBuildLacksSaySoAndFail) {
+    std::strcpy(wini_.controlVariableNames_[kControlUninstallError], "UNINSTALL_FAILED");
+    struct Row {
+        const char* operation;
+        std::function<int32_t(Inspected&, InstallerUI&)> call;
+        int32_t result;
+        const char* uninstallError;
+    } rows[] = {
+        {"Wini::uninstall", [](Inspected& w, InstallerUI& ui) { return w.uninstall(&ui, "C:\\install.bak"); }, -1, "1"},
+        {"Wini::prepareUninstall", [](Inspected& w, InstallerUI& ui) { return w.prepareUninstall(&ui, nullptr); }, -1,
+         "0"},
+        {"Wini::revertUninstall",
+         [](Inspected& w, InstallerUI& ui) {
+             EXPECT_TRUE(w.uninstallTempFiles_.setCount(1));
+             return w.revertUninstall(&ui);
+         },
+         1, "0"},
+        {"Wini::revertUninstall",
+         [](Inspected& w, InstallerUI& ui) {
+             EXPECT_TRUE(w.backupCopies_.setCount(1));
+             return w.revertUninstall(&ui);
+         },
+         1, "0"},
+        {"Wini::showCleanupLog",
+         [](Inspected& w, InstallerUI& ui) {
+             w.showCleanupLog(&ui);
+             return 0;
+         },
+         0, "0"},
+        {"Wini::processCleanupLog", [](Inspected& w, InstallerUI& ui) { return w.processCleanupLog(&ui); }, -1, "0"},
+    };
+    int32_t messages = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.operation);
+        ASSERT_EQ(wini_.SetVariable("UNINSTALL_FAILED", "0"), 0);
+        EXPECT_EQ(row.call(wini_, ui_), row.result);
+        EXPECT_EQ(log_.lastLine(), unavailable(row.operation));
+        EXPECT_EQ(lastMessage(), unavailable(row.operation));
+        EXPECT_EQ(wini_.messageList()->count(), ++messages);
+        char value[8] = {};
+        (void)wini_.GetVariable("UNINSTALL_FAILED", value, sizeof value);
+        EXPECT_STREQ(value, row.uninstallError);
+        (void)wini_.uninstallTempFiles_.setCount(0);
+        (void)wini_.backupCopies_.setCount(0);
+    }
+    EXPECT_TRUE(ui_.calls.lines().empty());
+
+    log_.clear();
+    EXPECT_EQ(wini_.revertUninstall(&ui_), 0);
+    EXPECT_TRUE(log_.lines().empty()) << "nothing to revert";
+    EXPECT_EQ(wini_.messageList()->count(), messages);
+}
+
+// The back end given to the replay of another application's log: a new one of its own, with
+// this one's three settings and nothing else of it, gone when the call returns.
+class Handing : public Wini {
+public:
+    using Wini::Wini;
+
+    struct Seen {
+        const Installer* uninstaller = nullptr;
+        int32_t debugLevel = -1, gui = -1, ignoreErrors = -1;
+        std::string configFile = "(not asked)";
+        std::string name, logPath;
+        bool backup = false;
+        InstallerUI* ui = nullptr;
+    };
+    std::vector<Seen> seen;
+    bool throws = false;
+
+protected:
+    int32_t uninstallApplication(Installer& uninstaller, InstallerUI* ui, const char* name, const char* logPath,
+                                 bool backup) override {
+        Seen s;
+        s.uninstaller = &uninstaller;
+        auto* back = dynamic_cast<Wini*>(&uninstaller);
+        if (back != nullptr) {
+            s.debugLevel = back->debugLevelSetting();
+            s.gui = back->guiSetting();
+            s.ignoreErrors = back->ignoreErrorsSetting();
+            char path[64] = "unchanged";
+            (void)back->getConfigFilePath(path, sizeof path);
+            s.configFile = path;
+        }
+        s.name = name != nullptr ? name : "(null)";
+        s.logPath = logPath != nullptr ? logPath : "(null)";
+        s.backup = backup;
+        s.ui = ui;
+        seen.push_back(s);
+        if (throws) throw InstallerError("ERROR: Obtaining actionlog filename for \"%s\"", name);
+        return 5;
+    }
+};
+
+TEST(WiniIntegratedUninstall, ATemporaryBackEndWithTheParentsSettingsReplaysTheLog) {
+    Handing parent(3, 1, 1);
+    parent.setConfigFilePath("C:\\answers.xml");
+    ostra_test::RecordingUI ui;
+    EXPECT_EQ(parent.uninstallOtherApplication(&ui, "Other", "C:\\other.log", true), 5);
+    EXPECT_EQ(parent.uninstallOtherApplication(&ui, "Legacy", nullptr, false), 5);
+    ASSERT_EQ(parent.seen.size(), 2u);
+    for (const Handing::Seen& s : parent.seen) {
+        EXPECT_NE(s.uninstaller, &parent);
+        EXPECT_EQ(s.debugLevel, 3);
+        EXPECT_EQ(s.gui, 1);
+        EXPECT_EQ(s.ignoreErrors, 1);
+        EXPECT_EQ(s.configFile, "") << "the answer file is this run's alone";
+        EXPECT_EQ(s.ui, &ui);
+    }
+    EXPECT_EQ(parent.seen[0].name, "Other");
+    EXPECT_EQ(parent.seen[0].logPath, "C:\\other.log");
+    EXPECT_TRUE(parent.seen[0].backup);
+    EXPECT_EQ(parent.seen[1].logPath, "(null)");
+    EXPECT_FALSE(parent.seen[1].backup);
+
+    // A replay that throws passes its error on; the temporary back end goes all the same (a
+    // leak of it fails this test's program under LeakSanitizer, which CTest runs for this test
+    // alone).
+    parent.throws = true;
+    EXPECT_THROW(parent.uninstallOtherApplication(&ui, "Other", nullptr, false), InstallerError);
 }
 
 // Each temporary name is a new file of its own, which nobody else may read; a name that does not
