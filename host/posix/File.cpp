@@ -49,6 +49,14 @@ std::string_view lastComponent(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// "C:\name": a directory whose parent is the root of the system drive.
+bool isBelowSystemDriveRoot(std::string_view path) {
+    if (path.size() < 4 || (path[0] != 'C' && path[0] != 'c') || path[1] != ':' || !isSeparator(path[2])) return false;
+    std::string_view rest = path.substr(3);
+    while (!rest.empty() && isSeparator(rest.back())) rest.remove_suffix(1);
+    return !rest.empty() && rest.find_first_of("/\\") == std::string_view::npos;
+}
+
 Result statError(int err, const std::string& native, std::string_view path) {
     if (err == ENOENT) return missingFileResult(native, path);
     return Result::fromErrno(err, path);
@@ -368,6 +376,15 @@ Result createDirectory(std::string_view path) {
     std::string native = nativePath(path);
     if (::mkdir(native.c_str(), 0777) == 0) return Result::success();
     int err = errno;
+    // The system drive is always there, as on Windows, though a new machine root has no folder
+    // for it yet: the folder (and the root) is made with the drive's first directory. Another
+    // drive is the machine's only once its folder exists.
+    if (err == ENOENT && isBelowSystemDriveRoot(path) &&
+        makeDirectories(lexicalNativePath(path.substr(0, 3)), 0755).ok()) {
+        native = nativePath(path);
+        if (::mkdir(native.c_str(), 0777) == 0) return Result::success();
+        err = errno;
+    }
     if (err == EEXIST) return Result::error(kErrorAlreadyExists, path);
     if (err == ENOENT || err == ENOTDIR) return Result::error(kErrorPathNotFound, path);
     return Result::fromErrno(err, path);

@@ -206,6 +206,25 @@ TEST(HostDirectory, CreateRemoveAndErrors) {
     EXPECT_FALSE(host::pathExists("C:\\a"));
 }
 
+// The system drive is there as on Windows, though a new machine root has no folder for it (nor
+// itself, when it was never used): the first directory made on the drive makes them. Another
+// drive is the machine's only when its folder exists.
+TEST(HostDirectory, TheFirstDirectoryOfTheSystemDriveMakesItsFolder) {
+    ScopedMachineRoot scoped;
+    const std::string root = scoped.path() + "/new root";
+    const std::string previous = host::setMachineRoot(root);
+    EXPECT_EQ(host::createDirectory("C:\\x\\y").code, host::kErrorPathNotFound);
+    EXPECT_EQ(host::createDirectory("D:\\x").code, host::kErrorPathNotFound);
+    EXPECT_FALSE(fs::exists(root)) << "a deeper directory still needs its parents";
+    ASSERT_TRUE(host::createDirectory("c:\\Program Files\\").ok());
+    EXPECT_TRUE(fs::is_directory(root + "/drive_c/Program Files"));
+    EXPECT_TRUE(host::isDirectory("C:\\"));
+    EXPECT_EQ(host::createDirectory("C:\\program files").code, host::kErrorAlreadyExists);
+    EXPECT_EQ(host::createDirectory("D:\\x").code, host::kErrorPathNotFound);
+    EXPECT_FALSE(fs::exists(root + "/drive_d"));
+    (void)host::setMachineRoot(previous);
+}
+
 TEST(HostDirectory, ListsMatchingEntriesSortedWithAttributes) {
     ScopedMachineRoot root;
     const std::string d = root.path() + "/drive_c/list";
