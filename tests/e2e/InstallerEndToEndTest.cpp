@@ -154,6 +154,30 @@ TEST_F(EndToEnd, TheAnswerFileOfOneRunAnswersTheNext) {
     EXPECT_TRUE(contains(missing.out, "does not exist")) << missing.out;
 }
 
+// The copy dialog runs the installation on a new machine, whose drive has no folder yet: the
+// payload's file lands where its set says, and the action log that records it and the backup
+// are placed where the description wants them.
+TEST_F(EndToEnd, TheCopyDialogInstallsThePayloadsFiles) {
+    const std::string more = R"(
+  <Installation><Uninstall>
+    <InstallLogFile>[INSTALL_DIR]\install.log</InstallLogFile>
+    <InstallBackupFile>[INSTALL_DIR]\install.bak</InstallBackupFile>
+    <UninstallXmlFile>[INSTALL_DIR]\uninstall.xml</UninstallXmlFile>
+  </Uninstall></Installation>
+  <FileSets><FileSet Name="main"><FN Dest="[INSTALL_DIR]\doc" Alias="readme">readme.txt</FN></FileSet></FileSets>
+)";
+    ASSERT_TRUE(installer_.pack(description("<Welcome/><CopyProgress/><Finish Special=\"Finish\"/>", more),
+                                ", \"product_files\": [{\"alias\": \"readme\", \"text\": \"Read me\\r\\n\"}]"));
+    Outcome outcome = run({"-auto", "-debug=1"});
+    EXPECT_EQ(outcome.code, 0) << outcome.out << outcome.err << installer_.debugLog();
+    EXPECT_TRUE(contains(outcome.out, "Automatic installation was successful!")) << outcome.out;
+    const std::string folder = installer_.machineRoot() + "/drive_c/Program Files/End To End";
+    EXPECT_EQ(ostra_test::readNativeFile(folder + "/doc/readme.txt").value_or("(missing)"), "Read me\r\n");
+    const std::string log = ostra_test::readNativeFile(folder + "/install.log").value_or("(missing)");
+    EXPECT_TRUE(contains(log, "\r\nFILE\tCREATE\tC:\\Program Files\\End To End\\doc\\readme.txt\r\n")) << log;
+    EXPECT_TRUE(fs::is_regular_file(folder + "/install.bak"));
+}
+
 // An operation whose own code this build lacks fails through its placeholder; the walk goes on
 // to the final page, whose summary shows the failure, and the run ends in error.
 TEST_F(EndToEnd, AnOperationThisBuildLacksFailsTheRunAndTheSummaryNamesIt) {
@@ -161,9 +185,11 @@ TEST_F(EndToEnd, AnOperationThisBuildLacksFailsTheRunAndTheSummaryNamesIt) {
         installer_.pack(description("<Welcome/><RegisterApplication/><BadFinish Special=\"Finish\"/>")));
     // Not quiet: the summary is shown.
     Outcome outcome = run({"-auto", "-quiet=0", "-debug=1"});
-    EXPECT_NE(outcome.code, 0);
-    EXPECT_TRUE(contains(outcome.out, "Installation errors summary:\nERROR: Wini::registerApplication is not available "
-                                      "in this build\n"))
+    EXPECT_EQ(outcome.code, -1);
+    const size_t summary = outcome.out.find("Installation errors summary:\n");
+    ASSERT_NE(summary, std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("\nERROR: Wini::registerApplication is not available in this build\n", summary),
+              std::string::npos)
         << outcome.out;
     EXPECT_TRUE(contains(outcome.out, "The automatic installer has encountered an ERROR!")) << outcome.out;
     EXPECT_TRUE(contains(installer_.debugLog(), "Setting dialog \"BadFinish\" (2, -1)")) << installer_.debugLog();
