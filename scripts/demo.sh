@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: builds the installer, packs samples/basic into a fresh temporary directory,
-# installs it unattended (-auto -debug=1) into a throwaway machine root, shows the answer file
-# and the debug log, then installs again from that answer file.
+# installs it unattended (-auto -debug=1) into a throwaway machine root, shows the installed
+# files, the action log, the answer file and the debug log, then installs again from that
+# answer file.
 #
 # The installer wants administrator rights: run this as root, or as an ordinary user where user
 # namespaces allow `unshare --map-root-user` (the script re-runs itself that way).
@@ -38,6 +39,7 @@ mkdir -p "$work/machine" "$work/tmp" "$work/setup"
 python3 "$here/tests/tools/ostra_pack.py" - -o "$work/setup/setup" <<JSON
 {"executable": "$build/ostra-installer",
  "installer_files": [{"alias": "install.xml", "file": "$here/samples/basic/install.xml"}],
+ "product_files": [{"alias": "readme", "file": "$here/samples/basic/readme.txt"}],
  "trailer": "md5sum"}
 JSON
 export OSTRA_HOST_ROOT="$work/machine" TMPDIR="$work/tmp" OSTRA_INSTALLER_COLOR_OUTPUT=0
@@ -57,6 +59,14 @@ output="$(run -auto -debug=1 2>&1)" || { echo "$output"; exit 1; }
 echo "$output"
 grep -q "Automatic installation was successful!" <<<"$output"
 
+installed="$work/machine/drive_c/Program Files/Ostra Sample Tool"
+echo
+echo "== The installed files ($installed)"
+ls -l "$installed"
+echo
+echo "== The action log ($installed/install.log)"
+cat "$installed/install.log"
+
 echo
 echo "== The answer file ($work/setup/config.xml)"
 cat "$work/setup/config.xml"
@@ -71,4 +81,4 @@ output="$(run "-configFile=$work/setup/config.xml" 2>&1)" || { echo "$output"; e
 echo "$output"
 grep -q "Automatic installation was successful!" <<<"$output"
 echo
-echo "demo: both runs ended with 0. Files are not installed yet, and there is no uninstallation yet."
+echo "demo: both runs ended with 0 and installed the sample's file. There is no uninstallation yet."
