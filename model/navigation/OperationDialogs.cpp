@@ -87,9 +87,8 @@ int32_t Installer::registerApplicationOf(int32_t errors) {
     registerApplication(error.out());
     if (!error) return errors;
     const String text = errorChainToText(error.get());
-    const char* shown = text.c_str();
-    if (debugLog_ != nullptr)
-        debugLog_->Printf("ERROR: RegisterApplication failed: %s", shown != nullptr && shown[0] != '\0' ? shown : "<Unknown>");
+    const char* shown = text.c_str() != nullptr && text.c_str()[0] != '\0' ? text.c_str() : "<Unknown>";
+    if (debugLog_ != nullptr) debugLog_->Printf("ERROR: RegisterApplication failed: %s", shown);
     return 1;
 }
 

@@ -72,7 +72,8 @@ TEST(ExternalUninstallDialog, TheProductsFoundAtTheFirstEntryAreUninstalledAndHo
                      "hasUninstallEntry(Suite Two, 3)"}));
     EXPECT_EQ(fixture.ui.calls.lines(),
               (Lines{"showControls(0, -1, true)", "updateNavigation(0, -1)",
-                     "appendLog(Uninstalling \"Old Tool\" ..., true)", "appendLog(Uninstalling \"Suite One\" ..., true)",
+                     "appendLog(Uninstalling \"Old Tool\" ..., true)",
+                     "appendLog(Uninstalling \"Suite One\" ..., true)",
                      "appendLog(Uninstalling \"Suite Two\" ..., true)"}));
     EXPECT_EQ(fixture.engine.GetState(), InstallExchangeInfo::kStateCheckFailed);
     EXPECT_EQ(fixture.engine.CheckDialogCondition(&fixture.ui), 0);

@@ -137,7 +137,8 @@ TEST(RunningAppsDialog, TheChildrenRunInDocumentOrder) {
 // would reach: such a child is passed over with an error.
 TEST(RunningAppsDialog, AChildWhoseDirectoryDoesNotFitIsPassedOver) {
     Fixture fixture("<TestApp Directory=\"[FITS]g\">a.exe</TestApp>"
-                    "<TerminateApp Directory=\"[FITS]\\x\">x.exe</TerminateApp><TestApp Directory=\"[FITS]\">b.exe</TestApp>");
+                    "<TerminateApp Directory=\"[FITS]\\x\">x.exe</TerminateApp>"
+                    "<TestApp Directory=\"[FITS]\">b.exe</TestApp>");
     // The longest path that fits.
     const std::string fits = "C:\\" + std::string(1556, 'f');
     ASSERT_EQ(fixture.engine.SetVariable("FITS", fits.c_str()), 0);

@@ -63,8 +63,10 @@ struct Entry {
         Lines found;
         for (const std::string& line : engine.calls.lines()) {
             bool reading = false;
-            for (const char* operation : {"EvaluateCondition(", "ExpandString(", "ExpandToString(", "getConfigFilePath("})
+            for (const char* operation :
+                 {"EvaluateCondition(", "ExpandString(", "ExpandToString(", "getConfigFilePath("}) {
                 reading = reading || line.rfind(operation, 0) == 0;
+            }
             if (!reading) found.push_back(line);
         }
         return found;
