@@ -127,6 +127,15 @@ int32_t trimWhitespace(char* text) {
     return static_cast<int32_t>(length - (end - lead));
 }
 
+int32_t trimTrailingWhitespace(char* text) {
+    if (text == nullptr) return 0;
+    const size_t length = std::strlen(text);
+    size_t end = length;
+    while (end > 0 && isSpace(text[end - 1])) --end;
+    text[end] = '\0';
+    return static_cast<int32_t>(length - end);
+}
+
 namespace {
 
 // The span of extractBetween; false when the closing character lies before the start.

@@ -32,6 +32,9 @@ int32_t removeEscapes(char* text, char escape, const char* escapable);
 // Removes the leading and trailing characters for which the C runtime's isspace holds (line
 // ends included). Returns the number removed; 0 for a null text.
 int32_t trimWhitespace(char* text);
+// Removes only the trailing ones: a line read from a log, whose leading blanks belong to it.
+// Returns the number removed; 0 for a null text.
+int32_t trimTrailingWhitespace(char* text);
 
 // The part of the text after the first opening character (from the start when there is none,
 // or when it is NUL) up to the last closing character (to the end when there is none, or when

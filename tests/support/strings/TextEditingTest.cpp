@@ -102,20 +102,27 @@ TEST(TextEditing, TrimWhitespace) {
         const char* text;
         const char* expected;
         int32_t removed;
+        const char* trailingCut;  // what trimTrailingWhitespace leaves
+        int32_t trailingRemoved;
     } cases[] = {
-        {"  a b \t\r\n", "a b", 6},
-        {"\v\fx", "x", 2},
-        {"   ", "", 3},
-        {"x", "x", 0},
-        {"", "", 0},
+        {"  a b \t\r\n", "a b", 6, "  a b", 4},
+        {"\v\fx", "x", 2, "\v\fx", 0},
+        {"   ", "", 3, "", 3},
+        {"x", "x", 0, "x", 0},
+        {"", "", 0, "", 0},
+        {"\tC:\\a b\t\t", "C:\\a b", 3, "\tC:\\a b", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         std::string buffer = c.text;
         EXPECT_EQ(trimWhitespace(buffer.data()), c.removed);
         EXPECT_STREQ(buffer.c_str(), c.expected);
+        buffer = c.text;
+        EXPECT_EQ(trimTrailingWhitespace(buffer.data()), c.trailingRemoved);
+        EXPECT_STREQ(buffer.c_str(), c.trailingCut);
     }
     EXPECT_EQ(trimWhitespace(nullptr), 0);
+    EXPECT_EQ(trimTrailingWhitespace(nullptr), 0);
 }
 
 TEST(TextEditing, ExtractBetween) {
