@@ -113,17 +113,6 @@ bool Installer::unregisterApplication(const char*) { return true; }
 void Installer::afterFileInstalled(const char*, const InstallFileDesc&) {}
 int32_t Installer::getActionLogPath(const char*, char*, int32_t) { return 0; }
 
-// The text-file modifications are not built yet: they say so and fail.
-bool Installer::modifyFile(const char*, const char*, int32_t, char*, int32_t, InstallerUI*) {
-    reportUnavailable("Installer::modifyFile");
-    return false;
-}
-
-bool Installer::undoFileModification(const char*, InstallerUI*) {
-    reportUnavailable("Installer::undoFileModification");
-    return false;
-}
-
 // The copy is written beside the destination and renamed over it only once it is whole, so a
 // copy that fails half-way (a full disk, a source that cannot be read to its end) leaves the
 // destination as it was instead of destroyed.

@@ -44,7 +44,6 @@ class MessageList;
 class ParamList;
 class StringBuilder;
 class StringHashSet;
-struct FirewallPortDesc;
 struct InstallationEntry;
 struct PayloadData;
 struct RunProgramDesc;
@@ -458,7 +457,8 @@ public:
 
     // The back-end block: pure ones are the back end's alone (operations/windows/Wini.h); the
     // engine's own bodies are in model/Installer.cpp, AssignVariable and ResetVariable in
-    // model/variables/VariableAssignment.cpp.
+    // model/variables/VariableAssignment.cpp, modifyFile and undoFileModification in
+    // model/modifications/FileModifications.cpp.
     // A new back end for one embedded installation, initialised from its record and taken over
     // by this installer.
     virtual void createEmbeddedInstaller(ErrorChain** error, const InstallationEntry& entry) = 0;
@@ -508,9 +508,24 @@ public:
     virtual bool setIniValue(const char* file, const char* section, const char* key, const char* value, int32_t kind,
                              char* entry, int32_t entrySize, InstallerUI* ui, bool isPath, const char* beforeKey) = 0;
     virtual bool undoIniValue(const char* entry, InstallerUI* ui) = 0;
-    // A text-file modification whose undo record goes to entry.
+    // The kind of text-file modification there is: the insert blocks of a modification source
+    // after their anchor blocks.
+    static constexpr int32_t kModifyAddAfter = 1;
+    // Modifies the target after the pairs of the source. False only for an error (the source
+    // missing or not valid, the target missing or not replaceable), with the target as it was.
+    // Otherwise the entry (cut to its size) gets the record's text "ADDAFTER", TAB, target, TAB,
+    // source; a pair whose anchor block was not found does not make it fail. A kind other than
+    // kModifyAddAfter does nothing and succeeds. With a front end: "ERROR modifying ", "Missing
+    // modification source " (not every pair done) or "Modifying ", and the target; the error
+    // text also goes to the message list.
     virtual bool modifyFile(const char* target, const char* source, int32_t kind, char* entry, int32_t entrySize,
                             InstallerUI* ui);
+    // Takes a modification out again from its record's text: the kind, the target and the source,
+    // separated by TABs. Insert lines that no longer equal the source's (edited since) are kept.
+    // False only for an error; a kind other than "ADDAFTER" (any case), such as the empty entry
+    // of a failed modification, does nothing and succeeds. The texts are those of modifyFile:
+    // "ERROR undoing modifications to ", "Missing modification source in ", "Undoing
+    // modifications to ".
     virtual bool undoFileModification(const char* entry, InstallerUI* ui);
     // Types 2 file, 3 URL, 4 uninstall; flag bit 0 runs the target as administrator.
     virtual bool createShortcut(int32_t type, const char* linkPath, const char* target, const char* description,
@@ -617,6 +632,12 @@ protected:
     // A failure's line, formatted (cut at the message list's entry size), to the debug log and
     // the message list.
     void reportFailure(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // The text of a text-file modification's outcome (model/modifications/FileModifications.cpp:
+    // 0 done, 1 failed, 2 not every pair done) for the target, at the installation or when
+    // undoing: with a front end pumpEvents and appendLog without flush; a failure's text also to
+    // the message list.
+    void reportModification(InstallerUI* ui, int32_t outcome, bool undoing, const char* target);
 
     // Parts of the navigation's special dialogs (model/navigation/: DialogNavigation.cpp,
     // SpecialDialogs.cpp, RunningAppsDialog.cpp, ExternalUninstallDialog.cpp).
@@ -730,6 +751,10 @@ protected:
 private:
     // A line of the debug log, when there is one (model/startup/StartupSequence.cpp).
     void logLine(const char* text);
+    // The walk of a text-file modification over the target, or its undo
+    // (model/modifications/FileModifications.cpp): the FileModifier's result, 1 also for a
+    // source that is missing or not valid; why it failed goes to the debug log.
+    int32_t walkModification(const char* target, const char* source, bool undoing);
     // Parts of the start-up (model/startup/StartupSequence.cpp): the disk-space evaluator's
     // tracked variables, the theme applied to the dialogs (or the skin flag from their own
     // colours), and the searches for earlier installations before and after the variables get

@@ -1,6 +1,6 @@
 // The small records that the engine keeps in its lists: entries of the exclusion list and of the
 // dialog conditions, the environment and pipes of a program run, backup copies, integrated
-// uninstallations and previous installations.
+// uninstallations, previous installations and the firewall's port rules.
 //
 // A new list element starts as its default constructor makes it. Copies share the Strings
 // (copy-on-write) and copy the numbers, except where a record says otherwise.
@@ -72,4 +72,16 @@ struct PreviousInstallationEntry {
     String applicationName;
     String actionLogPath;
     int32_t legacy = 0;
+};
+
+// A port rule of the firewall as the install description gives it to the back end.
+struct FirewallPortDesc {
+    static constexpr int32_t kNameSize = 512;
+    // Bits of protocols.
+    static constexpr uint8_t kTcp = 1;
+    static constexpr uint8_t kUdp = 2;
+
+    int32_t port = 0;
+    char name[kNameSize] = {};
+    uint8_t protocols = 0;
 };
