@@ -10,13 +10,15 @@
 // record of its change before it makes it.
 //
 // The operations that change the machine, but for the installation's files, the environment
-// variables and the INI files, are not part of this build yet: each reports "ERROR: Wini::<operation> is not available in this build" to the
+// variables, the INI files, the text-file modifications and the firewall rules, are not part of
+// this build yet: each reports "ERROR: Wini::<operation> is not available in this build" to the
 // debug log and the message list and gives its failure result, never a success.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
+#include <initializer_list>
 #include <string>
 
 #include "model/Installer.h"
@@ -162,9 +164,21 @@ public:
     // double quote; 0 when there is none or it does not fit the buffer whole; 4096 (the size to
     // provide) for a null name or buffer.
     int32_t getActionLogPath(const char* name, char* buffer, int32_t size) override;
+    // The firewall's exceptions (WiniFirewall.cpp, over FirewallOperations): 0 done, 1 the
+    // firewall cannot be reached (its service is stopped; "WARNING: (Firewall App) %s" or
+    // "(Firewall Port)" in the debug log), 2 any other error ("ERROR: (Firewall App) %s", or
+    // none for a null argument). A rule the store holds enabled already is kept as it is and
+    // counts as made; one that is gone already counts as removed.
     int32_t addFirewallApplication(const char* path, const char* name) override;
     int32_t removeFirewallApplication(const char* path) override;
+    // Both protocols are two rules, named "<name> TCP" and "<name> UDP"; one protocol is one
+    // rule of the name. 2 also without a protocol (no line), and when either failed.
     int32_t addFirewallPort(const FirewallPortDesc* port) override;
+    // Closes the ports of the entry: the port, a TAB, the ";" list of protocols ("TCP", "UDP";
+    // another token gets "WARNING: Malformed action log entry for firewall port: \"%s\""), a TAB
+    // and the name, which is not used. An entry without both TABs or a name throws inside and
+    // gives 2 ("Invalid firewall port action log entry: \"%s\""); so does one without a protocol,
+    // without the line.
     int32_t undoFirewallPort(const char* entry) override;
 
     int32_t readWinRegValue(const char* place, const char* keyPath, const char* valueName, char* buffer, int32_t size,
@@ -279,12 +293,44 @@ public:
     // and counts, with it the failed key's record stays. A closing flush after each element. 1
     // when a failure counted, else 0.
     int32_t updateIniFiles(ActionLogWriter& log, InstallerUI* ui);
-    // Not in this build: each gives success, with no line, when the description has no element
-    // of its tag, else it says so (reportUnavailable) and gives its failure: modifyFiles
-    // ("ModifyFiles") 1, createShortcuts ("Shortcuts") true, updateFirewall ("Firewall") -1.
+    // The text-file modifications (WiniModifyFiles.cpp): every "File" child (any case) with a
+    // Path, the Command "AddAfter" (any case) and a text (the modification source) of every
+    // ModifyFiles element whose Condition holds (absent: holds; a malformed one does not), in
+    // document order. Both paths are expanded and
+    // their doubled separators collapsed; one longer than 511 bytes fails. Each modification's
+    // record "MODIFYFILE", TAB, "ADDAFTER", TAB, target, TAB, source is written before
+    // modifyFile changes the target; when that fails it is taken back, "ERROR: Modifying files:
+    // \"%s\"" goes to the debug log, and the record "MODIFYFILE", TAB takes its place. The log
+    // is flushed after each element. 0, or 1 when a modification failed.
     int32_t modifyFiles(ActionLogWriter& log, InstallerUI* ui);
+    // Not in this build: success, with no line, when the description has no Shortcuts element,
+    // else it says so (reportUnavailable) and gives true (failed).
     bool createShortcuts(ActionLogWriter& log, InstallerUI* ui);
+    // The rules of the first Firewall element (WiniFirewall.cpp), in document order: each
+    // "Port" and "Application" child (with case) with a text (its name) whose Condition holds
+    // (absent: holds; a malformed one does not). An Application needs a Target (expanded, normalised; longer than 1559
+    // characters it fails); a Port needs a Port from 1 to 65535 (else it fails before the
+    // firewall is asked; one that is no number is 0) and a Protocol list of "TCP" and "UDP"
+    // (absent: both).
+    // The record "FIREWALL", TAB, "APP", TAB, path, or "FIREWALL", TAB, "PORT", TAB, port, TAB,
+    // protocols ("TCP", "UDP" or "TCP;UDP"), TAB, name, is written before the rule is made, and
+    // names only what the store does not hold enabled already; a rule that fails is taken out
+    // of it again (a port's protocol that opened before the other failed stays). The front end
+    // gets "Firewall: Added exception for application: %s", "Firewall: Added port %ld" or
+    // "FAILED to add" in place of "Added", and "Firewall: Service is NOT switched on and no
+    // exceptions can be added!" when the firewall cannot be reached; the texts of rules not made
+    // also go to the message list. A failed rule writes "ERROR: Adding firewall app: %s
+    // (%s)" or "ERROR: Adding firewall port: %ld (%s)" to the debug log. 0, or -1 when a rule
+    // failed (not when the firewall cannot be reached).
     int32_t updateFirewall(ActionLogWriter& log, InstallerUI* ui);
+    // Undoes a FIREWALL record from its text after the kind word: a kind beginning with "APP"
+    // removes the program (the rest after the TABs), one beginning with "PORT" closes the ports
+    // (undoFirewallPort of the rest). The front end gets "Removed application from firewall: %s"
+    // or "Removed port from firewall: %s" (the rest), "FAILED to remove" in place of "Removed",
+    // or "Firewall: Service is NOT switched on and no exceptions can be removed!". False for a
+    // null entry, another kind (no text) and an error; true also when the firewall cannot be
+    // reached.
+    bool removeFirewallExceptions(const char* entry, InstallerUI* ui);
     // The shared cleanup log, not in this build: 0 when the description has no Cleanup element
     // and no file or environment variable asked to be listed in it (Log "Cleanup"), else it says
     // so and gives -1.
@@ -326,6 +372,19 @@ private:
     bool installFiles(BackupFile& backup, InstallerUI* ui);
     int32_t runLaterSteps(InstallerUI* ui);
     bool placeJournal();
+    // Parts of the sections: one modification with its record; one firewall rule with its
+    // record (true unless it failed with an error), the ports of a rule opened and recorded
+    // (addFirewallPort's result), a rule's text to the front end and the message list, and the
+    // FIREWALL record written (false, with the reason in the debug log, when it could not be)
+    // and taken back.
+    bool modifyOneFile(ActionLogWriter& log, InstallerUI* ui, const char* pathExpression,
+                       const char* sourceExpression);
+    bool addApplicationRule(ActionLogWriter& log, InstallerUI* ui, int32_t tag, const char* name);
+    bool addPortRule(ActionLogWriter& log, InstallerUI* ui, int32_t tag, const char* name);
+    int32_t openPorts(ActionLogWriter& log, const FirewallPortDesc& desc);
+    void showFirewallRule(InstallerUI* ui, int32_t result, const std::string& text);
+    bool recordFirewallRule(ActionLogWriter& log, std::initializer_list<const char*> fields, int64_t* start);
+    void takeBackFirewallRule(ActionLogWriter& log, int64_t start);
     // For the sections not in this build: false when the description has no element of the tag,
     // else true after reportUnavailable of the operation.
     bool sectionUnavailable(const char* tag, const char* operation);

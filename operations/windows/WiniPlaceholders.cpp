@@ -7,13 +7,6 @@
 #include "support/errors/ErrorChain.h"
 #include "support/strings/NumberText.h"
 
-namespace {
-
-// The result of the firewall operations that means an error.
-constexpr int32_t kFirewallError = 2;
-
-}  // namespace
-
 int32_t Wini::uninstallApplication(Installer&, InstallerUI*, const char*, const char*, bool) {
     reportUnavailable("Wini::uninstallApplication");
     return -1;
@@ -52,26 +45,6 @@ void Wini::runProgram(ErrorChain** error, const char*, const char*, int32_t, con
     reportUnavailable(error, "Wini::runProgram");
 }
 
-int32_t Wini::addFirewallApplication(const char*, const char*) {
-    reportUnavailable("Wini::addFirewallApplication");
-    return kFirewallError;
-}
-
-int32_t Wini::removeFirewallApplication(const char*) {
-    reportUnavailable("Wini::removeFirewallApplication");
-    return kFirewallError;
-}
-
-int32_t Wini::addFirewallPort(const FirewallPortDesc*) {
-    reportUnavailable("Wini::addFirewallPort");
-    return kFirewallError;
-}
-
-int32_t Wini::undoFirewallPort(const char*) {
-    reportUnavailable("Wini::undoFirewallPort");
-    return kFirewallError;
-}
-
 // A description whose tag names no element asks nothing of what is missing and goes on; one that
 // does stops here.
 bool Wini::sectionUnavailable(const char* tag, const char* operation) {
@@ -85,16 +58,8 @@ int32_t Wini::RunFiles(InstallerUI*, const char* tag) {
     return sectionUnavailable(tag, "Wini::RunFiles") ? -1 : 0;
 }
 
-int32_t Wini::modifyFiles(ActionLogWriter&, InstallerUI*) {
-    return sectionUnavailable("ModifyFiles", "Wini::modifyFiles") ? 1 : 0;
-}
-
 bool Wini::createShortcuts(ActionLogWriter&, InstallerUI*) {
     return sectionUnavailable("Shortcuts", "Wini::createShortcuts");
-}
-
-int32_t Wini::updateFirewall(ActionLogWriter&, InstallerUI*) {
-    return sectionUnavailable("Firewall", "Wini::updateFirewall") ? -1 : 0;
 }
 
 int32_t Wini::updateCleanupLog() {

@@ -110,16 +110,6 @@ TEST_F(WiniBackEnd, EveryOperationThisBuildLacksSaysSoAndFails) {
         {"Wini::unregisterApplication",
          [](Wini& w, InstallerUI&) { return std::to_string(w.unregisterApplication("Other")); }, "0"},
         {"Wini::stopApp", [](Wini& w, InstallerUI&) { return std::to_string(w.stopApp("app.exe", 1, nullptr)); }, "0"},
-        {"Installer::modifyFile",
-         [&](Wini& w, InstallerUI& ui) {
-             return std::to_string(w.modifyFile("C:\\t.txt", "C:\\s.txt", 1, entry, 64, &ui));
-         },
-         "0"},
-        {"Installer::undoFileModification",
-         [](Wini& w, InstallerUI& ui) {
-             return std::to_string(w.undoFileModification("MODIFYFILE\tADDAFTER\tC:\\t\tC:\\s", &ui));
-         },
-         "0"},
         {"Wini::createShortcut",
          [&](Wini& w, InstallerUI& ui) {
              return std::to_string(w.createShortcut(2, "C:\\l.lnk", "C:\\t.exe", "", "", "", "", entry, 64, 0, &ui));
@@ -136,15 +126,6 @@ TEST_F(WiniBackEnd, EveryOperationThisBuildLacksSaysSoAndFails) {
              return shownReport(error.get()) + " '" + output.c_str() + "'";
          },
          "Wini::runProgram: -1 " + unavailable("Wini::runProgram") + " 'kept'"},
-        {"Wini::addFirewallApplication",
-         [](Wini& w, InstallerUI&) { return std::to_string(w.addFirewallApplication("C:\\p.exe", "P")); }, "2"},
-        {"Wini::removeFirewallApplication",
-         [](Wini& w, InstallerUI&) { return std::to_string(w.removeFirewallApplication("FIREWALL\tAPP\tC:\\p.exe")); },
-         "2"},
-        {"Wini::addFirewallPort", [](Wini& w, InstallerUI&) { return std::to_string(w.addFirewallPort(nullptr)); },
-         "2"},
-        {"Wini::undoFirewallPort",
-         [](Wini& w, InstallerUI&) { return std::to_string(w.undoFirewallPort("FIREWALL\tPORT\t80\tTCP\tWeb")); }, "2"},
     };
     int32_t messages = 0;
     for (const Row& row : rows) {
@@ -169,15 +150,11 @@ TEST_F(WiniBackEnd, TheSectionsThisBuildLacksFailOnlyWhenTheDescriptionHasThem) 
     } cases[] = {
         {"<RunFiles><PostInstall><Run>x</Run></PostInstall></RunFiles>", "Wini::RunFiles",
          [](Inspected& w, ActionLogWriter&, InstallerUI& ui) { return w.RunFiles(&ui, "PostInstall"); }, -1},
-        {"<ModifyFiles><File/></ModifyFiles>", "Wini::modifyFiles",
-         [](Inspected& w, ActionLogWriter& log, InstallerUI& ui) { return w.modifyFiles(log, &ui); }, 1},
         {"<Shortcuts><Shortcut/></Shortcuts>", "Wini::createShortcuts",
          [](Inspected& w, ActionLogWriter& log, InstallerUI& ui) {
              return static_cast<int32_t>(w.createShortcuts(log, &ui));
          },
          1},
-        {"<Firewall><Application/></Firewall>", "Wini::updateFirewall",
-         [](Inspected& w, ActionLogWriter& log, InstallerUI& ui) { return w.updateFirewall(log, &ui); }, -1},
         {"<Cleanup><File>x</File></Cleanup>", "Wini::updateCleanupLog",
          [](Inspected& w, ActionLogWriter&, InstallerUI&) { return w.updateCleanupLog(); }, -1},
     };
