@@ -5,7 +5,8 @@
 #include "common/ShownChain.h"
 #include "operations/BackupFile.h"
 #include "support/errors/ErrorChain.h"
-#include "support/errors/MessageList.h"
+
+#include "model_common/MessageTexts.h"
 
 namespace ostra_test {
 
@@ -126,10 +127,7 @@ std::vector<BackupRecord> InstallFixture::backupRecords(const std::string& path,
 std::vector<std::string> InstallFixture::shownTexts() const { return ui_.shownTexts(); }
 
 std::vector<std::string> InstallFixture::messages() const {
-    std::vector<std::string> texts;
-    const MessageList* list = wini_->messageList();
-    for (int32_t i = 0; i < list->count(); ++i) texts.push_back(list->text(i));
-    return texts;
+    return messageTexts(*wini_->messageList());
 }
 
 }  // namespace ostra_test

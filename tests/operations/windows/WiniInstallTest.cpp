@@ -110,6 +110,24 @@ TEST_F(WiniInstall, AGoodRunPlacesTheLogAndTheBackupAndLeavesNoJournal) {
                                         "setStatusText(The installation was successful.)"}));
 }
 
+// The system-change sections record their changes in the run's log after the files: a text
+// file modified after a source that the run installed, and a firewall rule.
+TEST_F(WiniInstall, TheModificationsAndTheFirewallRulesAreRecordedAfterTheFiles) {
+    ostra_test::writeNativeFile(native("Data/settings.ini"), "[Section]\r\nz=0\r\n");
+    const std::string more =
+        "<ModifyFiles><File Path='C:\\Data\\settings.ini' Command='AddAfter'>[APP]\\patch.txt</File></ModifyFiles>"
+        "<Firewall><Port Port='8080' Protocol='TCP'>Web</Port></Firewall>";
+    ASSERT_TRUE(load(description("<FileSet Name='main'><FN Dest='[APP]' Alias='p'>patch.txt</FN></FileSet>", more),
+                     {{"p", "1\n[Section]\n1\nkey=1\n", ""}}));
+    EXPECT_EQ(wini_->install(&ui_), 0);
+    EXPECT_EQ(records("App/install.log"),
+              (std::vector<std::string>{"DIR\t1\tC:\\App\\", "FILE\tCREATE\tC:\\App\\patch.txt",
+                                        "MODIFYFILE\tADDAFTER\tC:\\Data\\settings.ini\tC:\\App\\patch.txt",
+                                        "FIREWALL\tPORT\t8080\tTCP\tWeb"}));
+    EXPECT_EQ(contents("Data/settings.ini"), "[Section]\r\nkey=1\r\nz=0\r\n");
+    EXPECT_TRUE(messages().empty());
+}
+
 // A description that names no place for the log or the backup has nothing placed for it, and
 // the journal goes all the same.
 TEST_F(WiniInstall, WithoutAPlaceForTheLogOrTheBackupNothingIsPlacedForIt) {
