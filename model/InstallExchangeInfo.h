@@ -41,6 +41,12 @@ public:
     static constexpr int32_t kStateFieldInvalid = 4;  // a field of the graphical front end does not validate
     static constexpr int32_t kStateBusy = 5;          // a dialog flagged Busy runs its operation
 
+    // The parts of a page that GetVariableDependencies reports as referring to a variable.
+    static constexpr int32_t kDependsControls = 1;
+    static constexpr int32_t kDependsFields = 2;
+    static constexpr int32_t kDependsTasks = 4;
+    static constexpr int32_t kDependsButtons = 8;
+
     // What a run the user cancelled (a confirmed exit) ends with, on every front end and as the
     // exit code, unless the engine stored another code.
     static constexpr int32_t kCancelledRun = 1;

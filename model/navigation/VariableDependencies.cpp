@@ -7,11 +7,6 @@
 
 namespace {
 
-constexpr int32_t kDependsControls = 1;
-constexpr int32_t kDependsFields = 2;
-constexpr int32_t kDependsTasks = 4;
-constexpr int32_t kDependsButtons = 8;
-
 bool names(const char* text, const char* name) { return text != nullptr && std::strstr(text, name) != nullptr; }
 
 }  // namespace
