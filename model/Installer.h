@@ -11,14 +11,18 @@
 // The back-end block, in slot order. Operations without a body here are the back end's alone;
 // the others have the engine's own body, which a back end may replace.
 //
-// No locks: one thread uses the object at a time (with the graphical front end the initialisation
-// worker fills it and then hands it to the main thread).
+// One thread uses the object at a time (with the graphical front end the initialisation worker
+// fills it and then hands it to the main thread), but for the console's Ctrl+C: the console
+// control thread reads the run state and the abort texts, which are made of variables and
+// conditions, while the main thread runs the dialogs. So the run state and the exit
+// confirmation are atomic, and one lock guards the variables and the condition buffer.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 #include "launcher/payload/DecompressManager.h"
 #include "model/CleanupLog.h"
@@ -665,6 +669,13 @@ protected:
     // Both grow by doubling.
     GrowableArray<FileSetDesc> fileSets_{0};
     GrowableArray<InstallFileDesc> files_{0};
+    // Held around every read and write of variables_, its index and the condition buffer
+    // (conditionBuffer_): the console control thread expands the abort texts and evaluates their
+    // Skip conditions while the main thread sets variables. Recursive, as a lookup expands,
+    // recalculates and evaluates through the others; an installer takes its embedded
+    // installers' locks after its own, never the other way.
+    mutable std::recursive_mutex variablesMutex_;
+    using VariablesGuard = std::lock_guard<std::recursive_mutex>;
     // Grows by doubling: a description may define many thousand variables.
     GrowableArray<InstallVariable> variables_{0};
     // Every name of variables_ (its ASCII letters in lower case, as names compare) and the record
@@ -708,7 +719,8 @@ protected:
     bool ownsMessageList_ = false;
     int32_t currentDialog_ = -1;
     int32_t currentSubDialog_ = -1;
-    int32_t runState_ = 0;
+    // Read by the console control thread as well (GetState, for the Ctrl+C answer).
+    std::atomic<int32_t> runState_{0};
     // Set by the console control thread as well (ConfirmExit), read by the thread of the run.
     std::atomic<int32_t> exitConfirmed_{0};
     int32_t finished_ = 0;

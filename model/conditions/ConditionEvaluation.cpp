@@ -26,6 +26,8 @@ bool growBuffer(HeapBlock<char>& buffer, int32_t& size, int32_t needed) {
 
 int32_t Installer::EvaluateCondition(const char* expression) {
     if (expression == nullptr || *expression == '\0') return 1;
+    // The buffer is the installer's: the console control thread evaluates too.
+    VariablesGuard guard(variablesMutex_);
     int32_t needed = ExpandString(expression, conditionBuffer_.get(), conditionBufferSize_, 0);
     bool expanded = needed <= conditionBufferSize_;
     if (!expanded && growBuffer(conditionBuffer_, conditionBufferSize_, needed))

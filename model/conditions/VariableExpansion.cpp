@@ -108,6 +108,8 @@ int32_t Installer::ExpandString(const char* expression, char* buffer, int32_t si
 
 int32_t Installer::ExpandToString(const char* expression, String* out, int32_t flags) {
     if (out == nullptr) return 0;
+    // Both passes see the same values.
+    VariablesGuard guard(variablesMutex_);
     int32_t needed = ExpandString(expression, nullptr, 0, flags);
     if (needed < 1) return 0;
     out->resize(needed, '\0');

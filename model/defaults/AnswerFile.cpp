@@ -8,6 +8,7 @@ int32_t Installer::writeConfigFile(const char* path) {
     PXML document;
     const int32_t root = document.SetPath(-1, "DefValues", nullptr, false);
     if (root < 0) return 1;
+    VariablesGuard guard(variablesMutex_);
     for (const InstallVariable& variable : variables_) {
         if (!isVariableIncluded(variable.name, kAnswerFile)) continue;
         const int32_t value = document.SetPath(root, "Value", variable.value, true);

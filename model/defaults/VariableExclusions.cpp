@@ -86,6 +86,7 @@ void Installer::readExcludeVariables() {
         }
     }
 
+    VariablesGuard guard(variablesMutex_);
     for (const InstallVariable& variable : variables_) {
         if ((variable.flags & InstallVariable::kTemporary) != 0) addExclusion(variable.name, kActionLog | kAnswerFile);
     }

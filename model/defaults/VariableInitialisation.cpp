@@ -43,6 +43,7 @@ int32_t Installer::readAnswerFile(InstallerUI* ui, const char* path) {
 
 void Installer::logVariables() {
     if (debugLog_ == nullptr || debugLevel_ < kDumpDebugLevel) return;
+    VariablesGuard guard(variablesMutex_);
     debugLog_->Printf("Installation variables used (%d):", variables_.count());
     for (const InstallVariable& variable : variables_) {
         if (isVariableSecret(variable.name)) {

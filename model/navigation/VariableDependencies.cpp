@@ -19,6 +19,7 @@ bool Installer::recalculatedFrom(const char* variable, const char* reference) {
         owner = this;
         index = findVariable(variable);
     }
+    VariablesGuard guard(owner->variablesMutex_);
     if (index < 0 || index >= owner->variables_.count()) return false;
     const InstallVariable& found = owner->variables_[index];
     return (found.flags & InstallVariable::kRecalculate) != 0 && names(found.expression, reference);

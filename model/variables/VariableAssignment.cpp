@@ -21,6 +21,7 @@ void collapseTexts(InstallVariable& variable) {
 int32_t Installer::setVariable(const char* name, const char* value, const char* expression, int32_t flags,
                                const char* defaultValue) {
     if (isEmptyText(name)) return -1;
+    VariablesGuard guard(variablesMutex_);
 
     const char* slash = std::strchr(name, '/');
     if (slash != nullptr && slash != name && slash[1] != '\0') {
@@ -83,9 +84,11 @@ int32_t Installer::AssignVariable(const char* assignment) {
 }
 
 int32_t Installer::ResetVariable(const char* name, int32_t kind) {
+    VariablesGuard guard(variablesMutex_);
     Installer* owner = nullptr;
     const int32_t index = resolveAliasVariable(name, nullptr, 0, &owner);
     if (index < 0 || owner == nullptr) return -1;
+    VariablesGuard ownerGuard(owner->variablesMutex_);
     InstallVariable& variable = owner->variables_[index];
     if (kind == kResetToDefault) {
         copyBounded(variable.value, variable.defaultValue, InstallVariable::kValueSize);
@@ -108,6 +111,7 @@ int32_t Installer::ResetVariable(const char* name, int32_t kind) {
 
 int32_t Installer::GetVariableDefault(const char* name, char* buffer, int32_t size) {
     if (name == nullptr || buffer == nullptr) return -1;
+    VariablesGuard guard(variablesMutex_);
     Installer* owner = nullptr;
     int32_t result = getEmbeddedVariable(name, nullptr, 0, &owner);
     const bool embedded = result != -1;
@@ -116,6 +120,7 @@ int32_t Installer::GetVariableDefault(const char* name, char* buffer, int32_t si
         result = GetVariable(name, nullptr, 0);
     }
     if (result >= 0 && owner != nullptr) {
+        VariablesGuard ownerGuard(owner->variablesMutex_);
         copyBounded(buffer, owner->variables_[result].defaultValue, size);
     } else if (result == -2) {
         // The value is all that such a name has.

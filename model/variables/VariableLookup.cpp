@@ -10,6 +10,7 @@
 
 int32_t Installer::GetVariable(const char* name, char* buffer, int32_t size) {
     if (name == nullptr) return -1;
+    VariablesGuard guard(variablesMutex_);
     // The modifier begins at the first ":", so the name proper never holds one.
     StringPair parts;
     const char* proper = name;

@@ -25,6 +25,7 @@ constexpr int32_t kRecalculatedValueSize = 1024;
 
 void Installer::recalculateVariables(int32_t changed) {
     if (readingDefaults_ != 0) return;
+    VariablesGuard guard(variablesMutex_);
 
     // From the last record to the first, which is also the order of the variables that name
     // none of the others.

@@ -25,6 +25,7 @@ bool indexKeyOf(const char* name, IndexKey& key) {
 
 int32_t Installer::findVariable(const char* name) const {
     if (name == nullptr) return -1;
+    VariablesGuard guard(variablesMutex_);
     if (variableIndexIncomplete_) {
         // Backwards, so that of several records of one name the one made last answers.
         for (int32_t i = variables_.count() - 1; i >= 0; --i) {
@@ -39,6 +40,7 @@ int32_t Installer::findVariable(const char* name) const {
 }
 
 InstallVariable* Installer::appendVariable(const char* name) {
+    VariablesGuard guard(variablesMutex_);
     if (!variables_.setCount(variables_.count() + 1)) return nullptr;
     const int32_t index = variables_.count() - 1;
     InstallVariable& variable = variables_[index];
@@ -74,6 +76,7 @@ bool namesVariable(const NameFlagPair& exclusion, const char* name) {
 
 bool Installer::isVariableIncluded(const char* name, int32_t mask) const {
     if (name == nullptr) return false;
+    VariablesGuard guard(variablesMutex_);
     const int32_t index = findVariable(name);
     if (index >= 0 && (variables_[index].flags & InstallVariable::kTemporary) != 0) return false;
     for (const NameFlagPair& exclusion : exclusions_) {
