@@ -2,6 +2,10 @@
 // back by accepted steps, confirm the exit, and test the current page's condition object. The
 // position changes only in SetDialog and SetSubDialog; everything else goes through them.
 //
+// A confirmed exit (Ctrl+C at a prompt of the page being shown, or the end of the console's
+// input) stops every move before it enters another page, and keeps the page just shown from
+// starting its operation: a cancelled run never begins to change the machine.
+//
 // The current records are always read through GetDialog, so a position over no dialog (an empty
 // Dialogs element leaves (0, -1)) reads as a record without flags or condition object instead
 // of a record out of range.
@@ -41,6 +45,7 @@ int32_t Installer::StartDialogs(InstallerUI* ui) {
     currentDialog_ = 0;
     currentSubDialog_ = -1;
     (void)SetDialog(0, ui);
+    if (exitConfirmed_ != 0) return 0;
     if (hasSubDialogs(GetDialog(0, -1))) {
         currentSubDialog_ = 0;
         (void)SetSubDialog(0, 0, ui);
@@ -66,6 +71,7 @@ int32_t Installer::SetDialog(int32_t dialog, InstallerUI* ui) {
     EvaluateTriggers(ui, kTriggerOnEnter, dialog, -1);
     ui->finishDialog(dialog);
     ui->showDialog(dialog);
+    if (exitConfirmed_ != 0) return 0;
     return enterSpecialDialog(dialog, -1, ui, GetDialog(dialog, -1));
 }
 
@@ -80,6 +86,7 @@ int32_t Installer::SetSubDialog(int32_t dialog, int32_t sub, InstallerUI* ui) {
     (void)SetTaskState(ui, dialog, sub, 1);
     ui->finishSubDialog(dialog, sub);
     ui->showSubDialog(dialog, sub);
+    if (exitConfirmed_ != 0) return 0;
     return enterSpecialDialog(dialog, sub, ui, GetDialog(dialog, sub));
 }
 
@@ -93,6 +100,7 @@ void Installer::ShiftDialog(InstallerUI* ui, int32_t steps) {
 
 int32_t Installer::ShiftDialogNext(InstallerUI* ui, int32_t steps) {
     if (ui == nullptr) return -1;
+    if (exitConfirmed_ != 0) return 0;
     if (currentPageIsFinish()) {
         finished_ = 1;
         return 0;
@@ -103,13 +111,16 @@ int32_t Installer::ShiftDialogNext(InstallerUI* ui, int32_t steps) {
     if (dialog != nullptr && dialog->conditionObject && dialog->conditionObject->check(this, ui) == 0 &&
         !flagged(dialog, kSpecialWeakCondition)) {
         (void)SetDialog(currentDialog_, ui);
+        if (exitConfirmed_ != 0) return 0;
         dialog = GetDialog(currentDialog_, -1);
         if (dialog != nullptr && dialog->conditionObject && dialog->conditionObject->check(this, ui) == 0) return -1;
     }
     DialogDesc* sub = currentSubDialogRecord();
     if (sub != nullptr && sub->conditionObject && sub->conditionObject->check(this, ui) == 0 &&
         !flagged(sub, kSpecialWeakCondition)) {
+        if (exitConfirmed_ != 0) return 0;
         (void)SetSubDialog(currentDialog_, currentSubDialog_, ui);
+        if (exitConfirmed_ != 0) return 0;
         sub = currentSubDialogRecord();
         if (sub != nullptr && sub->conditionObject && sub->conditionObject->check(this, ui) == 0) return -1;
     }
@@ -117,7 +128,7 @@ int32_t Installer::ShiftDialogNext(InstallerUI* ui, int32_t steps) {
     int32_t candidate = currentDialog_;
     int32_t candidateSub = currentSubDialog_;
     while (steps > 0) {
-        if (finished_ != 0) return 0;
+        if (finished_ != 0 || exitConfirmed_ != 0) return 0;
         DialogDesc* target = GetDialog(candidate, -1);
         if (candidate >= GetDialogCount() || (hasSubDialogs(target) && candidateSub >= target->subDialogs.count())) {
             if (debugLog_ != nullptr)
@@ -143,6 +154,7 @@ int32_t Installer::ShiftDialogNext(InstallerUI* ui, int32_t steps) {
             // Past the last dialog the next pass reports the shift as bad.
             if (target == nullptr || !dialogConditionHolds(target)) continue;
             steps += SetDialog(candidate, ui);
+            if (exitConfirmed_ != 0) return 0;
             if (hasSubDialogs(target)) steps += SetSubDialog(candidate, 0, ui);
         }
         // A page whose condition object is satisfied does not take a step; one that is not

@@ -354,3 +354,73 @@ TEST_F(Navigation, ConfirmExitSetsTheFlagOnlyWhenTheUserConfirms) {
 }
 
 }  // namespace
+
+// The user cancels while a page is shown (at a prompt of the console): the move stops there, and
+// the page's own operation does not start.
+class CancellingUI : public RecordingUI {
+public:
+    CancellingUI(NavigationBackEnd& engine, int32_t dialog, int32_t sub) : engine_(engine), dialog_(dialog), sub_(sub) {}
+    int32_t showDialog(int32_t dialog) override {
+        int32_t result = RecordingUI::showDialog(dialog);
+        if (dialog == dialog_ && sub_ < 0) cancel();
+        return result;
+    }
+    int32_t showSubDialog(int32_t dialog, int32_t sub) override {
+        int32_t result = RecordingUI::showSubDialog(dialog, sub);
+        if (dialog == dialog_ && sub == sub_) cancel();
+        return result;
+    }
+
+private:
+    void cancel() {
+        answers.set("confirmCancel", ostra_test::Answer::of(1));
+        (void)engine_.ConfirmExit(this);
+    }
+    NavigationBackEnd& engine_;
+    int32_t dialog_;
+    int32_t sub_;
+};
+
+TEST(NavigationCancelled, AnExitConfirmedWhileAPageIsShownEndsTheMoveThere) {
+    struct Case {
+        const char* name;
+        std::vector<DialogDesc> dialogs;
+        int32_t dialog;  // where the user cancels
+        int32_t sub;
+        Lines shown;
+    } cases[] = {
+        {"an AutoNext page before the copy",
+         {page("Welcome"), page("Settings", kSpecialAutoNext), page("CopyProgress"), page("Finish", kSpecialFinish)},
+         1, -1, {"showDialog(0)", "showDialog(1)"}},
+        {"a plain page before the copy",
+         {page("Welcome"), page("Settings"), page("CopyProgress"), page("Finish", kSpecialFinish)},
+         1, -1, {"showDialog(0)", "showDialog(1)"}},
+        {"the copy's own page",
+         {page("Welcome"), page("CopyProgress", kSpecialAutoNext), page("Finish", kSpecialFinish)},
+         1, -1, {"showDialog(0)", "showDialog(1)"}},
+        {"the dialog of sub-dialogs, before its first",
+         {page("Welcome"), withSubDialogs(page("Setup"), {page("CopyProgress"), page("Finish", kSpecialFinish)})},
+         1, -1, {"showDialog(0)", "showDialog(1)"}},
+        {"an AutoNext sub-dialog before the copy",
+         {page("Welcome"), withSubDialogs(page("Setup"), {page("Options", kSpecialAutoNext), page("CopyProgress")}),
+          page("Finish", kSpecialFinish)},
+         1, 0, {"showDialog(0)", "showDialog(1)", "showSubDialog(1, 0)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NavigationBackEnd engine;
+        CancellingUI ui(engine, c.dialog, c.sub);
+        for (const DialogDesc& dialog : c.dialogs) ASSERT_TRUE(engine.dialogs_.append(dialog));
+        ASSERT_EQ(engine.StartDialogs(&ui), 0);
+        EXPECT_EQ(engine.ShiftDialogNext(&ui, 1), 0);
+        EXPECT_EQ(engine.IsExitConfirmed(), 1);
+        // Any later move enters nothing either.
+        EXPECT_EQ(engine.ShiftDialogNext(&ui, 1), 0);
+        Lines shown = ui.calls.of("showDialog");
+        for (const std::string& line : ui.calls.of("showSubDialog")) shown.push_back(line);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_TRUE(ui.calls.of("showMessage").empty()) << "no operation started";
+        EXPECT_EQ(engine.HasErrors(), 0);
+        EXPECT_EQ(engine.IsFinished(), 0);
+    }
+}
