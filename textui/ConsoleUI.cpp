@@ -2,16 +2,30 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "host/Environment.h"
 #include "host/Time.h"
+#include "launcher/payload/PayloadData.h"
 #include "model/Installer.h"
 #include "model/dialogs/DialogDesc.h"
+#include "model/dialogs/DialogTriggerDesc.h"
+#include "support/Memory.h"
+#include "support/errors/ErrorChain.h"
+#include "support/strings/CString.h"
+#include "support/strings/CharSet.h"
 #include "support/strings/String.h"
-#include "support/strings/StringBuilder.h"
+#include "support/strings/StringPair.h"
+#include "support/strings/TextSplitting.h"
 #include "support/tutils/console/ConsolePrint.h"
+#include "textui/ConsoleField.h"
+#include "textui/markup/InstallerPlainTextTranslator.h"
+#include "textui/markup/MarkupParser.h"
+#include "textui/markup/TranslatorOptions.h"
+#include "textui/rtf/RtfToText.h"
 
 namespace {
 
@@ -43,11 +57,41 @@ const char* colourOf(int32_t kind) {
 constexpr int kProgressLineWidth = 78;
 // What quiet mode keeps of a page's log lines for a hold.
 constexpr size_t kPageLogLimit = 64 * 1024;
+// The banner of dialog 0, each line 31 characters.
+constexpr const char* kBannerRule = "*******************************\n";
+constexpr const char* kInstallerBanner = "* Ostra Group installer       *\n";
+constexpr const char* kUninstallerBanner = "* Ostra Group uninstaller     *\n";
+// A console this low has no room for a page between two prompts.
+constexpr int kLowestPagedHeight = 2;
+// What the front end's exit-confirmation page's button does: the exit confirmed without a
+// question.
+constexpr const char* kExitConfirmedAction = "ExitConfirmed";
+
+// What a Text control may print: printable bytes and white space; escape sequences and other
+// control characters of an expanded variable are dropped.
+CharSet printableText() {
+    CharSet set = getPrintableCharSet();
+    set.addAll(" \t\n\r\v\f");
+    return set;
+}
+
+// Whether the Details of a rich-text control name the markup key, with or without a value,
+// among its ";"-separated settings.
+bool namesMarkup(const char* details) {
+    GrowableArray<StringPair> settings;
+    splitKeyValueList(details, settings, ";", '=', 0);
+    for (const StringPair& setting : settings) {
+        if (equalsIgnoringCase(setting.first.text(), ConsoleUI::kMarkupKey)) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
 ConsoleUI::ConsoleUI(int32_t uninstallMode, int32_t ignoreErrors, int32_t quiet)
     : GenericUI(uninstallMode, ignoreErrors), quiet_(quiet) {}
+
+ConsoleUI::~ConsoleUI() = default;
 
 void ConsoleUI::resetColourSwitch() { colourSwitch.store(-1, std::memory_order_relaxed); }
 
@@ -56,25 +100,32 @@ int32_t ConsoleUI::startDialogs() {
     return walkResult_;
 }
 
+bool ConsoleUI::stopRequested() {
+    if (installer_ == nullptr) return false;
+    if (installer_->IsExitConfirmed() != 0) return true;
+    if (inputProvider_ == nullptr || !inputProvider_->aborted()) return false;
+    installer_->DoButtonAction(this, kExitConfirmedAction);
+    return true;
+}
+
 int32_t ConsoleUI::walkPages() {
     if (installer_ == nullptr) return -1;
     Installer& engine = *installer_;
     pageLog_.clear();
     (void)engine.StartDialogs(this);
-    if (engine.IsExitConfirmed() != 0) return kWalkCancelled;
+    if (stopRequested()) return kWalkCancelled;
     int32_t result = 0;
     while (engine.IsFinished() == 0 && result == 0) {
         DialogDesc* page = engine.GetDialog(engine.GetCurrentDialog(), engine.GetCurrentSubDialog());
         if (page != nullptr && engine.CheckDialogCondition(this) != 2 &&
-            (page->specialFlags & kSpecialAutomated) != 0) {
+            (page->specialFlags & kSpecialAutomated) != 0)
             holdPage();
-            // Ctrl+C confirms the exit from the console control thread: the wait ends then, and
-            // the page that still does not hold is not left.
-            if (engine.IsExitConfirmed() != 0) return kWalkCancelled;
-        }
         pageLog_.clear();
+        // Ctrl+C confirms the exit from the console control thread: a hold ends then, and the
+        // page that still does not hold is not left.
+        if (stopRequested()) return kWalkCancelled;
         result = engine.ShiftDialogNext(this, 1);
-        if (engine.IsExitConfirmed() != 0) return kWalkCancelled;
+        if (stopRequested()) return kWalkCancelled;
     }
     // A page that refused the move says why.
     if (result != 0) showPageLog();
@@ -85,8 +136,8 @@ int32_t ConsoleUI::walkPages() {
 
 void ConsoleUI::showPageLog() {
     if (quiet_ != 0 && !pageLog_.empty()) {
-        std::fputs(pageLog_.c_str(), stdout);
-        std::fflush(stdout);
+        console_->write(pageLog_);
+        console_->flush();
     }
     pageLog_.clear();
 }
@@ -97,19 +148,210 @@ void ConsoleUI::holdPage() {
     // A held page says why even in quiet mode: the run waits for the user to act.
     showPageLog();
     do {
-        if (engine.IsExitConfirmed() != 0) return;
+        if (stopRequested()) return;
         host::sleepMilliseconds(kAutomatedPollMilliseconds);
     } while (engine.CheckDialogCondition(this) == 0);
 }
 
 void ConsoleUI::endDialogs() {
     clearProgressLine();
+    if (installer_ != nullptr && installer_->IsFinished() == 0 &&
+        (installer_->IsExitConfirmed() != 0 || (inputProvider_ != nullptr && inputProvider_->aborted())))
+        storeCancelledExitCode();
     if (inputProvider_ == nullptr) return;
     // A run the user cancelled, or whose last move was refused, has not succeeded, though no
     // step may have failed.
     const bool failed = walkResult_ != 0 ||
                         (installer_ != nullptr && (installer_->HasErrors() != 0 || installer_->IsExitConfirmed() != 0));
     inputProvider_->finish(failed);
+}
+
+int32_t ConsoleUI::showDialog(int32_t dialog) {
+    if (dialog == 0 && quiet_ == 0) {
+        console_->write(kBannerRule);
+        console_->write(uninstallMode_ != 0 ? kUninstallerBanner : kInstallerBanner);
+        console_->write(kBannerRule);
+        console_->flush();
+    }
+    return showSubDialog(dialog, -1);
+}
+
+int32_t ConsoleUI::showSubDialog(int32_t dialog, int32_t sub) {
+    if (installer_ == nullptr) return 0;
+    Installer& engine = *installer_;
+    if (page_.dialog != dialog || page_.sub != sub) {
+        page_.dialog = dialog;
+        page_.sub = sub;
+        page_.handled.clear();
+    }
+    const DialogDesc* record = engine.GetDialog(dialog, sub);
+    page_.hasCondition = record != nullptr && record->conditionObject;
+    const bool printing = quiet_ == 0 || page_.hasCondition;
+
+    progressWasOn_ = progressLine_ != 0;
+    const int32_t count = engine.GetControlCount(dialog, sub);
+    if (count > 0 && page_.handled.size() < static_cast<size_t>(count)) page_.handled.resize(static_cast<size_t>(count));
+    for (int32_t index = 0; index < count; ++index) {
+        if (page_.handled[static_cast<size_t>(index)]) continue;
+        if (stopRequested()) break;
+        const DialogControlDesc* control = engine.GetControl(dialog, index, sub);
+        if (control == nullptr) continue;
+        if (showControl(*control, printing)) page_.handled[static_cast<size_t>(index)] = true;
+    }
+    if (!stopRequested()) (void)askPageFields(dialog, sub);
+    // An answer aborted at the last prompt confirms the exit before the engine goes on.
+    (void)stopRequested();
+    return 0;
+}
+
+bool ConsoleUI::showControl(const DialogControlDesc& control, bool printing) {
+    Installer& engine = *installer_;
+    switch (control.type) {
+        case kControlText:
+            if (!printing) return false;
+            if (control.condition[0] != '\0' && engine.EvaluateCondition(control.condition) == 0) return false;
+            if (progressWasOn_) clearProgressLine();
+            printText(control.text());
+            if (progressWasOn_) progressLine_ = 1;
+            return true;
+        case kControlRichEditText:
+            // A malformed condition (-1) shows the text.
+            if (!printing || engine.EvaluateCondition(control.condition) == 0) return false;
+            return printAliasText(control, namesMarkup(control.details));
+        case kControlHtmlEditText:
+        case kControlPlainEditText:
+            // These are shown only as markup; a malformed condition hides them.
+            if (engine.EvaluateCondition(control.condition) <= 0) return false;
+            if (!namesMarkup(control.details) || !printing) return false;
+            return printAliasText(control, true);
+        default:
+            return quiet_ == 0;
+    }
+}
+
+void ConsoleUI::printText(const char* text) {
+    if (text == nullptr || text[0] == '\0') return;
+    String expanded;
+    (void)installer_->ExpandToString(text, &expanded, 0);
+    StringBuilder shown(StringBuilder::kDefaultBlockSize, 0.0f);
+    shown.appendFiltered(expanded.text(), printableText(), '\0');
+    console_->print("%s\n", shown.c_str() != nullptr ? shown.c_str() : "");
+    console_->flush();
+}
+
+bool ConsoleUI::printAliasText(const DialogControlDesc& control, bool markup) {
+    if (inputProvider_ != nullptr) inputProvider_->pause(kContinuePrompt);
+    if (stopRequested()) return false;
+    if (progressWasOn_) clearProgressLine();
+    PayloadData data;
+    ScopedErrorChain error;
+    installer_->GetAliasData(error.out(), control.text() != nullptr ? control.text() : "", &data);
+    // The payload's bytes end in a NUL. A text that cannot be had is not shown.
+    HeapBlock<uint8_t> bytes(data.buffer);
+    if (!error && bytes != nullptr) {
+        const char* text = reinterpret_cast<const char*>(bytes.get());
+        if (markup) {
+            printRichText(text);
+        } else {
+            RtfToText converter;
+            const char* converted = converter.convert(text, RtfToText::kModeConsole, consoleWidth() - 2);
+            if (converted != nullptr) printPaged(converted);
+        }
+    }
+    if (progressWasOn_) progressLine_ = 1;
+    return true;
+}
+
+int32_t ConsoleUI::consoleWidth() {
+    int width = 0;
+    int height = 0;
+    return console_->size(width, height) ? width : kDefaultWidth;
+}
+
+void ConsoleUI::printRichText(const char* text) {
+    if (text == nullptr) return;
+    MarkupOptions options;
+    options.flags = MarkupOptions::kListsKeepParagraph | MarkupOptions::kLetteredItems;
+    options.blanksPerLevel = 4;
+    options.joinCharacter = ' ';
+    MarkupParser parser(options);
+    MarkupResult result;
+    if (parser.parse(result, text).status != 0) return;
+    int32_t width = consoleWidth() - 2;
+    if (width < kDefaultWidth) width = kDefaultWidth;
+    // One translator per text: it keeps what it wrote.
+    InstallerPlainTextTranslator translator(TextLayoutOptions{
+        TextLayoutOptions::kIndentItems | TextLayoutOptions::kWrap | TextLayoutOptions::kLineBuffer, ' ', '-', 2,
+        width});
+    parser.translate(translator);
+    printPaged(translator.c_str());
+}
+
+void ConsoleUI::printPaged(const char* text) {
+    if (text == nullptr || stopRequested()) return;
+    pageBuilder_.clear();
+    int width = 0;
+    int height = 0;
+    if (!console_->size(width, height) || height <= kLowestPagedHeight) {
+        console_->write(text);
+        console_->flush();
+        return;
+    }
+    bool stoppedPaging = false;
+    int64_t lines = 0;
+    const char* rest = text;
+    for (const char* lineFeed = std::strchr(rest, '\n'); lineFeed != nullptr; lineFeed = std::strchr(rest, '\n')) {
+        pageBuilder_.appendN(rest, lineFeed - rest);
+        rest = lineFeed;
+        if (++lines >= height - kLowestPagedHeight && quiet_ == 0) {
+            // The line feed that fills the page begins the next one: the prompt has its own.
+            console_->write(pageBuilder_.c_str() != nullptr ? pageBuilder_.c_str() : "");
+            pageBuilder_.clear();
+            if (inputProvider_ != nullptr) inputProvider_->pause(kNextPagePrompt);
+            console_->write("\n\n\n");
+            console_->flush();
+            lines = 0;
+            // The next page is as high as the console has become.
+            if (!console_->size(width, height) || height <= kLowestPagedHeight) stoppedPaging = true;
+            if (stopRequested()) return;
+            if (stoppedPaging) break;
+        }
+        pageBuilder_.appendChar('\n');
+        ++rest;
+    }
+    pageBuilder_.append(rest);
+    console_->write(pageBuilder_.c_str() != nullptr ? pageBuilder_.c_str() : "");
+    pageBuilder_.clear();
+    // The last pause goes by the text's length, not by its lines, and comes in quiet mode too;
+    // an empty text (length - 1 is -1) gets it as well.
+    const int64_t length = static_cast<int64_t>(std::strlen(text));
+    if (!stoppedPaging && (length - 1) % (height - kLowestPagedHeight) != 0) {
+        if (inputProvider_ != nullptr) inputProvider_->pause(kNextPagePrompt);
+        console_->write("\n\n\n");
+    }
+    console_->flush();
+}
+
+int32_t ConsoleUI::askDialogFields(int32_t dialog) { return askPageFields(dialog, -1); }
+
+int32_t ConsoleUI::askPageFields(int32_t dialog, int32_t sub) {
+    if (inputProvider_ == nullptr || installer_ == nullptr) return -1;
+    Installer& engine = *installer_;
+    const int32_t count = engine.GetFieldCount(dialog, sub);
+    for (int32_t index = 0; index < count; ++index) {
+        if (stopRequested()) break;
+        const DialogFieldDesc* field = engine.GetField(dialog, index, sub);
+        if (field == nullptr) continue;
+        std::unique_ptr<ConsoleInterface::ConsoleField> prompt = ConsoleInterface::makeConsoleField(field->type);
+        if (prompt == nullptr) continue;
+        const int32_t asked = prompt->ask(*field, *inputProvider_, engine);
+        // An aborted answer runs no trigger: the run stops.
+        if (stopRequested()) break;
+        if (asked == 1 &&
+            (engine.GetVariableDependencies(field->variable, dialog, sub) & InstallExchangeInfo::kDependsFields) != 0)
+            engine.EvaluateTriggers(this, kTriggerOnFieldChange, dialog, sub);
+    }
+    return 0;
 }
 
 bool ConsoleUI::confirmCancel() {
@@ -125,32 +367,42 @@ bool ConsoleUI::confirmCancel() {
     if (skip != 0) {
         aborted = !refused;
     } else if (text.length() > 0) {
-        std::printf("%s\n", text.c_str());
+        console_->print("%s\n", text.c_str());
         aborted = !refused;
     } else if (state == InstallExchangeInfo::kStateOperation) {
-        std::printf("\n[CTRL-C] The installation is running and can not be aborted!\n");
+        console_->write("\n[CTRL-C] The installation is running and can not be aborted!\n");
     } else if (state == InstallExchangeInfo::kStateBusy) {
-        std::printf("\n[CTRL-C] The installer is busy and cannot be interrupted\n");
+        console_->write("\n[CTRL-C] The installer is busy and cannot be interrupted\n");
     } else {
-        std::printf("\n[CTRL-C] Aborting installation...\n");
+        console_->write("\n[CTRL-C] Aborting installation...\n");
         aborted = true;
     }
     if (aborted && inputProvider_ != nullptr) inputProvider_->abort();
-    std::fflush(stdout);
+    console_->flush();
     return aborted;
 }
-
 
 int32_t ConsoleUI::setProgress(int32_t percent) {
     progress_ = percent;
     return 0;
 }
 
+int32_t ConsoleUI::setStatusText(const char* text) {
+    if (quiet_ != 0) return 0;
+    (void)copyBounded(statusText_, text != nullptr ? text : "", kStatusTextSize);
+    const size_t length = std::strlen(statusText_);
+    if (length > 0 && statusText_[length - 1] == '\n') statusText_[length - 1] = '\0';
+    if (progressLine_ == 0) {
+        console_->print("%s\n", statusText_);
+        console_->flush();
+    }
+    return 0;
+}
 
 int32_t ConsoleUI::appendLog(const char* text, bool) {
     if (text == nullptr) return 0;
     if (quiet_ == 0) {
-        std::printf("%s\n", text);
+        console_->print("%s\n", text);
     } else if (pageLog_.size() < kPageLogLimit) {
         // The few lines of why a page holds are kept; a long operation's are not.
         pageLog_.append(text).push_back('\n');
@@ -160,30 +412,44 @@ int32_t ConsoleUI::appendLog(const char* text, bool) {
 
 void ConsoleUI::clearLog() { pageLog_.clear(); }
 
-
 int32_t ConsoleUI::messageBox(const char* text, int32_t type) {
     if (text == nullptr || text[0] == '\0') return 0;
     if (quiet_ != 0) return 1;
-    std::printf("\n");
+    console_->write("\n");
     InputProvider* provider = inputProvider_.get();
+    int32_t answer = 0;
+    int32_t result = 1;
     switch (type) {
-        case kMessageBoxOkCancel: {
-            int32_t answer = provider != nullptr ? provider->getYesNo(text, 0, "OK", "Cancel", true, true) : -1;
-            return answer == 0 || answer == -1 ? 1 : 0;
-        }
+        case kMessageBoxOkCancel:
+            answer = provider != nullptr ? provider->getYesNo(text, 0, "OK", "Cancel", true, true) : -1;
+            result = answer == 0 || answer == -1 ? 1 : 0;
+            break;
         case kMessageBoxOk:
             if (provider != nullptr) provider->showMessage(text);
-            return 0;
-        case kMessageBoxYesNo: {
-            int32_t answer = provider != nullptr ? provider->getYesNo(text, 0, "yes", "no", false, false) : -1;
-            return answer == 0 || answer == -1 ? 1 : 0;
-        }
-        default: return 1;
+            result = 0;
+            break;
+        case kMessageBoxYesNo:
+            answer = provider != nullptr ? provider->getYesNo(text, 0, "yes", "no", false, false) : -1;
+            result = answer == 0 || answer == -1 ? 1 : 0;
+            break;
+        default:
+            break;
     }
+    // An aborted answer confirms the exit before the engine acts on it.
+    (void)stopRequested();
+    return result;
 }
 
-int32_t ConsoleUI::beginProgress() { return 0; }
-int32_t ConsoleUI::endProgress() { return 0; }
+int32_t ConsoleUI::beginProgress() {
+    progressLine_ = 1;
+    return 0;
+}
+
+int32_t ConsoleUI::endProgress() {
+    clearProgressLine();
+    return 0;
+}
+
 int32_t ConsoleUI::isGraphical() { return 0; }
 const char* ConsoleUI::getName() { return "ConsoleUI"; }
 
@@ -196,14 +462,14 @@ void ConsoleUI::showMessage(const char* text, const char* title, int32_t kind, i
         message.append(TUTILS_COLOR_RESET).appendChar('\n');
     }
     message.append(text).appendChar('\n');
-    tutils_cprint(coloursOn(), message.c_str());
-    std::fflush(stdout);
+    console_->writeColoured(coloursOn(), message.c_str());
+    console_->flush();
 }
 
 void ConsoleUI::clearProgressLine() {
     if (quiet_ != 0) return;
     progressLine_ = 0;
-    std::printf("\r%*s\r", kProgressLineWidth, "");
-    std::fflush(stdout);
-    std::printf("\n");
+    console_->print("\r%*s\r", kProgressLineWidth, "");
+    console_->flush();
+    console_->write("\n");
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "model/InstallExchangeInfo.h"
 #include "textui/Automated.h"
 #include "textui/User.h"
 
@@ -51,6 +52,10 @@ const char* GenericUI::getName() { return "GenericUI"; }
 void GenericUI::setExitCode(int32_t code) {
     exitCode_ = code;
     exitCodeSet_ = 1;
+}
+
+void GenericUI::storeCancelledExitCode() {
+    if (exitCodeSet_ == 0) setExitCode(InstallExchangeInfo::kCancelledRun);
 }
 
 int32_t GenericUI::selectInputProvider(const char* name) {

@@ -81,6 +81,8 @@ public:
     ConsoleIO& consoleIO() const { return *console_; }
 
 protected:
+    // A run the user cancelled ends with kCancelledRun, unless the engine stored a code.
+    void storeCancelledExitCode();
     // The stored exit code when there is one, else the result.
     int32_t resultOrExitCode(int32_t result) const { return exitCodeSet_ != 0 ? exitCode_ : result; }
 

@@ -12,12 +12,14 @@
 
 #include "common/ScopedEnvironment.h"
 #include "model_common/DescribedBackEnd.h"
+#include "textui/FakeConsole.h"
 #include "textui/PageWalkEngine.h"
 #include "textui/ScriptedProvider.h"
 
 namespace {
 
 using ostra_test::DescribedBackEnd;
+using ostra_test::FakeConsole;
 using ostra_test::PageWalkEngine;
 using ostra_test::ScopedEnvironment;
 using ostra_test::ScriptedConsole;
@@ -246,19 +248,32 @@ TEST(ConsoleUI, EndDialogsReportsErrors) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\r" + std::string(78, ' ') + "\r\n");
 }
 
+// A text of the page, as the dialog reader makes it.
+DialogControlDesc textControl(const char* text) {
+    DialogControlDesc control;
+    control.type = kControlText;
+    EXPECT_TRUE(control.set("", "", "", text));
+    return control;
+}
+
 TEST(ConsoleUI, AnAutomatedPageIsHeldUntilItsConditionHolds) {
-    // Held: the move waits for the condition that turns true after about 300 ms.
+    // Held: the move waits for the condition that turns true after about 300 ms. Quiet, only
+    // the page with a condition prints its text.
     PageWalkEngine engine;
     uint64_t start = 0;
-    engine.addPage("Welcome");
-    engine.addPage("RunningApps", kSpecialAutomated,
-                   [&start] { return host::monotonicMilliseconds() - start >= 300 ? 1 : 0; });
-    engine.addPage("Finish");
+    ASSERT_TRUE(engine.addPage("Welcome").controls.append(textControl("Welcome")));
+    ASSERT_TRUE(engine
+                    .addPage("RunningApps", kSpecialAutomated,
+                             [&start] { return host::monotonicMilliseconds() - start >= 300 ? 1 : 0; })
+                    .controls.append(textControl("Close Probe.exe")));
+    ASSERT_TRUE(engine.addPage("Finish").controls.append(textControl("Done")));
     ConsoleUI ui(0, 0, 1);
     ui.setInstaller(&engine);
     ASSERT_EQ(ui.selectInputProvider("autoInstall"), 0);
     start = host::monotonicMilliseconds();
+    testing::internal::CaptureStdout();
     EXPECT_EQ(ui.startDialogs(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Close Probe.exe\n");
     EXPECT_GE(host::monotonicMilliseconds() - start, 300u);
     // The first test decides that the page is held, then one test every 100 ms until it holds.
     ASSERT_GE(engine.checks.size(), 4u);
@@ -383,13 +398,54 @@ TEST(ConsoleUI, TheOtherOperationsDoNothing) {
     EXPECT_STREQ(ui.getName(), "ConsoleUI");
     EXPECT_EQ(ui.refreshDialog(0, -1, 31, true), 0);
     ui.windowCommand(InstallerUI::kWindowShow);
-    EXPECT_EQ(ui.showDialog(0), 0);
-    EXPECT_EQ(ui.showSubDialog(0, -1), 0);
-    EXPECT_EQ(ui.setStatusText("status"), 0);
+    EXPECT_EQ(ui.showSubDialog(0, -1), 0) << "nothing to show without an engine";
     EXPECT_EQ(ui.setProgress(40), 0);
-    EXPECT_EQ(ui.beginProgress(), 0);
-    EXPECT_EQ(ui.endProgress(), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(ConsoleUI, StatusLinesPrintUnlessQuietOrWhileTheProgressLineIsOn) {
+    const std::string longText(400, 'x');
+    struct Case {
+        const char* name;
+        int32_t quiet;
+        bool progress;
+        std::string text;
+        std::string printed;
+        std::string kept;
+    } cases[] = {
+        {"one line feed goes", 0, false, "a\n", "a\n", "a"},
+        {"a line feed is added", 0, false, "a", "a\n", "a"},
+        {"only one line feed goes", 0, false, "a\n\n", "a\n\n", "a\n"},
+        {"cut to 303 bytes", 0, false, longText, std::string(303, 'x') + "\n", std::string(303, 'x')},
+        {"quiet", 1, false, "a\n", "", ""},
+        {"the progress line is on", 0, true, "a\n", "", "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeConsole console;
+        ConsoleUI ui(0, 0, c.quiet);
+        ui.setConsoleIO(console);
+        if (c.progress) {
+            EXPECT_EQ(ui.beginProgress(), 0);
+        }
+        EXPECT_EQ(ui.setStatusText(c.text.c_str()), 0);
+        EXPECT_EQ(console.output(), c.printed);
+        EXPECT_EQ(ui.statusText(), c.kept);
+        EXPECT_EQ(console.unflushedReads(), 0);
+        EXPECT_EQ(console.flushes(), c.printed.empty() ? 0 : 1);
+    }
+    // The end of the progress line blanks it and prints the status lines again.
+    FakeConsole console;
+    ConsoleUI ui(0, 0, 0);
+    ui.setConsoleIO(console);
+    EXPECT_EQ(ui.beginProgress(), 0);
+    EXPECT_TRUE(ui.progressLineOn());
+    EXPECT_EQ(ui.setStatusText("Copying"), 0);
+    EXPECT_EQ(ui.appendLog("Create C:\\App\\a.txt", false), 0);
+    EXPECT_EQ(ui.endProgress(), 0);
+    EXPECT_FALSE(ui.progressLineOn());
+    EXPECT_EQ(ui.setStatusText("Done"), 0);
+    EXPECT_EQ(console.output(), "Create C:\\App\\a.txt\n\r" + std::string(78, ' ') + "\r\nDone\n");
 }
 
 }  // namespace

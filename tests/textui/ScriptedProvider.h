@@ -21,8 +21,9 @@ public:
     // The answer of getYesNo and getChoice.
     int32_t answer = 0;
     std::atomic<int32_t> aborts{0};
-    // Called when the provider is deleted.
+    // Called when the provider is deleted, and at each pause.
     std::function<void()> onDestroy;
+    std::function<void()> onPause;
 
     ~ScriptedProvider() override {
         if (onDestroy) onDestroy();
@@ -43,6 +44,10 @@ public:
         return answer;
     }
     void showMessage(const char* text) override { calls.note("showMessage", text); }
+    void pause(const char* prompt) override {
+        calls.note("pause", prompt);
+        if (onPause) onPause();
+    }
     bool finish(bool error) override {
         calls.note("finish", error);
         return true;

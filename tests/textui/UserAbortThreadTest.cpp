@@ -13,6 +13,7 @@
 #include "textui/User.h"
 
 #include "textui/FakeConsole.h"
+#include "textui/InteractiveConsole.h"
 #include "textui/PageWalkEngine.h"
 
 namespace {
@@ -62,26 +63,22 @@ TEST(UserAbort, AnAbortFromAnotherThreadEndsTheQuestionWaitingAndEveryLaterOne) 
 TEST(UserAbort, CtrlCAtAQuestionOfTheConsoleAbortsTheInteractiveProvider) {
     ostra_test::PageWalkEngine engine;
     engine.addPage("Welcome");
-    FakeConsole console;
-    console.holdAtEnd(true);
-    ConsoleUI ui(0, 0, 0);
-    ui.setConsoleIO(console);
-    ui.setInstaller(&engine);
-    ASSERT_EQ(ui.selectInputProvider(""), 0);
+    ostra_test::InteractiveConsole interactive(engine, 0, "", true);
+    FakeConsole& console = interactive.console;
+    ConsoleUI& ui = interactive.ui;
     bool confirmed = false;
     std::thread control([&] {
         ASSERT_TRUE(console.waitForReader());
         confirmed = ui.confirmCancel();
     });
-    testing::internal::CaptureStdout();
-    // A message box with OK and Cancel: the aborted answer is Cancel.
+    // A message box with OK and Cancel: the aborted answer is the first.
     const int32_t answer = ui.messageBox("Replace the file?", InstallerUI::kMessageBoxOkCancel);
     control.join();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n\n[CTRL-C] Aborting installation...\n");
     EXPECT_TRUE(confirmed);
     EXPECT_EQ(answer, 1);
     EXPECT_TRUE(ui.inputProvider()->aborted());
-    EXPECT_EQ(console.output(), "Replace the file? ([OK] or Cancel): ");
+    EXPECT_EQ(engine.exitConfirmed.load(), 1) << "confirmed before the answer reaches the engine";
+    EXPECT_EQ(console.output(), "\nReplace the file? ([OK] or Cancel): \n[CTRL-C] Aborting installation...\n");
 }
 
 }  // namespace

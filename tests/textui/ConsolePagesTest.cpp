@@ -1,0 +1,378 @@
+// The console's pages against a real engine: the texts a page prints (plain, RTF and markup),
+// which controls count as handled when the page is shown again, the fields it asks and the
+// triggers their answers run, the banner, and the walk from page to page.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/dialogs/DialogDesc.h"
+#include "model/dialogs/DlgCondition.h"
+#include "support/containers/CountedPtr.h"
+#include "textui/ConsoleUI.h"
+
+#include "textui/DescribedPages.h"
+#include "textui/FakeConsole.h"
+#include "textui/InteractiveConsole.h"
+#include "textui/ScriptedProvider.h"
+
+namespace {
+
+using ostra_test::DescribedPages;
+using ostra_test::FakeConsole;
+using ostra_test::InteractiveConsole;
+using ostra_test::ScriptedConsole;
+using ostra_test::ScriptedProvider;
+
+using Lines = std::vector<std::string>;
+
+class Holds : public DlgCondition {
+public:
+    int32_t check(Installer*, InstallerUI*) override { return 1; }
+};
+
+const std::string kClearedLine = "\r" + std::string(78, ' ') + "\r\n";
+
+// The lines of a text, without their line feeds.
+Lines linesOf(const std::string& text) {
+    Lines lines;
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+// A front end with a scripted provider over a scripted console, driving a real engine().
+class ConsolePages : public ::testing::Test {
+protected:
+    // The front end, quiet or not, in install or uninstall mode; the provider is new.
+    void use(int32_t quiet, int32_t uninstall = 0) {
+        ui = std::make_unique<ScriptedConsole>(uninstall, quiet);
+        ui->setConsoleIO(console);
+        ui->setInstaller(&engine());
+        provider = &ui->script();
+    }
+    // A new engine over the dialogs, and a new front end.
+    ::testing::AssertionResult load(const std::string& dialogs, int32_t quiet = 0) {
+        engine_ = std::make_unique<DescribedPages>();
+        use(quiet);
+        return engine_->load("<Dialogs>" + dialogs + "</Dialogs>");
+    }
+    void SetUp() override { console.setSize(80, 1000); }
+    // What showing the page printed.
+    std::string show(int32_t dialog = 0) {
+        console.clearOutput();
+        EXPECT_EQ(ui->showSubDialog(dialog, -1), 0);
+        return console.output();
+    }
+    DescribedPages& engine() { return *engine_; }
+
+    std::unique_ptr<DescribedPages> engine_;
+    FakeConsole console;
+    std::unique_ptr<ScriptedConsole> ui;
+    ScriptedProvider* provider = nullptr;
+};
+
+TEST_F(ConsolePages, APageShownAgainPrintsItsTextsOnceAndAsksItsFieldsAgain) {
+    ASSERT_TRUE(load(R"(<Welcome>
+        <Text>First</Text>
+        <Text Condition="0">Hidden</Text>
+        <Image/>
+        <Text>Last</Text>
+        <Field Type="EditBox" Label="Name">NAME</Field>
+        <Field Type="InstallParameter" Content="EditBox">OTHER</Field>
+      </Welcome>)"));
+    EXPECT_EQ(show(), "First\nLast\n");
+    EXPECT_EQ(show(), "") << "every control was handled, the hidden one before the last too";
+    EXPECT_EQ(provider->calls.of("getString"), (Lines{"getString(Name)", "getString(Name)"}))
+        << "the fields are asked each time; an InstallParameter field never on the console";
+
+    // Another page, then the first again: it is new once more.
+    ASSERT_TRUE(engine().dialogs_.append(DialogDesc(engine().dialogs_[0])));
+    EXPECT_EQ(show(1), "First\nLast\n");
+    EXPECT_EQ(show(0), "First\nLast\n");
+}
+
+TEST_F(ConsolePages, AControlNotHandledIsTriedAgainWhenThePageIsShownAgain) {
+    // SHOW is expanded into each condition; a malformed condition (-1) shows a rich text but
+    // hides the markup-only controls.
+    constexpr const char* kMalformed = "'a' = 'b'";
+    struct Case {
+        const char* name;
+        const char* control;
+        const char* first;  // SHOW's value for the first showing
+        bool printedFirst;
+        bool printedAgain;  // SHOW is 1 for the second showing
+    } cases[] = {
+        {"a text whose condition fails", R"(<Text Condition="[SHOW]">T</Text>)", "0", false, true},
+        {"a text whose condition holds", R"(<Text Condition="[SHOW]">T</Text>)", "1", true, false},
+        {"a rich text, condition malformed", R"(<RichEditText Condition="[SHOW]">doc</RichEditText>)", kMalformed,
+         true, false},
+        {"a rich text, condition 0", R"(<RichEditText Condition="[SHOW]">doc</RichEditText>)", "0", false, true},
+        {"an HTML text, condition malformed",
+         R"(<HtmlEditText Condition="[SHOW]" Details="OstraMarkdown">doc</HtmlEditText>)", kMalformed, false, true},
+        {"an HTML text that is no markup", R"(<HtmlEditText Condition="[SHOW]" Details="x">doc</HtmlEditText>)", "1",
+         false, false},
+        {"a plain-text control, condition holds",
+         R"(<PlainEditText Condition="[SHOW]" Details="OstraMarkdown">doc</PlainEditText>)", "1", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(load(std::string("<Welcome>") + c.control + "</Welcome>"));
+        engine().payload["doc"] = "T";
+        ASSERT_EQ(engine().setVariable("SHOW", c.first, "", 0, ""), 0);
+        EXPECT_EQ(show().rfind("T\n", 0) == 0, c.printedFirst) << console.output();
+        ASSERT_EQ(engine().SetVariable("SHOW", "1"), 0);
+        EXPECT_EQ(show().rfind("T\n", 0) == 0, c.printedAgain) << console.output();
+    }
+}
+
+TEST_F(ConsolePages, ATextIsExpandedAndLosesItsControlCharacters) {
+    ASSERT_TRUE(load("<Welcome><Text>Hello\t[NAME]\\nnext &lt;[UNKNOWN]&gt;</Text><Text></Text></Welcome>"));
+    ASSERT_EQ(engine().setVariable("NAME", "\x1b[1mBob\x1b[0m\a", "", InstallVariable::kVerbatim, ""), 0);
+    EXPECT_EQ(show(), "Hello\t[1mBob[0m\r\nnext <[UNKNOWN]>\n")
+        << "the escape and bell go, the tab and the CR LF of \\n stay, an unknown name stays as written; an empty "
+           "text prints nothing";
+}
+
+TEST_F(ConsolePages, ATextClearsTheProgressLineAndLeavesItOn) {
+    ASSERT_TRUE(load("<Welcome><Text>One</Text><Text>Two</Text></Welcome>"));
+    EXPECT_EQ(ui->beginProgress(), 0);
+    EXPECT_EQ(show(), kClearedLine + "One\n" + kClearedLine + "Two\n");
+    EXPECT_TRUE(ui->progressLineOn());
+    // Off, the texts print as they are.
+    EXPECT_EQ(ui->endProgress(), 0);
+    ASSERT_TRUE(engine().dialogs_.append(DialogDesc(engine().dialogs_[0])));
+    EXPECT_EQ(show(1), "One\nTwo\n");
+    EXPECT_FALSE(ui->progressLineOn());
+}
+
+TEST_F(ConsolePages, TheDetailsOfARichTextChooseMarkupOrRtf) {
+    // As markup the heading loses its marker; the RTF converter keeps the text and drops its line
+    // ends. Either is followed by the blank lines of the last pause.
+    struct Case {
+        const char* control;
+        const char* details;
+        bool markup;
+    } cases[] = {
+        {"RichEditText", "oStRaMaRkDoWn", true},
+        {"RichEditText", "OstraMarkdown;font-size=+2", true},
+        {"RichEditText", "HAlign=center;OstraMarkdown=1", true},
+        {"RichEditText", "x", false},
+        {"RichEditText", "", false},
+        {"RichEditText", "OstraMarkdownX", false},
+        {"HtmlEditText", "ostramarkdown", true},
+        {"PlainEditText", "font-size=+2; OstraMarkdown", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + " " + c.details);
+        ASSERT_TRUE(load(std::string("<Welcome><") + c.control + " Details=\"" + c.details + "\">doc</" + c.control +
+                         "></Welcome>"));
+        engine().payload["doc"] = "# Title\nSome text.";
+        std::string printed = show();
+        const bool rich = std::string(c.control) == "RichEditText";
+        if (c.markup) {
+            EXPECT_EQ(printed, "Title\n\n\nSome text.\n\n\n\n");
+        } else if (rich) {
+            EXPECT_EQ(printed, "# TitleSome text.\n\n\n\n");
+        } else {
+            EXPECT_EQ(printed, "") << "only markup is shown";
+        }
+        EXPECT_EQ(provider->calls.of("pause").size(), c.markup || rich ? 2u : 0u)
+            << "Press Enter first, then the end of the text's only page";
+    }
+}
+
+TEST_F(ConsolePages, RichTextsThatCannotBeShownLetThePageGoOn) {
+    ASSERT_TRUE(load(R"(<Welcome>
+        <RichEditText>missing</RichEditText>
+        <RichEditText Details="OstraMarkdown">bad</RichEditText>
+        <RichEditText>unbalanced</RichEditText>
+        <Text>After</Text>
+      </Welcome>)"));
+    engine().payload["bad"] = "5 ** 2";
+    engine().payload["unbalanced"] = "{\\rtf1 open";
+    EXPECT_EQ(show(), "After\n") << "a missing file, markup that does not parse and broken RTF print nothing";
+    EXPECT_EQ(provider->calls.of("pause").size(), 3u);
+    engine().payload["missing"] = "{\\rtf1 now there}";
+    EXPECT_EQ(show(), "") << "each was handled, and is not tried again";
+}
+
+TEST_F(ConsolePages, TheWrapWidthFollowsTheConsole) {
+    // The RTF wrap justifies lines of words to the whole width; the markup wrap cuts a word
+    // wider than the width into pieces of the width.
+    std::string words;
+    for (int i = 0; i < 80; ++i) words += "abc ";
+    struct Case {
+        int width;  // -1: no console
+        size_t rtf;
+        size_t markup;
+    } cases[] = {{100, 98, 98}, {-1, 78, 80}, {60, 58, 80}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        ASSERT_TRUE(load("<Welcome><RichEditText>rtf</RichEditText>"
+                         "<RichEditText Details='OstraMarkdown'>markup</RichEditText></Welcome>"));
+        engine().payload["rtf"] = "{\\rtf1 " + words + "\\par}";
+        engine().payload["markup"] = std::string(250, 'x');
+        if (c.width < 0)
+            console.setNoConsole();
+        else
+            console.setSize(c.width, 1000);
+        const Lines lines = linesOf(show());
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0].size(), c.rtf) << lines[0];
+        size_t cut = 0;
+        while (cut < lines.size() && lines[cut].rfind("xx", 0) != 0) ++cut;
+        ASSERT_LT(cut, lines.size());
+        EXPECT_EQ(lines[cut].size(), c.markup);
+    }
+}
+
+TEST_F(ConsolePages, AnExitConfirmedAtThePauseOfARichTextEndsThePage) {
+    ASSERT_TRUE(load("<Welcome><RichEditText>doc</RichEditText><Text>After</Text>"
+                     "<Field Type='EditBox'>NAME</Field></Welcome>"));
+    engine().payload["doc"] = "{\\rtf1 Licence}";
+    provider->onPause = [&] { engine().DoButtonAction(ui.get(), "ExitConfirmed"); };
+    EXPECT_EQ(show(), "");
+    EXPECT_TRUE(provider->calls.of("getString").empty()) << "no field is asked";
+    // The control was not handled: shown again, it pauses again.
+    provider->onPause = nullptr;
+    provider->calls.clear();
+    EXPECT_EQ(show(), "") << "the exit stays confirmed";
+    EXPECT_TRUE(provider->calls.of("pause").empty());
+}
+
+TEST_F(ConsolePages, QuietPagesPrintOnlyWhenTheyHaveADialogCondition) {
+    ASSERT_TRUE(load("<Welcome><Text>Welcome</Text><Image/></Welcome><RunningApps><Text>Close these</Text></RunningApps>", 1));
+    EXPECT_EQ(show(0), "");
+    // The condition object a running-programs check leaves on its page.
+    engine().dialogs_[1].conditionObject = CountedPtr<DlgCondition>(new Holds);
+    EXPECT_EQ(show(1), "Close these\n");
+    // In quiet mode nothing but a printed text counts as handled: the image is tried again.
+    EXPECT_EQ(show(0), "");
+}
+
+TEST_F(ConsolePages, TheBannerOpensTheFirstDialog) {
+    ASSERT_TRUE(load("<Welcome/><Options/>"));
+    const std::string rule = "*******************************\n";
+    struct Case {
+        int32_t quiet;
+        int32_t uninstall;
+        std::string banner;
+    } cases[] = {
+        {0, 0, rule + "* Ostra Group installer       *\n" + rule},
+        {0, 1, rule + "* Ostra Group uninstaller     *\n" + rule},
+        {1, 0, ""},
+    };
+    for (const Case& c : cases) {
+        use(c.quiet, c.uninstall);
+        console.clearOutput();
+        EXPECT_EQ(ui->showDialog(0), 0);
+        EXPECT_EQ(ui->showDialog(1), 0);
+        EXPECT_EQ(ui->showDialog(0), 0);
+        EXPECT_EQ(console.output(), c.banner + c.banner) << "each time dialog 0 is shown, and only then";
+    }
+    for (const std::string& line : linesOf(rule + "* Ostra Group installer       *\n"))
+        EXPECT_EQ(line.size(), 31u);
+}
+
+TEST_F(ConsolePages, AnAnswerThatAnotherFieldDependsOnRunsTheFieldChangeTriggers) {
+    ASSERT_TRUE(load(R"(<Welcome>
+        <Field Type="CheckBox" Label="Extras">EXTRAS</Field>
+        <Field Type="EditBox" Label="Where" Condition="[EXTRAS] == 1">EXTRA_DIR</Field>
+        <Field Type="EditBox" Label="Name">NAME</Field>
+        <Field Type="EditBox" Label="Skipped" Condition="0">SKIPPED</Field>
+      </Welcome>)"));
+    ASSERT_EQ(engine().setVariable("EXTRAS", "0", "", 0, ""), 0);
+    provider->answer = 1;
+    EXPECT_EQ(ui->askDialogFields(0), 0);
+    EXPECT_EQ(engine().fieldTriggers, Lines{"0/-1"}) << "after the check box alone";
+    EXPECT_EQ(engine().value("EXTRAS"), "1") << "the scripted answer is the second, yes";
+    EXPECT_EQ(provider->calls.of("getString"), (Lines{"getString(Where)", "getString(Name)"}))
+        << "the trigger ran before the next field was asked";
+
+    // Nothing to ask with.
+    ScriptedConsole none(0, 0);
+    none.setInstaller(&engine());
+    EXPECT_EQ(none.askPageFields(0, -1), -1);
+    ScriptedConsole noEngine(0, 0);
+    (void)noEngine.script();
+    EXPECT_EQ(noEngine.askPageFields(0, -1), -1);
+}
+
+// The input ends at the check box, which has no default: the answers are over, the field that
+// depends on it is not asked, and its triggers, which may run actions, do not run.
+TEST(ConsoleWalk, AnAnswerCutByTheEndOfTheInputRunsNoTrigger) {
+    DescribedPages engine;
+    ASSERT_TRUE(engine.load(R"(<Dialogs><Welcome>
+        <Field Type="CheckBox" Label="Extras">EXTRAS</Field>
+        <Field Type="EditBox" Label="Where" Condition="[EXTRAS] == 1">EXTRA_DIR</Field>
+      </Welcome></Dialogs>)"));
+    InteractiveConsole interactive(engine, 0);
+    EXPECT_EQ(interactive.ui.askDialogFields(0), 0);
+    EXPECT_TRUE(engine.fieldTriggers.empty());
+    EXPECT_EQ(interactive.console.output(), "Extras (no or yes): ");
+    EXPECT_EQ(engine.IsExitConfirmed(), 1);
+}
+
+// The whole walk on the real navigation, answered on the console.
+TEST(ConsoleWalk, AnInteractiveWalkShowsEachPageAndAsksItsFields) {
+    DescribedPages engine;
+    ASSERT_TRUE(engine.load(R"(<Dialogs>
+        <Welcome><Text>Welcome to [PRODUCT].</Text></Welcome>
+        <Settings>
+          <Text>Where to?</Text>
+          <Field Type="Directory" Label="Folder">INSTALL_DIR</Field>
+          <Field Type="CheckBox" Label="Icons">ICONS</Field>
+        </Settings>
+        <Finish Special="Finish"><Text>Done.</Text></Finish>
+      </Dialogs>)"));
+    ASSERT_EQ(engine.setVariable("PRODUCT", "Product", "", 0, ""), 0);
+    InteractiveConsole interactive(engine, 0, "C:/App\nno\n");
+    FakeConsole& console = interactive.console;
+    ConsoleUI& ui = interactive.ui;
+    EXPECT_EQ(ui.startDialogs(), 0);
+    ui.endDialogs();
+    const std::string rule = "*******************************\n";
+    EXPECT_EQ(console.output(), rule + "* Ostra Group installer       *\n" + rule +
+                                    "Welcome to Product.\nWhere to?\nFolder:Icons (no or yes): Done.\n" + kClearedLine);
+    EXPECT_EQ(engine.entered, (Lines{"Welcome", "Settings", "Finish"}));
+    EXPECT_EQ(engine.value("INSTALL_DIR"), "C:\\App");
+    EXPECT_EQ(engine.value("ICONS"), "0");
+    EXPECT_FALSE(ui.exitCodeSet());
+    EXPECT_EQ(console.unflushedReads(), 0);
+}
+
+// The input ends at a choice that has no default: nothing more can be answered, so the run is
+// cancelled there, before the copy of the files, and ends with 1 unless a code was stored.
+TEST(ConsoleWalk, TheEndOfTheInputAtAQuestionWithoutADefaultCancelsTheRun) {
+    struct Case {
+        const char* special;
+        int32_t stored;  // -1000: none
+        int32_t exitCode;
+    } cases[] = {{"", -1000, 1}, {"AutoNext", -1000, 1}, {"", 7, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.special) + " " + std::to_string(c.stored));
+        DescribedPages engine;
+        ASSERT_TRUE(engine.load(std::string("<Dialogs><Welcome/><Settings Special='") + c.special +
+                                "'><Field Type='RadioButtons' Label='Kind' Content='Full;Light'>KIND</Field></Settings>"
+                                "<CopyProgress/><Finish Special='Finish'/></Dialogs>"));
+        InteractiveConsole interactive(engine, 1);
+        FakeConsole& console = interactive.console;
+        ConsoleUI& ui = interactive.ui;
+        if (c.stored != -1000) ui.setExitCode(c.stored);
+        EXPECT_EQ(ui.startDialogs(), ConsoleUI::kWalkCancelled);
+        ui.endDialogs();
+        EXPECT_EQ(engine.entered, (Lines{"Welcome", "Settings"}));
+        EXPECT_EQ(engine.IsExitConfirmed(), 1);
+        EXPECT_TRUE(ui.exitCodeSet());
+        EXPECT_EQ(ui.exitCode(), c.exitCode);
+        EXPECT_EQ(console.output(), "Kind\n  1) Full\n  2) Light\nEnter your choice [1-2]: ");
+    }
+}
+
+}  // namespace
