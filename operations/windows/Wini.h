@@ -10,9 +10,10 @@
 // record of its change before it makes it.
 //
 // The operations that change the machine, but for the installation's files, the environment
-// variables, the INI files, the text-file modifications and the firewall rules, are not part of
-// this build yet: each reports "ERROR: Wini::<operation> is not available in this build" to the
-// debug log and the message list and gives its failure result, never a success.
+// variables, the INI files, the text-file modifications, the firewall rules and the shared cleanup
+// log, are not part of this build yet: each reports "ERROR: Wini::<operation> is not available
+// in this build" to the debug log and the message list and gives its failure result, never a
+// success.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,10 @@
 #include "operations/InstallationJournal.h"
 
 class BackupFile;
+
+namespace host {
+class MachineLock;
+}
 
 namespace TUtils {
 class ThreadManager;
@@ -229,10 +234,6 @@ public:
     // 0, without a word, while the legacy removal took nothing (no removed application and no
     // set-aside copy); otherwise the revert is not in this build: it says so and gives 1.
     int32_t revertUninstall(InstallerUI* ui) override;
-    // The cleanup dialogs' operations, not in this build: each says so; processCleanupLog
-    // gives -1.
-    void showCleanupLog(InstallerUI* ui) override;
-    int32_t processCleanupLog(InstallerUI* ui) override;
 
     // The variables block of the action log (WiniActionLog.cpp). The variables that go to it
     // are those of the list, in list order, that isVariableIncluded lets into the log; one whose
@@ -331,10 +332,38 @@ public:
     // null entry, another kind (no text) and an error; true also when the firewall cannot be
     // reached.
     bool removeFirewallExceptions(const char* entry, InstallerUI* ui);
-    // The shared cleanup log, not in this build: 0 when the description has no Cleanup element
-    // and no file or environment variable asked to be listed in it (Log "Cleanup"), else it says
-    // so and gives -1.
+    // The shared cleanup log of the maker's installations (WiniCleanupLog.cpp, CleanupLog.h),
+    // read and written back under the machine's lock of the log, which every installer of the
+    // machine takes for it.
+    //
+    // Unless the global setting UpdateCleanupLog is set and does not hold: lists the log's own
+    // folder as a directory, then the items of the Add children of every
+    // OstraGroupInstallation/Installation/Cleanup element (each with a Condition that holds,
+    // absent: holds): "File" and "Dir" (without case) expanded and normalised as paths,
+    // "EnvironmentVar" expanded; merges the existing log; takes out the items of the Remove
+    // children, which may be another product's; writes the log. An existing log that cannot be
+    // read whole is left as it is and nothing is written: "ERROR: Could not read existing
+    // installation cleanup log (%s)". A failed write: "ERROR: Unable to write cleanup log (%s)".
+    // Errors go to the debug log and the message list, warnings ("WARNING: Unknown Cleanup add
+    // tag: %s") to the debug log. An item whose expansion is longer than 1559 bytes is not cut
+    // but left out with its error. 0.
     int32_t updateCleanupLog();
+    // The "CleanupDetails" dialog: under the headings "Files:", "Directories:", "Environment
+    // variables:" and "Unknown items (manual cleanup required):", each shown just before its first
+    // item and followed by an empty line, the items that are there now (a file or a directory on
+    // the disk, a variable in the machine's environment, an unknown item always), flushed at every
+    // 32nd item of a list. "ERROR: Could not read cleanup log" when the log cannot be read.
+    // Nothing without a front end.
+    void showCleanupLog(InstallerUI* ui) override;
+    // The "InstallationCleanup" dialog: reads the log into the installer's cleanup log; deletes the
+    // log file at once when it holds no unknown item; then deletes every file ("Delete ",
+    // "Missing ", "FAILED to delete "), removes every directory, the last first ("Removed
+    // directory " and "Missing directory " to the debug log, "FAILED to remove "), and removes
+    // every variable from the machine's environment, recording nothing; shows the progress as a
+    // whole percentage of the items, rounded up. What could not be removed and the unknown items
+    // ("Unknown action ") are written back as the log, which then lists exactly what is left.
+    // Failures go to the message list too. 0, also when the log cannot be read (nothing is done).
+    int32_t processCleanupLog(InstallerUI* ui) override;
 
     // The directory of the installation journal: the run's while it runs, and the one a run
     // kept because its log and backup could not be placed; empty otherwise.
@@ -385,6 +414,14 @@ private:
     void showFirewallRule(InstallerUI* ui, int32_t result, const std::string& text);
     bool recordFirewallRule(ActionLogWriter& log, std::initializer_list<const char*> fields, int64_t* start);
     void takeBackFirewallRule(ActionLogWriter& log, int64_t start);
+    // The cleanup log's steps: an error to the debug log and the message list; the machine's
+    // lock of the log taken, or false with its error; the items of the section's children of
+    // that name added to the installer's cleanup log or taken out of it; a failure of the
+    // clean-up to the message list and, when shown, to the front end.
+    void cleanupLogError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool lockCleanupLog(host::MachineLock& lock);
+    void applyCleanupItems(int32_t section, const char* childName, bool adding);
+    void showCleanupFailure(InstallerUI* ui, const std::string& text, bool shown);
     // For the sections not in this build: false when the description has no element of the tag,
     // else true after reportUnavailable of the operation.
     bool sectionUnavailable(const char* tag, const char* operation);

@@ -62,15 +62,6 @@ bool Wini::createShortcuts(ActionLogWriter&, InstallerUI*) {
     return sectionUnavailable("Shortcuts", "Wini::createShortcuts");
 }
 
-int32_t Wini::updateCleanupLog() {
-    if (description_.FindTag("Cleanup", -1) < 0 && cleanupLog_.getList(CleanupLog::kFile).count() == 0 &&
-        cleanupLog_.getList(CleanupLog::kEnvironment).count() == 0) {
-        return 0;
-    }
-    reportUnavailable("Wini::updateCleanupLog");
-    return -1;
-}
-
 int32_t Wini::uninstallLegacyApplications(InstallerUI*) {
     legacyUninstalled_ = 1;
     const char* name = controlVariableNames_[kControlShouldUninstall];
@@ -96,11 +87,4 @@ int32_t Wini::revertUninstall(InstallerUI*) {
     if (uninstallTempFiles_.count() == 0 && backupCopies_.count() == 0) return 0;
     reportUnavailable("Wini::revertUninstall");
     return 1;
-}
-
-void Wini::showCleanupLog(InstallerUI*) { reportUnavailable("Wini::showCleanupLog"); }
-
-int32_t Wini::processCleanupLog(InstallerUI*) {
-    reportUnavailable("Wini::processCleanupLog");
-    return -1;
 }
