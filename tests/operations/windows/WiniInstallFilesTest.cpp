@@ -189,11 +189,14 @@ TEST_F(WiniInstallFiles, EachRecordLeavesItsFileItsLinesAndItsBackupAsItsCaseWan
     const GrowableArray<String>& cleanup = wini_->cleanupLog_.getList(CleanupLog::kFile);
     ASSERT_EQ(cleanup.count(), 1);
     EXPECT_STREQ(cleanup[0].c_str(), "C:\\App\\cleanup.txt");
+    // The run ends by listing it in the shared cleanup log, with the maker's folder.
+    EXPECT_EQ(contents("Program Files/Common Files/OstraGroup/ostra_installs_cleanup.log"),
+              "FILE\tC:\\App\\cleanup.txt\nDIR\tC:\\Program Files\\Common Files\\OstraGroup\n");
 
     // Every failure is listed for the user; the warnings and errors without a text go to the
     // debug log.
     const std::vector<std::string> listed = messages();
-    ASSERT_GE(listed.size(), 6u);
+    ASSERT_EQ(listed.size(), 5u);
     EXPECT_EQ(listed[0], ("FAILED to back up " + longPath).substr(0, 1559));
     EXPECT_EQ(listed[1], ("FAILED to Overwrite " + longPath).substr(0, 1559));
     EXPECT_EQ(std::vector<std::string>(listed.begin() + 2, listed.begin() + 5),

@@ -289,11 +289,13 @@ TEST_F(WiniInstall, TheRemovalOfEarlierInstallationsRunsOnceAndItsFailureIsLogge
 TEST_F(WiniInstall, APlacementThatFailsKeepsTheJournalAndTheOldLog) {
     struct Case {
         const char* what;
-        int32_t failingCreate;  // the replacements of the placement: 1 the backup's, 2 the log's
+        // The replacements of the run's end: 1 the shared cleanup log's, then the placement's, 2 the
+        // backup's and 3 the log's.
+        int32_t failingCreate;
         const char* backupAfter;
     } cases[] = {
-        {"the backup", 1, "old backup"},
-        {"the log", 2, nullptr},
+        {"the backup", 2, "old backup"},
+        {"the log", 3, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -155,8 +155,6 @@ TEST_F(WiniBackEnd, TheSectionsThisBuildLacksFailOnlyWhenTheDescriptionHasThem) 
              return static_cast<int32_t>(w.createShortcuts(log, &ui));
          },
          1},
-        {"<Cleanup><File>x</File></Cleanup>", "Wini::updateCleanupLog",
-         [](Inspected& w, ActionLogWriter&, InstallerUI&) { return w.updateCleanupLog(); }, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.operation);
@@ -174,13 +172,7 @@ TEST_F(WiniBackEnd, TheSectionsThisBuildLacksFailOnlyWhenTheDescriptionHasThem) 
             EXPECT_EQ(wini.messageList()->count(), present ? 1 : 0);
         }
     }
-    // The cleanup log also fails for a file or a variable that asked to be listed in it.
     Inspected wini(0, 0, 0);
-    ASSERT_TRUE(wini.cleanupLog_.addFile("C:\\App\\shared.dll"));
-    EXPECT_EQ(wini.updateCleanupLog(), -1);
-    Inspected withVariable(0, 0, 0);
-    ASSERT_TRUE(withVariable.cleanupLog_.addEnv("SHARED_HOME"));
-    EXPECT_EQ(withVariable.updateCleanupLog(), -1);
     EXPECT_EQ(wini.RunFiles(&ui_, nullptr), -1);
 }
 
@@ -242,13 +234,6 @@ TEST_F(WiniBackEnd, TheUninstallationOperationsThisBuildLacksSaySoAndFail) {
              return w.revertUninstall(&ui);
          },
          1, "0"},
-        {"Wini::showCleanupLog",
-         [](Inspected& w, InstallerUI& ui) {
-             w.showCleanupLog(&ui);
-             return 0;
-         },
-         0, "0"},
-        {"Wini::processCleanupLog", [](Inspected& w, InstallerUI& ui) { return w.processCleanupLog(&ui); }, -1, "0"},
     };
     int32_t messages = 0;
     for (const Row& row : rows) {
