@@ -56,6 +56,15 @@ constexpr Group kGroups[] = {
     {CleanupLog::kUnknown, "Unknown items (manual cleanup required):"},
 };
 
+// The kind of an item of a Cleanup element's Add or Remove child, by its name without case;
+// kUnknown for any other name.
+int32_t itemKind(const char* name) {
+    if (equalsIgnoringCase(name, "File")) return CleanupLog::kFile;
+    if (equalsIgnoringCase(name, "Dir")) return CleanupLog::kDirectory;
+    if (equalsIgnoringCase(name, "EnvironmentVar")) return CleanupLog::kEnvironment;
+    return CleanupLog::kUnknown;
+}
+
 // Whether an item of the log is there now: a file or a directory on the disk, a variable in the
 // machine's environment (the installer's own process does not inherit the machine's variables),
 // and an unknown item always.
@@ -101,10 +110,8 @@ void Wini::applyCleanupItems(int32_t section, const char* childName, bool adding
             const char* condition = description_.GetAttribute(index, "Condition");
             if (condition != nullptr && !conditionApplies(*this, condition)) continue;
             if (item->name == nullptr || item->text == nullptr || item->text[0] == '\0') continue;
-            const bool file = equalsIgnoringCase(item->name, "File");
-            const bool directory = equalsIgnoringCase(item->name, "Dir");
-            const bool variable = equalsIgnoringCase(item->name, "EnvironmentVar");
-            if (!file && !directory && !variable) {
+            const int32_t kind = itemKind(item->name);
+            if (kind == CleanupLog::kUnknown) {
                 debugLine(adding ? "WARNING: Unknown Cleanup add tag: %s" : "WARNING: Unknown Cleanup remove tag: %s",
                           item->name);
                 continue;
@@ -115,8 +122,7 @@ void Wini::applyCleanupItems(int32_t section, const char* childName, bool adding
                 cleanupLogError("ERROR: Cleanup item longer than 1559 bytes: %s", item->text);
                 continue;
             }
-            if (file || directory) (void)normalizePathInPlace(text);
-            const int32_t kind = file ? CleanupLog::kFile : directory ? CleanupLog::kDirectory : CleanupLog::kEnvironment;
+            if (kind != CleanupLog::kEnvironment) (void)normalizePathInPlace(text);
             if (!adding) {
                 if (kind == CleanupLog::kFile) cleanupLog_.removeFile(text);
                 if (kind == CleanupLog::kDirectory) cleanupLog_.removeDir(text);
@@ -227,7 +233,8 @@ int32_t Wini::processCleanupLog(InstallerUI* ui) {
     } else {
         for (int32_t i = 0; i < unknown.count(); ++i) {
             keep(remaining.addUnknown(unknown[i].text()));
-            if (ui != nullptr) ui->appendLog((std::string("Unknown action ") + unknown[i].text()).c_str(), flushesAt(i));
+            const std::string text = std::string("Unknown action ") + unknown[i].text();
+            if (ui != nullptr) ui->appendLog(text.c_str(), flushesAt(i));
         }
     }
 
