@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/ChildTest.h"
 #include "common/ScopedEnvironment.h"
@@ -113,9 +114,9 @@ TEST(HostMachineLock, AProcessThatHoldsItIsWaitedForAndItsEndLetsGo) {
     ASSERT_TRUE(held.open(kHeldEvent).ok());
     ostra_test::ScopedEnvironment setRole(kRoleVariable, "hold");
     host::Process child;
-    ASSERT_TRUE(host::startProcess(ostra_test::childTestArguments("HostMachineLockChild.DISABLED_HoldsTheLockUntilItIsKilled"),
-                                   {}, child)
-                    .ok());
+    const std::vector<std::string> arguments =
+        ostra_test::childTestArguments("HostMachineLockChild.DISABLED_HoldsTheLockUntilItIsKilled");
+    ASSERT_TRUE(host::startProcess(arguments, {}, child).ok());
     ASSERT_TRUE(held.wait(120000).ok());
 
     WaitSeen seen;

@@ -30,8 +30,9 @@ std::vector<std::string> itemsOf(const CleanupLog& log, int32_t kind) {
 // The order the file promises, written independently of the log's own: bytes compared as signed
 // values, an item that begins a longer one first.
 bool comesBefore(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return static_cast<signed char>(x) < static_cast<signed char>(y); });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<signed char>(x) < static_cast<signed char>(y);
+    });
 }
 
 class CleanupLogFile : public ::testing::Test {
@@ -56,7 +57,8 @@ TEST_F(CleanupLogFile, EachFileIsReadIntoItsItemsAndWrittenBackInOrder) {
         {"an unknown line, NONE too, kept whole behind the known ones", "NONE\tsome text\nFILE\tC:\\x\n", {"C:\\x"},
          "FILE\tC:\\x\nNONE\tsome text\n"},
         {"a line of 3002 characters is one item", "FILE\t" + longPath + "\n", {longPath}, "FILE\t" + longPath + "\n"},
-        {"a non-ASCII item before an ASCII one", "FILE\tC:\\a\nFILE\t\xc3\xa9t\xc3\xa9\n", {"\xc3\xa9t\xc3\xa9", "C:\\a"},
+        {"a non-ASCII item before an ASCII one", "FILE\tC:\\a\nFILE\t\xc3\xa9t\xc3\xa9\n",
+         {"\xc3\xa9t\xc3\xa9", "C:\\a"},
          "FILE\t\xc3\xa9t\xc3\xa9\nFILE\tC:\\a\n"},
         {"an item before the longer ones it begins", "FILE\tC:\\a\\b\nFILE\tC:\\a\n", {"C:\\a", "C:\\a\\b"},
          "FILE\tC:\\a\nFILE\tC:\\a\\b\n"},
@@ -123,7 +125,8 @@ TEST_F(CleanupLogFile, AWriteMakesTheFoldersAndAFailedOneLeavesTheOldFile) {
 
     ASSERT_TRUE(log.addFile("C:\\new"));
     {
-        ostra_test::ScopedReplaceFault fault(ostra_test::failingStep(host::ReplaceStep::Rename, host::kErrorAccessDenied));
+        ostra_test::ScopedReplaceFault fault(
+            ostra_test::failingStep(host::ReplaceStep::Rename, host::kErrorAccessDenied));
         EXPECT_EQ(log.write(deep.c_str()), -1);
     }
     EXPECT_EQ(readNativeFile(deep), "DIR\tC:\\d\nENV\tVAR\n? odd\n");

@@ -26,7 +26,9 @@ public:
     void writeLog(const std::string& text, const char* folder = "OstraGroup") const {
         writeNativeFile(logFile(folder), text);
     }
-    std::optional<std::string> readLog(const char* folder = "OstraGroup") const { return readNativeFile(logFile(folder)); }
+    std::optional<std::string> readLog(const char* folder = "OstraGroup") const {
+        return readNativeFile(logFile(folder));
+    }
 
     // The lines of the debug log that begin with "ERROR" or "WARNING".
     std::vector<std::string> reported() const {

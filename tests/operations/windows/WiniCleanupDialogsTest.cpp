@@ -8,6 +8,8 @@
 
 #include "common/ScopedReplaceFault.h"
 #include "host/Registry.h"
+#include "model/InstallExchangeInfo.h"
+#include "model/dialogs/DialogDesc.h"
 #include "operations/windows/SystemEnvironment.h"
 #include "operations/windows/Wini.h"
 
@@ -84,7 +86,8 @@ TEST(WiniCleanupDetails, AGroupWithNothingThereShowsNothingAndLongListsAreFlushe
 
     CleanupRig missing;
     missing.wini_.showCleanupLog(&missing.ui_);
-    EXPECT_EQ(missing.ui_.calls.lines(), std::vector<std::string>{"appendLog(ERROR: Could not read cleanup log, true)"});
+    EXPECT_EQ(missing.ui_.calls.lines(),
+              std::vector<std::string>{"appendLog(ERROR: Could not read cleanup log, true)"});
 }
 
 // The clean-up removes everything: with nothing unknown the log goes at once and is not written
@@ -169,8 +172,8 @@ TEST(WiniInstallationCleanup, WhatIsLeftIsExactlyWhatTheLogListsAfterwards) {
              setMachineVariable("SET_VAR");
          },
          "? first\n? second\n",
-         {"Unknown action ? first", "Unknown action ? second", "Delete C:\\a", "Removed SET_VAR", "", "Removed UNSET_VAR",
-          ""},
+         {"Unknown action ? first", "Unknown action ? second", "Delete C:\\a", "Removed SET_VAR", "",
+          "Removed UNSET_VAR", ""},
          {}},
         {"a log with a zero byte is not acted on", "FILE\tC:\\a\nFILE\tC:\\a\0\\..\\b\n"s,
          [](CleanupRig& r) { ostra_test::writeNativeFile(r.native("a"), ""); }, "FILE\tC:\\a\nFILE\tC:\\a\0\\..\\b\n"s,
@@ -221,6 +224,35 @@ TEST(WiniInstallationCleanup, ProgressReachesAHundredAndTheWorkIsDoneWithoutAFro
     CleanupRig none;
     EXPECT_EQ(none.wini_.processCleanupLog(&none.ui_), 0);
     EXPECT_TRUE(none.ui_.calls.lines().empty());
+}
+
+// The two dialogs as the navigation enters them: the details are shown with the page's controls,
+// and the clean-up runs as an operation (the navigation held while it runs), its result the
+// error flag.
+TEST(WiniCleanupDialogs, BothAreEnteredAsDialogsOfTheDescription) {
+    CleanupRig rig;
+    setMachineVariable("SET_VAR");
+    rig.writeLog("ENV\tSET_VAR\n? manual\n");
+
+    DialogDesc details;
+    details.set("CleanupDetails", "");
+    EXPECT_EQ(rig.wini_.enterSpecialDialog(0, -1, &rig.ui_, &details), 0);
+    EXPECT_EQ(rig.shownTexts(), (std::vector<std::string>{"Environment variables:", "SET_VAR", "",
+                                                          "Unknown items (manual cleanup required):", "? manual", ""}));
+    EXPECT_EQ(rig.ui_.calls.of("showControls"), std::vector<std::string>{"showControls(0, -1, true)"});
+    EXPECT_TRUE(machineHas("SET_VAR"));
+
+    rig.ui_.calls.clear();
+    DialogDesc cleanup;
+    cleanup.set("InstallationCleanup", "");
+    EXPECT_EQ(rig.wini_.enterSpecialDialog(0, -1, &rig.ui_, &cleanup), 0);
+    EXPECT_EQ(rig.wini_.HasErrors(), 0);
+    EXPECT_EQ(rig.wini_.GetState(), InstallExchangeInfo::kStateReady);
+    EXPECT_FALSE(machineHas("SET_VAR"));
+    EXPECT_EQ(rig.readLog(), "? manual\n");
+    EXPECT_EQ(rig.shownTexts(), (std::vector<std::string>{"Unknown action ? manual", "Removed SET_VAR", ""}));
+    EXPECT_EQ(rig.ui_.calls.of("setProgress"), std::vector<std::string>{"setProgress(100)"});
+    EXPECT_EQ(rig.ui_.calls.of("updateNavigation").size(), 2u);
 }
 
 }  // namespace

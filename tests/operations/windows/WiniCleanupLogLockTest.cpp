@@ -53,8 +53,8 @@ TEST(WiniCleanupLogLock, TwoUpdatesAtOnceKeepBothSetsOfItems) {
     host::setMachineLockWaitHook(previous);
     EXPECT_EQ(waits.load(), 1);
     EXPECT_EQ(rig.readLog(),
-              "FILE\tC:\\Earlier\\e.dll\nFILE\tC:\\First\\f.dll\nFILE\tC:\\Second\\s.dll\nDIR\t"s + CleanupRig::kMakerFolder +
-                  "\nENV\tSECOND\n");
+              "FILE\tC:\\Earlier\\e.dll\nFILE\tC:\\First\\f.dll\nFILE\tC:\\Second\\s.dll\n"
+              "DIR\t"s + CleanupRig::kMakerFolder + "\nENV\tSECOND\n");
     EXPECT_TRUE(rig.reported().empty());
     EXPECT_TRUE(second.log.lines().empty());
 }

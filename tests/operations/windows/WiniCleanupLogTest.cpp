@@ -168,7 +168,8 @@ TEST(WiniCleanupLogUpdate, AWriteThatFailsLeavesTheOldLog) {
     const std::string error = "ERROR: Unable to write cleanup log ("s + CleanupRig::kLogPath + ")";
     EXPECT_EQ(rig.reported(), std::vector<std::string>{error});
     EXPECT_EQ(rig.messages(), std::vector<std::string>{error});
-    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(rig.logFile()).parent_path()), fs::directory_iterator()), 1);
+    const fs::path folder = fs::path(rig.logFile()).parent_path();
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 }  // namespace
