@@ -60,7 +60,6 @@ void truncateList(GrowableArray<String>& list, int32_t count) {
     (void)list.setCount(count);
 }
 
-
 }  // namespace
 
 int32_t CleanupLog::compareItems(const char* a, const char* b) {
