@@ -20,3 +20,11 @@ double guiScaleForTextWidth(int32_t width);
 // A pixel value of the description at the GUI scale: value × guiScale, truncated toward zero,
 // kept within the range of int32_t.
 int32_t guiScaled(int32_t value);
+
+// A pixel value worked out in 64 bits (a page edge less a scaled value, and the like), kept within
+// the range of int32_t, so that absurd geometry in a description cannot overflow.
+int32_t clampedPixels(int64_t value);
+
+// A coordinate on a page of that extent: the scaled value, or, when it counts from the far edge
+// (a right or bottom anchor), the extent less the scaled value.
+int32_t pagePosition(int32_t value, bool fromFarEdge, int32_t pageExtent);

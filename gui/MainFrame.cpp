@@ -5,11 +5,11 @@
 #include <wx/panel.h>
 #include <wx/settings.h>
 
-#include <algorithm>
 #include <cstdint>
 
 #include "gui/GuiScale.h"
 #include "gui/WxGUI.h"
+#include "gui/controls/ColourBlend.h"
 #include "launcher/payload/PayloadData.h"
 #include "model/Installer.h"
 #include "model/dialogs/DialogControlDesc.h"
@@ -22,24 +22,12 @@
 
 namespace {
 
-// The toolkit's colour of a theme word: red, green and blue, opaque.
-wxColour opaqueColour(uint32_t word) { return wxColour(word & 0xff, (word >> 8) & 0xff, (word >> 16) & 0xff); }
-
 // The picture of the icon's data. The image loader is not in this build: no data makes one yet.
 wxImage imageFromData(const uint8_t*, int64_t) { return wxImage(); }
 
-int clampedToInt(int64_t value) {
-    return static_cast<int>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
-// A coordinate of the page: from the far edge when the anchor says so.
-int placed(int32_t value, bool fromFarEdge, int pageExtent) {
-    return fromFarEdge ? clampedToInt(int64_t{pageExtent} - guiScaled(value)) : guiScaled(value);
-}
-
 // A negative extent ends that many scaled pixels before the far edge; 0 stays 0.
 int extent(int32_t value, int position, int pageExtent) {
-    if (value < 0) return clampedToInt(int64_t{pageExtent} + guiScaled(value) - position + 1);
+    if (value < 0) return clampedPixels(int64_t{pageExtent} + guiScaled(value) - position + 1);
     if (value >= 1) return guiScaled(value);
     return 0;
 }
@@ -262,8 +250,8 @@ void MainFrame::placeControl(const DialogControlDesc& description, ControlEntry&
     int pageHeight = 0;
     getPageSize(&pageWidth, &pageHeight);
     const ElementStyle& style = description.style;
-    entry.x = placed(style.x, style.horizontalAlignment == kAlignRight, pageWidth);
-    entry.y = placed(style.y, style.verticalAlignment == kAlignBottom, pageHeight);
+    entry.x = pagePosition(style.x, style.horizontalAlignment == kAlignRight, pageWidth);
+    entry.y = pagePosition(style.y, style.verticalAlignment == kAlignBottom, pageHeight);
     entry.w = extent(style.w, entry.x, pageWidth);
     entry.h = extent(style.h, entry.y, pageHeight);
     entry.horizontalAnchor = style.horizontalAlignment;

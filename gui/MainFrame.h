@@ -49,6 +49,16 @@ public:
     // The payload file (the installed file, in an uninstallation) of the window's icon.
     static constexpr const char* kIconAlias = "AppIcon";
     static constexpr int32_t kStepIconCount = 5;
+    // The frame's two styles: with a caption, a system menu, a close and a minimise box (no
+    // maximise box, no resizable border); and without caption or border, for the frameless
+    // wizard and the pages marked NoCaption.
+    static constexpr long kCaptionedStyle = wxCAPTION | wxCLIP_CHILDREN | wxCLOSE_BOX | wxSYSTEM_MENU | wxMINIMIZE_BOX;
+    static constexpr long kFramelessStyle = wxCLIP_CHILDREN | wxSYSTEM_MENU;
+    // The first window ids of a page's elements; each counter starts afresh for every build.
+    static constexpr int32_t kFirstSubDialogButtonId = 150;
+    static constexpr int32_t kFirstFieldId = 200;
+    static constexpr int32_t kFirstDialogControlId = 300;
+    static constexpr int32_t kFirstSubDialogControlId = 350;
 
     // The lists of a page that the exit-confirmation page keeps aside while it is shown.
     struct SavedPage {
@@ -96,6 +106,24 @@ public:
     void placeControl(const DialogControlDesc& description, ControlEntry& entry);
     // The task list's step images; they come with the control factory.
     void loadStepIcons();
+
+    // The factories of a page's elements, which the front end calls for every record of a page
+    // it builds (gui/ButtonFactory.cpp, gui/ControlFactory.cpp; the fields' is createField in
+    // gui/fields/FieldFactory.h). Each takes the running window id and advances it by one per
+    // record, whatever it could make; the caller starts it (kFirstDialogButtonId ...) and appends
+    // the entry to its list.
+    // Fills the entry from the record (texts, flags, the rectangle on the page at the GUI scale,
+    // the anchors and the shift) and makes its window on the content panel, shown, with its click
+    // bound to onButton; a Disableable button starts disabled. Showing it by its condition is the
+    // caller's. A window that cannot be made leaves the entry's window null.
+    void createButton(ButtonEntry& entry, const DialogButtonDesc& record, int32_t& nextId);
+    // The entry of the record, placed (placeControl), with its window when its kind has one,
+    // hidden: the front end shows it when its condition holds. Pictures (Image, SlideShow) get
+    // only their bitmap here, and their window from createBitmapControl when first shown.
+    ControlEntry createControl(const DialogControlDesc& record, int32_t& nextId);
+    // The picture window of an entry that has a bitmap, aligned in its rectangle by its anchors;
+    // nothing for an entry without one.
+    void createBitmapControl(ControlEntry& entry);
 
     // The handlers.
     // Command 400 presses the default button (or moves the focus on while a text field has it);

@@ -11,6 +11,7 @@
 
 #include "gui/FullInstallerInitializationProcedure.h"
 #include "gui/InstallerApp.h"
+#include "gui/MainFrame.h"
 #include "host/MessageBox.h"
 #include "launcher/CommandLineArguments.h"
 #include "launcher/InstallerRunContext.h"
@@ -106,9 +107,9 @@ int32_t WxGUI::runToolkit() {
     threadManager_ = nullptr;
     deleteSplashScreen();
     wxEntryCleanup();
-    mainFrame_ = nullptr;
-    logWindow_ = nullptr;
-    statusText_ = nullptr;
+    mainFrame_.Release();
+    logWindow_.Release();
+    statusText_.Release();
     progress_ = nullptr;
     activeWxGUI = nullptr;
 
@@ -162,13 +163,25 @@ void WxGUI::setSplashScreen(wxFrame* splash) {
 }
 
 int32_t WxGUI::startDialogs() {
-    deleteSplashScreen();
-    showMessage(kNoWizard, nullptr, kMessageError, 0);
-    if (wxTheApp != nullptr && wxApp::IsMainLoopRunning()) {
-        if (exitCodeSet_ == 0) setExitCode(-1);
-        wxTheApp->ExitMainLoop();
+    createMainFrame();
+    MainFrame* frame = mainFrame_.get();
+    if (frame == nullptr) {
+        // No wizard can open: a loop without a window would never end.
+        deleteSplashScreen();
+        if (wxTheApp != nullptr && wxApp::IsMainLoopRunning()) {
+            if (exitCodeSet_ == 0) setExitCode(-1);
+            wxTheApp->ExitMainLoop();
+        }
+        return -1;
     }
-    return -1;
+    wxTheApp->SetTopWindow(frame);
+    deleteSplashScreen();
+    frame->Show();
+    frame->SetFocus();
+    // Handled once the loop runs and the window is up: shown and raised again, and the default
+    // button focused.
+    wxQueueEvent(frame->GetEventHandler(), new wxCommandEvent(wxEVT_MENU, MainFrame::kShowCommand));
+    return 0;
 }
 
 void WxGUI::endDialogs() {}
@@ -182,9 +195,6 @@ int32_t WxGUI::refreshControls() {
     if (installer_ == nullptr) return -1;
     return refreshControls(installer_->GetCurrentDialog(), installer_->GetCurrentSubDialog());
 }
-
-int32_t WxGUI::refreshFields(int32_t, int32_t) { return 0; }
-int32_t WxGUI::refreshControls(int32_t, int32_t) { return 0; }
 
 bool WxGUI::confirmCancel() { return false; }
 int32_t WxGUI::appendLog(const char*, bool) { return 0; }

@@ -18,7 +18,8 @@ wxColour blendColours(const wxColour& a, const wxColour& b, float t) {
 }
 
 wxColour blendThemeColour(uint32_t word, const wxColour& background) {
-    wxColour colour(word & 0xFF, (word >> 8) & 0xFF, (word >> 16) & 0xFF);
     float t = static_cast<float>(word >> 24) * kByteToUnit;
-    return blendColours(colour, background, t);
+    return blendColours(opaqueColour(word), background, t);
 }
+
+wxColour opaqueColour(uint32_t word) { return wxColour(word & 0xff, (word >> 8) & 0xff, (word >> 16) & 0xff); }

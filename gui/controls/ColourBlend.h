@@ -8,6 +8,10 @@
 
 #include <wx/colour.h>
 
+// The toolkit's colour of a word as the toolkit's own controls take it: red, green and blue,
+// opaque; the word's opacity plays no part.
+wxColour opaqueColour(uint32_t word);
+
 // The opaque colour a·t + b·(1 − t), per channel, truncated toward zero.
 wxColour blendColours(const wxColour& a, const wxColour& b, float t);
 

@@ -50,6 +50,22 @@ TEST(GuiScaleRule, APixelValueIsScaledTowardZeroWithinTheIntRange) {
         guiScale = c.scale;
         EXPECT_EQ(guiScaled(c.value), c.scaled);
     }
+    // A place from the far edge of a page, kept within the range too.
+    const struct {
+        double scale;
+        int32_t value;
+        bool fromFarEdge;
+        int32_t extent;
+        int32_t position;
+    } places[] = {
+        {1.0, 30, false, 500, 30},  {1.0, 30, true, 500, 470},           {1.5, 11, true, 600, 584},
+        {2.0, INT32_MIN, true, 1000, INT32_MAX}, {2.0, INT32_MAX, true, -10, INT32_MIN},
+    };
+    for (const auto& c : places) {
+        SCOPED_TRACE(std::to_string(c.value) + " from " + std::to_string(c.extent));
+        guiScale = c.scale;
+        EXPECT_EQ(pagePosition(c.value, c.fromFarEdge, c.extent), c.position);
+    }
     guiScale = saved;
 }
 
@@ -62,7 +78,6 @@ int sentenceWidth() {
 }
 
 const std::string kErrorBox = "box Ostra Group Installer Error: ";
-const std::string kNoWizardBox = kErrorBox + WxGUI::kNoWizard;
 
 struct ProbeCase {
     const char* name;
@@ -78,9 +93,16 @@ std::vector<ProbeCase> probeCases() {
         // The loop ended with nothing installed: the orderly stop, as a cancelled console run.
         {"not finished", {"event loop", "exit 1"}},
         {"no procedure", {"exit -1"}},
+        // The wizard opens when the worker is done, in place of the splash screen; the engine
+        // has finished at once, and the window's end is the run's.
         {"worker",
          {"initialisation on a worker", "startDialogs in the event loop on the GUI thread after the initialisation",
-          kNoWizardBox, "exit -1"}},
+          "splash screen destroyed", "wizard shown as the top window, no splash screen", "startDialogs 0",
+          "exit 0"}},
+        // Nothing to show: the loop would wait for a window that never comes.
+        {"worker without an installer",
+         {"initialisation on a worker", "startDialogs in the event loop on the GUI thread after the initialisation",
+          "startDialogs -1", "exit -1"}},
         // No wizard starts; the splash goes, the user is told, the log has the chain newest first.
         {"failing worker",
          {"splash screen destroyed",
@@ -89,7 +111,9 @@ std::vector<ProbeCase> probeCases() {
           "log Failed to initialize the installer: [fullInstallerInitialization] Installation UI run failed. | "
           "[loadPayload] The payload is damaged.",
           "exit -1"}},
-        {"uninstallation", {"startDialogs in the start hook on the GUI thread, no thread manager", kNoWizardBox, "exit -1"}},
+        {"uninstallation",
+         {"startDialogs in the start hook on the GUI thread, no thread manager",
+          "wizard shown as the top window, no splash screen", "startDialogs 0", "exit 0"}},
         // The main window's idle work ends the run once the installer is done: its success.
         {"main window finished", {"main window destroyed", "exit 0"}},
         // A close that the user confirms ends it too, as a cancelled run.

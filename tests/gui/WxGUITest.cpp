@@ -11,7 +11,6 @@
 #include "host/MessageBox.h"
 #include "launcher/CommandLineArguments.h"
 #include "launcher/InstallerRunContext.h"
-#include "model_common/RecordingBackEnd.h"
 
 namespace {
 
@@ -77,14 +76,16 @@ TEST_F(WxGUITest, TheUsageTextRunsTheProcedureWithoutTheToolkit) {
     EXPECT_TRUE(boxes.empty());
 }
 
-// Outside the event loop (an uninstallation starts the wizard from the start hook) the refusal
-// stores nothing: the road that called it reports the failure.
-TEST_F(WxGUITest, TheWizardIsRefusedUntilItIsBuilt) {
+// Without an installer there is no page to show. Outside the event loop (an uninstallation
+// starts the wizard from the start hook) nothing is stored: the road that called it reports the
+// failure.
+TEST_F(WxGUITest, NoWizardOpensWithoutAnInstaller) {
     WxGUI ui(1);
     EXPECT_EQ(ui.startDialogs(), -1);
     ui.endDialogs();
+    EXPECT_EQ(ui.mainFrame(), nullptr);
     EXPECT_FALSE(ui.exitCodeSet());
-    EXPECT_EQ(boxes, (std::vector<Box>{{"Ostra Group Installer Error", WxGUI::kNoWizard}}));
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(WxGUITest, ShowMessageThroughTheMessageBox) {
@@ -114,13 +115,6 @@ TEST_F(WxGUITest, ThePlainRowsOfTheInterface) {
     EXPECT_EQ(ui.exitCode(), 3);
     EXPECT_FALSE(ui.confirmCancel());
     EXPECT_EQ(ui.messageBox("Question?", InstallerUI::kMessageBoxYesNo), 0);
-    // The page refreshes need the installer's current page.
-    EXPECT_EQ(ui.refreshFields(), -1);
-    EXPECT_EQ(ui.refreshControls(), -1);
-    ostra_test::RecordingBackEnd installer;
-    ui.setInstaller(&installer);
-    EXPECT_EQ(ui.refreshFields(), 0);
-    EXPECT_EQ(ui.refreshControls(), 0);
     EXPECT_TRUE(boxes.empty());
 }
 

@@ -65,7 +65,17 @@ public:
             line += initializationReturned ? " after the initialisation" : " before the initialisation returned";
         if (threadManager() == nullptr) line += ", no thread manager";
         say(line);
-        return WxGUI::startDialogs();
+        const int32_t result = WxGUI::startDialogs();
+        if (MainFrame* frame = mainFrame()) {
+            line = frame->IsShown() ? "wizard shown" : "wizard hidden";
+            if (wxTheApp->GetTopWindow() == frame) line += " as the top window";
+            line += splashScreen() == nullptr ? ", no splash screen" : ", a splash screen";
+            say(line);
+            // The engine is done at once: the window's idle work ends the run.
+            static_cast<ProbeBackEnd*>(getInstaller())->setFinished();
+        }
+        say("startDialogs " + std::to_string(result));
+        return result;
     }
     bool confirmCancel() override {
         say("confirmCancel");
@@ -119,7 +129,7 @@ int32_t initializeOnTheWorker(InstallerRunContext* context) {
     return 0;
 }
 
-int32_t failOnTheWorkerBehindASplash(InstallerRunContext* context) {
+int32_t initializeOnTheWorkerBehindASplash(InstallerRunContext* context) {
     wxFrame* splash = new wxFrame(nullptr, wxID_ANY, "", wxDefaultPosition, wxSize(200, 100), 0x400800);
     splash->Bind(wxEVT_DESTROY, [](wxWindowDestroyEvent&) { say("splash screen destroyed"); });
     splash->Show();
@@ -160,6 +170,7 @@ struct Case {
     int32_t (*procedure)(InstallerRunContext*);
     FullInstallerInitializationProcedure::Initialization initialization;
     int32_t uninstallMode;
+    bool withInstaller = true;
 };
 
 const Case kCases[] = {
@@ -167,8 +178,9 @@ const Case kCases[] = {
     {"finished", reportAndFinish, nullptr, 0},
     {"not finished", endTheLoop, nullptr, 0},
     {"no procedure", nullptr, nullptr, 0},
-    {"worker", initializeOnTheWorker, succeedingInitialization, 0},
-    {"failing worker", failOnTheWorkerBehindASplash, failingInitialization, 0},
+    {"worker", initializeOnTheWorkerBehindASplash, succeedingInitialization, 0},
+    {"worker without an installer", initializeOnTheWorker, succeedingInitialization, 0, false},
+    {"failing worker", initializeOnTheWorkerBehindASplash, failingInitialization, 0},
     {"uninstallation", startTheWizard, nullptr, 1},
     {"main window finished", finishBehindTheMainWindow, nullptr, 0},
     {"main window closed", closeTheMainWindow, nullptr, 0},
@@ -194,7 +206,7 @@ int main(int argc, char** argv) {
 
     ProbeBackEnd backEnd;
     ProbeGUI frontEnd(chosen->uninstallMode);
-    frontEnd.setInstaller(&backEnd);
+    if (chosen->withInstaller) frontEnd.setInstaller(&backEnd);
     installer = &backEnd;
     gui = &frontEnd;
     ostra_test::CapturedLog log;
