@@ -9,7 +9,7 @@ packages=(
   g++ cmake ninja-build ccache python3 pkg-config
   libgtest-dev libgmock-dev
   zlib1g-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev
-  libwxgtk3.2-dev xvfb xauth xdotool fonts-dejavu-core
+  libwxgtk3.2-dev xvfb xauth xdotool x11-apps fonts-dejavu-core
 )
 for arg in "$@"; do
   case "$arg" in

@@ -9,6 +9,9 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <cstdio>
+#include <string>
+
 #include "gui/GuiScale.h"
 #include "host/Time.h"
 
@@ -181,21 +184,83 @@ wxColour pixelAt(const wxImage& image, int x, int y) {
     return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
 }
 
-std::string saveScreenshot(wxWindow& window, const std::string& name) {
+namespace {
+
+// The part of an X window dump (xwd's format: a header of big-endian 32-bit fields, a colour map,
+// then the rows of pixels) inside the area, for 8 bits per colour in 3 or 4 bytes per pixel; an
+// empty picture for any other dump or an area outside it. A row may be longer than its pixels.
+wxImage imageOfWindowDump(const std::string& dump, const wxRect& area) {
+    auto field = [&dump](size_t index) -> uint32_t {
+        const size_t at = index * 4;
+        if (at + 4 > dump.size()) return 0;
+        uint32_t value = 0;
+        for (size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(dump[at + i]);
+        return value;
+    };
+    const uint32_t headerSize = field(0), format = field(2), width = field(4), height = field(5),
+                   byteOrder = field(7), bitsPerPixel = field(11), bytesPerLine = field(12), redMask = field(14),
+                   greenMask = field(15), blueMask = field(16), colours = field(19);
+    constexpr uint32_t kZPixmap = 2;
+    if (format != kZPixmap || (bitsPerPixel != 24 && bitsPerPixel != 32) || redMask != 0xff0000 ||
+        greenMask != 0xff00 || blueMask != 0xff || width == 0 || height == 0 || width > 16384 || height > 16384)
+        return wxImage();
+    const uint32_t stride = bitsPerPixel / 8;
+    const uint64_t start = uint64_t{headerSize} + uint64_t{colours} * 12;
+    if (bytesPerLine < width * stride || start + uint64_t{bytesPerLine} * height > dump.size()) return wxImage();
+    const wxRect inside = area.Intersect(wxRect(0, 0, static_cast<int>(width), static_cast<int>(height)));
+    if (inside.IsEmpty()) return wxImage();
+    wxImage image(inside.width, inside.height, false);
+    for (int y = 0; y < inside.height; ++y) {
+        for (int x = 0; x < inside.width; ++x) {
+            const uint64_t offset = start + uint64_t(inside.y + y) * bytesPerLine + uint64_t(inside.x + x) * stride;
+            const auto* bytes = reinterpret_cast<const unsigned char*>(dump.data() + offset);
+            // The low three bytes of the pixel, in the dump's byte order.
+            const unsigned char* low = byteOrder == 0 ? bytes : bytes + stride - 3;
+            const uint32_t pixel = byteOrder == 0 ? low[0] | low[1] << 8 | low[2] << 16
+                                                  : low[0] << 16 | low[1] << 8 | low[2];
+            image.SetRGB(x, y, (pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff);
+        }
+    }
+    return image;
+}
+
+// Writes the picture that source shows at the position, of that size, under the shots' directory.
+std::string saveShot(wxDC& source, wxPoint from, wxSize size, const std::string& name) {
     if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
-    wxSize size = window.GetClientSize();
     if (size.x <= 0 || size.y <= 0) return {};
     wxBitmap bitmap(size, 24);
     {
-        wxClientDC source(&window);
         wxMemoryDC target(bitmap);
-        target.Blit(0, 0, size.x, size.y, &source, 0, 0);
+        target.Blit(0, 0, size.x, size.y, &source, from.x, from.y);
     }
     std::string directory = shotsDirectory();
     if (!wxFileName::Mkdir(directory, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) return {};
     std::string path = directory + "/" + name + ".png";
     if (!bitmap.ConvertToImage().SaveFile(path, wxBITMAP_TYPE_PNG)) return {};
     return path;
+}
+
+}  // namespace
+
+std::string saveScreenshot(wxWindow& window, const std::string& name) {
+    wxClientDC source(&window);
+    return saveShot(source, wxPoint(0, 0), window.GetClientSize(), name);
+}
+
+std::string saveScreenArea(const wxRect& area, const std::string& name) {
+    // Read by xwd over a connection of its own: the toolkit's screen device keeps the picture it
+    // read first and never sees what other programs draw since.
+    std::string dump;
+    if (FILE* pipe = popen("xwd -root -silent 2>/dev/null", "r")) {
+        char buffer[65536];
+        for (size_t read; (read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) dump.append(buffer, read);
+        if (pclose(pipe) != 0) dump.clear();
+    }
+    wxImage shown = imageOfWindowDump(dump, area);
+    if (!shown.IsOk()) return {};
+    wxBitmap bitmap(shown);
+    wxMemoryDC source(bitmap);
+    return saveShot(source, wxPoint(0, 0), shown.GetSize(), name);
 }
 
 }  // namespace ostra_test

@@ -140,5 +140,8 @@ wxColour pixelAt(const wxImage& image, int x, int y);
 // Writes the window's client area to <build>/gui-shots/<name>.png; its path, or an empty text
 // when nothing could be written.
 std::string saveScreenshot(wxWindow& window, const std::string& name);
+// The same for a rectangle of the screen, whichever program's windows it shows, as xwd reads it
+// (the toolkit's own screen device shows other programs' windows as it first saw them).
+std::string saveScreenArea(const wxRect& area, const std::string& name);
 
 }  // namespace ostra_test
