@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -100,7 +101,7 @@ std::FILE* streamOnWriteEnd(int fd) {
 
 }  // namespace
 
-std::FILE* openPipe(std::string_view commandLine, const char* mode) {
+std::FILE* openPipe(std::string_view commandLine, const char* mode, std::string_view workingDirectory) {
     if (mode == nullptr || (mode[0] != 'r' && mode[0] != 'w')) {
         errno = EINVAL;
         return nullptr;
@@ -118,6 +119,20 @@ std::FILE* openPipe(std::string_view commandLine, const char* mode) {
         errno = EINVAL;
         return nullptr;
     }
+    std::string directory;
+    if (!workingDirectory.empty()) {
+        if (!checkPathName(workingDirectory).ok()) {
+            errno = EINVAL;
+            return nullptr;
+        }
+        directory = nativePath(workingDirectory);
+        struct stat st;
+        if (::stat(directory.c_str(), &st) != 0) return nullptr;
+        if (!S_ISDIR(st.st_mode)) {
+            errno = ENOTDIR;
+            return nullptr;
+        }
+    }
     const bool reading = mode[0] == 'r';
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return nullptr;
@@ -125,6 +140,7 @@ std::FILE* openPipe(std::string_view commandLine, const char* mode) {
     int theirs = reading ? ends[1] : ends[0];
     SpawnRequest request;
     request.arguments = std::move(words);
+    request.directory = std::move(directory);
     request.streams[reading ? STDOUT_FILENO : STDIN_FILENO] = ChildStream{ChildStream::Descriptor, theirs};
     pid_t pid = -1;
     int err = spawnProgram(request, pid);

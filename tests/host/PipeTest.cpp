@@ -80,6 +80,35 @@ TEST(HostPipe, FindsAProgramInThePathOfTheHostsEnvironment) {
     EXPECT_EQ(errno, ENOENT);
 }
 
+TEST(HostPipe, RunsTheProgramInItsWorkingDirectoryAndLeavesTheCallersAlone) {
+    ScopedMachineRoot root;
+    fs::create_directories(root.path() + "/drive_c/Work Dir");
+    ostra_test::writeNativeFile(root.path() + "/drive_c/file.txt", "");
+    const fs::path here = fs::current_path();
+
+    std::FILE* f = host::openPipe("pwd", "r", "c:\\work dir");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(readAll(f), fs::canonical(root.path()).string() + "/drive_c/Work Dir\n");
+    EXPECT_EQ(host::closePipe(f), 0);
+    EXPECT_EQ(fs::current_path(), here);
+
+    struct Case {
+        const char* directory;
+        int error;
+    } refused[] = {
+        {"C:\\missing", ENOENT},
+        {"C:\\file.txt", ENOTDIR},
+    };
+    for (const Case& c : refused) {
+        errno = 0;
+        EXPECT_EQ(host::openPipe("pwd", "r", c.directory), nullptr) << c.directory;
+        EXPECT_EQ(errno, c.error) << c.directory;
+    }
+    errno = 0;
+    EXPECT_EQ(host::openPipe("pwd", "r", std::string_view("C:\\a\0b", 6)), nullptr);
+    EXPECT_EQ(errno, EINVAL);
+}
+
 TEST(HostPipe, RefusesBadInputAndMissingPrograms) {
     ScopedMachineRoot root;
     errno = 0;

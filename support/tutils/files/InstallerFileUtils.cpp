@@ -57,12 +57,12 @@ int32_t removeDirectory(const char* path) {
     return hostResult(host::removeDirectory(path));
 }
 
-FILE* openPipe(const char* commandLine, const char* mode) {
+FILE* openPipe(const char* commandLine, const char* mode, const char* workingDirectory) {
     if (commandLine == nullptr || mode == nullptr) {
         errno = EINVAL;
         return nullptr;
     }
-    return host::openPipe(commandLine, mode);
+    return host::openPipe(commandLine, mode, workingDirectory != nullptr ? workingDirectory : "");
 }
 
 int32_t closePipe(FILE* pipe) {

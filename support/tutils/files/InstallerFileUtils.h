@@ -37,8 +37,9 @@ int32_t removeDirectory(const char* path);
 
 // Starts the program of the command line with its standard output ("r") or input ("w") on
 // the returned stream; the line is split into the program and its arguments by the Windows
-// quoting rules and never handed to a shell. Null on failure (errno set).
-FILE* openPipe(const char* commandLine, const char* mode);
+// quoting rules and never handed to a shell. A working directory (null or empty: the caller's) is
+// set in the program alone; the caller's own stays as it is. Null on failure (errno set).
+FILE* openPipe(const char* commandLine, const char* mode, const char* workingDirectory = nullptr);
 // Closes a stream of openPipe, waits for the program and returns its exit code; -1 on failure.
 int32_t closePipe(FILE* pipe);
 
