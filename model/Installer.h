@@ -536,7 +536,16 @@ public:
                                 const char* arguments, const char* startDirectory, const char* icon, char* entry,
                                 int32_t entrySize, int32_t flags, InstallerUI* ui) = 0;
     virtual bool removeShortcut(const char* entry, InstallerUI* ui) = 0;
-    // Runs a program or, with flag 1, opens a document through the shell's "open" verb.
+    // The flags of runProgram.
+    static constexpr int32_t kRunDocument = 0x01;      // open the program text with the shell's "open" verb
+    static constexpr int32_t kRunWait = 0x02;          // wait for the program; a non-zero exit code is an error
+    static constexpr int32_t kRunAsAdministrator = 0x04;
+    static constexpr int32_t kRunAsynchronous = 0x08;  // run on a worker while the caller keeps the front end alive
+    static constexpr int32_t kRunProgress = 0x10;      // move the progress bar meanwhile
+    static constexpr int32_t kRunNoErrorOutput = 0x20;
+    static constexpr int32_t kRunUnquoted = 0x40;      // the program text goes into the command line as it is
+    static constexpr int32_t kRunCapture = 0x80;       // with an output string: the program's standard output
+    // Runs a program or, with kRunDocument, opens a document through the shell's "open" verb.
     virtual void runProgram(ErrorChain** error, const char* program, const char* arguments, int32_t flags,
                             const char* workingDirectory, InstallerUI* ui, int32_t pollMilliseconds, String* output,
                             RunProgramDesc* extended) = 0;

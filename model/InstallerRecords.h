@@ -1,5 +1,5 @@
 // The small records that the engine keeps in its lists: entries of the exclusion list and of the
-// dialog conditions, the environment and pipes of a program run, backup copies, integrated
+// dialog conditions, the extended parameters of a program run, backup copies, integrated
 // uninstallations, previous installations and the firewall's port rules.
 //
 // A new list element starts as its default constructor makes it. Copies share the Strings
@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "support/containers/GrowableArray.h"
 #include "support/strings/String.h"
 
 // A name with flag bits: a variable kept out of the answer file, or an entry of the list of
@@ -34,8 +35,14 @@ struct RunningAppEntry {
     uint8_t state = 0;
 };
 
-// One variable of the environment that a program is started with.
+// One variable of the environment that a program is started with. Of the flags, the first that
+// is set decides the value: the installer's own value of the variable, that value followed by
+// this one, this one followed by that value; none set, this value alone.
 struct RunProgramEnvironment {
+    static constexpr int32_t kKeepCurrent = 1;
+    static constexpr int32_t kAppend = 2;
+    static constexpr int32_t kPrepend = 4;
+
     int32_t flags = 0;
     String name;
     String value;
@@ -43,9 +50,31 @@ struct RunProgramEnvironment {
 
 // Where one standard stream of a started program goes.
 struct RunProgramPipe {
+    static constexpr int32_t kStdout = 1;
+    static constexpr int32_t kStderr = 2;
+    static constexpr int32_t kStdin = 3;
+    static constexpr int32_t kVoid = 0;  // the stream is left as it is
+    static constexpr int32_t kFile = 1;
+
     int32_t stream = 0;
     int32_t destination = 0;
     String file;
+};
+
+// The extended parameters of a program run: its environment (entries given: the program gets
+// only these variables), its standard streams, its arguments (each reaches the program as one
+// argument, whatever it holds) and the error mode it starts under. The lists go in the reverse of
+// their order here: the arguments, the pipe entries, the environment entries.
+struct RunProgramDesc {
+    static constexpr int32_t kEnvironmentStep = 16;
+    static constexpr int32_t kPipeStep = 8;
+    static constexpr int32_t kArgumentStep = 100;
+
+    GrowableArray<RunProgramEnvironment> environment{kEnvironmentStep};
+    GrowableArray<RunProgramPipe> pipes{kPipeStep};
+    GrowableArray<String> arguments{kArgumentStep};
+    int32_t errorMode = 0;
+    bool errorModeGiven = false;
 };
 
 // A file copied aside before it is backed up, and where its copy lies. Both texts are made
