@@ -10,10 +10,10 @@
 // record of its change before it makes it.
 //
 // The operations that change the machine, but for the installation's files, the environment
-// variables, the INI files, the text-file modifications, the firewall rules and the shared cleanup
-// log, are not part of this build yet: each reports "ERROR: Wini::<operation> is not available
-// in this build" to the debug log and the message list and gives its failure result, never a
-// success.
+// variables, the INI files, the text-file modifications, the firewall rules, the shared cleanup
+// log and the programs it runs, are not part of this build yet: each reports "ERROR:
+// Wini::<operation> is not available in this build" to the debug log and the message list and
+// gives its failure result, never a success.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,7 @@
 #include "operations/InstallationJournal.h"
 
 class BackupFile;
+class ProcessWatch;
 
 namespace host {
 class MachineLock;
@@ -91,6 +92,11 @@ public:
     // Whether a process of that executable runs (from the directory, when given).
     bool isAppRunning(const char* executable, const char* directory) override;
     bool stopApp(const char* executable, int32_t mode, const char* directory) override;
+    // Asks a program to end by running it once more with "-stop" (on a worker, polled every
+    // 100 ms) and waits for that run, at most kStopRequestMilliseconds: a run that takes longer
+    // is ended, and the error is its time-out (code 258); else the run's own error.
+    static constexpr uint32_t kStopRequestMilliseconds = 30000;
+    void requestStop(ErrorChain** error, const char* program);
 
     // The machine's environment variables (WiniEnvironment.cpp, SystemEnvironment.h).
     // The kinds of setEnvironmentVariable and its flags.
@@ -158,9 +164,35 @@ public:
                         const char* arguments, const char* startDirectory, const char* icon, char* entry,
                         int32_t entrySize, int32_t flags, InstallerUI* ui) override;
     bool removeShortcut(const char* entry, InstallerUI* ui) override;
+    // Running programs (WiniRunProgram.cpp). A null or empty program: -1 "No file to run was
+    // supplied!". kRunDocument hands the program text to host::openDocument and ignores
+    // everything else ("Could not start ShellExecute: (%u) %s" with the host's number). With
+    // kRunCapture and an output string, the command line's program runs with its standard output
+    // read into the output (pipeProcess). Otherwise kRunAsynchronous runs it on a worker of the
+    // back end's thread manager (made on the first such run and kept) while this thread pumps the
+    // front end's events (when one is given), moves its progress bar with kRunProgress (up to 100,
+    // by one per look) and pauses pollMilliseconds between looks (none at 0); the worker always
+    // waits for the program. Else createProcess on this thread. kRunAsAdministrator and
+    // kRunNoErrorOutput change nothing here. Errors are returned, never logged.
     void runProgram(ErrorChain** error, const char* program, const char* arguments, int32_t flags,
                     const char* workingDirectory, InstallerUI* ui, int32_t pollMilliseconds, String* output,
                     RunProgramDesc* extended) override;
+    // Starts the program of the command line, split by the Windows quoting rules and never handed
+    // to a shell, in the working directory (null: the caller's), with the extended parameters'
+    // environment, standard streams (the first file entry of a stream that can be opened; once one
+    // is, the streams without a file are closed), arguments (each one whole, after the line's) and
+    // error mode (put back afterwards). Only kRunWait of the flags counts: it waits for the
+    // program without limit, and a non-zero exit code (128 + n for an end by signal n) is the
+    // error "Created process exit code: %d". Errors: -1 "Empty command line!", -1 "Command line is
+    // too long", the host's number with "CreateProcess(..) failed: (%d) %s". A watch, when given,
+    // is shown the program while it is waited for.
+    static void createProcess(ErrorChain** error, const char* commandLine, const char* workingDirectory,
+                              int32_t flags, RunProgramDesc* extended, ProcessWatch* watch = nullptr);
+    // Runs the command line (never through a shell) in the working directory (null: the
+    // caller's, which is never changed) and stores all that it writes to its standard output, line
+    // ends and all; its exit status is not looked at. -1 "Empty command line!", or errno with
+    // "Failed to open process pipe".
+    static void pipeProcess(ErrorChain** error, const char* commandLine, String* output, const char* workingDirectory);
     // A null path changes nothing; a longer one keeps its first 1559 characters.
     void setConfigFilePath(const char* path) override;
     // At most size - 1 characters, terminated; a size below 1 leaves the buffer alone. True.
@@ -374,6 +406,15 @@ public:
     // so both sides of the limit can be tried without files of gigabytes. Null: the real size.
     using FileSizeSeam = int64_t (*)(int64_t size);
     static void setFileSizeSeam(FileSizeSeam seam);
+    // For tests: what a program run does in place of its pause between two looks at an
+    // asynchronous run (null: it sleeps), the longest command line it starts (0: 2^31 - 2
+    // characters) and how long a "-stop" run may take (0: kStopRequestMilliseconds).
+    struct RunProgramSeams {
+        void (*pause)(uint32_t milliseconds) = nullptr;
+        int64_t longestCommandLine = 0;
+        uint32_t stopRequestMilliseconds = 0;
+    };
+    static void setRunProgramSeams(const RunProgramSeams& seams);
 #endif
 
 protected:
@@ -385,6 +426,8 @@ protected:
 
     // The installation's action log; closed with the back end.
     ActionLogWriter actionLog_;
+    // Made by the first asynchronous program run; owned.
+    TUtils::ThreadManager* threadManager_ = nullptr;
 
 private:
     friend class FilePhase;
@@ -442,6 +485,9 @@ private:
     int32_t debugLevelSetting_;
     int32_t guiSetting_;
     int32_t ignoreErrorsSetting_;
-    // Made by the first asynchronous program run; owned.
-    TUtils::ThreadManager* threadManager_ = nullptr;
+    // The asynchronous road of runProgram, with a time limit in milliseconds (0: none) after
+    // which the program is ended and the result is its time-out.
+    void runAsynchronously(ErrorChain** error, const char* program, const char* arguments, int32_t flags,
+                           const char* workingDirectory, InstallerUI* ui, int32_t pollMilliseconds,
+                           RunProgramDesc* extended, uint32_t timeLimit);
 };

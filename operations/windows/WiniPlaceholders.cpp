@@ -40,11 +40,6 @@ bool Wini::removeShortcut(const char*, InstallerUI*) {
     return false;
 }
 
-void Wini::runProgram(ErrorChain** error, const char*, const char*, int32_t, const char*, InstallerUI*, int32_t, String*,
-                      RunProgramDesc*) {
-    reportUnavailable(error, "Wini::runProgram");
-}
-
 // A description whose tag names no element asks nothing of what is missing and goes on; one that
 // does stops here.
 bool Wini::sectionUnavailable(const char* tag, const char* operation) {

@@ -118,14 +118,6 @@ TEST_F(WiniBackEnd, EveryOperationThisBuildLacksSaysSoAndFails) {
         {"Wini::removeShortcut",
          [](Wini& w, InstallerUI& ui) { return std::to_string(w.removeShortcut("SHORTCUT\tCREATE\tC:\\l.lnk", &ui)); },
          "0"},
-        {"Wini::runProgram",
-         [](Wini& w, InstallerUI& ui) {
-             ScopedErrorChain error;
-             String output("kept");
-             w.runProgram(error.out(), "C:\\p.exe", "-x", 1, nullptr, &ui, 100, &output, nullptr);
-             return shownReport(error.get()) + " '" + output.c_str() + "'";
-         },
-         "Wini::runProgram: -1 " + unavailable("Wini::runProgram") + " 'kept'"},
     };
     int32_t messages = 0;
     for (const Row& row : rows) {

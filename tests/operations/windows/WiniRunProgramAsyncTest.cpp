@@ -1,0 +1,160 @@
+// Programs that the back end runs on a worker while the calling thread keeps the front end alive,
+// and a capture while another thread uses the process's working directory.
+#include "operations/windows/Wini.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/ScopedMachineRoot.h"
+#include "common/ShownChain.h"
+#include "operations/windows/ProgramScripts.h"
+#include "support/errors/ErrorChain.h"
+#include "support/tutils/threads/ThreadManager.h"
+
+#include "model_common/RecordingUI.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ostra_test::readNativeFile;
+using ostra_test::recordArguments;
+using ostra_test::shellQuote;
+using ostra_test::writeNativeFile;
+using ostra_test::writeScript;
+
+constexpr int32_t kAsynchronous = Installer::kRunAsynchronous;
+
+// The pauses between the looks at a run, counted in place of being slept.
+std::atomic<int32_t> pauses{0};
+std::atomic<uint32_t> pausedFor{0};
+void countPause(uint32_t milliseconds) {
+    ++pauses;
+    pausedFor = milliseconds;
+}
+
+// A front end that lets the program go at its releaseAt-th pump: the program waits for the
+// release file, so every run lasts at least that many looks. It counts, rather than writes down,
+// the calls: a loop that never pauses may look very often before the program has seen its file.
+class ReleasingUI : public ostra_test::RecordingUI {
+public:
+    ReleasingUI(std::string file, int32_t at) : releaseFile(std::move(file)), releaseAt(at) {}
+    void processEvents() override {
+        if (++pumped == releaseAt) writeNativeFile(releaseFile, "");
+    }
+    // The bar climbs by one per look from 0 and stays at 100.
+    int32_t setProgress(int32_t percent) override {
+        if (percent != std::min(progressCalls, 100)) ++wrongProgress;
+        ++progressCalls;
+        return 0;
+    }
+    const std::string releaseFile;
+    const int32_t releaseAt;
+    int32_t pumped = 0;
+    int32_t progressCalls = 0;
+    int32_t wrongProgress = 0;
+};
+
+class WiniRunProgramAsync : public ::testing::Test {
+protected:
+    void SetUp() override {
+        writeScript(c_ + "/Tools/record.sh", recordArguments(c_ + "/args.txt", "exit 3\n"));
+        writeScript(c_ + "/Tools/held.sh", "while [ ! -e " + shellQuote(c_ + "/release") + " ]; do sleep 0.01; done\n");
+        Wini::RunProgramSeams seams;
+        seams.pause = countPause;
+        Wini::setRunProgramSeams(seams);
+        pauses = 0;
+    }
+    void TearDown() override { Wini::setRunProgramSeams(Wini::RunProgramSeams()); }
+
+    std::string run(const char* program, const char* arguments, int32_t flags, InstallerUI* ui, int32_t poll) {
+        ScopedErrorChain error;
+        wini_.runProgram(error.out(), program, arguments, flags, nullptr, ui, poll, nullptr, nullptr);
+        if (!error) return "no error";
+        return std::string(error.get()->location) + ": " + ostra_test::shownChain(error.get());
+    }
+
+    ostra_test::ScopedMachineRoot root_;
+    const std::string c_ = root_.path() + "/drive_c";
+    Wini wini_{0, 0, 0};
+};
+
+TEST_F(WiniRunProgramAsync, TheWorkerWaitsForTheProgramAndGivesItsArgumentsOnlyWhenThereAreSome) {
+    struct Case {
+        const char* arguments;
+        const char* recorded;
+    } cases[] = {{"", ""}, {nullptr, ""}, {"a \"b c\"", "[a][b c]"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments != nullptr ? c.arguments : "null");
+        // Without the wait flag too: the worker always waits, so the exit code is the result.
+        EXPECT_EQ(run("C:\\Tools\\record.sh", c.arguments, kAsynchronous, nullptr, 100),
+                  "Wini::createProcess: 3 Created process exit code: 3");
+        EXPECT_EQ(readNativeFile(c_ + "/args.txt"), std::optional<std::string>(c.recorded));
+    }
+    EXPECT_EQ(run("C:\\Tools\\missing.exe", nullptr, kAsynchronous, nullptr, 100),
+              "Wini::createProcess: 2 CreateProcess(..) failed: (2) The system cannot find the file specified.\r\n");
+}
+
+TEST_F(WiniRunProgramAsync, TheFrontEndIsPumpedAtEveryLookAndThePauseIsThePollInterval) {
+    struct Case {
+        int32_t poll;
+        int32_t flags;
+        bool paused;
+    } cases[] = {
+        {0, kAsynchronous, false},
+        {0, kAsynchronous | Installer::kRunProgress, false},
+        {40, kAsynchronous | Installer::kRunProgress, true},
+        {-5, kAsynchronous, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.poll) + " " + std::to_string(c.flags));
+        fs::remove(c_ + "/release");
+        pauses = 0;
+        ReleasingUI ui(c_ + "/release", 150);
+        EXPECT_EQ(run("C:\\Tools\\held.sh", nullptr, c.flags, &ui, c.poll), "no error");
+        ASSERT_GE(ui.pumped, 150);
+        if (!c.paused) {
+            EXPECT_EQ(pauses.load(), 0) << "no pause at 0 ms";
+        } else {
+            EXPECT_EQ(pauses.load(), ui.pumped) << "one pause after each look";
+            EXPECT_EQ(pausedFor.load(), static_cast<uint32_t>(c.poll));
+        }
+        EXPECT_EQ(ui.progressCalls, (c.flags & Installer::kRunProgress) != 0 ? ui.pumped : 0);
+        EXPECT_EQ(ui.wrongProgress, 0);
+    }
+}
+
+TEST_F(WiniRunProgramAsync, ACaptureInAWorkingDirectoryLeavesTheProcesssDirectoryToItsOtherThreads) {
+    fs::create_directories(c_ + "/Work");
+    const fs::path here = fs::current_path();
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> looks{0};
+    std::atomic<int32_t> moved{0};
+    std::thread reader([&] {
+        while (!done) {
+            if (fs::current_path() != here) ++moved;
+            ++looks;
+        }
+    });
+    const std::string expected = fs::canonical(c_ + "/Work").string() + "\n";
+    for (int i = 0; i < 20; ++i) {
+        String output;
+        ScopedErrorChain error;
+        wini_.runProgram(error.out(), "/bin/pwd", nullptr, Installer::kRunCapture, "C:\\Work", nullptr, 100, &output,
+                         nullptr);
+        EXPECT_FALSE(error) << ostra_test::shownChain(error.get());
+        EXPECT_EQ(output.c_str(), expected);
+    }
+    done = true;
+    reader.join();
+    EXPECT_GT(looks.load(), 0);
+    EXPECT_EQ(moved.load(), 0);
+    EXPECT_EQ(fs::current_path(), here);
+}
+
+}  // namespace
