@@ -70,3 +70,35 @@ bool isAppRunning(const char* executableName, const char* directory, PConsole* d
     (void)host::setDebugPrivilege(false);
     return running;
 }
+
+bool stopApp(const std::vector<host::ProcessInfo>& processes, const char* executableName, bool askFirst,
+             const char* directory, PConsole* debugLog, const StopRequest& requestStop) {
+    if (executableName == nullptr) return false;
+    const bool directoryGiven = !comparable(directory != nullptr ? directory : "").empty();
+    for (const host::ProcessInfo& process : processes) {
+        if (!runsApp(process, executableName, directory, debugLog, true)) continue;
+        // Held open from here on, so that the end goes to this process even when its id is
+        // taken by another once it has gone.
+        host::Process opened;
+        if (!host::openProcess(process.id, opened).ok()) continue;
+        if (askFirst) {
+            if (!directoryGiven) {
+                if (debugLog != nullptr)
+                    debugLog->Printf("Wini::stopApp(..): \"%s\" (process %u) is not run with \"-stop\", because no "
+                                     "directory was given; it is ended",
+                                     executableName, process.id);
+            } else if (!process.pathReadable) {
+                if (debugLog != nullptr)
+                    debugLog->Printf("Wini::stopApp(..): \"%s\" (process %u) is not run with \"-stop\", because the "
+                                     "path of its program is unknown; it is ended",
+                                     executableName, process.id);
+            } else {
+                if (requestStop) requestStop(process.path);
+                // It did what it was asked.
+                if (opened.wait(0).ok()) return true;
+            }
+        }
+        if (opened.terminate(0).ok()) return true;
+    }
+    return false;
+}

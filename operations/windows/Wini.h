@@ -11,9 +11,9 @@
 //
 // The operations that change the machine, but for the installation's files, the environment
 // variables, the INI files, the text-file modifications, the firewall rules, the shared cleanup
-// log and the programs it runs, are not part of this build yet: each reports "ERROR:
-// Wini::<operation> is not available in this build" to the debug log and the message list and
-// gives its failure result, never a success.
+// log, the programs it runs and the running programs it stops, are not part of this build yet:
+// each reports "ERROR: Wini::<operation> is not available in this build" to the debug log and
+// the message list and gives its failure result, never a success.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "model/Installer.h"
 #include "operations/ActionLogWriter.h"
@@ -36,6 +37,10 @@ class MachineLock;
 
 namespace TUtils {
 class ThreadManager;
+}
+
+namespace host {
+struct ProcessInfo;
 }
 
 class Wini : public Installer {
@@ -89,9 +94,20 @@ public:
     // The entries of the maker's products ("Ostra Software Ltd") in the 64-bit view.
     int32_t countInstalledApplications() override;
     bool unregisterApplication(const char* name) override;
+    // Running programs (WiniRunningApplications.cpp, RunningApplications.h).
     // Whether a process of that executable runs (from the directory, when given).
     bool isAppRunning(const char* executable, const char* directory) override;
+    // Ends the first process of the machine that runs the executable (from the directory, when
+    // given; a process whose program path cannot be read counts as running it). With
+    // kStopAsService the program is first asked to stop (requestStop), but only when its path was
+    // read and lies in the given directory: without a directory any program of that name could be
+    // the one run with "-stop". A process that cannot be ended is passed over for the next. True
+    // when one was ended, or ended by itself on being asked; false for a null name or when the
+    // processes cannot be listed.
     bool stopApp(const char* executable, int32_t mode, const char* directory) override;
+    // The same over a list of processes in place of the machine's.
+    bool stopApp(const std::vector<host::ProcessInfo>& processes, const char* executable, int32_t mode,
+                 const char* directory);
     // Asks a program to end by running it once more with "-stop" (on a worker, polled every
     // 100 ms) and waits for that run, at most kStopRequestMilliseconds: a run that takes longer
     // is ended, and the error is its time-out (code 258); else the run's own error.

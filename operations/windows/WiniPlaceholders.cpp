@@ -24,11 +24,6 @@ bool Wini::unregisterApplication(const char*) {
     return false;
 }
 
-bool Wini::stopApp(const char*, int32_t, const char*) {
-    reportUnavailable("Wini::stopApp");
-    return false;
-}
-
 bool Wini::createShortcut(int32_t, const char*, const char*, const char*, const char*, const char*, const char*, char*,
                           int32_t, int32_t, InstallerUI*) {
     reportUnavailable("Wini::createShortcut");

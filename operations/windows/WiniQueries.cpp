@@ -1,5 +1,5 @@
 // What the back end tells the engine about the machine: the list of installed programs, the
-// system folders, running programs, registry values and other installations' action logs.
+// system folders, registry values and other installations' action logs.
 #include "operations/windows/Wini.h"
 
 #include <cstring>
@@ -8,7 +8,6 @@
 #include "operations/ActionLogVariable.h"
 #include "operations/CleanupLogPath.h"
 #include "operations/windows/RegistryQueries.h"
-#include "operations/windows/RunningApplications.h"
 #include "operations/windows/SystemDirsCollection.h"
 #include "operations/windows/UninstallEntries.h"
 #include "operations/windows/WinRegistryOperations.h"
@@ -93,10 +92,6 @@ int32_t Wini::getActionLogPath(const char* name, char* buffer, int32_t size) {
     std::memcpy(buffer, start, length);
     buffer[length] = '\0';
     return 1;
-}
-
-bool Wini::isAppRunning(const char* executable, const char* directory) {
-    return ::isAppRunning(executable, directory, debugLog_);
 }
 
 int32_t Wini::OpenHelpURL(InstallerUI*) {

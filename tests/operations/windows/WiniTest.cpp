@@ -109,7 +109,6 @@ TEST_F(WiniBackEnd, EveryOperationThisBuildLacksSaysSoAndFails) {
          "Wini::registerApplication: -1 " + unavailable("Wini::registerApplication")},
         {"Wini::unregisterApplication",
          [](Wini& w, InstallerUI&) { return std::to_string(w.unregisterApplication("Other")); }, "0"},
-        {"Wini::stopApp", [](Wini& w, InstallerUI&) { return std::to_string(w.stopApp("app.exe", 1, nullptr)); }, "0"},
         {"Wini::createShortcut",
          [&](Wini& w, InstallerUI& ui) {
              return std::to_string(w.createShortcut(2, "C:\\l.lnk", "C:\\t.exe", "", "", "", "", entry, 64, 0, &ui));
