@@ -10,6 +10,7 @@
 #include "gui/GuiScale.h"
 #include "gui/WxGUI.h"
 #include "gui/controls/ColourBlend.h"
+#include "gui/images/DecodeImage.h"
 #include "launcher/payload/PayloadData.h"
 #include "model/Installer.h"
 #include "model/dialogs/DialogControlDesc.h"
@@ -22,8 +23,8 @@
 
 namespace {
 
-// The picture of the icon's data. The image loader is not in this build: no data makes one yet.
-wxImage imageFromData(const uint8_t*, int64_t) { return wxImage(); }
+// The picture of the icon's data: a PNG, a JPEG or a raw picture; empty for anything else.
+wxImage imageFromData(const uint8_t* data, int64_t size) { return decodeImage(data, size); }
 
 // A negative extent ends that many scaled pixels before the far edge; 0 stays 0.
 int extent(int32_t value, int position, int pageExtent) {
