@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,9 +25,13 @@
 #include "gui/GuiBackEnd.h"
 #include "gui/GuiHarness.h"
 #include "gui/GuiScale.h"
+#include "gui/ImageFixtures.h"
 #include "gui/WxGUI.h"
+#include "launcher/payload/PayloadData.h"
 #include "model/dialogs/DialogButtonDesc.h"
 #include "model/dialogs/DialogControlDesc.h"
+#include "support/Memory.h"
+#include "support/errors/ErrorChain.h"
 #include "support/strings/CString.h"
 
 namespace {
@@ -267,7 +274,8 @@ TEST_F(MainFrameTest, TheThemesPageColoursAndNoIconWithoutOne) {
 }
 
 // The icon's data: the payload's "AppIcon" in an installation, the file it was installed as in
-// an uninstallation. None of them makes an icon in this build, and none is an error.
+// an uninstallation. A picture becomes the window's icon; anything else makes none, and none is
+// an error.
 TEST_F(MainFrameTest, TheIconsDataComesFromThePayloadOrTheInstalledFile) {
     class IconBackEnd : public ostra_test::GuiBackEnd {
     public:
@@ -280,35 +288,55 @@ TEST_F(MainFrameTest, TheIconsDataComesFromThePayloadOrTheInstalledFile) {
         }
         void GetAliasData(ErrorChain** error, const char* alias, PayloadData* data) override {
             calls.note("GetAliasData", alias);
-            GuiBackEnd::GetAliasData(error, alias, data);
+            if (payload.empty()) return GuiBackEnd::GetAliasData(error, alias, data);
+            ErrorChain::release(error);
+            data->buffer = static_cast<uint8_t*>(heapAllocate(payload.size()));
+            std::memcpy(data->buffer, payload.data(), payload.size());
+            data->size = int64_t(payload.size());
         }
         bool uninstallation = false;
         std::string installedAs;
+        std::string payload;
     };
+    const std::string png = ostra_test::asText(
+        ostra_test::makePng(24, 16, PNG_COLOR_TYPE_RGBA, 8, ostra_test::repeated({200, 30, 40, 255}, 24 * 16)));
     ostra_test::ScopedMachineRoot scratch;
     const std::string installed = scratch.path() + "/App/app.ico";
     ostra_test::writeNativeFile(installed, "not a picture");
+    const std::string installedPicture = scratch.path() + "/App/app.png";
+    ostra_test::writeNativeFile(installedPicture, png);
     struct Case {
         const char* name;
         bool uninstallation;
         std::string installedAs;
+        std::string payload;
         Lines calls;
+        bool icon;
     } cases[] = {
-        {"an installation", false, "", {"GetAliasData(AppIcon)"}},
-        {"an uninstallation without the file's destination", true, "", {"GetFileSetDest(AppIcon)"}},
-        {"an uninstallation whose file is gone", true, scratch.path() + "/App/gone.ico", {"GetFileSetDest(AppIcon)"}},
-        {"an uninstallation with the file", true, installed, {"GetFileSetDest(AppIcon)"}},
+        {"an installation without the alias", false, "", "", {"GetAliasData(AppIcon)"}, false},
+        {"an installation with a picture", false, "", png, {"GetAliasData(AppIcon)"}, true},
+        {"an installation with something else", false, "", "not a picture", {"GetAliasData(AppIcon)"}, false},
+        {"an uninstallation without the file's destination", true, "", "", {"GetFileSetDest(AppIcon)"}, false},
+        {"an uninstallation whose file is gone", true, scratch.path() + "/App/gone.ico", "",
+         {"GetFileSetDest(AppIcon)"}, false},
+        {"an uninstallation with a file that is no picture", true, installed, "", {"GetFileSetDest(AppIcon)"}, false},
+        {"an uninstallation with a picture", true, installedPicture, "", {"GetFileSetDest(AppIcon)"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         IconBackEnd engine;
         engine.uninstallation = c.uninstallation;
         engine.installedAs = c.installedAs;
+        engine.payload = c.payload;
         PageGUI ui(engine.calls);
         ui.setInstaller(&engine);
         auto* main = new MainFrame(&ui, "Setup", wxSize(500, 390), kCaptionedStyle);
         EXPECT_EQ(engine.calls.lines(), c.calls);
-        EXPECT_FALSE(main->GetIcon().IsOk());
+        EXPECT_EQ(main->appIcon.IsOk(), c.icon);
+        ASSERT_EQ(main->GetIcons().GetIconCount(), c.icon ? 1u : 0u);
+        if (c.icon) {
+            EXPECT_EQ(main->GetIcons().GetIconByIndex(0).GetSize(), wxSize(24, 16));
+        }
         EXPECT_EQ(engine.log.lines(), Lines());
         main->Destroy();
         wxTheApp->ProcessIdle();
