@@ -5,16 +5,12 @@
 
 #include "support/Memory.h"
 
-namespace {
-
-uint32_t unitToByte(float value) {
-    float scaled = value * 256.0f;
+uint8_t unitToByte(float value) {
+    const float scaled = value * 256.0f;
     if (!(scaled > 0.0f)) return 0;
     if (scaled > 255.0f) return 255;
-    return static_cast<uint32_t>(std::floor(scaled));
+    return static_cast<uint8_t>(std::floor(scaled));
 }
-
-}  // namespace
 
 wxImageBuffer::~wxImageBuffer() { free(); }
 
@@ -58,7 +54,8 @@ void wxImageBuffer::setPixel(int32_t x, int32_t y, uint32_t argb) {
 }
 
 void wxImageBuffer::setPixelFloat(int32_t x, int32_t y, float red, float green, float blue, float alphaValue) {
-    setPixel(x, y, unitToByte(alphaValue) << 24 | unitToByte(red) << 16 | unitToByte(green) << 8 | unitToByte(blue));
+    setPixel(x, y, uint32_t{unitToByte(alphaValue)} << 24 | uint32_t{unitToByte(red)} << 16 |
+                       uint32_t{unitToByte(green)} << 8 | unitToByte(blue));
 }
 
 void wxImageBuffer::setRow(int32_t y, const uint8_t* samples, int32_t channels) {

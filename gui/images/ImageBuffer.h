@@ -15,6 +15,10 @@
 // checked before anything is allocated for it.
 constexpr int64_t kMaxImagePixels = int64_t{1} << 24;
 
+// A sample in 0..1 as a byte: floor(min(max(v × 256, 0), 255)); anything not above 0 (not a
+// number too) gives 0.
+uint8_t unitToByte(float value);
+
 class wxImageBuffer {
 public:
     wxImageBuffer() = default;

@@ -1,7 +1,6 @@
 #include "gui/images/ImageScaling.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 #include "gui/GuiScale.h"
@@ -27,13 +26,6 @@ void forEachTent(int32_t n, int32_t m, Add add) {
         add(i, k, 1.0f - f);
         if (k + 1 < m) add(i, k + 1, f);
     }
-}
-
-unsigned char unitToByte(float value) {
-    float scaled = value * 256.0f;
-    if (!(scaled > 0.0f)) return 0;
-    if (scaled > 255.0f) return 255;
-    return static_cast<unsigned char>(std::floor(scaled));
 }
 
 int32_t clampedToInt(int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
