@@ -78,6 +78,9 @@ const char* findErrorText(uint32_t code);
 
 // Translates a POSIX errno value into the Windows error number with the same meaning.
 uint32_t errorFromErrno(int err);
+// The way back, as the C runtime sets errno after a failed system call: the POSIX errno value
+// that means the Windows error number (EINVAL for a number without one, 0 for success).
+int errnoFromError(uint32_t code);
 
 struct Result {
     uint32_t code = kErrorSuccess;

@@ -119,6 +119,37 @@ uint32_t errorFromErrno(int err) {
     }
 }
 
+int errnoFromError(uint32_t code) {
+    switch (code) {
+        case kErrorSuccess: return 0;
+        case kErrorFileNotFound:
+        case kErrorPathNotFound:
+        case kErrorInvalidName:
+        case kErrorBadPathname: return ENOENT;
+        case kErrorAccessDenied:
+        case kErrorSharingViolation:
+        case kErrorLockViolation: return EACCES;
+        case kErrorFileExists:
+        case kErrorAlreadyExists: return EEXIST;
+        case kErrorDirNotEmpty: return ENOTEMPTY;
+        case kErrorDirectory: return ENOTDIR;
+        case kErrorDiskFull: return ENOSPC;
+        case kErrorFileTooLarge: return EFBIG;
+        case kErrorNotEnoughMemory: return ENOMEM;
+        case kErrorInvalidHandle: return EBADF;
+        case kErrorFilenameTooLong: return ENAMETOOLONG;
+        case kErrorBusy: return EBUSY;
+        case kErrorTooManyOpenFiles: return EMFILE;
+        case kErrorIoDevice: return EIO;
+        case kErrorWriteProtect: return EROFS;
+        case kErrorCantResolveFilename: return ELOOP;
+        case kErrorNotSameDevice: return EXDEV;
+        case kErrorBrokenPipe: return EPIPE;
+        case kErrorNotSupported: return ENOTSUP;
+        default: return EINVAL;
+    }
+}
+
 Result Result::error(uint32_t code, std::string_view detail) {
     Result r;
     r.code = code;

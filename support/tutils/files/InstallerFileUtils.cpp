@@ -32,6 +32,12 @@ int32_t hostResult(const host::Result& result) {
     return result.ok() ? 0 : -1;
 }
 
+int32_t hostResultWithErrno(const host::Result& result) {
+    if (result.ok()) return 0;
+    errno = host::errnoFromError(result.code);
+    return -1;
+}
+
 }  // namespace
 
 FILE* openFile(const char* path, const char* mode) {
@@ -39,8 +45,11 @@ FILE* openFile(const char* path, const char* mode) {
 }
 
 int32_t removeFile(const char* path) {
-    if (path == nullptr || *path == '\0') return -1;
-    return hostResult(host::deleteFile(path));
+    if (path == nullptr || *path == '\0') {
+        errno = ENOENT;
+        return -1;
+    }
+    return hostResultWithErrno(host::deleteFile(path));
 }
 
 int32_t unlinkFile(const char* path) {
@@ -53,8 +62,11 @@ int32_t renameFile(const char* oldPath, const char* newPath) {
 }
 
 int32_t removeDirectory(const char* path) {
-    if (path == nullptr || *path == '\0') return -1;
-    return hostResult(host::removeDirectory(path));
+    if (path == nullptr || *path == '\0') {
+        errno = ENOENT;
+        return -1;
+    }
+    return hostResultWithErrno(host::removeDirectory(path));
 }
 
 FILE* openPipe(const char* commandLine, const char* mode, const char* workingDirectory) {

@@ -26,13 +26,15 @@ constexpr int32_t kReadPieceSize = 2147483647;
 
 // The C runtime's open, in its text or binary mode (see fopenUtf8); null on failure.
 FILE* openFile(const char* path, const char* mode);
-// Deletes a file (never a directory); 0, or -1 on failure. Both names are in use.
+// Deletes a file (never a directory); 0, or -1 on failure with errno set, as the C runtime's
+// remove sets it. Both names are in use.
 int32_t removeFile(const char* path);
 int32_t unlinkFile(const char* path);
 // Renames or moves a file or a directory within its volume; an existing target is not
 // replaced. 0, or non-zero on failure.
 int32_t renameFile(const char* oldPath, const char* newPath);
-// Removes an empty directory; 0, or -1 on failure (a directory that holds anything among them).
+// Removes an empty directory; 0, or -1 on failure (a directory that holds anything among them)
+// with errno set.
 int32_t removeDirectory(const char* path);
 
 // Starts the program of the command line with its standard output ("r") or input ("w") on
