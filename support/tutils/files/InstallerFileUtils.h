@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "support/errors/ErrorChain.h"
 #include "support/strings/String.h"
@@ -72,6 +73,27 @@ int32_t findEmptyDirectoryChain(const char* directory, char* topmost, int32_t si
 // directory removal a level: a directory that gained an entry meanwhile stays with everything
 // in it, and so do the levels above it. Returns the levels removed; 0 when none.
 int32_t removeEmptyDirectoryChain(const char* directory);
+
+// Whether the directory is one an installation never made and an uninstallation never removes
+// nor empties: an empty path, the root of a drive or of the file system, the machine's root and
+// what holds it, a folder directly below the file system's root, a server or share, and the
+// system's own folders (the known folders, the folder of the profiles and every profile, the
+// temporary folder, the home folder). A folder below one of them (C:\Program Files\Product) is
+// not. The places are gathered anew for each call; ProtectedFolders keeps them for many.
+bool isProtectedFolder(const char* path);
+class ProtectedFolders {
+public:
+    // The places as they are now (a test may move the machine's root between two objects).
+    ProtectedFolders();
+    ~ProtectedFolders();
+    ProtectedFolders(const ProtectedFolders&) = delete;
+    ProtectedFolders& operator=(const ProtectedFolders&) = delete;
+    bool contains(const char* path) const;
+
+private:
+    struct Places;
+    std::unique_ptr<Places> places_;
+};
 
 // Deletes the files that match the wildcard pattern ('*', '?', "*.*"), first in every
 // sub-directory (recursively), then in the directory itself; with removeEmpty, every directory

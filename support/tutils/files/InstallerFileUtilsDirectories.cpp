@@ -41,45 +41,6 @@ bool startsWith(const std::string& text, const std::string& prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// The places an empty chain never takes in, gathered once for a walk from the machine's root and
-// well-known folders as they are now (a test may move the root between two walks).
-class ChainStops {
-public:
-    ChainStops() : root_(host::machineRoot()) {
-        // An installation puts its directories into the machine's folders, never the other way
-        // round, so a chain stops below every one of them, whether it exists yet or not.
-        for (const std::string& folder : host::knownFolderPaths())
-            folders_.push_back(withoutTrailingSlashes(host::nativePath(folder)));
-        if (std::optional<std::string> profile = host::machineVariable("USERPROFILE"))
-            users_ = nativeParent(withoutTrailingSlashes(host::nativePath(*profile)));
-        folders_.push_back(withoutTrailingSlashes(host::temporaryDirectory()));
-        if (std::optional<std::string> home = host::getEnv("HOME"); home && !home->empty())
-            folders_.push_back(withoutTrailingSlashes(*home));
-    }
-
-    bool stopsAt(const std::string& enginePath) const {
-        if (enginePath.empty() || enginePath == "\\") return true;
-        const std::string native = withoutTrailingSlashes(host::nativePath(enginePath));
-        if (native.empty() || native == "/") return true;
-        const std::string parent = nativeParent(native);
-        // A folder directly below the file system's root (/opt, /home), the machine's root, what
-        // holds it, its own folders (the drives among them) and every server and share.
-        if (parent == "/" || host::equalsNoCase(native, root_) || startsWith(root_, native + "/")) return true;
-        if (host::equalsNoCase(parent, root_)) return true;
-        const std::string unc = root_ + "/unc/";
-        if (startsWith(native, unc) && std::count(native.begin() + unc.size(), native.end(), '/') <= 1) return true;
-        if (!users_.empty() && (host::equalsNoCase(native, users_) || host::equalsNoCase(parent, users_))) return true;
-        for (const std::string& folder : folders_)
-            if (host::equalsNoCase(native, folder)) return true;
-        return false;
-    }
-
-private:
-    std::string root_;
-    std::string users_;  // the folder of the profiles: each one below it is a user's
-    std::vector<std::string> folders_;
-};
-
 bool isPlainDirectory(const host::FileInfo& info) {
     return (info.attributes & kPlainDirectoryMask) == host::kAttributeDirectory;
 }
@@ -105,10 +66,10 @@ std::vector<std::string> emptyChain(const char* directory) {
     std::string current(normal.c_str());
     while (current.size() > 1 && current.back() == '\\') current.pop_back();
 
-    const ChainStops stops;
+    const ProtectedFolders stops;
     std::string child;
     for (;;) {
-        if (stops.stopsAt(current) || !holdsOnly(current, chain.empty() ? nullptr : &child)) break;
+        if (stops.contains(current.c_str()) || !holdsOnly(current, chain.empty() ? nullptr : &child)) break;
         const size_t separator = current.find_last_of('\\');
         if (separator == std::string::npos) break;
         chain.push_back(current);
@@ -150,6 +111,59 @@ int32_t deleteMatchingBelow(const host::DirectoryHandle& directory, const char* 
 }
 
 }  // namespace
+
+// The places, gathered once for an object from the machine's root and well-known folders as they
+// are now.
+struct ProtectedFolders::Places {
+    Places() : root_(host::machineRoot()) {
+        // An installation puts its directories into the machine's folders, never the other way
+        // round, so a chain stops below every one of them, whether it exists yet or not.
+        for (const std::string& folder : host::knownFolderPaths())
+            folders_.push_back(withoutTrailingSlashes(host::nativePath(folder)));
+        if (std::optional<std::string> profile = host::machineVariable("USERPROFILE"))
+            users_ = nativeParent(withoutTrailingSlashes(host::nativePath(*profile)));
+        folders_.push_back(withoutTrailingSlashes(host::temporaryDirectory()));
+        if (std::optional<std::string> home = host::getEnv("HOME"); home && !home->empty())
+            folders_.push_back(withoutTrailingSlashes(*home));
+    }
+
+    bool contains(const std::string& enginePath) const {
+        if (enginePath.empty() || enginePath == "\\") return true;
+        const std::string native = withoutTrailingSlashes(host::nativePath(enginePath));
+        if (native.empty() || native == "/") return true;
+        const std::string parent = nativeParent(native);
+        // A folder directly below the file system's root (/opt, /home), the machine's root, what
+        // holds it, its own folders (the drives among them) and every server and share.
+        if (parent == "/" || host::equalsNoCase(native, root_) || startsWith(root_, native + "/")) return true;
+        if (host::equalsNoCase(parent, root_)) return true;
+        const std::string unc = root_ + "/unc/";
+        if (startsWith(native, unc) && std::count(native.begin() + unc.size(), native.end(), '/') <= 1) return true;
+        if (!users_.empty() && (host::equalsNoCase(native, users_) || host::equalsNoCase(parent, users_))) return true;
+        for (const std::string& folder : folders_)
+            if (host::equalsNoCase(native, folder)) return true;
+        return false;
+    }
+
+    std::string root_;
+    std::string users_;  // the folder of the profiles: each one below it is a user's
+    std::vector<std::string> folders_;
+};
+
+ProtectedFolders::ProtectedFolders() : places_(new Places()) {}
+
+ProtectedFolders::~ProtectedFolders() = default;
+
+bool ProtectedFolders::contains(const char* path) const {
+    if (path == nullptr || *path == '\0') return true;
+    String normal;
+    normalizePath(normal, path);
+    if (normal.c_str() == nullptr) return true;
+    std::string current(normal.c_str());
+    while (current.size() > 1 && current.back() == '\\') current.pop_back();
+    return places_->contains(current);
+}
+
+bool isProtectedFolder(const char* path) { return ProtectedFolders().contains(path); }
 
 int32_t findEmptyDirectoryChain(const char* directory, char* topmost, int32_t size) {
     if (directory == nullptr || topmost == nullptr) return 0;

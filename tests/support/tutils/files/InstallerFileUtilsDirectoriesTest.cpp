@@ -139,6 +139,40 @@ TEST(EmptyDirectoryChain, StopsAtEveryKnownFolderOfTheMachine) {
     }
 }
 
+// The places a chain stops at are the protected folders, whatever their spelling; a folder below
+// one of them is a product's.
+TEST(ProtectedFolders, TheMachinesOwnFoldersAndTheirRootsButNotAFolderBelowThem) {
+    ScopedMachineRoot root;
+    struct Case {
+        std::string path;
+        bool isProtected;
+    } cases[] = {
+        {"", true},
+        {"C:", true},
+        {"C:\\", true},
+        {"D:\\", true},
+        {"\\", true},
+        {"C:\\Program Files", true},
+        {"c:\\program files\\", true},
+        {"C:/Program Files//", true},
+        {"C:\\Windows\\System32", true},
+        {variable("USERPROFILE"), true},
+        {"C:\\Users\\another", true},
+        {"\\\\server\\share", true},
+        {root.path(), true},
+        {"C:\\Program Files\\Product", false},
+        {"C:\\Program Files\\Vendor\\Product\\bin\\", false},
+        {"C:\\Product", false},
+        {variable("USERPROFILE") + "\\Product", false},
+    };
+    const InstallerFileUtils::ProtectedFolders folders;
+    for (const Case& c : cases) {
+        EXPECT_EQ(InstallerFileUtils::isProtectedFolder(c.path.c_str()), c.isProtected) << c.path;
+        EXPECT_EQ(folders.contains(c.path.c_str()), c.isProtected) << c.path;
+    }
+    EXPECT_TRUE(InstallerFileUtils::isProtectedFolder(nullptr));
+}
+
 // What the chain found empty may gain an entry before the removal reaches it: that level stays,
 // with the entry, and so does everything above it.
 TEST(EmptyDirectoryChain, AnEntryMadeDuringTheRemovalIsNeverLost) {
