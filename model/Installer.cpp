@@ -65,6 +65,7 @@ void Installer::reportFailure(const char* format, ...) {
 }
 
 void Installer::reportUnavailable(const char* operation) {
+    ++unavailableReports_;
     reportFailure("ERROR: %s is not available in this build", operation);
 }
 

@@ -591,10 +591,17 @@ public:
     // The installation itself; 0 on success.
     virtual int32_t install(InstallerUI* ui) = 0;
     // The uninstallation: replays the open action log, the backup at the path restored first
-    // (null: none); 0 when everything was undone, else -1 (and UninstallError set).
+    // (null: the one the log names); 0 when everything was undone, else -1 (and UninstallError
+    // set).
     virtual int32_t uninstall(InstallerUI* ui, const char* backupPath) = 0;
-    // Once per installer, before an uninstallation's own dialogs; 0.
+    // Once per installer, before an uninstallation's own dialogs: the backup's path fixed and
+    // the PreUninstall actions run; 0.
     virtual int32_t prepareUninstall(InstallerUI* ui, const char* backupPath) = 0;
+    // Prepares an uninstaller from the action log that init opened: the description it names
+    // read and parsed, the product, the file sets and the log's variables (the defaults when
+    // those cannot be read). Progress lines go to the debug log given (none: nowhere). Throws
+    // InstallerError.
+    virtual void initUninstall(InstallerUI* ui, PFileConsole* debugLog) = 0;
     // Puts back the files of the earlier installations that the legacy removal took away
     // (their backups and set-aside copies): 1 when a backup was restored, else 0; 0 when the
     // removal took nothing.
@@ -639,9 +646,15 @@ protected:
     // available in this build" to the debug log and the message list; the second form also
     // gives that text as an error chain (code -1, the operation as its location), the third
     // throws it as an InstallerError.
+    // Every report is counted (unavailableReports_), so that a run during which one was made
+    // can fail: a log whose records reached an operation this build lacks is not undone.
     void reportUnavailable(const char* operation);
     void reportUnavailable(ErrorChain** error, const char* operation);
     [[noreturn]] void throwUnavailable(const char* operation);
+    int32_t unavailableReports_ = 0;
+    // The size that the description's limit of kMaxDescriptionSize is checked against: the
+    // real one, or the test seam's answer for it (setDescriptionSizeSeam).
+    static int64_t descriptionSizeForLimit(int64_t size);
     // A failure's line, formatted (cut at the message list's entry size), to the debug log and
     // the message list.
     void reportFailure(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -748,6 +761,7 @@ protected:
     // Each runs once per installer.
     int32_t postInstallDone_ = 0;
     int32_t uninstallPrepared_ = 0;
+    int32_t preUninstallDone_ = 0;
     GrowableArray<UninstallTempFiles> uninstallTempFiles_;
     GrowableArray<BackupCopy> backupCopies_;
     // Variables kept out of the answer file.

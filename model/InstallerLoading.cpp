@@ -25,6 +25,10 @@ Installer::DescriptionSizeSeam descriptionSizeSeam = nullptr;
 
 void Installer::setDescriptionSizeSeam(DescriptionSizeSeam seam) { descriptionSizeSeam = seam; }
 
+int64_t Installer::descriptionSizeForLimit(int64_t size) {
+    return descriptionSizeSeam != nullptr ? descriptionSizeSeam(size) : size;
+}
+
 void Installer::init(ErrorChain** error, const char* path, int64_t offset, uint8_t mode) {
     ScopedErrorChain unwanted;
     error = unwanted.standInFor(error);
@@ -119,7 +123,7 @@ void Installer::unpackAndParseXML(ErrorChain** error) {
     HeapBlock<uint8_t> owned(bytes.buffer);
 
     if (debugLog_ != nullptr) debugLog_->PrintLine("Parsing installation file");
-    const int64_t size = descriptionSizeSeam != nullptr ? descriptionSizeSeam(bytes.size) : bytes.size;
+    const int64_t size = descriptionSizeForLimit(bytes.size);
     if (size > kMaxDescriptionSize) {
         makeError(error, kUnpack, -1, "Installation file too big for parsing. (size: %lld)", static_cast<long long>(size));
         return;

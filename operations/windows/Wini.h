@@ -27,6 +27,7 @@
 #include "operations/ActionLogWriter.h"
 #include "operations/ArmedRecord.h"
 #include "operations/InstallationJournal.h"
+#include "operations/windows/RegistryItem.h"
 
 class BackupFile;
 class ProcessWatch;
@@ -233,7 +234,6 @@ public:
     // gives 2 ("Invalid firewall port action log entry: \"%s\""); so does one without a protocol,
     // without the line.
     int32_t undoFirewallPort(const char* entry) override;
-
     int32_t readWinRegValue(const char* place, const char* keyPath, const char* valueName, char* buffer, int32_t size,
                             int32_t flags) override;
     int32_t readWinRegValueWildcard(const char* place, const char* keyPattern, const char* valueName, char* buffer,
@@ -275,10 +275,30 @@ public:
     // -1 for a null tag; 0 when no element of the description bears the tag's name; the
     // actions cannot be run yet.
     int32_t RunFiles(InstallerUI* ui, const char* tag) override;
-    // The uninstallation and its preparation, not in this build: each says so
-    // (reportUnavailable) and gives -1; uninstall also sets UninstallError.
+    // The uninstallation (WiniUninstall.cpp): replays the open action log. In order: the
+    // preparation; the backup restored; the records after the variables block (from the top of
+    // the log without one) in two passes, the MODIFYFILE records undone in the first and every
+    // other kind in the second, in log order (the DIR and REGKEY records collected); the
+    // registry keys deleted, last first; the UninstallWildcards rules; the directories removed,
+    // last first; the environment broadcast when an ENV record was replayed. A FILE CREATE is
+    // deleted; a FILE OVER only when the restore did not reach its path (a file the backup gave
+    // back, or left as the user changed it, stays). Every record is tried; a last line without its
+    // line end (a cut log) is not acted on and fails the run. 0, or -1 with UninstallError "1"
+    // when anything failed, a wildcard rule was refused or a record reached an operation this
+    // build lacks.
     int32_t uninstall(InstallerUI* ui, const char* backupPath) override;
+    // Once per installer: the backup's path is the argument, else the open log's second line
+    // (its trailing white space cut); one longer than 1559 characters, or a line the log ends
+    // in without its line end, is not used and no backup is restored. Then, once, the
+    // PreUninstall actions (RunFiles). 0.
     int32_t prepareUninstall(InstallerUI* ui, const char* backupPath) override;
+    // Throws InstallerError: "ERROR: Uninstallation action file is NOT opened!", "ERROR: Unable
+    // to obtain installation file from action log" (also for an empty first line or one longer than
+    // 1559 characters), "ERROR: Unable to read installation file %s (error: %s)!", "ERROR:
+    // Installation file too big to be processed (size: %lld)!", "ERROR: Error parsing
+    // installation file: %s", "ERROR: Unable to get product description", "ERROR: Unable to get
+    // file sets", "ERROR: Unable to initialize default values".
+    void initUninstall(InstallerUI* ui, PFileConsole* debugLog) override;
     // 0, without a word, while the legacy removal took nothing (no removed application and no
     // set-aside copy); otherwise the revert is not in this build: it says so and gives 1.
     int32_t revertUninstall(InstallerUI* ui) override;
@@ -440,6 +460,12 @@ protected:
     virtual int32_t uninstallApplication(Installer& uninstaller, InstallerUI* ui, const char* applicationName,
                                          const char* actionLogPath, bool backup);
 
+    // The registry's undo of a REGVAL record's value (an empty name: the key's default value)
+    // and of a REGKEY record's key with its levels, as the uninstallation replays them. Not in
+    // this build: each says so (reportUnavailable), which fails the uninstallation.
+    virtual void deleteWinRegValue(const char* place, const char* keyPath, const char* valueName);
+    virtual void deleteWinRegKey(const RegistryItem& item);
+
     // The installation's action log; closed with the back end.
     ActionLogWriter actionLog_;
     // Made by the first asynchronous program run; owned.
@@ -447,6 +473,7 @@ protected:
 
 private:
     friend class FilePhase;
+    friend class UninstallReplay;
     friend struct SystemChange;
 
     // One FN element of the set into the file list: -1 when memory ran out, else 0 (also for a
@@ -493,6 +520,14 @@ private:
     InstallationJournal journal_;
     // The record of the system change in progress, armed by its section for one call.
     ArmedRecord armedRecord_;
+    // The uninstallation's backup path was given or read but could not be used: the files
+    // the backup holds are not restored, which fails the run.
+    bool uninstallBackupRefused_ = false;
+    // Parts of the uninstallation (WiniUninstall.cpp): the backup restored (its result, and the
+    // paths it reached into reached), and the UninstallWildcards rules applied (true when one
+    // was refused).
+    int32_t restoreUninstallBackup(InstallerUI* ui, GrowableArray<String>& reached, bool& failed);
+    bool applyUninstallWildcards(InstallerUI* ui);
     // The indexes of the variables that go to the action log, the others logged as left out.
     // Throws std::bad_alloc when the list cannot grow.
     void collectLoggedVariables(GrowableArray<int32_t>& indexes);

@@ -75,6 +75,9 @@ int32_t Wini::install(InstallerUI* ui) {
         }
     }
 
+    // The removal's failure is logged and the installation goes on, also when the removal is
+    // not in this build; an operation of the run itself that is not fails the run.
+    const int32_t reportsBefore = unavailableReports_;
     BackupFile backup;
     if (!beginJournal(backup)) {
         setControlVariable(kControlInstallError, "1");
@@ -88,8 +91,9 @@ int32_t Wini::install(InstallerUI* ui) {
 
     const int32_t failedSteps = runLaterSteps(ui);
     debugLine("error=%i, additionalErrors=%i", fileErrors ? 1 : 0, failedSteps);
-    const bool failed = fileErrors || failedSteps != 0;
     if (updateCleanupLog() != 0) debugLine("ERROR: Could not update the installation cleanup log.");
+    // A step that reached an operation this build lacks did not do all it was asked.
+    const bool failed = fileErrors || failedSteps != 0 || unavailableReports_ != reportsBefore;
 
     if (ui != nullptr) {
         ui->setProgress(100);

@@ -62,17 +62,6 @@ int32_t Wini::uninstallLegacyApplications(InstallerUI*) {
     throwUnavailable("Wini::uninstallLegacyApplications");
 }
 
-int32_t Wini::uninstall(InstallerUI*, const char*) {
-    reportUnavailable("Wini::uninstall");
-    setControlVariable(kControlUninstallError, "1");
-    return -1;
-}
-
-int32_t Wini::prepareUninstall(InstallerUI*, const char*) {
-    reportUnavailable("Wini::prepareUninstall");
-    return -1;
-}
-
 int32_t Wini::revertUninstall(InstallerUI*) {
     if (uninstallTempFiles_.count() == 0 && backupCopies_.count() == 0) return 0;
     reportUnavailable("Wini::revertUninstall");

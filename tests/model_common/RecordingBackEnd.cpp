@@ -339,6 +339,12 @@ int32_t RecordingBackEnd::revertUninstall(InstallerUI*) {
     return resultOr(answerFor("revertUninstall", nullptr), -1);
 }
 
+void RecordingBackEnd::initUninstall(InstallerUI*, PFileConsole*) {
+    calls.note("initUninstall");
+    const Answer* answer = answerFor("initUninstall", nullptr);
+    if (answer != nullptr && answer->fails()) throw InstallerError("%s", answer->errorMessage.c_str());
+}
+
 void RecordingBackEnd::showCleanupLog(InstallerUI*) { calls.note("showCleanupLog"); }
 
 int32_t RecordingBackEnd::processCleanupLog(InstallerUI*) {

@@ -99,6 +99,8 @@ public:
     // Keyed by the backup path.
     int32_t uninstall(InstallerUI* ui, const char* backupPath) override;
     int32_t prepareUninstall(InstallerUI* ui, const char* backupPath) override;
+    // Does nothing unless its answer fails: then it throws an InstallerError with its message.
+    void initUninstall(InstallerUI* ui, PFileConsole* debugLog) override;
     int32_t revertUninstall(InstallerUI* ui) override;
     void showCleanupLog(InstallerUI* ui) override;
     int32_t processCleanupLog(InstallerUI* ui) override;

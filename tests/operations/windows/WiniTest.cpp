@@ -200,8 +200,8 @@ TEST_F(WiniBackEnd, TheRemovalOfEarlierInstallationsFailsOnlyWhenItIsAskedFor) {
     }
 }
 
-// The uninstallation's operations that this build lacks say so and fail; the revert of the
-// legacy removal has nothing to say while the removal took nothing.
+// The revert of the legacy removal, which this build lacks, says so and fails; it has nothing to
+// say while the removal took nothing.
 TEST_F(WiniBackEnd, TheUninstallationOperationsThisBuildLacksSaySoAndFail) {
     std::strcpy(wini_.controlVariableNames_[kControlUninstallError], "UNINSTALL_FAILED");
     struct Row {
@@ -210,9 +210,6 @@ TEST_F(WiniBackEnd, TheUninstallationOperationsThisBuildLacksSaySoAndFail) {
         int32_t result;
         const char* uninstallError;
     } rows[] = {
-        {"Wini::uninstall", [](Inspected& w, InstallerUI& ui) { return w.uninstall(&ui, "C:\\install.bak"); }, -1, "1"},
-        {"Wini::prepareUninstall", [](Inspected& w, InstallerUI& ui) { return w.prepareUninstall(&ui, nullptr); }, -1,
-         "0"},
         {"Wini::revertUninstall",
          [](Inspected& w, InstallerUI& ui) {
              EXPECT_TRUE(w.uninstallTempFiles_.setCount(1));

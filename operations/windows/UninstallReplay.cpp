@@ -1,0 +1,283 @@
+#include "operations/windows/UninstallReplay.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "host/PathMapping.h"
+#include "model/InstallerUI.h"
+#include "operations/ActionLogBlock.h"
+#include "operations/ActionLogWriter.h"
+#include "operations/RunningExecutable.h"
+#include "operations/windows/Wini.h"
+#include "support/errors/ErrorText.h"
+#include "support/errors/MessageList.h"
+#include "support/strings/CString.h"
+#include "support/strings/NumberText.h"
+#include "support/strings/TextSplitting.h"
+#include "support/tutils/files/InstallerFileUtils.h"
+#include "support/tutils/files/Paths.h"
+#include "support/tutils/files/TextLineReader.h"
+
+namespace {
+
+// The front end's log is flushed on every 32nd line and directory.
+constexpr int64_t kFlushInterval = 32;
+// How long a program that holds a file to delete is waited for.
+constexpr int32_t kProgramWait = 2000;
+constexpr const char* kCreateKind = "CREATE";
+constexpr const char* kOverKind = "OVER";
+
+bool beginsWith(const char* text, const char* word) { return std::strncmp(text, word, std::strlen(word)) == 0; }
+
+// The text after the kind word: behind the line's first TAB and the run of TABs after it; the
+// end of the line when it has no TAB.
+char* restOf(char* line) {
+    char* tab = std::strchr(line, '\t');
+    if (tab == nullptr) return line + std::strlen(line);
+    while (*tab == '\t') ++tab;
+    return tab;
+}
+
+// Ends the first field of the text in place and gives the text of the fields after it (behind
+// the run of TABs), or null when none follows.
+char* cutField(char* text) {
+    char* tab = std::strchr(text, '\t');
+    if (tab == nullptr) return nullptr;
+    *tab++ = '\0';
+    while (*tab == '\t') ++tab;
+    return *tab != '\0' ? tab : nullptr;
+}
+
+// A path as a restored and a deleted file are compared: its separators backslashes (runs
+// collapsed) and its ASCII letters in lower case, as the file system finds a name. Two spellings
+// of one file are taken for the same, which keeps a file rather than deleting it.
+std::string pathKey(const char* path) {
+    std::string key(path != nullptr ? path : "");
+    if (key.empty()) return key;
+    (void)setPathSeparators(&key[0], 0);
+    key.resize(std::strlen(key.c_str()));
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return key;
+}
+
+// The progress after line d of n: the ceiling of d / n × 100 in single precision, the division
+// first (so line 3 of 10 shows 31), never above 100.
+int32_t progressOf(int64_t d, int64_t n) {
+    if (n <= 0) return 100;
+    const float percent = static_cast<float>(d) / static_cast<float>(n) * 100.0f;
+    const int32_t shown = static_cast<int32_t>(std::ceil(percent));
+    return shown > 100 ? 100 : shown;
+}
+
+}  // namespace
+
+// The kinds the second pass replays, looked up in this order; MODIFYFILE (the first pass's)
+// and every other line are passed over.
+const UninstallReplay::RecordKind UninstallReplay::kRecordKinds[] = {
+    {ActionLog::kDirectory, &UninstallReplay::collectDirectory},
+    {ActionLog::kFile, &UninstallReplay::deleteFile},
+    {ActionLog::kEnvironment, &UninstallReplay::undoEnvironment},
+    {ActionLog::kIni, &UninstallReplay::undoIni},
+    {ActionLog::kShortcut, &UninstallReplay::removeShortcut},
+    {ActionLog::kFirewall, &UninstallReplay::removeFirewallRule},
+    {ActionLog::kRegistryKey, &UninstallReplay::collectRegistryKey},
+    {ActionLog::kRegistryValue, &UninstallReplay::deleteRegistryValue},
+};
+
+UninstallReplay::UninstallReplay(Wini& wini, InstallerUI* ui, int32_t restored, const GrowableArray<String>& reached)
+    : wini_(wini), ui_(ui), restoreFailed_(restored != 0) {
+    if (!restoreFailed_) return;
+    for (const String& path : reached) reached_.insert(pathKey(path.c_str()));
+}
+
+bool UninstallReplay::replayRecords() {
+    start_ = startOfRecords();
+    if (start_ >= 0) firstPass();
+    if (ui_ != nullptr) {
+        ui_->appendLog(nullptr, true);
+        ui_->beginProgress();
+    }
+    if (start_ >= 0) secondPass();
+    if (ui_ != nullptr) ui_->appendLog(nullptr, true);
+    for (int32_t i = registryKeys_.count() - 1; i >= 0; --i) wini_.deleteWinRegKey(registryKeys_[i]);
+    return failed_;
+}
+
+bool UninstallReplay::removeDirectories() {
+    const InstallerFileUtils::ProtectedFolders folders;
+    int64_t removed = 0;
+    for (int32_t i = directories_.count() - 1; i >= 0; --i, ++removed) {
+        if (directories_[i].remove(ui_, wini_.messageList_, &folders) != 0) failed_ = true;
+        if (ui_ != nullptr && removed % kFlushInterval == kFlushInterval - 1) ui_->appendLog(nullptr, true);
+    }
+    return failed_;
+}
+
+int64_t UninstallReplay::startOfRecords() {
+    std::FILE* log = wini_.openActionLog_;
+    if (log == nullptr) {
+        wini_.reportFailure("ERROR: Uninstallation action file is NOT opened!");
+        failed_ = true;
+        return -1;
+    }
+    VariablesBlock block;
+    switch (findVariablesBlock(log, &block)) {
+        case BlockSearch::kFound:
+            // A block that the file ends inside has no records behind it: the top is read.
+            return block.endedWithFile ? 0 : block.end;
+        case BlockSearch::kNone:
+            return 0;
+        case BlockSearch::kReadError:
+            break;
+    }
+    wini_.reportFailure("ERROR: Uninstall: The action log cannot be read");
+    failed_ = true;
+    return -1;
+}
+
+template <class Call>
+bool UninstallReplay::forEachLine(Call call) {
+    std::FILE* log = wini_.openActionLog_;
+    if (std::fseek(log, static_cast<long>(start_), SEEK_SET) == 0) {
+        TextLineReader reader(log);
+        while (char* line = reader.next()) call(line, reader.ended());
+        if (!reader.failed()) return true;
+    }
+    wini_.reportFailure("ERROR: Uninstall: The action log cannot be read to its end");
+    failed_ = true;
+    return false;
+}
+
+void UninstallReplay::firstPass() {
+    lines_ = 0;
+    (void)forEachLine([this](char* line, bool ended) {
+        // The modifications go first: their anchors are the files' texts as the installation
+        // found them.
+        if (ended && beginsWith(line, ActionLog::kModifiedFile) &&
+            !wini_.undoFileModification(restOf(line), ui_)) {
+            failed_ = true;
+        }
+        if (ui_ != nullptr && lines_ % kFlushInterval == kFlushInterval - 1) ui_->appendLog(nullptr, true);
+        ++lines_;
+    });
+}
+
+void UninstallReplay::secondPass() {
+    // A host::CaseLookupScope: a path missing as spelled (a file gone already) reads its
+    // directory once, not once per record.
+    host::CaseLookupScope lookups;
+    index_ = 0;
+    (void)forEachLine([this](char* line, bool ended) {
+        if (!ended) {
+            refuseCutLine(line);
+        } else {
+            for (const RecordKind& kind : kRecordKinds) {
+                if (!beginsWith(line, kind.word)) continue;
+                (this->*kind.replay)(restOf(line));
+                break;
+            }
+        }
+        if (ui_ != nullptr) ui_->setProgress(progressOf(index_, lines_));
+        ++index_;
+    });
+}
+
+void UninstallReplay::refuseCutLine(const char* line) {
+    const String text = concatStrings("FAILED to replay ", line);
+    show(text.c_str());
+    if (wini_.messageList_ != nullptr) (void)wini_.messageList_->add(text.c_str());
+    failed_ = true;
+}
+
+void UninstallReplay::show(const char* text) {
+    if (ui_ != nullptr) ui_->appendLog(text, index_ % kFlushInterval == kFlushInterval - 1);
+}
+
+void UninstallReplay::warnTokens(const char* kind) {
+    wini_.debugLine("WARNING: (Dev) Wrong number of tokens in the install.log for %s", kind);
+}
+
+bool UninstallReplay::restoredBack(const char* path) const {
+    return !restoreFailed_ || reached_.count(pathKey(path)) != 0;
+}
+
+void UninstallReplay::collectDirectory(char* rest) {
+    char* path = cutField(rest);
+    if (path == nullptr) return warnTokens(ActionLog::kDirectory);
+    CreatedDirectory directory;
+    // A count that is no number removes nothing.
+    if (parseInteger(directory.levels, rest) == 0) directory.levels = 0;
+    directory.path.assign(path);
+    if (!directories_.append(directory)) {
+        wini_.reportFailure("ERROR: Uninstall: No memory for the directory %s", path);
+        failed_ = true;
+    }
+}
+
+void UninstallReplay::deleteFile(char* rest) {
+    char* path = cutField(rest);
+    if (path == nullptr) return warnTokens(ActionLog::kFile);
+    // An OVER file was there before the installation: the backup gave it back, or it was the
+    // installation's very content and needed none.
+    const bool remove = beginsWith(rest, kCreateKind) || (beginsWith(rest, kOverKind) && !restoredBack(path));
+    if (!remove) return;
+    if (ui_ != nullptr) ui_->pumpEvents();
+    // Only the separators: a path is never trimmed, since one that ends in a blank names another
+    // file here than the one without it.
+    (void)setPathSeparators(path, 0);
+    if (InstallerFileUtils::removeFile(path) == 0) return show(concatStrings("Delete ", path).c_str());
+    const int32_t number = errno;
+    if (!pathExists(path)) return show(concatStrings("Missing ", path).c_str());
+    if (waitForRunningExecutable(wini_, ui_, path, kProgramWait)) return show(concatStrings("Delete ", path).c_str());
+    char text[MessageList::kEntrySize];
+    (void)formatToBuffer(text, sizeof text, "FAILED to delete %s (%d - %s)", path, number,
+                         crtErrorText(number).text());
+    show(text);
+    if (wini_.messageList_ != nullptr) (void)wini_.messageList_->add(text);
+    failed_ = true;
+}
+
+void UninstallReplay::undoEnvironment(char* rest) {
+    (void)wini_.undoEnvironmentVariable(rest, ui_);
+    environmentChanged_ = true;
+}
+
+void UninstallReplay::undoIni(char* rest) { (void)wini_.undoIniValue(rest, ui_); }
+
+void UninstallReplay::removeShortcut(char* rest) { (void)wini_.removeShortcut(rest, ui_); }
+
+void UninstallReplay::removeFirewallRule(char* rest) {
+    if (wini_.removeFirewallExceptions(rest, ui_)) return;
+    wini_.debugLine("ERROR: Uninstall: Failed to undo a FirwallAction (%s)!", rest);
+    failed_ = true;
+}
+
+void UninstallReplay::collectRegistryKey(char* rest) {
+    GrowableArray<String> pieces(0);
+    if (splitString(rest, '\t', pieces, 0) != 3) return warnTokens(ActionLog::kRegistryKey);
+    RegistryItem item{};
+    const int32_t levels = parseIntLoose(pieces[0].c_str());
+    item.levels = static_cast<uint16_t>(levels < 0 ? 0 : levels > UINT16_MAX ? UINT16_MAX : levels);
+    // A cut key would name another key.
+    if (!item.set(pieces[2].c_str(), pieces[1].c_str())) {
+        wini_.reportFailure("ERROR: Uninstall: The registry key %s\\%s is too long to be deleted", pieces[1].text(),
+                            pieces[2].text());
+        failed_ = true;
+        return;
+    }
+    if (!registryKeys_.append(item)) {
+        wini_.reportFailure("ERROR: Uninstall: No memory for the registry key %s", pieces[2].text());
+        failed_ = true;
+    }
+}
+
+void UninstallReplay::deleteRegistryValue(char* rest) {
+    GrowableArray<String> pieces(0);
+    const int32_t count = splitString(rest, '\t', pieces, 0);
+    // Two pieces name the key's default value.
+    if (count != 2 && count != 3) return warnTokens(ActionLog::kRegistryValue);
+    wini_.deleteWinRegValue(pieces[0].text(), pieces[1].text(), count == 3 ? pieces[2].text() : "");
+}

@@ -1,0 +1,88 @@
+// The replay of an action log's records by the uninstallation (Wini::uninstall): the records
+// after the variables block (from the top of a log without one), read twice. The first pass
+// undoes every text-file modification and counts the lines; the second undoes the other kinds
+// in log order, each by the handler of its kind word (kRecordKinds), and collects the
+// directories and registry keys that go last.
+//
+// A record line is its kind word (compared with the line's first characters over the word's
+// length), a TAB, and its fields; a run of TABs separates two fields, so no field is empty. A
+// line is handed on whole, without its line end only: an old value that ends in blanks is
+// restored with them, and a path is the one the installation wrote. A last line without its line
+// end is what a cut log or a writer that was stopped leaves: it is never acted on, as its path
+// or key may be a shorter one than was recorded.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+
+#include "operations/CreatedDirectory.h"
+#include "operations/windows/RegistryItem.h"
+#include "support/containers/GrowableArray.h"
+#include "support/strings/String.h"
+
+class InstallerUI;
+class Wini;
+
+class UninstallReplay {
+public:
+    // restored is the backup restore's result, and reached the paths it reached: an OVER file
+    // is deleted only when the restore did not end well and did not reach it.
+    UninstallReplay(Wini& wini, InstallerUI* ui, int32_t restored, const GrowableArray<String>& reached);
+
+    // Both passes over the open log, then the collected registry keys deleted, last first. True
+    // when anything failed (a record, a cut last line, a log that cannot be read).
+    bool replayRecords();
+    // The collected directories removed, last first (after the files and the wildcard rules):
+    // true when one stayed.
+    bool removeDirectories();
+    // Whether an ENV record was replayed, so that the running programs are told.
+    bool environmentChanged() const { return environmentChanged_; }
+
+    // The replay of one kind of record, given the record's text after its kind word.
+    struct RecordKind {
+        const char* word;
+        void (UninstallReplay::*replay)(char* rest);
+    };
+
+private:
+    static const RecordKind kRecordKinds[];
+
+    // Reads every line from the start of the records and hands it to the call with whether it
+    // ended with its line end; false, with the failure reported, when the log cannot be read.
+    template <class Call>
+    bool forEachLine(Call call);
+    // The offset at which the records begin; -1 (reported) when the log cannot be read.
+    int64_t startOfRecords();
+    void firstPass();
+    void secondPass();
+    void refuseCutLine(const char* line);
+
+    void collectDirectory(char* rest);
+    void deleteFile(char* rest);
+    void undoEnvironment(char* rest);
+    void undoIni(char* rest);
+    void removeShortcut(char* rest);
+    void removeFirewallRule(char* rest);
+    void collectRegistryKey(char* rest);
+    void deleteRegistryValue(char* rest);
+
+    // A text of the line in progress to the front end's log, flushed on every 32nd line.
+    void show(const char* text);
+    void warnTokens(const char* kind);
+    bool restoredBack(const char* path) const;
+
+    Wini& wini_;
+    InstallerUI* ui_;
+    bool restoreFailed_;
+    // The folded paths (pathKey) of what the restore reached; filled only when it failed.
+    std::unordered_set<std::string> reached_;
+    int64_t start_ = 0;
+    int64_t lines_ = 0;
+    // The index of the line in progress in the second pass.
+    int64_t index_ = 0;
+    bool failed_ = false;
+    bool environmentChanged_ = false;
+    GrowableArray<CreatedDirectory> directories_{0};
+    GrowableArray<RegistryItem> registryKeys_{0};
+};
