@@ -2,8 +2,8 @@
 // 0700, made exclusively under a name nobody can guess) that holds the run's action log
 // ("install.log"), a copy of the install description the run follows ("install.xml", named by
 // the log's first line) and the backup of the files it replaces ("install.bak", named by the
-// second). Everything the run records goes there first; only at its end are the log and the
-// backup placed where the description wants them, and the journal removed.
+// second). Everything the run records goes there first; only at its end are the backup, the
+// description and the log placed where the description wants them, and the journal removed.
 //
 // A run that is killed leaves its journal behind, whose log names every change made so far and
 // whose backup holds every file replaced so far: the uninstallation run on that log

@@ -254,8 +254,8 @@ public:
     int32_t readFileSets() override;
     // The installation run: the payload's files, the system-change sections, the action log
     // and the backup. Everything is recorded in the run's journal (InstallationJournal.h) before
-    // it is changed, and the log and the backup are placed where the description wants them at
-    // the end, also after a failed run; only then is the journal removed. 0 when every step
+    // it is changed, and the backup, the description and the log are placed where the
+    // description wants them at the end, also after a failed run; only then is the journal removed. 0 when every step
     // succeeded, else -1 (also when the front end ignores errors); a failure sets InstallError,
     // unless the front end ignores errors.
     int32_t install(InstallerUI* ui) override;
@@ -481,12 +481,15 @@ private:
     int32_t readFileEntry(int32_t tag, int32_t setIndex, bool uninstallation);
     int32_t reportNoMemoryForFileSets();
     // The run's steps (WiniInstall.cpp): the journal with its log, description copy and backup;
-    // the system-change sections (their failed steps' bits); the log and the backup placed.
+    // the system-change sections (their failed steps' bits); the backup, the description and the
+    // log placed.
     bool beginJournal(BackupFile& backup);
     // The file phase (WiniInstallFiles.cpp): true when a file failed.
     bool installFiles(BackupFile& backup, InstallerUI* ui);
     int32_t runLaterSteps(InstallerUI* ui);
     bool placeJournal();
+    bool placeJournalCopy(const char* element, int32_t (Installer::*pathOf)(char*, int32_t), const char* name,
+                          const char* what, char (&path)[kPathSize]);
     // Parts of the sections: one modification with its record; one firewall rule with its
     // record (true unless it failed with an error), the ports of a rule opened and recorded
     // (addFirewallPort's result), a rule's text to the front end and the message list, and the

@@ -1,6 +1,6 @@
 // The installation run: the journal that records everything before it is changed, the files
-// (WiniInstallFiles.cpp), the system-change sections, the outcome, and at the end the action log
-// and the backup placed where the description wants them.
+// (WiniInstallFiles.cpp), the system-change sections, the outcome, and at the end the backup, the
+// description and the action log placed where the description wants them.
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -210,29 +210,39 @@ int32_t Wini::runLaterSteps(InstallerUI* ui) {
     return failed;
 }
 
-// The backup goes first: a log placed without it would send the uninstallation to another
-// backup. Only when both stand where the description wants them is the journal removed.
+// A file of the journal copied to the path that the description's element names (none: nothing
+// to do, and the path stays empty).
+bool Wini::placeJournalCopy(const char* element, int32_t (Installer::*pathOf)(char*, int32_t), const char* name,
+                            const char* what, char (&path)[kPathSize]) {
+    if (description_paths::textAt(description_, element) == nullptr) return true;
+    if ((this->*pathOf)(path, kPathSize) != 0) {
+        debugLine("ERROR: The path of the %s cannot be had", what);
+        return false;
+    }
+    if (!copyFile(journal_.pathOf(name).c_str(), path)) {
+        debugLine("ERROR: Could not copy the %s to %s", what, path);
+        return false;
+    }
+    return true;
+}
+
+// The backup and the description go first: a log placed without them would send the
+// uninstallation to another backup, or leave it without the description it rebuilds itself from.
+// Only when all three stand where the description wants them is the journal removed.
 bool Wini::placeJournal() {
     using namespace description_paths;
     char backupPath[kPathSize] = {};
-    if (textAt(description_, kInstallBackupFile) != nullptr) {
-        if (GetInstallBackupFile(backupPath, sizeof backupPath) != 0) {
-            debugLine("ERROR: The path of the backup file cannot be had");
-            return false;
-        }
-        const std::string journalBackup = journal_.pathOf(InstallationJournal::kBackupName);
-        if (!copyFile(journalBackup.c_str(), backupPath)) {
-            debugLine("ERROR: Could not copy the backup to %s", backupPath);
-            return false;
-        }
+    char descriptionPath[kPathSize] = {};
+    if (!placeJournalCopy(kInstallBackupFile, &Installer::GetInstallBackupFile, InstallationJournal::kBackupName,
+                          "backup", backupPath) ||
+        !placeJournalCopy(kUninstallXmlFile, &Installer::GetUninstallXmlFile, InstallationJournal::kDescriptionName,
+                          "description", descriptionPath)) {
+        return false;
     }
     if (textAt(description_, kInstallLogFile) != nullptr) {
         char logPath[kPathSize] = {};
-        char descriptionPath[kPathSize] = {};
-        if (GetInstallLogFile(logPath, sizeof logPath) != 0 ||
-            (GetUninstallXmlFile(descriptionPath, sizeof descriptionPath) != 0 &&
-             textAt(description_, kUninstallXmlFile) != nullptr)) {
-            debugLine("ERROR: The path of the action log or of the uninstallation's description cannot be had");
+        if (GetInstallLogFile(logPath, sizeof logPath) != 0) {
+            debugLine("ERROR: The path of the action log cannot be had");
             return false;
         }
         ScopedErrorChain error;

@@ -64,8 +64,9 @@ std::string oneFileSet(int32_t files) {
     return set + "</FileSet>";
 }
 
-TEST_F(WiniInstall, AGoodRunPlacesTheLogAndTheBackupAndLeavesNoJournal) {
-    ASSERT_TRUE(load(description(oneFileSet(2)), {{"f", "contents", ""}}));
+TEST_F(WiniInstall, AGoodRunPlacesTheLogTheBackupAndTheDescriptionAndLeavesNoJournal) {
+    const std::string xml = description(oneFileSet(2));
+    ASSERT_TRUE(load(xml, {{"f", "contents", ""}}));
     ui_.answers.set("getName", ostra_test::Answer::of(0, "Recording"));
     EXPECT_EQ(wini_->install(&ui_), 0);
 
@@ -94,6 +95,8 @@ TEST_F(WiniInstall, AGoodRunPlacesTheLogAndTheBackupAndLeavesNoJournal) {
                                         "FILE\tCREATE\tC:\\App\\file1.txt"}));
     EXPECT_EQ(header, (std::vector<std::string>{"C:\\App\\uninstall.xml", "C:\\App\\install.bak"}));
     EXPECT_TRUE(backupRecords("App/install.bak").empty());
+    // The uninstallation rebuilds itself from the description the log's first line names.
+    EXPECT_EQ(contents("App/uninstall.xml"), xml);
     EXPECT_EQ(installError(), "<unset>");
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(ui_.calls.of("setStatusText"),
@@ -128,17 +131,19 @@ TEST_F(WiniInstall, TheModificationsAndTheFirewallRulesAreRecordedAfterTheFiles)
     EXPECT_TRUE(messages().empty());
 }
 
-// A description that names no place for the log or the backup has nothing placed for it, and
-// the journal goes all the same.
+// A description that names no place for the log, the backup or its own copy has nothing placed
+// for it, and the journal goes all the same.
 TEST_F(WiniInstall, WithoutAPlaceForTheLogOrTheBackupNothingIsPlacedForIt) {
     struct Case {
         const char* uninstall;
         bool log;
         bool backup;
+        bool description;
     } cases[] = {
-        {"", false, false},
-        {"<InstallLogFile>C:\\Logs\\app.log</InstallLogFile>", true, false},
-        {"<InstallBackupFile>C:\\Logs\\app.bak</InstallBackupFile>", false, true},
+        {"", false, false, false},
+        {"<InstallLogFile>C:\\Logs\\app.log</InstallLogFile>", true, false, false},
+        {"<InstallBackupFile>C:\\Logs\\app.bak</InstallBackupFile>", false, true, false},
+        {"<UninstallXmlFile>C:\\Logs\\app.xml</UninstallXmlFile>", false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.uninstall);
@@ -156,6 +161,7 @@ TEST_F(WiniInstall, WithoutAPlaceForTheLogOrTheBackupNothingIsPlacedForIt) {
         EXPECT_FALSE(fs::exists(journalNamed()));
         EXPECT_EQ(fs::exists(native("Logs/app.log")), c.log);
         EXPECT_EQ(fs::exists(native("Logs/app.bak")), c.backup);
+        EXPECT_EQ(contents("Logs/app.xml"), c.description ? xml : "<missing>");
         if (c.log) {
             std::vector<std::string> header;
             EXPECT_TRUE(records("Logs/app.log", &header).empty());
@@ -290,12 +296,13 @@ TEST_F(WiniInstall, APlacementThatFailsKeepsTheJournalAndTheOldLog) {
     struct Case {
         const char* what;
         // The replacements of the run's end: 1 the shared cleanup log's, then the placement's, 2 the
-        // backup's and 3 the log's.
+        // backup's, 3 the description's and 4 the log's.
         int32_t failingCreate;
         const char* backupAfter;
     } cases[] = {
         {"the backup", 2, "old backup"},
-        {"the log", 3, nullptr},
+        {"the description", 3, nullptr},
+        {"the log", 4, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
