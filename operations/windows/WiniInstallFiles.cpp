@@ -8,9 +8,12 @@
 // fault to survive is a killed process, and the journal then says what was done.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "host/Environment.h"
 #include "host/File.h"
 #include "host/PathMapping.h"
 #include "launcher/payload/Md5.h"
@@ -24,6 +27,7 @@
 #include "support/errors/HostError.h"
 #include "support/errors/MessageList.h"
 #include "support/strings/CString.h"
+#include "support/strings/NumberText.h"
 #include "support/tutils/files/InstallerFileUtils.h"
 #include "support/tutils/files/Paths.h"
 
@@ -48,6 +52,19 @@ constexpr int32_t kFileDebugLevel = 3;
 
 #ifdef OSTRA_TEST_HOOKS
 Wini::FileSizeSeam fileSizeSeam = nullptr;
+
+// For the tests that stop a packed installer part-way, as a kill would: with this variable set
+// to n, the process ends at once after its n-th installed file, with kStoppedExitCode and
+// nothing flushed or closed.
+constexpr const char* kStopAfterFilesVariable = "OSTRA_TEST_STOP_AFTER_FILES";
+constexpr int kStoppedExitCode = 3;
+
+int32_t filesBeforeStop() {
+    const std::optional<std::string> value = host::getEnv(kStopAfterFilesVariable);
+    if (!value) return 0;
+    int32_t files = 0;
+    return parseInteger(files, value->c_str()) != 0 && files > 0 ? files : 0;
+}
 #endif
 
 int64_t checkedSize(int64_t size) {
@@ -115,6 +132,9 @@ public:
         // The files of a directory are looked up by one reading of it, not one each.
         host::CaseLookupScope lookups;
         compareBlock_ = allocateHeapBlock<uint8_t>(kCompareBlock);
+#ifdef OSTRA_TEST_HOOKS
+        filesBeforeStop_ = filesBeforeStop();
+#endif
         const int32_t n = wini_.files_.count();
         for (int32_t i = 0; i < n; ++i) installFile(i, n);
         return error_;
@@ -148,6 +168,10 @@ private:
     std::string madeDirectory_;
     InflateBuffer scratch_;
     FileView view_;
+#ifdef OSTRA_TEST_HOOKS
+    int32_t filesBeforeStop_ = 0;
+    int32_t filesInstalled_ = 0;
+#endif
     std::string expanded_;
     HeapBlock<uint8_t> compareBlock_;
 };
@@ -297,6 +321,9 @@ void FilePhase::installFile(int32_t i, int32_t n) {
         error_ = true;
     } else {
         wini_.afterFileInstalled(path.c_str(), file);
+#ifdef OSTRA_TEST_HOOKS
+        if (filesBeforeStop_ > 0 && ++filesInstalled_ == filesBeforeStop_) std::_Exit(kStoppedExitCode);
+#endif
     }
     if (ui_ != nullptr) {
         const float done = static_cast<float>(i) / static_cast<float>(n);

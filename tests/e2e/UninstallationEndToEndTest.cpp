@@ -1,0 +1,149 @@
+// An installation and its removal, each as a user runs it: the packed installer installs
+// unattended into a throwaway machine, and the uninstaller that its log names takes everything
+// away again, through a child of its own as it does on a user's machine.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "InstallerRun.h"
+#include "common/ScopedEnvironment.h"
+#include "common/ScopedMachineRoot.h"
+#include "host/Event.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using e2e::description;
+using e2e::InstallerRun;
+using e2e::Outcome;
+
+// The folder of the maker's shared cleanup log, which every installation updates and which
+// outlives each product by design (the cleanup dialogs empty it).
+const char kSharedCleanupFolder[] = "Program Files/Common Files";
+
+// Every directory and file of the machine's drive, a file with its contents; the shared cleanup
+// log's folder left out.
+std::map<std::string, std::string> snapshot(const std::string& root) {
+    std::map<std::string, std::string> found;
+    const std::string drive = root + "/drive_c";
+    if (!fs::exists(drive)) return found;
+    for (const auto& entry : fs::recursive_directory_iterator(drive)) {
+        const std::string name = fs::relative(entry.path(), drive).generic_string();
+        if (name.rfind(kSharedCleanupFolder, 0) == 0) continue;
+        found[name] = entry.is_directory() ? "<dir>" : ostra_test::readNativeFile(entry.path().string()).value_or("?");
+    }
+    return found;
+}
+
+// A product of a few files in two folders of its own, one of which replaces a file the user had
+// (saved first), with its action log, backup and description in its folder; its wildcard rules
+// take those three away at the uninstallation.
+const char kProduct[] = R"(
+  <Installation><Uninstall>
+    <InstallLogFile>[INSTALL_DIR]\install.log</InstallLogFile>
+    <InstallBackupFile>[INSTALL_DIR]\install.bak</InstallBackupFile>
+    <UninstallXmlFile>[INSTALL_DIR]\uninstall.xml</UninstallXmlFile>
+  </Uninstall></Installation>
+  <FileSets><FileSet Name="main">
+    <FN Dest="[INSTALL_DIR]\doc" Alias="readme">readme.txt</FN>
+    <FN Dest="[INSTALL_DIR]\doc\en" Alias="guide">guide.txt</FN>
+    <FN Dest="[INSTALL_DIR]" Alias="tool">tool.cfg</FN>
+    <FN Dest="C:\Shared" Alias="shared" BackupExisting="">settings.ini</FN>
+  </FileSet></FileSets>
+  <UninstallWildcards>
+    <File Dest="[INSTALL_DIR]">install.*</File>
+    <File Dest="[INSTALL_DIR]">uninstall.xml</File>
+  </UninstallWildcards>
+  <UninstallDialogs><CopyProgress/><Finish Special="Finish"/></UninstallDialogs>
+)";
+
+const char kFiles[] = R"(, "product_files": [
+  {"alias": "readme", "text": "Read me\r\n"}, {"alias": "guide", "text": "The guide\r\n"},
+  {"alias": "tool", "text": "[tool]\r\n"}, {"alias": "shared", "text": "[installed]\r\n"}])";
+
+class UninstallationEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string reason;
+        if (!InstallerRun::administratorWrapper(admin_, reason)) GTEST_SKIP() << reason;
+        installer_.useMachineRoot(machine_.path());
+        ostra_test::writeNativeFile(machine_.path() + "/drive_c/Shared/settings.ini", "[the user's]\r\n");
+        ostra_test::writeNativeFile(machine_.path() + "/drive_c/Program Files/Other/keep.txt", "another product");
+        before_ = snapshot(machine_.path());
+        ASSERT_TRUE(installer_.pack(description("<Welcome/><CopyProgress/><Finish Special=\"Finish\"/>", kProduct),
+                                    kFiles));
+    }
+    void TearDown() override {
+        host::removeNamedEvent("TarnUninstallerStart");
+        host::removeNamedEvent("TarnUninstallerEnd");
+    }
+
+    // The uninstallation of the log as the product's uninstall command runs it: the parent
+    // hands over to its child and ends; the child's end is waited for.
+    void uninstall(const std::string& log) {
+        // The waiting side makes the events; the uninstaller only opens them.
+        host::NamedEvent started, ended;
+        ASSERT_TRUE(started.open("TarnUninstallerStart").ok());
+        ASSERT_TRUE(ended.open("TarnUninstallerEnd").ok());
+        Outcome parent = installer_.run({"-uninstall=" + log, "-uninstallApp=End To End", "-auto", "-gui=0",
+                                         "-debug=1"},
+                                        admin_);
+        EXPECT_EQ(parent.code, 0) << parent.out << parent.err;
+        EXPECT_TRUE(started.wait(60000).ok());
+        EXPECT_TRUE(ended.wait(60000).ok());
+        // The child's own copy goes with it.
+        for (int i = 0; i < 600 && leftChildDirectory(); ++i) ended.wait(100);
+        EXPECT_FALSE(leftChildDirectory());
+        started.close();
+        ended.close();
+    }
+    bool leftChildDirectory() const {
+        for (const auto& entry : fs::directory_iterator(installer_.temporaryDirectory()))
+            if (entry.path().filename().string().rfind("tarnuninst_", 0) == 0) return true;
+        return false;
+    }
+
+    ostra_test::ScopedMachineRoot machine_;
+    InstallerRun installer_;
+    std::vector<std::string> admin_;
+    std::map<std::string, std::string> before_;
+};
+
+TEST_F(UninstallationEndToEnd, TheUninstallerOfTheLogLeavesTheMachineAsItWasBeforeTheInstallation) {
+    Outcome installed = installer_.run({"-auto", "-debug=1"}, admin_);
+    ASSERT_EQ(installed.code, 0) << installed.out << installed.err << installer_.debugLog();
+    const std::string folder = machine_.path() + "/drive_c/Program Files/End To End";
+    EXPECT_EQ(ostra_test::readNativeFile(folder + "/doc/en/guide.txt").value_or("<missing>"), "The guide\r\n");
+    EXPECT_EQ(ostra_test::readNativeFile(machine_.path() + "/drive_c/Shared/settings.ini").value_or("<missing>"),
+              "[installed]\r\n");
+    EXPECT_TRUE(fs::is_regular_file(folder + "/uninstall.xml"));
+
+    uninstall("C:\\Program Files\\End To End\\install.log");
+    EXPECT_EQ(snapshot(machine_.path()), before_) << installer_.debugLogs();
+}
+
+// A run killed after its second file leaves its journal; the uninstallation of the journal's log
+// undoes what that run did, the user's replaced file given back.
+TEST_F(UninstallationEndToEnd, TheJournalOfAKilledRunIsUninstalledTheSameWay) {
+    Outcome stopped;
+    {
+        ostra_test::ScopedEnvironment stop("OSTRA_TEST_STOP_AFTER_FILES", "2");
+        stopped = installer_.run({"-auto", "-debug=1"}, admin_);
+    }
+    ASSERT_EQ(stopped.code, 3) << stopped.out << stopped.err;
+    std::string journal;
+    for (const auto& entry : fs::directory_iterator(installer_.temporaryDirectory()))
+        if (entry.path().filename().string().rfind("tninstall_", 0) == 0) journal = entry.path().string();
+    ASSERT_FALSE(journal.empty());
+    ASSERT_NE(snapshot(machine_.path()), before_) << "the run changed the machine before it died";
+
+    uninstall(journal + "/install.log");
+    EXPECT_EQ(snapshot(machine_.path()), before_) << installer_.debugLogs();
+    fs::remove_all(journal);
+}
+
+}  // namespace
