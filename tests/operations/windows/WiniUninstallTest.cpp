@@ -376,6 +376,19 @@ TEST_F(WiniUninstall, WildcardRulesRunInTheProductsFolderAndAreRefusedEverywhere
     EXPECT_EQ(wini_->value("UNINSTALL_ERROR"), "1");
 }
 
+// A record whose undo this build lacks is not undone: the run fails with the placeholder's line,
+// after every other record was replayed all the same.
+TEST_F(WiniUninstall, ARecordThatReachesAnOperationThisBuildLacksFailsTheRunWithItsLine) {
+    saveBackup({});
+    write("App\\a.txt", "installed a");
+    openLog("SHORTCUT\tC:\\Desktop\\Tool.lnk\r\nFILE\tCREATE\tC:\\App\\a.txt\r\n");
+    EXPECT_EQ(wini_->uninstall(&ui_, nullptr), -1);
+    EXPECT_EQ(contents("App\\a.txt"), "<missing>");
+    EXPECT_EQ(messages(), std::vector<std::string>{"ERROR: Wini::removeShortcut is not available in this build"});
+    EXPECT_EQ(wini_->value("UNINSTALL_ERROR"), "1");
+    EXPECT_EQ(ui_.calls.of("setStatusText").back(), "setStatusText(There were errors during the uninstall.)");
+}
+
 // Without an open log there is nothing to replay: the run says so and fails.
 TEST_F(WiniUninstall, WithoutAnOpenLogTheRunFails) {
     EXPECT_EQ(wini_->uninstall(&ui_, nullptr), -1);
