@@ -6,6 +6,7 @@
 #include <wx/settings.h>
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "gui/GuiScale.h"
 #include "gui/WxGUI.h"
@@ -18,6 +19,7 @@
 #include "model/theme/ColourTheme.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
+#include "support/strings/CString.h"
 #include "support/tutils/files/InstallerFileUtils.h"
 #include "support/tutils/files/Paths.h"
 
@@ -153,6 +155,15 @@ ButtonEntry* MainFrame::findButton(int id) {
     }
     for (ButtonEntry& button : subDialogButtons) {
         if (button.id == id) return &button;
+    }
+    return nullptr;
+}
+
+ControlEntry* MainFrame::findControl(const char* name) {
+    for (GrowableArray<ControlEntry>* list : {&dialogControls, &subDialogControls, &retainedControls}) {
+        for (ControlEntry& entry : *list) {
+            if (equalsIgnoringCase(entry.name, name)) return &entry;
+        }
     }
     return nullptr;
 }

@@ -81,6 +81,9 @@ public:
 
     // The dialog's button with the id, else the sub-dialog's; null when neither has one.
     ButtonEntry* findButton(int id);
+    // The control of that name (without regard to case) among the dialog's controls, else the
+    // sub-dialog's, else the kept ones; null when none has it.
+    ControlEntry* findControl(const char* name);
     // The size the page is laid out in: the client size while it has one; before the first
     // layout the size last seen, else the installer's current dialog's (unscaled).
     void getPageSize(int* width, int* height);

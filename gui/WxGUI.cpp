@@ -196,16 +196,8 @@ int32_t WxGUI::refreshControls() {
     return refreshControls(installer_->GetCurrentDialog(), installer_->GetCurrentSubDialog());
 }
 
-bool WxGUI::confirmCancel() { return false; }
-int32_t WxGUI::appendLog(const char*, bool) { return 0; }
-int32_t WxGUI::messageBox(const char*, int32_t) { return 0; }
 int32_t WxGUI::beginProgress() { return 0; }
 int32_t WxGUI::endProgress() { return 0; }
 int32_t WxGUI::isGraphical() { return 1; }
 const char* WxGUI::getName() { return "WxGUI"; }
 
-void WxGUI::showMessage(const char* text, const char* title, int32_t kind, int32_t flags) {
-    if (text == nullptr || text[0] == '\0') return;
-    title = messageTitle(title, kind, flags);
-    host::messageBox(title != nullptr ? title : "", text);
-}

@@ -46,6 +46,8 @@ class WxGUI : public GenericUI {
 public:
     static constexpr const char* kNoDisplay =
         "The graphical installer cannot open a display. Run with -gui=0, -auto or -configFile=<file>.";
+    // The event pump lets the toolkit run at most this often.
+    static constexpr uint64_t kPumpMilliseconds = 64;
     // Room of the toolkit's one argument, the program's path, in wide characters with the
     // terminator.
     static constexpr int32_t kArgumentSize = 520;
@@ -155,15 +157,45 @@ public:
     wxStaticText* statusText() const { return statusText_.get(); }
     ProgressBarInterface* progress() const { return progress_; }
 
-    bool confirmCancel() override;
+    // The services the engine calls during its work (gui/WxGUIServices.cpp). Every box goes
+    // through the desktop's message box (gui/DesktopCalls.h), without a parent window.
+    // Lets the toolkit handle every pending event (input, repaints, timers) at most once per
+    // kPumpMilliseconds, and never from inside a handler that runs in such a pump; sooner it
+    // costs one reading of the clock. pumpEvents is the same.
+    void processEvents() override;
+    int32_t pumpEvents() override;
+    // The page's progress bar and status text; dropped when the page has none.
+    int32_t setProgress(int32_t percent) override;
+    int32_t setStatusText(const char* text) override;
+    // A line (a null text adds none) joins the log buffer; a flush hands the whole buffer to the
+    // page's log window in one append and empties it. Without a log window nothing is kept.
     int32_t appendLog(const char* text, bool flush) override;
+    void clearLog() override;
+    // Every row of the task list ("TaskList", a list control) whose task has that name (without
+    // regard to case) shows the label and the state's image, in grey (or the theme's inactive
+    // text colour) for a disabled task.
+    int32_t setTaskState(const char* taskName, const char* label, int32_t state) override;
+    // True without an installer; otherwise by the description's abort text for the run state and
+    // its skip condition: never while an operation runs or the page is busy, else when the user
+    // answers Yes (no question when the skip condition holds).
+    bool confirmCancel() override;
+    // A box captioned "Installation": OK and Cancel (1 for OK), OK (1), Yes and No (1 for Yes);
+    // any other type a plain box and 0.
     int32_t messageBox(const char* text, int32_t type) override;
+    // A box captioned by the title, else (unless untitled) the kind's default title, with the
+    // kind's icon; nothing for an empty text. Before the toolkit starts (the usage text) it goes
+    // to the host's message box.
+    void showMessage(const char* text, const char* title, int32_t kind, int32_t flags) override;
+    // kWindowShow (shown, updated and repainted), kWindowHide, kWindowIconize, kWindowMaximize
+    // (the toolkit's Maximize(false)) on the main window; anything else does nothing.
+    void windowCommand(int32_t op) override;
+    // The description's help address opened by the desktop under a busy cursor; a box when there
+    // is none or it could not be opened.
+    void showHelp() override;
     int32_t beginProgress() override;
     int32_t endProgress() override;
     int32_t isGraphical() override;
     const char* getName() override;
-    // A message box captioned by the title, else (unless untitled) the kind's default title.
-    void showMessage(const char* text, const char* title, int32_t kind, int32_t flags) override;
 
     // The procedure and its context that run was given.
     RunProcedure runProcedure() const { return runProcedure_; }

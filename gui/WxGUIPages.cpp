@@ -93,13 +93,6 @@ void deleteFields(GrowableArray<DialogField*>& fields) {
     fields.release();
 }
 
-ControlEntry* findControl(GrowableArray<ControlEntry>& list, const char* name) {
-    for (ControlEntry& entry : list) {
-        if (equalsIgnoringCase(entry.name, name)) return &entry;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 void WxGUI::createMainFrame() {
@@ -278,17 +271,11 @@ void WxGUI::layoutFields(GrowableArray<DialogField*>& list) {
 void WxGUI::bindProgressControls() {
     MainFrame* frame = mainFrame_.get();
     if (installer_ == nullptr || frame == nullptr) return;
-    auto find = [frame](const char* name) {
-        ControlEntry* found = findControl(frame->dialogControls, name);
-        if (found == nullptr) found = findControl(frame->subDialogControls, name);
-        if (found == nullptr) found = findControl(frame->retainedControls, name);
-        return found;
-    };
-    const ControlEntry* log = find(kLogWindowName);
+    const ControlEntry* log = frame->findControl(kLogWindowName);
     logWindow_ = log != nullptr ? dynamic_cast<wxTextCtrl*>(log->window) : nullptr;
 
     // A text label is a panel around its static text: that text is the one to write.
-    const ControlEntry* status = find(kStatusTextName);
+    const ControlEntry* status = frame->findControl(kStatusTextName);
     wxStaticText* text = nullptr;
     if (status != nullptr && status->window != nullptr) {
         text = dynamic_cast<wxStaticText*>(status->window);
