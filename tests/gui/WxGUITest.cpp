@@ -88,20 +88,6 @@ TEST_F(WxGUITest, NoWizardOpensWithoutAnInstaller) {
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(WxGUITest, ShowMessageThroughTheMessageBox) {
-    WxGUI ui(0);
-    ui.showMessage("Info text", nullptr, InstallerUI::kMessageInformation, 0);
-    ui.showMessage("Warning text", "", InstallerUI::kMessageWarning, 0);
-    ui.showMessage("Own", "Setup", InstallerUI::kMessageError, 0);
-    ui.showMessage("Untitled", nullptr, InstallerUI::kMessageError, InstallerUI::kMessageUntitled);
-    ui.showMessage("", "Setup", InstallerUI::kMessageError, 0);
-    ui.showMessage(nullptr, "Setup", InstallerUI::kMessageError, 0);
-    EXPECT_EQ(boxes, (std::vector<Box>{{"Ostra Group Installer Information", "Info text"},
-                                      {"Ostra Group Installer Warning", "Warning text"},
-                                      {"Setup", "Own"},
-                                      {"", "Untitled"}}));
-}
-
 TEST_F(WxGUITest, ThePlainRowsOfTheInterface) {
     WxGUI ui(1);
     EXPECT_EQ(ui.isGraphical(), 1);
@@ -113,8 +99,6 @@ TEST_F(WxGUITest, ThePlainRowsOfTheInterface) {
     ui.setExitCode(3);
     EXPECT_TRUE(ui.exitCodeSet());
     EXPECT_EQ(ui.exitCode(), 3);
-    EXPECT_FALSE(ui.confirmCancel());
-    EXPECT_EQ(ui.messageBox("Question?", InstallerUI::kMessageBoxYesNo), 0);
     EXPECT_TRUE(boxes.empty());
 }
 

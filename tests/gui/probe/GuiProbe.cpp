@@ -4,6 +4,7 @@
 // it happens, one line per event, ending with "exit <run's result>"; the test compares the lines.
 // Started by the graphical tests on their display (tests/gui/StartUpTest.cpp).
 #include <wx/app.h>
+#include <wx/defs.h>
 #include <wx/frame.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "gui/DesktopCalls.h"
 #include "gui/FullInstallerInitializationProcedure.h"
 #include "gui/GuiScale.h"
 #include "gui/MainFrame.h"
@@ -199,9 +201,14 @@ int main(int argc, char** argv) {
     }
     // A program path longer than the toolkit's argument takes.
     InstallerFileUtils::setProgramPath(("/" + std::string(599, 'p')).c_str());
+    // A box before the toolkit runs goes to the host's, after it to the desktop's: both are reported.
     host::setMessageBoxCapture([](std::string_view caption, std::string_view text) {
         say("box " + std::string(caption) + ": " + oneLine(text));
     });
+    desktopCalls().messageBox = [](const std::string& caption, const std::string& text, long) {
+        say("box " + caption + ": " + oneLine(text));
+        return static_cast<int>(wxOK);
+    };
     if (chosen->initialization != nullptr) FullInstallerInitializationProcedure::replaceInitialization(chosen->initialization);
 
     ProbeBackEnd backEnd;
