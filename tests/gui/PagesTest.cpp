@@ -24,6 +24,7 @@
 
 #include "gui/GuiBackEnd.h"
 #include "gui/GuiHarness.h"
+#include "gui/GuiWizard.h"
 #include "gui/GuiScale.h"
 #include "gui/MainFrame.h"
 #include "gui/WxGUI.h"
@@ -102,39 +103,13 @@ private:
     CallLog& calls_;
 };
 
-// A description whose dialogs are these, after the elements of head.
 std::string pages(const std::string& dialogs, const std::string& head = "") {
-    return "<OstraGroupInstallation>" + head + "<Dialogs>" + dialogs + "</Dialogs></OstraGroupInstallation>";
+    return ostra_test::describedPages(dialogs, head);
 }
 
-// The engine over a description, the front end on it, and, once opened, the main window with the
-// engine's first page in it. The window goes before the engine and the front end.
-struct Wizard {
-    PageBackEnd engine;
-    WxGUI ui{0};
+struct Wizard : ostra_test::DescribedWizard<PageBackEnd> {
+    using DescribedWizard::DescribedWizard;
 
-    explicit Wizard(const std::string& description) {
-        EXPECT_TRUE(engine.describe(description));
-        engine.readUIConfiguration();
-        engine.readColourTheme();
-        EXPECT_EQ(engine.readDialogs(false), 0);
-        engine.answerConditions();
-        ui.setInstaller(&engine);
-    }
-    ~Wizard() {
-        wxWeakRef<wxWindow> alive = ui.mainFrame();
-        if (alive.get() == nullptr) return;
-        alive->Destroy();
-        wxTheApp->ProcessIdle();
-        EXPECT_EQ(alive.get(), nullptr);
-    }
-
-    MainFrame* open() {
-        ui.createMainFrame();
-        return ui.mainFrame();
-    }
-    MainFrame& frame() { return *ui.mainFrame(); }
-    void shift(int32_t steps) { engine.ShiftDialog(&ui, steps); }
     // The calls of those operations, in order.
     Lines callsOf(const std::vector<std::string>& operations) const {
         Lines found;

@@ -15,10 +15,10 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
-#include <wx/weakref.h>
 
 #include "gui/GuiBackEnd.h"
 #include "gui/GuiHarness.h"
+#include "gui/GuiWizard.h"
 #include "gui/MainFrame.h"
 #include "gui/WxGUI.h"
 #include "gui/controls/ProgressBarInterface.h"
@@ -61,7 +61,7 @@ public:
 };
 
 std::string pages(const std::string& dialogs, const std::string& head = "") {
-    return "<OstraGroupInstallation>" + head + "<Dialogs>" + dialogs + "</Dialogs></OstraGroupInstallation>";
+    return ostra_test::describedPages(dialogs, head);
 }
 
 // A page with a log window and a status text, and one with neither.
@@ -73,32 +73,7 @@ const std::string kCopyPages = pages(
     "<Button x='10' y='360' Name='Next'>&amp;Next</Button></Copy>"
     "<Done Special='Finish'/>");
 
-// The engine, the front end on it and its main window with the first page. The window goes
-// before the engine and the front end.
-struct Wizard {
-    ServiceBackEnd engine;
-    WxGUI ui{0};
-
-    explicit Wizard(const std::string& description) {
-        EXPECT_TRUE(engine.describe(description));
-        engine.readUIConfiguration();
-        engine.readColourTheme();
-        EXPECT_EQ(engine.readDialogs(false), 0);
-        engine.answerConditions();
-        ui.setInstaller(&engine);
-    }
-    ~Wizard() {
-        wxWeakRef<wxWindow> alive = ui.mainFrame();
-        if (alive.get() == nullptr) return;
-        alive->Destroy();
-        wxTheApp->ProcessIdle();
-    }
-    MainFrame& open() {
-        ui.createMainFrame();
-        return *ui.mainFrame();
-    }
-    void shift(int32_t steps) { engine.ShiftDialog(&ui, steps); }
-};
+using Wizard = ostra_test::DescribedWizard<ServiceBackEnd>;
 
 // A bar that keeps what it is given.
 class KeptBar : public ProgressBarInterface {
@@ -191,7 +166,7 @@ TEST_F(ServicesTest, TheLogReachesItsWindowInOneAppendPerFlush) {
 
 TEST_F(ServicesTest, TheStatusTextAndTheProgressBarOfThePage) {
     Wizard wizard(kCopyPages);
-    MainFrame& frame = wizard.open();
+    MainFrame& frame = *wizard.open();
     // The first page has neither: both are dropped.
     EXPECT_EQ(wizard.ui.setStatusText("nowhere"), 0);
     EXPECT_EQ(wizard.ui.setProgress(10), 0);
@@ -250,7 +225,7 @@ TEST_F(ServicesTest, ATaskStateReachesEveryRowOfItsName) {
                             themed ? "<ColourTheme><ActiveText>102030</ActiveText>"
                                      "<InactiveText>A0B0C0</InactiveText></ColourTheme>"
                                    : ""));
-        MainFrame& frame = wizard.open();
+        MainFrame& frame = *wizard.open();
         // Found among the sub-dialog's controls, without regard to case; the fourth row has no
         // item in the list, and only its state is kept.
         wxListCtrl* list = addTaskList(frame, frame.subDialogControls, "tasklist", 3);
@@ -285,7 +260,7 @@ TEST_F(ServicesTest, ATaskStateReachesEveryRowOfItsName) {
 
 TEST_F(ServicesTest, ATaskListThatIsNoListControlIsLeftAlone) {
     Wizard wizard(pages("<Tasks w='500' h='400'><Button x='10' y='360'>&amp;Next</Button></Tasks>"));
-    MainFrame& frame = wizard.open();
+    MainFrame& frame = *wizard.open();
     addRows(frame, {"Copy"});
     // No control of that name at all, then a panel of that name.
     EXPECT_EQ(wizard.ui.setTaskState("Copy", "Done", 2), 0);
@@ -462,7 +437,7 @@ TEST_F(ServicesTest, TheWindowCommandsOnTheMainWindow) {
     Wizard wizard(pages("<Page w='500' h='400'/>"));
     // Nothing happens without a main window.
     wizard.ui.windowCommand(InstallerUI::kWindowShow);
-    MainFrame& frame = wizard.open();
+    MainFrame& frame = *wizard.open();
     ASSERT_FALSE(frame.IsShown());
     wizard.ui.windowCommand(InstallerUI::kWindowShow);
     EXPECT_TRUE(frame.IsShown());
