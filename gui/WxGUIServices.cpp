@@ -10,6 +10,7 @@
 #include <wx/utils.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "gui/ControlEntry.h"
@@ -23,6 +24,7 @@
 #include "model/theme/ColourTheme.h"
 #include "support/strings/CString.h"
 #include "support/strings/String.h"
+#include "support/strings/Utf.h"
 
 namespace {
 
@@ -46,6 +48,15 @@ int askDesktop(const char* caption, const std::string& text, long style) {
 
 bool answeredYes(const char* caption, const std::string& text) {
     return askDesktop(caption, text, wxYES_NO | wxICON_INFORMATION) == wxYES;
+}
+
+// A text cut to a buffer may end inside a character, and the toolkit turns text that is not UTF-8
+// into nothing at all: the cut character goes.
+void dropCutCharacter(char* text) {
+    size_t last = std::strlen(text);
+    while (last > 0 && (static_cast<unsigned char>(text[last - 1]) & 0xC0) == 0x80) --last;
+    if (last > 0 && static_cast<unsigned char>(text[last - 1]) >= 0xC0 && utf8SequenceLength(text + last - 1) == 0)
+        text[last - 1] = '\0';
 }
 
 long iconOfKind(int32_t kind) {
@@ -156,6 +167,7 @@ bool WxGUI::confirmCancel() {
     }
     char name[kFullNameSize] = {};
     (void)installer_->GetFullName(name, kFullNameSize);
+    dropCutCharacter(name);
     return answeredYes(kCancelConfirmation,
                        std::string("This will cancel the installation of\n") + name + "\nAre you sure?");
 }

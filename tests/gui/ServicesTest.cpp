@@ -323,6 +323,18 @@ TEST_F(ServicesTest, TheCancelQuestionByRunStateAbortTextAndSkipCondition) {
               (Lines{"messageBox(Cancel confirmation, This will cancel the installation of\n" + std::string(199, 'n') +
                      "\nAre you sure?, 2058)"}));
 
+    // Cut inside a character, the name loses that character, not the whole text.
+    desktop.calls.clear();
+    const std::string euro = "\xE2\x82\xAC";
+    wizard.engine.fullName = std::string(99, 'n');
+    for (int i = 0; i < 40; ++i) wizard.engine.fullName += euro;
+    EXPECT_FALSE(wizard.ui.confirmCancel());
+    std::string kept = std::string(99, 'n');
+    for (int i = 0; i < 33; ++i) kept += euro;
+    EXPECT_EQ(desktop.calls.lines(),
+              (Lines{"messageBox(Cancel confirmation, This will cancel the installation of\n" + kept +
+                     "\nAre you sure?, 2058)"}));
+
     // Without an installer nothing holds the user back.
     desktop.calls.clear();
     WxGUI alone(0);
