@@ -42,8 +42,12 @@ std::string jsonText(const std::string& text) {
     return quoted + "\"";
 }
 
-std::string installerFiles(const std::string& installXml) {
-    return "\"installer_files\": [{\"alias\": \"install.xml\", \"text\": " + jsonText(installXml) + "}]";
+std::string installerFile(const std::string& alias, const std::string& text) {
+    return "{\"alias\": " + jsonText(alias) + ", \"text\": " + jsonText(text) + "}";
+}
+
+std::string installerFiles(const std::string& installXml, const std::string& more = std::string()) {
+    return "\"installer_files\": [" + installerFile("install.xml", installXml) + more + "]";
 }
 
 bool commandWorks(const std::vector<std::string>& arguments) {
@@ -104,7 +108,8 @@ std::string InstallerRun::builtExecutable() {
 
 bool InstallerRun::pack(const std::string& installXml, const std::string& extra) {
     std::string output, layout, message;
-    std::string description = "{\"executable\": " + jsonText(builtExecutable()) + ", " + installerFiles(installXml) +
+    std::string description = "{\"executable\": " + jsonText(builtExecutable()) + ", " +
+                              installerFiles(installXml, installerFiles_) +
                               ", \"trailer\": \"md5sum\"" + extra + "}";
     if (!workspace_.pack(description, output, layout, message)) {
         ADD_FAILURE() << message;
@@ -113,6 +118,10 @@ bool InstallerRun::pack(const std::string& installXml, const std::string& extra)
     executable_ = workspace_.path() + "/setup";
     fs::rename(workspace_.path() + "/payload.bin", executable_);
     return true;
+}
+
+void InstallerRun::addInstallerFile(const std::string& alias, const std::string& text) {
+    installerFiles_ += ", " + installerFile(alias, text);
 }
 
 std::string InstallerRun::packSeparate(const std::string& installXml, int32_t offset) {
@@ -133,6 +142,19 @@ bool InstallerRun::start(const std::vector<std::string>& arguments, const std::v
     words.push_back(executable_.empty() ? builtExecutable() : executable_);
     words.insert(words.end(), arguments.begin(), arguments.end());
 
+    host::ProcessOptions options;
+    options.environment = environment();
+    options.workingDirectory = workspace_.path();
+    options.input = input_.empty() ? host::StandardStream::closed()
+                                   : host::StandardStream::file(input_, host::StreamOpen::ReadExisting);
+    options.output = host::StandardStream::file(workspace_.path() + "/stdout.txt", host::StreamOpen::CreateOrTruncate);
+    options.error = host::StandardStream::file(workspace_.path() + "/stderr.txt", host::StreamOpen::CreateOrTruncate);
+    host::Result started = host::startProcess(words, options, process);
+    if (!started.ok()) ADD_FAILURE() << "cannot start " << words[0] << ": " << started.message;
+    return started.ok();
+}
+
+std::vector<std::string> InstallerRun::environment() const {
     std::vector<std::string> environment;
     for (const std::string& entry : host::environmentVector()) {
         // No display either: a graphical run here is one that cannot open a window.
@@ -145,16 +167,7 @@ bool InstallerRun::start(const std::vector<std::string>& arguments, const std::v
     environment.push_back("OSTRA_HOST_ROOT=" + machineRoot());
     environment.push_back("TMPDIR=" + temporaryDirectory());
     environment.push_back("OSTRA_INSTALLER_COLOR_OUTPUT=0");
-
-    host::ProcessOptions options;
-    options.environment = environment;
-    options.workingDirectory = workspace_.path();
-    options.input = host::StandardStream::closed();
-    options.output = host::StandardStream::file(workspace_.path() + "/stdout.txt", host::StreamOpen::CreateOrTruncate);
-    options.error = host::StandardStream::file(workspace_.path() + "/stderr.txt", host::StreamOpen::CreateOrTruncate);
-    host::Result started = host::startProcess(words, options, process);
-    if (!started.ok()) ADD_FAILURE() << "cannot start " << words[0] << ": " << started.message;
-    return started.ok();
+    return environment;
 }
 
 Outcome InstallerRun::finish(host::Process& process) {

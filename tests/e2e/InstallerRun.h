@@ -44,6 +44,8 @@ public:
     // (", \"damage\": [...]"). The packed copy is then what run starts; false, with the packer's
     // message reported, when packing failed.
     bool pack(const std::string& installXml, const std::string& extra = std::string());
+    // An installer file packed beside install.xml by the next pack (a licence, a read-me).
+    void addInstallerFile(const std::string& alias, const std::string& text);
     // The same payload in the separate-file form, for -bin, behind `offset` zero bytes.
     std::string packSeparate(const std::string& installXml, int32_t offset);
 
@@ -54,6 +56,13 @@ public:
     bool start(const std::vector<std::string>& arguments, const std::vector<std::string>& wrapper,
                host::Process& process);
     Outcome finish(host::Process& process);
+
+    // The environment every run gets: the host's, less the display and the installer's own
+    // settings, with the machine root, the temporary directory and colours off; a terminal
+    // row starts its program with it too.
+    std::vector<std::string> environment() const;
+    // A file that the next runs read as their standard input (none: it is closed).
+    void useInput(const std::string& path) { input_ = path; }
 
     // Runs on another machine root than its own (one the test shares, for named events), given
     // to the program as written: a relative one is the working directory's (directory()).
@@ -80,6 +89,8 @@ private:
     ostra_test::PackerWorkspace workspace_;
     std::string executable_;
     std::string machineRoot_;
+    std::string input_;
+    std::string installerFiles_;
 };
 
 }  // namespace e2e

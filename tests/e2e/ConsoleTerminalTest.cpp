@@ -1,0 +1,501 @@
+// The packed installer on the console, in a real terminal, the way a person runs it: the pages
+// read, the prompts answered, Ctrl+C pressed, and the machine looked at afterwards.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "InstallerRun.h"
+#include "TerminalPane.h"
+#include "common/ScopedMachineRoot.h"
+#include "host/Process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using e2e::InstallerRun;
+using e2e::Outcome;
+using e2e::TerminalPane;
+
+const char kProduct[] = "Ostra Console E2E";
+const char kContinue[] = "Press Enter to continue...";
+const char kNextPage[] = "Press ENTER for the next page...";
+const char kAborting[] = "[CTRL-C] Aborting installation...";
+const char kFolderPrompt[] = "Install folder [C:\\Program Files\\Ostra Console]:";
+const char kChoicePrompt[] = "Enter your choice [1-3, default is 1]: ";
+const char kDefaultFolder[] = "/drive_c/Program Files/Ostra Console";
+// A pause of either kind, for walking past the texts.
+const char kAnyPause[] = "Press (Enter to continue|ENTER for the next page)\\.\\.\\.";
+// A pause or a prompt of the options page, for a run that takes every default.
+const char kAnyRead[] =
+    "Press (Enter to continue|ENTER for the next page)\\.\\.\\.|Install folder \\[|User name \\[|Password:|"
+    "Desktop icon \\(|Enter your choice \\[";
+// The disk-space line and its pause, the last read before the copy.
+const char kDiskSpacePause[] = "Free space .*\\nPress Enter to continue\\.\\.\\.";
+// The exit code of a cancelled run; -1 as the shell gives it.
+constexpr int32_t kCancelled = 1;
+constexpr int32_t kFailed = 255;
+// Big enough files that the copy is still running when the test presses Ctrl+C at its first
+// line, on a loaded machine under the sanitizers.
+constexpr int32_t kBigFiles = 4;
+constexpr int32_t kBigFileSize = 16 << 20;
+
+// What sets one run's description apart from the standard one.
+struct Variant {
+    const char* cancelText = nullptr;  // the AbortMessages Cancel text
+    bool editionDefault = true;
+    bool runningApps = false;  // a RunningApps page before Options, naming oce2e
+    bool passwordKept = false;  // PASSWORD is not excluded from the log and the answer file
+    bool bigFiles = false;
+};
+
+std::string licence() {
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fmodern Courier;}}\\f0\\fs20 ";
+    for (int line = 1; line <= 25; ++line)
+        rtf += "Licence line " + std::to_string(line) + " \\'a9 Ostra Group\\par\n";
+    return rtf + "}";
+}
+
+const char kNotes[] = R"(# Release notes
+
+These notes have *italic* words and **bold** words.
+
+- the first point
+- the second point
+  1. a step below it
+  2. another step below it
+
+This paragraph is longer than one hundred columns, so the console has to wrap it at its width before the edge of the screen.
+)";
+
+const char kBroken[] = "The value of 5 ** 2 is BROKEN\n";
+
+std::string installXml(const Variant& variant) {
+    std::string xml = std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
+<OstraGroupInstallation>
+  <ProductDesc><Fullname>Ostra Console E2E</Fullname><MajorVersion>1</MajorVersion><MinorVersion>0</MinorVersion>)") +
+                      (variant.cancelText != nullptr
+                           ? std::string("<AbortMessages><Cancel>") + variant.cancelText + "</Cancel></AbortMessages>"
+                           : std::string()) +
+                      R"(</ProductDesc>
+  <InstallerControlVariables>
+    <PreviousInstallation>PREVIOUS_INSTALLATION</PreviousInstallation>
+    <ShouldUninstall>SHOULD_UNINSTALL</ShouldUninstall>
+    <CustomizeSettings>CUSTOMIZE_SETTINGS</CustomizeSettings>
+    <ProgressDetails>PROGRESS_DETAILS</ProgressDetails>
+    <InstallError>INSTALL_ERROR</InstallError>
+    <UninstallError>UNINSTALL_ERROR</UninstallError>
+    <DlgCondition>DLG_CONDITION</DlgCondition>
+  </InstallerControlVariables>
+  <DefValues>
+    <Value Name="PRODUCT" DataType="value">Ostra Console E2E</Value>
+    <Value Name="INSTALLDIR" DataType="value">C:\Program Files\Ostra Console</Value>
+    <Value Name="USERNAME" DataType="value">guest</Value>
+    <Value Name="PASSWORD" DataType="value"></Value>
+    <Value Name="DESKTOP" DataType="value">1</Value>
+)";
+    if (variant.editionDefault) xml += "    <Value Name=\"EDITION\" DataType=\"value\">0</Value>\n";
+    xml += "  </DefValues>\n  <DiskSpaceInfo><Track>INSTALLDIR</Track></DiskSpaceInfo>\n";
+    if (!variant.passwordKept) xml += "  <InstallerExcludeVariables><V>PASSWORD</V></InstallerExcludeVariables>\n";
+    xml += R"(  <Installation><Uninstall>
+    <InstallLogFile>[INSTALLDIR]\install.log</InstallLogFile>
+    <InstallBackupFile>[INSTALLDIR]\install.bak</InstallBackupFile>
+  </Uninstall></Installation>
+  <FileSets><FileSet Name="main" Condition="'[EDITION]'!='9'">
+    <FN Dest="[INSTALLDIR]" Alias="readme">readme.txt</FN>
+    <FN Dest="[INSTALLDIR]\bin" Alias="tool">tool.dat</FN>
+)";
+    if (variant.bigFiles) {
+        for (int32_t i = 0; i < kBigFiles; ++i)
+            xml += "    <FN Dest=\"[INSTALLDIR]\\data\" Alias=\"big" + std::to_string(i) + "\">big" + std::to_string(i) +
+                   ".dat</FN>\n";
+    }
+    xml += R"(  </FileSet></FileSets>
+  <Dialogs>
+    <Welcome><Text>Welcome to [PRODUCT]</Text></Welcome>
+    <License><RichEditText>license.rtf</RichEditText></License>
+    <Notes>
+      <RichEditText Details="OstraMarkdown;HAlign=center">notes.md</RichEditText>
+      <PlainEditText Details="OstraMarkdown">broken.md</PlainEditText>
+    </Notes>
+)";
+    if (variant.runningApps)
+        xml += "    <RunningApps><TestApp Directory=\"C:\\App\">oce2e</TestApp></RunningApps>\n";
+    xml += R"(    <Options>
+      <Field Type="Directory" Label="Install folder">INSTALLDIR</Field>
+      <Field Type="EditBox" Label="User name">USERNAME</Field>
+      <Field Type="Password" Label="Password">PASSWORD</Field>
+      <Field Type="CheckBox" Label="Desktop icon">DESKTOP</Field>
+      <Field Type="RadioButtons" Label="Edition" Content="Basic;Standard;Pro" Description="small;medium;large" Enable="1|1|0">EDITION</Field>
+      <Field Type="DiskSpace" Content="INSTALLDIR">INSTALLDIR</Field>
+    </Options>
+    <CopyProgress/>
+    <PostInstall/>
+    <Finish Special="Finish"><Text>Done: [USERNAME] [EDITION] [DESKTOP]</Text></Finish>
+  </Dialogs>
+</OstraGroupInstallation>
+)";
+    return xml;
+}
+
+std::string productFiles(const Variant& variant) {
+    std::string files = ", \"product_files\": [{\"alias\": \"readme\", \"text\": \"Read me\\r\\n\"}, "
+                        "{\"alias\": \"tool\", \"generate\": {\"size\": 70000, \"kind\": \"random\"}}";
+    if (variant.bigFiles) {
+        for (int32_t i = 0; i < kBigFiles; ++i)
+            files += ", {\"alias\": \"big" + std::to_string(i) + "\", \"generate\": {\"size\": " +
+                     std::to_string(kBigFileSize) + ", \"kind\": \"text\", \"seed\": " + std::to_string(i) + "}}";
+    }
+    return files + "]";
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+int32_t count(const std::string& text, const std::string& part) {
+    int32_t found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++found;
+    return found;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The files under a folder of the machine, by their paths below it.
+std::vector<std::string> filesBelow(const std::string& folder) {
+    std::vector<std::string> files;
+    std::error_code ignored;
+    if (!fs::is_directory(folder, ignored)) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), folder).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// A program of the machine that runs as long as the test needs it, for the RunningApps page.
+class RunningProgram {
+public:
+    explicit RunningProgram(const std::string& machineRoot) {
+        fs::create_directories(machineRoot + "/drive_c/App");
+        const std::string path = machineRoot + "/drive_c/App/oce2e";
+        fs::copy_file(fs::canonical("/bin/sleep"), path);
+        host::ProcessOptions options;
+        started_ = host::startProcess({path, "600"}, options, process_).ok();
+    }
+    ~RunningProgram() {
+        if (process_.valid()) process_.terminate(0);
+    }
+    bool started() const { return started_; }
+
+private:
+    host::Process process_;
+    bool started_ = false;
+};
+
+class ConsoleTerminal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string reason;
+        if (!TerminalPane::available(reason)) GTEST_SKIP() << reason;
+        if (!InstallerRun::administratorWrapper(admin_, reason)) GTEST_SKIP() << reason;
+    }
+
+    // Packs the description of the variant with its texts, on a machine whose system drive is
+    // there (every Windows machine has one; the disk-space line measures it).
+    bool pack(const Variant& variant = Variant()) {
+        installer_.addInstallerFile("license.rtf", licence());
+        installer_.addInstallerFile("notes.md", kNotes);
+        installer_.addInstallerFile("broken.md", kBroken);
+        fs::create_directories(installer_.machineRoot() + "/drive_c");
+        return installer_.pack(installXml(variant), productFiles(variant));
+    }
+
+    std::string installed(const std::string& folder = kDefaultFolder) const { return installer_.machineRoot() + folder; }
+    std::string answerFile() const { return ostra_test::readNativeFile(installer_.directory() + "/config.xml").value_or(""); }
+    bool answerFileWritten() const { return fs::exists(installer_.directory() + "/config.xml"); }
+
+    // Past the texts to the first prompt of the options page.
+    static bool toOptions(const TerminalPane& pane) {
+        return pane.enterUntil(kAnyPause, TerminalPane::literal("Install folder ["));
+    }
+    // Waits for the count-th showing of the prompt, then types the answer and Enter.
+    static bool answer(const TerminalPane& pane, const std::string& prompt, const std::string& text,
+                       int32_t count = 1) {
+        if (!pane.waitForCount(TerminalPane::literal(prompt), count)) return false;
+        if (!text.empty()) pane.type(text);
+        pane.key("Enter");
+        return true;
+    }
+
+    // The run has ended at Ctrl+C pressed at the prompt: the abort line, the code, and nothing
+    // of the installation on the machine.
+    void expectCancelled(const TerminalPane& pane, const std::string& line = kAborting) {
+        EXPECT_TRUE(pane.waitFor(TerminalPane::literal(line)));
+        EXPECT_EQ(pane.exitCode(), kCancelled);
+        EXPECT_EQ(filesBelow(installed()), std::vector<std::string>{});
+        EXPECT_FALSE(answerFileWritten());
+        // The terminal is given back as it was: whole lines, each key shown.
+        const std::string settings = pane.terminalSettings();
+        EXPECT_TRUE(std::regex_search(settings, std::regex("(^|\\s)icanon(\\s|$)"))) << settings;
+        EXPECT_TRUE(std::regex_search(settings, std::regex("(^|\\s)echo(\\s|$)"))) << settings;
+    }
+
+    InstallerRun installer_;
+    std::vector<std::string> admin_;
+};
+
+const std::vector<std::string> kInstalledFiles = {"bin/tool.dat", "install.bak", "install.log", "readme.txt"};
+
+TEST_F(ConsoleTerminal, EnterEverywhereInstallsWithTheDefaults) {
+    ASSERT_TRUE(pack());
+    TerminalPane pane(installer_);
+    ASSERT_TRUE(pane.start({}, admin_));
+    ASSERT_TRUE(toOptions(pane));
+    for (const char* prompt : {kFolderPrompt, "User name [guest]:", "Password:", "Desktop icon (no or [yes]): ",
+                               kChoicePrompt})
+        ASSERT_TRUE(answer(pane, prompt, ""));
+    // The disk-space line waits for Enter, as the last read before the copy.
+    ASSERT_TRUE(pane.waitFor("C:\\\\Program Files\\\\Ostra Console : Free space [0-9.]+ [KMGT]?B, Required space "
+                             "[0-9.]+ [KMGT]?B\nPress Enter to continue\\.\\.\\."));
+    pane.key("Enter");
+    ASSERT_TRUE(pane.waitFor("Done: guest 0 1"));
+    EXPECT_EQ(pane.exitCode(), 0);
+
+    const std::string shown = pane.screen();
+    EXPECT_TRUE(contains(shown, "*******************************\n* Ostra Group installer       *\n"
+                                "*******************************\nWelcome to Ostra Console E2E\n"))
+        << shown;
+    EXPECT_TRUE(contains(shown, "Licence line 1 (c) Ostra Group\n")) << shown;
+    EXPECT_TRUE(contains(shown, "Edition\n  1) Basic: small\n  2) Standard: medium\n  3) Pro: large\n" +
+                                    std::string(kChoicePrompt)))
+        << shown;
+    EXPECT_TRUE(contains(shown, "Create C:\\Program Files\\Ostra Console\\readme.txt")) << shown;
+    EXPECT_EQ(filesBelow(installed()), kInstalledFiles);
+    EXPECT_EQ(ostra_test::readNativeFile(installed() + "/readme.txt").value_or(""), "Read me\r\n");
+    // The answer file beside the packed copy holds the defaults, and no password.
+    const std::string answers = answerFile();
+    for (const char* value : {"<Value Name=\"INSTALLDIR\" DataType=\"value\">C:\\Program Files\\Ostra Console</Value>",
+                              "<Value Name=\"USERNAME\" DataType=\"value\">guest</Value>",
+                              "<Value Name=\"DESKTOP\" DataType=\"value\">1</Value>",
+                              "<Value Name=\"EDITION\" DataType=\"value\">0</Value>"})
+        EXPECT_TRUE(contains(answers, value)) << value << "\n" << answers;
+    EXPECT_FALSE(contains(answers, "PASSWORD")) << answers;
+}
+
+// Answers as a person types them: a path with slashes and doubled separators, a name in blanks,
+// a password mended with Backspace, and wrong answers that are asked again.
+TEST_F(ConsoleTerminal, TypedAnswersAreTakenAsMeantAndWrongOnesAskedAgain) {
+    ASSERT_TRUE(pack());
+    TerminalPane pane(installer_);
+    ASSERT_TRUE(pane.start({}, admin_));
+    ASSERT_TRUE(toOptions(pane));
+    ASSERT_TRUE(answer(pane, kFolderPrompt, "c:/Apps//Ostra/"));
+    ASSERT_TRUE(answer(pane, "User name [guest]:", "  Ann  "));
+    ASSERT_TRUE(pane.waitFor(TerminalPane::literal("Password:")));
+    pane.type("s3x");
+    pane.key("BSpace");
+    pane.type("cret");
+    pane.key("Enter");
+    ASSERT_TRUE(answer(pane, "Desktop icon (no or [yes]): ", "y"));
+    ASSERT_TRUE(answer(pane, "Please, answer with no or yes: ", "no"));
+    ASSERT_TRUE(answer(pane, kChoicePrompt, "0"));
+    ASSERT_TRUE(answer(pane, kChoicePrompt, "3", 2));
+    ASSERT_TRUE(answer(pane, kChoicePrompt, "x", 3));
+    ASSERT_TRUE(answer(pane, kChoicePrompt, "2", 4));
+    ASSERT_TRUE(answer(pane, kContinue, "", 4));
+    ASSERT_TRUE(pane.waitFor("Done: Ann 1 0"));
+    EXPECT_EQ(pane.exitCode(), 0);
+
+    const std::string shown = pane.screen();
+    EXPECT_EQ(count(shown, "Please, answer with no or yes: "), 1) << shown;
+    EXPECT_EQ(count(shown, "Please, answer with a number (1 to 3)\n"), 2) << shown;
+    EXPECT_EQ(count(shown, "Choice 3 is disabled, choose something else!\n"), 1) << shown;
+    EXPECT_EQ(filesBelow(installed("/drive_c/Apps/Ostra")), kInstalledFiles);
+    EXPECT_EQ(filesBelow(installed()), std::vector<std::string>{});
+    const std::string answers = answerFile();
+    EXPECT_TRUE(contains(answers, "<Value Name=\"INSTALLDIR\" DataType=\"value\">c:\\Apps\\Ostra</Value>"))
+        << answers;
+    EXPECT_TRUE(contains(answers, "<Value Name=\"USERNAME\" DataType=\"value\">Ann</Value>")) << answers;
+    // The password is nowhere to be read: not on the screen, not in what reached the terminal,
+    // not in the answer file, not in the action log.
+    const std::string log = ostra_test::readNativeFile(installed("/drive_c/Apps/Ostra") + "/install.log").value_or("");
+    EXPECT_FALSE(log.empty());
+    for (const std::string* text : {&shown, &answers, &log}) EXPECT_FALSE(contains(*text, "s3cret")) << *text;
+    EXPECT_FALSE(contains(pane.rawOutput(), "s3"));
+}
+
+// The notes in markup become console text at a width of 100 columns; the text whose markup is
+// broken is not shown.
+TEST_F(ConsoleTerminal, MarkupNotesBecomeConsoleText) {
+    ASSERT_TRUE(pack());
+    TerminalPane pane(installer_, 100, 40);
+    ASSERT_TRUE(pane.start({}, admin_));
+    ASSERT_TRUE(toOptions(pane));
+    pane.key("C-c");
+    EXPECT_EQ(pane.exitCode(), kCancelled);
+    const std::string shown = pane.screen();
+    const size_t from = shown.find("Release notes\n");
+    const size_t to = shown.find("Install folder [");
+    ASSERT_NE(from, std::string::npos) << shown;
+    const std::string notes = shown.substr(from, to - from);
+    EXPECT_TRUE(contains(notes, "These notes have italic words and bold words.")) << notes;
+    EXPECT_TRUE(std::regex_search(notes, std::regex("\n- the first point\n"))) << notes;
+    EXPECT_TRUE(std::regex_search(notes, std::regex("\n  1\\. a step below it\n"))) << notes;
+    EXPECT_TRUE(std::regex_search(notes, std::regex("\n  2\\. another step below it\n"))) << notes;
+    EXPECT_FALSE(contains(notes, "*")) << notes;
+    for (const std::string& line : linesOf(notes)) EXPECT_LE(line.size(), 98u) << line;
+    EXPECT_TRUE(std::regex_search(notes, std::regex("\nThis +paragraph +is +longer +than +one +hundred +columns"))) << notes;
+    EXPECT_FALSE(contains(shown, "BROKEN")) << shown;
+}
+
+// A short console pages the licence; a console made taller at the first pause pages on at its
+// new height, and the text ends with its own pause.
+TEST_F(ConsoleTerminal, TheLicenceIsPagedToTheConsolesHeight) {
+    ASSERT_TRUE(pack());
+    TerminalPane pane(installer_, 80, 12);
+    ASSERT_TRUE(pane.start({}, admin_));
+    ASSERT_TRUE(answer(pane, kContinue, ""));
+    ASSERT_TRUE(pane.waitFor(TerminalPane::literal(kNextPage)));
+    pane.resize(80, 16);
+    pane.key("Enter");
+    ASSERT_TRUE(pane.waitForCount(TerminalPane::literal(kNextPage), 2));
+    pane.key("Enter");
+    ASSERT_TRUE(pane.waitForCount(TerminalPane::literal(kNextPage), 3));
+    pane.key("Enter");
+    ASSERT_TRUE(pane.waitForCount(TerminalPane::literal(kContinue), 2));
+    pane.key("C-c");
+    EXPECT_EQ(pane.exitCode(), kCancelled);
+    const std::string shown = pane.screen();
+    // The pause's own line feed ends the page's last line; Enter and three more start the next.
+    const std::string pause = "\n" + std::string(kNextPage) + "\n\n\n\n\n";
+    EXPECT_TRUE(contains(shown, "Licence line 10 (c) Ostra Group" + pause + "Licence line 11 ")) << shown;
+    EXPECT_TRUE(contains(shown, "Licence line 24 (c) Ostra Group" + pause + "Licence line 25 ")) << shown;
+    EXPECT_TRUE(std::regex_search(shown, std::regex("Licence line 25 \\(c\\) Ostra Group\n+" +
+                                                    TerminalPane::literal(kNextPage) + "\n+" +
+                                                    TerminalPane::literal(kContinue))))
+        << shown;
+    EXPECT_EQ(count(shown, kNextPage), 3) << shown;
+}
+
+// Ctrl+C at a prompt ends the run there: the abort line, exit code 1, nothing installed, no
+// answer file, and the terminal as it was, also when the prompt had turned the echo off.
+TEST_F(ConsoleTerminal, CtrlCAtThePromptOfAFolderEndsTheRun) {
+    ASSERT_TRUE(pack());
+    TerminalPane pane(installer_);
+    ASSERT_TRUE(pane.start({}, admin_));
+    ASSERT_TRUE(toOptions(pane));
+    pane.key("C-c");
+    expectCancelled(pane);
+}
+
+TEST_F(ConsoleTerminal, CtrlCAtTheHiddenPromptOfAPasswordGivesTheEchoBack) {
+    ASSERT_TRUE(pack());
+    TerminalPane pane(installer_);
+    ASSERT_TRUE(pane.start({}, admin_));
+    ASSERT_TRUE(toOptions(pane));
+    ASSERT_TRUE(answer(pane, kFolderPrompt, ""));
+    ASSERT_TRUE(answer(pane, "User name [guest]:", ""));
+    ASSERT_TRUE(pane.waitFor(TerminalPane::literal("Password:")));
+    pane.type("half");
+    pane.key("C-c");
+    expectCancelled(pane);
+    EXPECT_FALSE(contains(pane.screen(), "half"));
+    // What is typed now, at the pane's shell, shows again.
+    pane.type("echoed");
+    EXPECT_TRUE(pane.waitFor("echoed"));
+}
+
+// The last read before the copy is the disk-space pause: Ctrl+C there never starts the copy, in
+// any of many runs.
+TEST_F(ConsoleTerminal, CtrlCAtTheLastPauseBeforeTheCopyNeverInstalls) {
+    ASSERT_TRUE(pack());
+    for (int32_t round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TerminalPane pane(installer_);
+        ASSERT_TRUE(pane.start({}, admin_));
+        ASSERT_TRUE(pane.enterUntil(kAnyRead, kDiskSpacePause));
+        pane.key("C-c");
+        expectCancelled(pane);
+        EXPECT_FALSE(contains(pane.screen(), "Create ")) << pane.screen();
+        if (HasFailure()) break;
+    }
+}
+
+// The description's own Cancel text takes the place of the default abort line.
+TEST_F(ConsoleTerminal, TheDescriptionsCancelTextIsShownAtCtrlC) {
+    Variant variant;
+    variant.cancelText = "Leaving [PRODUCT]";
+    ASSERT_TRUE(pack(variant));
+    TerminalPane pane(installer_);
+    ASSERT_TRUE(pane.start({}, admin_));
+    ASSERT_TRUE(toOptions(pane));
+    pane.key("C-c");
+    expectCancelled(pane, "Leaving Ostra Console E2E");
+    EXPECT_FALSE(contains(pane.screen(), kAborting));
+}
+
+// Ctrl+C while the files are being copied is refused, and the installation completes.
+TEST_F(ConsoleTerminal, CtrlCDuringTheCopyIsRefusedAndTheInstallationCompletes) {
+    Variant variant;
+    variant.bigFiles = true;
+    ASSERT_TRUE(pack(variant));
+    TerminalPane pane(installer_);
+    ASSERT_TRUE(pane.start({}, admin_));
+    ASSERT_TRUE(pane.enterUntil(kAnyRead, kDiskSpacePause));
+    pane.key("Enter");
+    ASSERT_TRUE(pane.waitFor("\nCreate "));
+    pane.key("C-c");
+    EXPECT_TRUE(pane.waitFor(TerminalPane::literal("[CTRL-C] The installation is running and can not be aborted!")));
+    EXPECT_TRUE(pane.waitFor("Done: guest 0 1"));
+    EXPECT_EQ(pane.exitCode(), 0);
+    std::vector<std::string> expected = kInstalledFiles;
+    for (int32_t i = 0; i < kBigFiles; ++i) expected.push_back("data/big" + std::to_string(i) + ".dat");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(filesBelow(installed()), expected);
+    EXPECT_EQ(fs::file_size(installed() + "/data/big" + std::to_string(kBigFiles - 1) + ".dat"),
+              uintmax_t(kBigFileSize));
+    EXPECT_FALSE(contains(pane.screen(), kAborting));
+}
+
+// A program of the product that runs holds the installation: it is named, the run fails, and
+// the error title is red unless colours are off, when no escape sequence is written at all.
+TEST_F(ConsoleTerminal, ARunningProgramStopsTheInstallation) {
+    Variant variant;
+    variant.runningApps = true;
+    ASSERT_TRUE(pack(variant));
+    RunningProgram program(installer_.machineRoot());
+    ASSERT_TRUE(program.started());
+    for (const char* colours : {"1", "0"}) {
+        SCOPED_TRACE(std::string("OSTRA_INSTALLER_COLOR_OUTPUT=") + colours);
+        TerminalPane pane(installer_);
+        ASSERT_TRUE(pane.start({}, admin_, {std::string("OSTRA_INSTALLER_COLOR_OUTPUT=") + colours}));
+        ASSERT_TRUE(pane.enterUntil(kAnyRead, "processes listed above are running"));
+        const int32_t code = pane.exitCode();
+        EXPECT_NE(code, 0);
+        const std::string shown = pane.screen();
+        EXPECT_TRUE(contains(shown, "oce2e")) << shown;
+        EXPECT_TRUE(
+            contains(shown, "The installation can not continue, because the processes listed above are running."))
+            << shown;
+        EXPECT_TRUE(contains(shown, "[Ostra Group Installer Error]")) << shown;
+        if (colours[0] == '1') {
+            EXPECT_TRUE(std::regex_search(pane.screen(true), std::regex("\x1b\\[(0;)?31m\\[Ostra Group Installer Error\\]")))
+                << pane.screen(true);
+        } else {
+            EXPECT_FALSE(contains(pane.rawOutput(), "\x1b")) << pane.rawOutput();
+        }
+        EXPECT_EQ(filesBelow(installed()), std::vector<std::string>{});
+        if (HasFailure()) break;
+    }
+}
+
+}  // namespace
