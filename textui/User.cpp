@@ -47,8 +47,9 @@ host::InputStatus User::readLine(std::string& line, size_t max) {
 }
 
 host::InputStatus User::readHidden(std::string& text, size_t max) {
-    console_.flush();
+    // The echo goes off before the prompt shows, or the first keys typed at it would be shown.
     console_.beginHidden();
+    console_.flush();
     host::InputStatus status;
     for (;;) {
         uint8_t key = 0;

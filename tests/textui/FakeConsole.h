@@ -54,6 +54,12 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return unflushedReads_;
     }
+    // What had reached the screen when the last hidden mode began: a prompt shown before that
+    // lets the first keys typed at it echo.
+    std::string shownBeforeHidden() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return shownBeforeHidden_;
+    }
     int flushes() const {
         std::lock_guard<std::mutex> lock(mutex_);
         return flushes_;
@@ -93,6 +99,7 @@ public:
     void beginHidden() override {
         std::lock_guard<std::mutex> lock(mutex_);
         hidden_ = true;
+        shownBeforeHidden_ = output_.substr(0, flushed_);
     }
     host::InputStatus readKey(uint8_t& key) override {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -115,6 +122,7 @@ public:
     void flush() override {
         std::lock_guard<std::mutex> lock(mutex_);
         unflushed_ = false;
+        flushed_ = output_.size();
         ++flushes_;
     }
     bool size(int& width, int& height) override {
@@ -172,6 +180,8 @@ private:
     bool aborted_ = false;
     std::string output_;
     bool unflushed_ = false;
+    size_t flushed_ = 0;
+    std::string shownBeforeHidden_;
     int flushes_ = 0;
     int reads_ = 0;
     int unflushedReads_ = 0;

@@ -94,6 +94,20 @@ TEST(User, HiddenAnswersAreReadKeyByKeyAndNeverShown) {
     }
 }
 
+// The hidden prompt reaches the screen only once the terminal no longer echoes: a key typed as
+// soon as the prompt shows is never shown either.
+TEST(User, AHiddenPromptIsShownOnlyWithTheEchoOff) {
+    FakeConsole console("Shown\nsecret\r");
+    User user(false, console);
+    user.showMessage("Before");
+    char buffer[64] = {};
+    ASSERT_TRUE(user.getString("Key", buffer, sizeof buffer, nullptr, nullptr, false));
+    EXPECT_STREQ(buffer, "secret");
+    EXPECT_EQ(console.shownBeforeHidden(), "Before\nPress Enter to continue...");
+    EXPECT_EQ(console.output(), "Before\nPress Enter to continue...Key:\n");
+    EXPECT_EQ(console.unflushedReads(), 0);
+}
+
 TEST(User, AHiddenPromptShowsOnlyThatAValueIsKept) {
     Answered again = askString("\r", "Pass", "s3cret", "", false);
     EXPECT_EQ(again.output, "Pass [********]:\n");
