@@ -39,17 +39,18 @@ const char kDiskSpacePause[] = "Free space .*\\nPress Enter to continue\\.\\.\\.
 // The exit code of a cancelled run; -1 as the shell gives it.
 constexpr int32_t kCancelled = 1;
 constexpr int32_t kFailed = 255;
-// Big enough files that the copy is still running when the test presses Ctrl+C at its first
-// line, on a loaded machine under the sanitizers.
-constexpr int32_t kBigFiles = 4;
-constexpr int32_t kBigFileSize = 16 << 20;
+// Big files that the machine already holds as the payload has them: each is read whole and its
+// digest taken before it is left as it is, so that the copy is still running when the test
+// presses Ctrl+C at its first line, on a loaded machine under the sanitizers.
+constexpr int32_t kBigFiles = 8;
+constexpr int32_t kBigFileSize = 32 << 20;
 
 // What sets one run's description apart from the standard one.
 struct Variant {
     const char* cancelText = nullptr;  // the AbortMessages Cancel text
     bool editionDefault = true;
     bool runningApps = false;  // a RunningApps page before Options, naming oce2e
-    bool passwordKept = false;  // PASSWORD is not excluded from the log and the answer file
+    bool passwordShown = false;  // the last page shows the password, to see what was stored
     bool bigFiles = false;
 };
 
@@ -100,7 +101,7 @@ std::string installXml(const Variant& variant) {
 )";
     if (variant.editionDefault) xml += "    <Value Name=\"EDITION\" DataType=\"value\">0</Value>\n";
     xml += "  </DefValues>\n  <DiskSpaceInfo><Track>INSTALLDIR</Track></DiskSpaceInfo>\n";
-    if (!variant.passwordKept) xml += "  <InstallerExcludeVariables><V>PASSWORD</V></InstallerExcludeVariables>\n";
+    xml += "  <InstallerExcludeVariables><V>PASSWORD</V></InstallerExcludeVariables>\n";
     xml += R"(  <Installation><Uninstall>
     <InstallLogFile>[INSTALLDIR]\install.log</InstallLogFile>
     <InstallBackupFile>[INSTALLDIR]\install.bak</InstallBackupFile>
@@ -135,11 +136,9 @@ std::string installXml(const Variant& variant) {
     </Options>
     <CopyProgress/>
     <PostInstall/>
-    <Finish Special="Finish"><Text>Done: [USERNAME] [EDITION] [DESKTOP]</Text></Finish>
-  </Dialogs>
-</OstraGroupInstallation>
-)";
-    return xml;
+    <Finish Special="Finish"><Text>Done: [USERNAME] [EDITION] [DESKTOP]</Text>)";
+    if (variant.passwordShown) xml += "<Text>Password: &lt;[PASSWORD]&gt;</Text>";
+    return xml + "</Finish>\n  </Dialogs>\n</OstraGroupInstallation>\n";
 }
 
 std::string productFiles(const Variant& variant) {
@@ -148,7 +147,7 @@ std::string productFiles(const Variant& variant) {
     if (variant.bigFiles) {
         for (int32_t i = 0; i < kBigFiles; ++i)
             files += ", {\"alias\": \"big" + std::to_string(i) + "\", \"generate\": {\"size\": " +
-                     std::to_string(kBigFileSize) + ", \"kind\": \"text\", \"seed\": " + std::to_string(i) + "}}";
+                     std::to_string(kBigFileSize) + ", \"kind\": \"zero\"}}";
     }
     return files + "]";
 }
@@ -448,6 +447,13 @@ TEST_F(ConsoleTerminal, CtrlCDuringTheCopyIsRefusedAndTheInstallationCompletes) 
     Variant variant;
     variant.bigFiles = true;
     ASSERT_TRUE(pack(variant));
+    // Sparse: they cost the machine no room.
+    fs::create_directories(installed() + "/data");
+    for (int32_t i = 0; i < kBigFiles; ++i) {
+        const std::string path = installed() + "/data/big" + std::to_string(i) + ".dat";
+        ostra_test::writeNativeFile(path, "");
+        fs::resize_file(path, uintmax_t(kBigFileSize));
+    }
     TerminalPane pane(installer_);
     ASSERT_TRUE(pane.start({}, admin_));
     ASSERT_TRUE(pane.enterUntil(kAnyRead, kDiskSpacePause));
@@ -463,7 +469,10 @@ TEST_F(ConsoleTerminal, CtrlCDuringTheCopyIsRefusedAndTheInstallationCompletes) 
     EXPECT_EQ(filesBelow(installed()), expected);
     EXPECT_EQ(fs::file_size(installed() + "/data/big" + std::to_string(kBigFiles - 1) + ".dat"),
               uintmax_t(kBigFileSize));
-    EXPECT_FALSE(contains(pane.screen(), kAborting));
+    // The refusal came while files were still being copied.
+    const std::string shown = pane.screen();
+    EXPECT_LT(shown.find("[CTRL-C] The installation is running"), shown.rfind("\nCreate ")) << shown;
+    EXPECT_FALSE(contains(shown, kAborting));
 }
 
 // A program of the product that runs holds the installation: it is named, the run fails, and
@@ -495,6 +504,81 @@ TEST_F(ConsoleTerminal, ARunningProgramStopsTheInstallation) {
         }
         EXPECT_EQ(filesBelow(installed()), std::vector<std::string>{});
         if (HasFailure()) break;
+    }
+}
+
+// Answers from a file written on Windows, output to a file: nothing is paged, and no answer keeps
+// the carriage return of its line, the hidden one neither.
+TEST_F(ConsoleTerminal, AnswersFromAFileOfWindowsLines) {
+    Variant variant;
+    variant.passwordShown = true;
+    ASSERT_TRUE(pack(variant));
+    const std::string answers = installer_.directory() + "/answers.txt";
+    // Three pauses before the texts, then the options page and the disk-space pause. The line
+    // after the hidden answer says "no": a line feed left of that answer would take the default.
+    ostra_test::writeNativeFile(answers, "\r\n\r\n\r\nC:\\Answers\\Ostra\r\nBob\r\npa55\r\nno\r\n2\r\n\r\n");
+    installer_.useInput(answers);
+    Outcome outcome = installer_.run({"-gui=0", "-debug=1"}, admin_);
+    EXPECT_EQ(outcome.code, 0) << outcome.out << outcome.err << installer_.debugLog();
+    EXPECT_FALSE(contains(outcome.out, kNextPage)) << outcome.out;
+    EXPECT_TRUE(contains(outcome.out, "Done: Bob 1 0\nPassword: <pa55>\n")) << outcome.out;
+    EXPECT_EQ(filesBelow(installed("/drive_c/Answers/Ostra")), kInstalledFiles);
+    const std::string kept = answerFile();
+    for (const char* value : {"<Value Name=\"INSTALLDIR\" DataType=\"value\">C:\\Answers\\Ostra</Value>",
+                              "<Value Name=\"USERNAME\" DataType=\"value\">Bob</Value>"})
+        EXPECT_TRUE(contains(kept, value)) << value << "\n" << kept;
+}
+
+// A question without a default that the input cannot answer ends the run: everything before it
+// takes its default, and nothing is installed.
+TEST_F(ConsoleTerminal, TheEndOfTheInputAtAChoiceWithoutADefaultEndsTheRun) {
+    Variant variant;
+    variant.editionDefault = false;
+    ASSERT_TRUE(pack(variant));
+    installer_.useInput("/dev/null");
+    Outcome outcome = installer_.run({"-gui=0", "-debug=1"}, admin_);
+    EXPECT_EQ(outcome.code, kCancelled) << outcome.out << outcome.err;
+    for (const char* asked : {kFolderPrompt, "User name [guest]:", "Password:", "Desktop icon (no or [yes]): ",
+                              "Enter your choice [1-3]: "})
+        EXPECT_TRUE(contains(outcome.out, asked)) << asked << "\n" << outcome.out;
+    EXPECT_FALSE(contains(outcome.out, "Free space")) << outcome.out;
+    EXPECT_EQ(filesBelow(installed()), std::vector<std::string>{});
+    EXPECT_FALSE(answerFileWritten());
+}
+
+// Quiet on the console: a warning that the run may wait for input, then the prompts alone.
+TEST_F(ConsoleTerminal, AQuietRunStillAsksItsQuestions) {
+    ASSERT_TRUE(pack());
+    TerminalPane pane(installer_);
+    ASSERT_TRUE(pane.start({"-quiet"}, admin_));
+    ASSERT_TRUE(pane.waitFor(
+        TerminalPane::literal("Using '-quiet' option, without '-auto' or '-configFile'. Installation may block for input.")));
+    ASSERT_TRUE(pane.enterUntil(kAnyRead, kDiskSpacePause));
+    pane.key("Enter");
+    EXPECT_EQ(pane.exitCode(), 0);
+    const std::string shown = pane.screen();
+    for (const char* text : {"Ostra Group installer", "Welcome to", "Licence line", "Release notes", "Done:"})
+        EXPECT_FALSE(contains(shown, text)) << text << "\n" << shown;
+    EXPECT_TRUE(contains(shown, kFolderPrompt)) << shown;
+    EXPECT_EQ(filesBelow(installed()), kInstalledFiles);
+}
+
+// An answer file that cannot be used ends the run before any question.
+TEST_F(ConsoleTerminal, AnAnswerFileThatCannotBeUsedAsksNothing) {
+    ASSERT_TRUE(pack());
+    const std::string missing = installer_.directory() + "/none.xml";
+    const std::string other = installer_.directory() + "/other.xml";
+    ostra_test::writeNativeFile(other, "<Answers><Value Name=\"USERNAME\">Eve</Value></Answers>\n");
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {missing, "The file \"" + missing + "\" does not exist! Please specify existing file!"},
+        {other, "The file \"" + other + "\" is not a propper XML installation config file."}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.first);
+        Outcome outcome = installer_.run({"-gui=0", "-configFile=" + row.first}, admin_);
+        EXPECT_EQ(outcome.code, -1) << outcome.out << outcome.err;
+        EXPECT_TRUE(contains(outcome.out, row.second)) << outcome.out;
+        EXPECT_FALSE(contains(outcome.out, "Install folder")) << outcome.out;
+        EXPECT_EQ(filesBelow(installed()), std::vector<std::string>{});
     }
 }
 
