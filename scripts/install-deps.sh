@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev
   zlib1g-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev
   libwxgtk3.2-dev xvfb xauth xdotool x11-apps fonts-dejavu-core
+  tmux
 )
 for arg in "$@"; do
   case "$arg" in
