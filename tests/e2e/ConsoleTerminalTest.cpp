@@ -82,16 +82,7 @@ std::string installXml(const Variant& variant) {
                       (variant.cancelText != nullptr
                            ? std::string("<AbortMessages><Cancel>") + variant.cancelText + "</Cancel></AbortMessages>"
                            : std::string()) +
-                      R"(</ProductDesc>
-  <InstallerControlVariables>
-    <PreviousInstallation>PREVIOUS_INSTALLATION</PreviousInstallation>
-    <ShouldUninstall>SHOULD_UNINSTALL</ShouldUninstall>
-    <CustomizeSettings>CUSTOMIZE_SETTINGS</CustomizeSettings>
-    <ProgressDetails>PROGRESS_DETAILS</ProgressDetails>
-    <InstallError>INSTALL_ERROR</InstallError>
-    <UninstallError>UNINSTALL_ERROR</UninstallError>
-    <DlgCondition>DLG_CONDITION</DlgCondition>
-  </InstallerControlVariables>
+                      "</ProductDesc>" + e2e::controlVariables() + R"(
   <DefValues>
     <Value Name="PRODUCT" DataType="value">Ostra Console E2E</Value>
     <Value Name="INSTALLDIR" DataType="value">C:\Program Files\Ostra Console</Value>
@@ -179,26 +170,6 @@ std::vector<std::string> filesBelow(const std::string& folder) {
     std::sort(files.begin(), files.end());
     return files;
 }
-
-// A program of the machine that runs as long as the test needs it, for the RunningApps page.
-class RunningProgram {
-public:
-    explicit RunningProgram(const std::string& machineRoot) {
-        fs::create_directories(machineRoot + "/drive_c/App");
-        const std::string path = machineRoot + "/drive_c/App/oce2e";
-        fs::copy_file(fs::canonical("/bin/sleep"), path);
-        host::ProcessOptions options;
-        started_ = host::startProcess({path, "600"}, options, process_).ok();
-    }
-    ~RunningProgram() {
-        if (process_.valid()) process_.terminate(0);
-    }
-    bool started() const { return started_; }
-
-private:
-    host::Process process_;
-    bool started_ = false;
-};
 
 class ConsoleTerminal : public ::testing::Test {
 protected:
@@ -481,7 +452,7 @@ TEST_F(ConsoleTerminal, ARunningProgramStopsTheInstallation) {
     Variant variant;
     variant.runningApps = true;
     ASSERT_TRUE(pack(variant));
-    RunningProgram program(installer_.machineRoot());
+    e2e::RunningProgram program(installer_.machineRoot(), "oce2e");
     ASSERT_TRUE(program.started());
     for (const char* colours : {"1", "0"}) {
         SCOPED_TRACE(std::string("OSTRA_INSTALLER_COLOR_OUTPUT=") + colours);

@@ -87,6 +87,22 @@ std::string description(const std::string& dialogs, const std::string& more, con
            dialogs + "</Dialogs>\n</OstraGroupInstallation>\n";
 }
 
+const char* controlVariables() {
+    return kControlVariables;
+}
+
+RunningProgram::RunningProgram(const std::string& machineRoot, const std::string& name) {
+    fs::create_directories(machineRoot + "/drive_c/App");
+    const std::string path = machineRoot + "/drive_c/App/" + name;
+    fs::copy_file(fs::canonical("/bin/sleep"), path);
+    host::ProcessOptions options;
+    started_ = host::startProcess({path, "600"}, options, process_).ok();
+}
+
+RunningProgram::~RunningProgram() {
+    if (process_.valid()) process_.terminate(0);
+}
+
 bool sendSignal(uint32_t process, const char* signal) {
     host::ProcessOptions options;
     host::Process kill;

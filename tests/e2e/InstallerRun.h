@@ -19,6 +19,24 @@ namespace e2e {
 std::string description(const std::string& dialogs, const std::string& more = std::string(),
                         const std::string& values = std::string());
 
+// The InstallerControlVariables element that every description of these tests has.
+const char* controlVariables();
+
+// A program of the machine, C:\App\<name> (a copy of sleep), that runs for as long as the test
+// needs it: what a RunningApps page waits for.
+class RunningProgram {
+public:
+    RunningProgram(const std::string& machineRoot, const std::string& name);
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+    bool started() const { return started_; }
+
+private:
+    host::Process process_;
+    bool started_ = false;
+};
+
 // Sends the signal ("-INT") to the process with kill(1); true when kill succeeded.
 bool sendSignal(uint32_t process, const char* signal);
 

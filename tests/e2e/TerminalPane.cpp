@@ -19,10 +19,11 @@ namespace {
 
 // The pane's shell: it waits until the raw output is being kept, lets Ctrl+C reach the program
 // alone (without the trap the shell dies of it and takes the pane along), records the exit code
-// and the terminal's settings after the program, and then keeps the pane open.
+// and the terminal's settings after the program, and then keeps the pane open, also through a
+// Ctrl+C meant for a program that outlives the one it started (a child uninstaller).
 const char kWrapper[] =
     "while [ ! -e go ]; do sleep 0.05; done; trap : INT; \"$@\"; code=$?; stty -a > stty; "
-    "echo $code > exit; exec sleep 600";
+    "echo $code > exit; trap '' INT; exec sleep 600";
 
 std::string tail(const std::string& text, size_t bytes) {
     return text.size() > bytes ? "..." + text.substr(text.size() - bytes) : text;

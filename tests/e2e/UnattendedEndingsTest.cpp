@@ -82,27 +82,6 @@ struct Ending {
     bool ownStreams = true;
 };
 
-// A program of the machine that runs for as long as the test needs it: what a RunningApps page
-// waits for.
-class Probe {
-public:
-    explicit Probe(const std::string& machineRoot) {
-        fs::create_directories(machineRoot + "/drive_c/App");
-        const std::string path = machineRoot + "/drive_c/App/Probe.exe";
-        fs::copy_file(fs::canonical("/bin/sleep"), path);
-        host::ProcessOptions options;
-        started_ = host::startProcess({path, "600"}, options, process_).ok();
-    }
-    ~Probe() {
-        if (process_.valid()) process_.terminate(0);
-    }
-    bool started() const { return started_; }
-
-private:
-    host::Process process_;
-    bool started_ = false;
-};
-
 std::string runningApps(const char* special) {
     return std::string("<Welcome/><RunningApps") + special +
            "><TestApp Directory=\"C:\\App\">Probe.exe</TestApp></RunningApps>" + kFinish;
@@ -120,9 +99,9 @@ std::vector<Ending> endings() {
     std::vector<Ending> rows;
     const std::string uninstallable =
         description(kFinish, "  <UninstallDialogs><Welcome/><Finish Special=\"Finish\"/></UninstallDialogs>\n");
-    auto probe = std::make_shared<std::unique_ptr<Probe>>();
+    auto probe = std::make_shared<std::unique_ptr<e2e::RunningProgram>>();
     auto startProbe = [probe](InstallerRun& run, std::vector<std::string>&) {
-        *probe = std::make_unique<Probe>(run.machineRoot());
+        *probe = std::make_unique<e2e::RunningProgram>(run.machineRoot(), "Probe.exe");
         ASSERT_TRUE((*probe)->started());
     };
 
