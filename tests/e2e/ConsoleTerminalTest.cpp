@@ -11,6 +11,7 @@
 #include "InstallerRun.h"
 #include "TerminalPane.h"
 #include "common/ScopedMachineRoot.h"
+#include "host/Event.h"
 #include "host/Process.h"
 
 namespace fs = std::filesystem;
@@ -52,6 +53,7 @@ struct Variant {
     bool runningApps = false;  // a RunningApps page before Options, naming oce2e
     bool passwordShown = false;  // the last page shows the password, to see what was stored
     bool bigFiles = false;
+    bool uninstallable = false;  // places its description and has pages for the uninstaller
 };
 
 std::string licence() {
@@ -89,13 +91,16 @@ std::string installXml(const Variant& variant) {
     <Value Name="USERNAME" DataType="value">guest</Value>
     <Value Name="PASSWORD" DataType="value"></Value>
     <Value Name="DESKTOP" DataType="value">1</Value>
+    <Value Name="REMOVE" DataType="value">1</Value>
 )";
     if (variant.editionDefault) xml += "    <Value Name=\"EDITION\" DataType=\"value\">0</Value>\n";
     xml += "  </DefValues>\n  <DiskSpaceInfo><Track>INSTALLDIR</Track></DiskSpaceInfo>\n";
     xml += "  <InstallerExcludeVariables><V>PASSWORD</V></InstallerExcludeVariables>\n";
     xml += R"(  <Installation><Uninstall>
     <InstallLogFile>[INSTALLDIR]\install.log</InstallLogFile>
-    <InstallBackupFile>[INSTALLDIR]\install.bak</InstallBackupFile>
+    <InstallBackupFile>[INSTALLDIR]\install.bak</InstallBackupFile>)";
+    if (variant.uninstallable) xml += "\n    <UninstallXmlFile>[INSTALLDIR]\\uninstall.xml</UninstallXmlFile>";
+    xml += R"(
   </Uninstall></Installation>
   <FileSets><FileSet Name="main" Condition="'[EDITION]'!='9'">
     <FN Dest="[INSTALLDIR]" Alias="readme">readme.txt</FN>
@@ -106,7 +111,19 @@ std::string installXml(const Variant& variant) {
             xml += "    <FN Dest=\"[INSTALLDIR]\\data\" Alias=\"big" + std::to_string(i) + "\">big" + std::to_string(i) +
                    ".dat</FN>\n";
     }
-    xml += R"(  </FileSet></FileSets>
+    xml += R"(  </FileSet></FileSets>)";
+    if (variant.uninstallable)
+        xml += R"(
+  <UninstallWildcards>
+    <File Dest="[INSTALLDIR]">install.*</File>
+    <File Dest="[INSTALLDIR]">uninstall.xml</File>
+  </UninstallWildcards>
+  <UninstallDialogs>
+    <Remove><Field Type="CheckBox" Label="Remove the product">REMOVE</Field></Remove>
+    <CopyProgress/>
+    <Finish Special="Finish"><Text>Removed: [PRODUCT]</Text></Finish>
+  </UninstallDialogs>)";
+    xml += R"(
   <Dialogs>
     <Welcome><Text>Welcome to [PRODUCT]</Text></Welcome>
     <License><RichEditText>license.rtf</RichEditText></License>
@@ -550,6 +567,62 @@ TEST_F(ConsoleTerminal, AnAnswerFileThatCannotBeUsedAsksNothing) {
         EXPECT_TRUE(contains(outcome.out, row.second)) << outcome.out;
         EXPECT_FALSE(contains(outcome.out, "Install folder")) << outcome.out;
         EXPECT_EQ(filesBelow(installed()), std::vector<std::string>{});
+    }
+}
+
+// The product's uninstall command run on the console: the parent hands over to its child and
+// ends, the child asks in the same terminal and removes the product; Ctrl+C at its question
+// removes nothing.
+TEST_F(ConsoleTerminal, TheUninstallerAsksInTheTerminalThroughItsChild) {
+    // The uninstaller's named events belong to the machine the test shares with it.
+    ostra_test::ScopedMachineRoot machine;
+    installer_.useMachineRoot(machine.path());
+    Variant variant;
+    variant.uninstallable = true;
+    ASSERT_TRUE(pack(variant));
+    // The removal first: it leaves the machine as it was for the second installation.
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "Ctrl+C at the question" : "Enter at the question");
+        Outcome installation = installer_.run({"-auto"}, admin_);
+        ASSERT_EQ(installation.code, 0) << installation.out << installation.err;
+        ASSERT_TRUE(fs::is_regular_file(installed() + "/uninstall.xml"));
+        // The waiting side makes the events; the uninstaller only opens them.
+        host::NamedEvent started, ended;
+        ASSERT_TRUE(started.open("TarnUninstallerStart").ok());
+        ASSERT_TRUE(ended.open("TarnUninstallerEnd").ok());
+        {
+            TerminalPane pane(installer_);
+            ASSERT_TRUE(pane.start({"-uninstall=C:\\Program Files\\Ostra Console\\install.log",
+                                    "-uninstallApp=Ostra Console E2E 1.0"},
+                                   admin_));
+            // The parent ends; its child keeps the terminal.
+            EXPECT_EQ(pane.exitCode(), 0);
+            EXPECT_TRUE(started.wait(60000).ok());
+            ASSERT_TRUE(pane.waitFor(TerminalPane::literal("*******************************\n"
+                                                           "* Ostra Group uninstaller     *\n")));
+            ASSERT_TRUE(pane.waitFor(TerminalPane::literal("Remove the product (no or [yes]): ")));
+            pane.key(cancelled ? "C-c" : "Enter");
+            EXPECT_TRUE(ended.wait(60000).ok());
+            if (cancelled) {
+                EXPECT_TRUE(pane.waitFor(TerminalPane::literal(kAborting)));
+                EXPECT_FALSE(contains(pane.screen(), "Removed: ")) << pane.screen();
+            } else {
+                EXPECT_TRUE(pane.waitFor("Removed: Ostra Console E2E"));
+            }
+        }
+        started.close();
+        ended.close();
+        host::removeNamedEvent("TarnUninstallerStart");
+        host::removeNamedEvent("TarnUninstallerEnd");
+        if (cancelled) {
+            std::vector<std::string> kept = kInstalledFiles;
+            kept.push_back("uninstall.xml");
+            std::sort(kept.begin(), kept.end());
+            EXPECT_EQ(filesBelow(installed()), kept);
+        } else {
+            EXPECT_FALSE(fs::exists(installed())) << "left: " << ::testing::PrintToString(filesBelow(installed()));
+        }
+        if (HasFailure()) break;
     }
 }
 
