@@ -130,6 +130,12 @@ void realKey(int keyCode, int modifiers = wxMOD_NONE);
 // Types the text (ASCII) into the window that has the focus.
 void realType(const char* text);
 
+// The theme colour word of an opaque colour (red in the low byte, the opacity on top), as the
+// owner-drawn controls take their colour pairs.
+constexpr uint32_t themeWord(unsigned red, unsigned green, unsigned blue) {
+    return 0xFF000000U | blue << 16 | green << 8 | red;
+}
+
 // The picture that paint draws into a memory bitmap of that size, cleared to the ground colour
 // first.
 wxImage drawnImage(wxSize size, const std::function<void(wxDC&)>& paint, const wxColour& ground = *wxBLACK);
