@@ -1,18 +1,20 @@
-// The button factory of the page: the rectangle of a button record on the page, and its window.
-//
-// This build makes every button as the toolkit's native button, labelled, in the system's look;
-// the owner-drawn kinds (links, title-bar buttons, the themed dialog buttons) take its place when
-// they come. The entry, the rectangle and the binding are what the pages rely on.
+// The button factory of the page: the rectangle of a button record on the page, its font, and its
+// window: a link, a caption button, a themed or skinned dialog button, or, without a colour
+// theme, the toolkit's native button in the system's look.
 #include <wx/button.h>
 #include <wx/font.h>
 
 #include <cstdint>
+#include <new>
 
 #include "gui/GuiScale.h"
 #include "gui/MainFrame.h"
 #include "gui/controls/ColourBlend.h"
+#include "gui/controls/DialogButtons.h"
+#include "gui/controls/TitleBarButtons.h"
 #include "model/Installer.h"
 #include "model/dialogs/UIConfiguration.h"
+#include "model/theme/ColourTheme.h"
 #include "support/strings/CString.h"
 
 namespace {
@@ -24,6 +26,9 @@ constexpr int32_t kThemedLinkFontSize = 15;
 // The room around a label measured for a button without its own size, in design units.
 constexpr int32_t kButtonMargin = 10;
 constexpr int32_t kLinkMargin = 4;
+// A skinned dialog button's extra flag: it is not the page's default button (which has no white
+// outline).
+constexpr int32_t kNotTheDefault = 1;
 
 // The window's font at the pixel height (scaled; -1 keeps the size) and the weight code.
 wxFont labelFont(const wxWindow& window, int32_t pixelSize, int32_t weight) {
@@ -53,6 +58,59 @@ int32_t buttonExtent(int32_t value, int32_t position, int32_t pageExtent, int32_
     return guiScaled(value);
 }
 
+// What decides a button's kind, and what its window is made with.
+struct ButtonKind {
+    bool link;
+    bool themedButtons;
+    bool themedLinks;
+    bool colourTheme;
+    // The record's style flags, with kNotTheDefault for skinned buttons.
+    int32_t styleFlags;
+    wxFont font;
+    // {background, text} and {active background, active text}, as theme colour words.
+    uint32_t normalPair[2];
+    uint32_t activePair[2];
+};
+
+template <class CaptionButton>
+wxWindow* captionButton(wxWindow* panel, const ButtonEntry& entry, const wxString& label, ButtonKind& kind) {
+    auto* button = new (std::nothrow) CaptionButton(panel, entry.id, label, wxPoint(entry.x, entry.y),
+                                                    wxSize(entry.w, entry.h), kind.normalPair, kind.activePair, 0, 0);
+    if (button != nullptr) button->renderStateImages();
+    return button;
+}
+
+// The first kind that applies: a link (skinned, or plain), a caption button by its style, a
+// skinned or a themed dialog button, and without a colour theme the native button, which takes
+// neither the font nor the pairs.
+wxWindow* makeButtonWindow(wxWindow* panel, Installer* installer, const ButtonEntry& entry, ButtonKind& kind) {
+    const wxString label = wxString::FromUTF8(entry.label);
+    const wxPoint position(entry.x, entry.y);
+    const wxSize size(entry.w, entry.h);
+    if (kind.link && kind.themedLinks)
+        return new (std::nothrow) wxSpecialLinkButton(panel, entry.id, label, position, size, kind.normalPair,
+                                                      kind.activePair, wxTAB_TRAVERSAL, kind.styleFlags, &kind.font);
+    if (kind.link)
+        return new (std::nothrow) wxLinkStyledButton(panel, entry.id, label, position, size, kind.normalPair,
+                                                     kind.activePair, wxTAB_TRAVERSAL, &kind.font);
+    if ((kind.styleFlags & DialogButtonDesc::kStyleExit) != 0)
+        return captionButton<wxExitButton>(panel, entry, label, kind);
+    if ((kind.styleFlags & DialogButtonDesc::kStyleIconize) != 0)
+        return captionButton<wxIconizeButton>(panel, entry, label, kind);
+    if ((kind.styleFlags & DialogButtonDesc::kStyleBack) != 0)
+        return captionButton<wxBackButton>(panel, entry, label, kind);
+    if (kind.colourTheme && kind.themedButtons)
+        return new (std::nothrow) wxSpecialDialogButton(panel, entry.id, label, position, size, kind.normalPair,
+                                                        kind.activePair, wxTAB_TRAVERSAL, kind.styleFlags, &kind.font);
+    if (kind.colourTheme) {
+        // A themed button's disabled text is the theme's inactive text.
+        const uint32_t pair[2] = {kind.normalPair[0], installer->GetThemeColour(ColourTheme::kInactiveText)};
+        return new (std::nothrow) wxDialogButton(panel, entry.id, label, position, size, pair, kind.activePair,
+                                                 wxTAB_TRAVERSAL, kind.styleFlags, &kind.font);
+    }
+    return new (std::nothrow) wxButton(panel, entry.id, label, position, size, 0, wxDefaultValidator, "button");
+}
+
 }  // namespace
 
 void MainFrame::createButton(ButtonEntry& entry, const DialogButtonDesc& record, int32_t& nextId) {
@@ -63,21 +121,29 @@ void MainFrame::createButton(ButtonEntry& entry, const DialogButtonDesc& record,
     entry.flags = record.flags;
 
     const UIConfiguration* configuration = installer != nullptr ? installer->GetUIConfiguration() : nullptr;
-    const bool themedButtons = configuration != nullptr && configuration->dialogButtonsVersion == 1;
-    const bool themedLinks = configuration != nullptr && configuration->linkButtonsVersion == 1;
-    const bool link = (record.flags & DialogButtonDesc::kLinkStyle) != 0;
     const ElementStyle& style = record.style;
+    ButtonKind kind{};
+    kind.link = (record.flags & DialogButtonDesc::kLinkStyle) != 0;
+    kind.themedButtons = configuration != nullptr && configuration->dialogButtonsVersion == 1;
+    kind.themedLinks = configuration != nullptr && configuration->linkButtonsVersion == 1;
+    kind.colourTheme = installer != nullptr && installer->HasColourTheme();
+    kind.styleFlags = style.styleFlags;
+    kind.normalPair[0] = style.colours[DialogButtonDesc::kBackgroundColour];
+    kind.normalPair[1] = style.colours[DialogButtonDesc::kForegroundColour];
+    kind.activePair[0] = style.colours[DialogButtonDesc::kActiveBackgroundColour];
+    kind.activePair[1] = style.colours[DialogButtonDesc::kActiveForegroundColour];
     int32_t fontSize = style.fontSize;
     int32_t fontWeight = style.fontWeight;
-    if (themedButtons && !link) {
+    if (kind.themedButtons && !kind.link) {
+        if ((record.flags & DialogButtonDesc::kDefaultButton) == 0) kind.styleFlags |= kNotTheDefault;
         if (fontSize == kUnsetFontSize) fontSize = kThemedButtonFontSize;
         if (fontWeight == kFontWeightNone) fontWeight = kFontWeightBold;
     }
-    if (themedLinks && link) {
+    if (kind.themedLinks && kind.link) {
         if (fontSize == kUnsetFontSize) fontSize = kThemedLinkFontSize;
         if (fontWeight == kFontWeightNone) fontWeight = kFontWeightBold;
     }
-    const wxFont font = labelFont(*contentPanel, fontSize, fontWeight);
+    kind.font = labelFont(*contentPanel, fontSize, fontWeight);
 
     int pageWidth = 0;
     int pageHeight = 0;
@@ -86,8 +152,9 @@ void MainFrame::createButton(ButtonEntry& entry, const DialogButtonDesc& record,
     entry.y = pagePosition(style.y, style.verticalAlignment == kAlignBottom, pageHeight);
     int textWidth = 0;
     int textHeight = 0;
-    if (style.w == 0 || style.h == 0) GetTextExtent(wxString::FromUTF8(record.label), &textWidth, &textHeight, nullptr, nullptr, &font);
-    const int32_t margin = link ? kLinkMargin : kButtonMargin;
+    if (style.w == 0 || style.h == 0)
+        GetTextExtent(wxString::FromUTF8(record.label), &textWidth, &textHeight, nullptr, nullptr, &kind.font);
+    const int32_t margin = kind.link ? kLinkMargin : kButtonMargin;
     entry.w = buttonExtent(style.w, entry.x, pageWidth, textWidth, margin);
     entry.h = buttonExtent(style.h, entry.y, pageHeight, textHeight, margin);
     entry.horizontalAnchor = style.horizontalAlignment;
@@ -95,13 +162,13 @@ void MainFrame::createButton(ButtonEntry& entry, const DialogButtonDesc& record,
     entry.dialogShift = record.dialogShift;
     entry.id = nextId++;
 
-    entry.window = new wxButton(contentPanel, entry.id, wxString::FromUTF8(entry.label), wxPoint(entry.x, entry.y),
-                                wxSize(entry.w, entry.h), 0, wxDefaultValidator, "button");
+    entry.window = makeButtonWindow(contentPanel, installer, entry, kind);
     // Once per id, however many pages have had a button with it, so that the frame's table of
     // handlers does not grow with every page.
     Unbind(wxEVT_BUTTON, &MainFrame::onButton, this, entry.id);
     Bind(wxEVT_BUTTON, &MainFrame::onButton, this, entry.id);
-    if (installer != nullptr && installer->HasColourTheme()) {
+    if (entry.window == nullptr) return;
+    if (kind.colourTheme) {
         const uint32_t background = style.colours[DialogButtonDesc::kBackgroundColour];
         const uint32_t foreground = style.colours[DialogButtonDesc::kForegroundColour];
         if (foreground != kUnsetColour) entry.window->SetForegroundColour(opaqueColour(foreground));

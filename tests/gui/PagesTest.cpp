@@ -28,6 +28,7 @@
 #include "gui/GuiScale.h"
 #include "gui/MainFrame.h"
 #include "gui/WxGUI.h"
+#include "gui/controls/DialogButtons.h"
 #include "gui/fields/FieldFactory.h"
 #include "model/dialogs/DialogTriggerDesc.h"
 #include "support/strings/CString.h"
@@ -649,8 +650,9 @@ TEST_F(PagesTest, LeavingAPageStoresItsFieldsAndStartsTheFrameAfresh) {
     EXPECT_EQ(wizard.callsOf({"storeValue"}), (Lines{"storeValue(7)", "storeValue(0)", "storeValue(7)"}));
 }
 
-// The button factory of this build: the rectangle after the record (from the far edges, up to
-// them, or the label's measure) at the GUI scale, a native button, and its click bound once.
+// The buttons of a page without a colour theme: the rectangle after the record (from the far
+// edges, up to them, or the label's measure) at the GUI scale, native buttons but for the link,
+// and the click bound once.
 TEST_F(PagesTest, TheButtonsOfAPage) {
     struct Case {
         double scale;
@@ -693,10 +695,14 @@ TEST_F(PagesTest, TheButtonsOfAPage) {
             EXPECT_EQ(wxSize(measured.w, measured.h), wxSize(text.x + margin, text.y + margin)) << i;
         }
         for (const ButtonEntry& button : frame.dialogButtons) {
-            ASSERT_NE(dynamic_cast<wxButton*>(button.window), nullptr);
-            EXPECT_EQ(button.window->GetName(), "button");
             EXPECT_EQ(button.window->GetParent(), frame.contentPanel);
             EXPECT_EQ(button.window->GetId(), button.id);
+            if (&button == &frame.dialogButtons[3]) {
+                EXPECT_NE(dynamic_cast<wxLinkStyledButton*>(button.window), nullptr);
+                continue;
+            }
+            ASSERT_NE(dynamic_cast<wxButton*>(button.window), nullptr);
+            EXPECT_EQ(button.window->GetName(), "button");
             EXPECT_EQ(button.window->GetLabel(), wxString::FromUTF8(button.label));
         }
         EXPECT_FALSE(frame.dialogButtons[4].window->IsShown());
