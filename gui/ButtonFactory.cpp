@@ -11,6 +11,7 @@
 #include "gui/MainFrame.h"
 #include "gui/controls/ColourBlend.h"
 #include "gui/controls/DialogButtons.h"
+#include "gui/controls/StaticText.h"
 #include "gui/controls/TitleBarButtons.h"
 #include "model/Installer.h"
 #include "model/dialogs/UIConfiguration.h"
@@ -19,8 +20,7 @@
 
 namespace {
 
-// The pixel size and weight of a button's label, as the description gives them.
-constexpr int32_t kUnsetFontSize = -1;
+// The pixel sizes of the labels of skinned buttons and links that do not give their own.
 constexpr int32_t kThemedButtonFontSize = 16;
 constexpr int32_t kThemedLinkFontSize = 15;
 // The room around a label measured for a button without its own size, in design units.
@@ -29,26 +29,6 @@ constexpr int32_t kLinkMargin = 4;
 // A skinned dialog button's extra flag: it is not the page's default button (which has no white
 // outline).
 constexpr int32_t kNotTheDefault = 1;
-
-// The window's font at the pixel height (scaled; -1 keeps the size) and the weight code.
-wxFont labelFont(const wxWindow& window, int32_t pixelSize, int32_t weight) {
-    wxFont font = window.GetFont();
-    if (pixelSize != kUnsetFontSize) font.SetPixelSize(wxSize(0, guiScaled(pixelSize)));
-    switch (weight) {
-        case kFontWeightNone:
-            break;
-        case kFontWeightLight:
-            font.SetWeight(wxFONTWEIGHT_LIGHT);
-            break;
-        case kFontWeightBold:
-            font.SetWeight(wxFONTWEIGHT_BOLD);
-            break;
-        default:
-            font.SetWeight(wxFONTWEIGHT_NORMAL);
-            break;
-    }
-    return font;
-}
 
 // A negative extent ends that many design units before the page's far edge (a button has no
 // extra pixel, unlike a control); 0 is the label's measure and the margin.
@@ -136,14 +116,14 @@ void MainFrame::createButton(ButtonEntry& entry, const DialogButtonDesc& record,
     int32_t fontWeight = style.fontWeight;
     if (kind.themedButtons && !kind.link) {
         if ((record.flags & DialogButtonDesc::kDefaultButton) == 0) kind.styleFlags |= kNotTheDefault;
-        if (fontSize == kUnsetFontSize) fontSize = kThemedButtonFontSize;
+        if (fontSize == kDefaultFontSize) fontSize = kThemedButtonFontSize;
         if (fontWeight == kFontWeightNone) fontWeight = kFontWeightBold;
     }
     if (kind.themedLinks && kind.link) {
-        if (fontSize == kUnsetFontSize) fontSize = kThemedLinkFontSize;
+        if (fontSize == kDefaultFontSize) fontSize = kThemedLinkFontSize;
         if (fontWeight == kFontWeightNone) fontWeight = kFontWeightBold;
     }
-    kind.font = labelFont(*contentPanel, fontSize, fontWeight);
+    kind.font = makeFont(fontSize, fontWeight, contentPanel);
 
     int pageWidth = 0;
     int pageHeight = 0;

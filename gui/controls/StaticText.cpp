@@ -36,9 +36,9 @@ wxStaticText* createStaticText(bool custom, wxWindow* parent, int id, const wxSt
 
 wxFont makeFont(int pixelSize, int weightCode, const wxWindow* window) {
     wxFont font = window != nullptr ? window->GetFont() : wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    if (pixelSize != kFontSizeKept) font.SetPixelSize(wxSize(0, guiScaled(pixelSize)));
+    if (pixelSize != kDefaultFontSize) font.SetPixelSize(wxSize(0, guiScaled(pixelSize)));
     switch (weightCode) {
-        case kFontWeightKept: break;
+        case kFontWeightNone: break;
         case kFontWeightLight: font.SetWeight(wxFONTWEIGHT_LIGHT); break;
         case kFontWeightBold: font.SetWeight(wxFONTWEIGHT_BOLD); break;
         default: font.SetWeight(wxFONTWEIGHT_NORMAL); break;

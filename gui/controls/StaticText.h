@@ -7,6 +7,8 @@
 #include <wx/font.h>
 #include <wx/stattext.h>
 
+#include "model/dialogs/ElementStyle.h"
+
 // A static text that shows its disabled state in a chosen colour instead of the system's grey.
 // The native text is never disabled, so it still gets the mouse (a radio button's label is
 // clicked through it); only its colour follows the state.
@@ -33,14 +35,7 @@ protected:
 wxStaticText* createStaticText(bool custom, wxWindow* parent, int id, const wxString& label, const wxPoint& pos,
                                const wxSize& size, long style, uint32_t disabledWord);
 
-// Weight codes of makeFont; any other code is normal.
-constexpr int kFontWeightKept = 0;
-constexpr int kFontWeightNormal = 1;
-constexpr int kFontWeightLight = 2;
-constexpr int kFontWeightBold = 3;
-// The size of makeFont that keeps the font's own.
-constexpr int kFontSizeKept = -1;
-
 // The window's font (the system's default GUI font without a window), its pixel height the
-// size at the GUI scale (width 0) unless the size is kFontSizeKept, and its weight by the code.
+// size at the GUI scale (width 0) unless the size is kDefaultFontSize, and its weight by the
+// description's code (kFontWeightNone keeps it; any code but the four is normal).
 wxFont makeFont(int pixelSize, int weightCode, const wxWindow* window);

@@ -172,7 +172,7 @@ TEST_F(StaticTextTest, TheDisabledColourIsSavedOnceAndRestored) {
 
 TEST_F(StaticTextTest, TheLabelsFontAtTheGuiScale) {
     const wxFont system = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    EXPECT_EQ(makeFont(kFontSizeKept, kFontWeightKept, nullptr), system);
+    EXPECT_EQ(makeFont(kDefaultFontSize, kFontWeightNone, nullptr), system);
 
     page->SetFont(wxFontInfo(9).FaceName("DejaVu Serif").Italic());
     guiScale = 1.25;
@@ -183,17 +183,17 @@ TEST_F(StaticTextTest, TheLabelsFontAtTheGuiScale) {
     EXPECT_EQ(bold.GetPixelSize().GetHeight(), 15);
 
     // 10 × 1.25 is 12.5, cut to 12.
-    EXPECT_EQ(makeFont(10, kFontWeightKept, page).GetPixelSize().GetHeight(), 12);
+    EXPECT_EQ(makeFont(10, kFontWeightNone, page).GetPixelSize().GetHeight(), 12);
     struct Weight {
         int code;
         wxFontWeight weight;
     };
     page->SetFont(page->GetFont().Bold());
-    for (const Weight& w : {Weight{kFontWeightKept, wxFONTWEIGHT_BOLD}, Weight{kFontWeightNormal, wxFONTWEIGHT_NORMAL},
+    for (const Weight& w : {Weight{kFontWeightNone, wxFONTWEIGHT_BOLD}, Weight{kFontWeightNormal, wxFONTWEIGHT_NORMAL},
                             Weight{kFontWeightLight, wxFONTWEIGHT_LIGHT}, Weight{7, wxFONTWEIGHT_NORMAL},
                             Weight{-1, wxFONTWEIGHT_NORMAL}}) {
         SCOPED_TRACE(w.code);
-        const wxFont font = makeFont(kFontSizeKept, w.code, page);
+        const wxFont font = makeFont(kDefaultFontSize, w.code, page);
         EXPECT_EQ(font.GetWeight(), w.weight);
         EXPECT_EQ(font.GetPointSize(), 9) << "the size kept";
     }
