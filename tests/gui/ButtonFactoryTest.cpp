@@ -21,7 +21,6 @@
 namespace {
 
 using ostra_test::describedPages;
-using ostra_test::GuiTest;
 using ostra_test::sendMouse;
 using ostra_test::settle;
 using Wizard = ostra_test::DescribedWizard<ostra_test::GuiBackEnd>;
@@ -49,18 +48,7 @@ std::string kindOf(wxWindow* window) {
     return "other";
 }
 
-class ButtonFactoryTest : public GuiTest {
-protected:
-    void SetUp() override {
-        GuiTest::SetUp();
-        MainFrame::rememberedPageSize = wxSize(0, 0);
-        // The idle work's refresh is due only when a test moves the recorded clock.
-        desktop.now = 10000;
-        MainFrame::refreshStopwatch().start();
-    }
-
-    ostra_test::RecordedDesktop desktop;
-};
+class ButtonFactoryTest : public ostra_test::WizardTest {};
 
 TEST_F(ButtonFactoryTest, EachButtonIsMadeAsTheFirstKindThatApplies) {
     const std::string themedButtons = configuration(kButtonsVersion) + kTheme;

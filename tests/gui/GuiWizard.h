@@ -12,6 +12,7 @@
 #include <wx/app.h>
 #include <wx/weakref.h>
 
+#include "gui/GuiHarness.h"
 #include "gui/MainFrame.h"
 #include "gui/WxGUI.h"
 
@@ -53,6 +54,20 @@ struct DescribedWizard {
     }
     MainFrame& frame() { return *ui.mainFrame(); }
     void shift(int32_t steps) { engine.ShiftDialog(&ui, steps); }
+};
+
+// A test of the main window and its pages: the remembered page size is forgotten, and the idle
+// work's refresh is due 1000 ms after the set-up, on the recorded clock, which only the test moves.
+class WizardTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        MainFrame::rememberedPageSize = wxSize(0, 0);
+        desktop.now = 10000;
+        MainFrame::refreshStopwatch().start();
+    }
+
+    RecordedDesktop desktop;
 };
 
 }  // namespace ostra_test

@@ -25,6 +25,7 @@
 #include "gui/GuiBackEnd.h"
 #include "gui/GuiHarness.h"
 #include "gui/GuiScale.h"
+#include "gui/GuiWizard.h"
 #include "gui/ImageFixtures.h"
 #include "gui/WxGUI.h"
 #include "launcher/payload/PayloadData.h"
@@ -37,7 +38,6 @@
 namespace {
 
 using ostra_test::CallLog;
-using ostra_test::GuiTest;
 using ostra_test::settle;
 using Lines = std::vector<std::string>;
 
@@ -175,22 +175,13 @@ struct Wizard {
     }
 };
 
-class MainFrameTest : public GuiTest {
+class MainFrameTest : public ostra_test::WizardTest {
 protected:
-    void SetUp() override {
-        GuiTest::SetUp();
-        MainFrame::rememberedPageSize = wxSize(0, 0);
-        // The idle work's refresh is due 1000 ms after this, on the recorded clock, which only
-        // the test moves.
-        desktop.now = 10000;
-        MainFrame::refreshStopwatch().start();
-    }
     void TearDown() override {
-        GuiTest::TearDown();
+        WizardTest::TearDown();
         kept.reset();
     }
 
-    ostra_test::RecordedDesktop desktop;
     // A wizard that lives until the end of the test's tear-down.
     std::unique_ptr<Wizard> kept;
 };

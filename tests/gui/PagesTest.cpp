@@ -37,7 +37,6 @@ namespace {
 
 using ostra_test::Answer;
 using ostra_test::CallLog;
-using ostra_test::GuiTest;
 using ostra_test::settle;
 using Lines = std::vector<std::string>;
 
@@ -133,14 +132,10 @@ std::vector<int32_t> idsOf(const GrowableArray<Entry>& list) {
 wxRect rectOf(const ButtonEntry& entry) { return wxRect(entry.x, entry.y, entry.w, entry.h); }
 wxRect rectOf(const ControlEntry& entry) { return wxRect(entry.x, entry.y, entry.w, entry.h); }
 
-class PagesTest : public GuiTest {
+class PagesTest : public ostra_test::WizardTest {
 protected:
     void SetUp() override {
-        GuiTest::SetUp();
-        MainFrame::rememberedPageSize = wxSize(0, 0);
-        // The idle work's refresh is due only when a test moves the recorded clock.
-        desktop.now = 10000;
-        MainFrame::refreshStopwatch().start();
+        WizardTest::SetUp();
         replaceFieldFactory([this](MainFrame* frame, const DialogFieldDesc& desc, int32_t x, int32_t& y,
                                    int32_t& nextId, int32_t index, bool show) -> DialogField* {
             std::string colours = "unset";
@@ -158,12 +153,11 @@ protected:
     }
     void TearDown() override {
         replaceFieldFactory({});
-        GuiTest::TearDown();
+        WizardTest::TearDown();
     }
     // The log the test fields write into: the engine's, so that one sequence shows both.
     void fieldsWriteInto(Wizard& wizard) { fieldCalls = &wizard.engine.calls; }
 
-    ostra_test::RecordedDesktop desktop;
     CallLog ownCalls;
     CallLog* fieldCalls = &ownCalls;
     std::vector<TestField*> made;
