@@ -2,6 +2,7 @@
 // paint picks and writes, clicks and the events they post, the keys, and when they repaint.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -68,6 +69,22 @@ wxRect boundsWhere(const wxImage& image, const std::function<bool(const wxColour
         }
     }
     return right < 0 ? wxRect() : wxRect(left, top, right - left + 1, bottom - top + 1);
+}
+
+// How many pixels' worth of the colour lie over the ground, read from the channel in which
+// the two differ most.
+double inkOf(const wxImage& image, const wxColour& ground, const wxColour& colour) {
+    auto channel = [](const wxColour& c, int i) { return i == 0 ? c.Red() : i == 1 ? c.Green() : c.Blue(); };
+    int best = 0;
+    for (int i = 1; i < 3; ++i)
+        if (std::abs(channel(colour, i) - channel(ground, i)) > std::abs(channel(colour, best) - channel(ground, best)))
+            best = i;
+    const double span = channel(colour, best) - channel(ground, best);
+    double ink = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            ink += std::clamp((channel(pixelAt(image, x, y), best) - channel(ground, best)) / span, 0.0, 1.0);
+    return ink;
 }
 
 // The first column and row, from `from` on, where the picture differs from the ground.
@@ -276,6 +293,8 @@ TEST_F(ToggleControlTest, TheCheckBoxsBoxHighlightAndLabelAtTheScale) {
         wxRect tick = boundsWhere(ticked, [](const wxColour& p) { return p.Red() >= 0x80 && p.Blue() >= 0x80; });
         EXPECT_TRUE(c.box.Contains(tick)) << tick.x << "," << tick.y << " " << tick.width << "x" << tick.height;
         EXPECT_GT(tick.width, c.box.width / 2);
+        // Two strokes 3 (doubled 6) pixels wide, of about 7 and 15 pixels.
+        EXPECT_NEAR(inkOf(ticked.GetSubImage(c.box), kBlue, kMagenta) / (c.scale * c.scale), 65, 8);
 
         // Unticked: the white box inside a red outline, on the page.
         const wxImage unticked = box->faces[kFaceOffNormal].ConvertToImage();
@@ -319,6 +338,8 @@ TEST_F(ToggleControlTest, TheRadioButtonsRingDotHighlightAndLabelAtTheScale) {
     EXPECT_EQ(boundsWhere(ring, inked), wxRect(7, 7, 23, 23)) << "23 across: radius 11.5";
     EXPECT_EQ(pixelAt(ring, 18, 18), kWhite) << "a ring, not a disc";
     EXPECT_EQ(pixelAt(ring, 60, 18), kWhite);
+    // One pixel wide: π(11.5² − 10.5²), a little less after the resampling's 99/200 and 36/74.
+    EXPECT_NEAR(inkOf(ring, kWhite, kRed), 67, 4);
 
     const wxImage selected = radio->faces[kFaceOnNormal].ConvertToImage();
     EXPECT_EQ(pixelAt(selected, 18, 18), kMagenta) << "the dot";
