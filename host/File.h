@@ -176,10 +176,13 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// Gives a file mode 0755 (everyone may run it, only its owner write it): a program or script
-// that an installation writes. Only a regular file of the effective user with a single name
-// is changed, and a link is never followed: anything else is kErrorAccessDenied, a missing
-// file kErrorFileNotFound.
+// Gives a file the permission bits of the mode (only its bits 0777 count): the mode an
+// installation asks for a file it wrote. Only a regular file of the effective user with a
+// single name is changed, and a link is never followed: anything else is kErrorAccessDenied, a
+// missing file kErrorFileNotFound.
+Result setFileMode(std::string_view path, uint32_t mode);
+// setFileMode with 0755 (everyone may run it, only its owner write it): a program or script
+// that an installation writes.
 Result makeExecutable(std::string_view path);
 
 // Reads the whole contents of a file. A missing file is kErrorFileNotFound (kErrorPathNotFound

@@ -542,7 +542,7 @@ Result FileReplacement::commit() {
 
 bool FileReplacement::replacesExisting() const { return state_->existed; }
 
-Result makeExecutable(std::string_view path) {
+Result setFileMode(std::string_view path, uint32_t mode) {
     if (Result r = checkPathName(path); !r.ok()) return r;
     std::string native = nativePath(path);
     // O_NONBLOCK: a pipe at the name must not hold the call up; it is refused below.
@@ -556,9 +556,11 @@ Result makeExecutable(std::string_view path) {
     if (::fstat(fd.get(), &st) != 0) return Result::fromErrno(errno, path);
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1)
         return Result::error(kErrorAccessDenied, path);
-    if (::fchmod(fd.get(), 0755) != 0) return Result::fromErrno(errno, path);
+    if (::fchmod(fd.get(), static_cast<mode_t>(mode & 0777)) != 0) return Result::fromErrno(errno, path);
     return Result::success();
 }
+
+Result makeExecutable(std::string_view path) { return setFileMode(path, 0755); }
 
 Result replaceFileContents(std::string_view path, std::string_view bytes) {
     FileReplacement replacement;

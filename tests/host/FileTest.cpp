@@ -601,7 +601,7 @@ TEST(HostReplaceFile, AnUnflushedReplacementSkipsTheFlushesAndTellsWhetherItRepl
                                                     host::ReplaceStep::Flush, host::ReplaceStep::Rename}));
 }
 
-TEST(HostMakeExecutable, OnlyAPlainFileOfTheUserBecomesRunnableAndNoLinkIsFollowed) {
+TEST(HostMakeExecutable, OnlyAPlainFileOfTheUserGetsItsModeAndNoLinkIsFollowed) {
     ScopedMachineRoot root;
     const std::string dir = root.path() + "/drive_c/app";
     ostra_test::writeNativeFile(dir + "/tool.exe", "program");
@@ -626,6 +626,15 @@ TEST(HostMakeExecutable, OnlyAPlainFileOfTheUserBecomesRunnableAndNoLinkIsFollow
     };
     for (const Refused& r : refused) EXPECT_EQ(host::makeExecutable(r.path).code, r.code) << r.path;
     // What the link and the second name lead to is untouched.
+    EXPECT_EQ(fs::status(dir + "/target.txt").permissions() & fs::perms::all, fs::perms(0640));
+
+    // Any mode goes through the same guards, and only its permission bits count: no set-user-id,
+    // set-group-id or sticky bit is ever given.
+    for (const uint32_t mode : {0600u, 0444u, 07755u, 0100644u}) {
+        ASSERT_TRUE(host::setFileMode("C:\\app\\tool.exe", mode).ok()) << mode;
+        EXPECT_EQ(static_cast<uint32_t>(fs::status(dir + "/tool.exe").permissions()), mode & 0777) << mode;
+    }
+    for (const Refused& r : refused) EXPECT_EQ(host::setFileMode(r.path, 0700).code, r.code) << r.path;
     EXPECT_EQ(fs::status(dir + "/target.txt").permissions() & fs::perms::all, fs::perms(0640));
 }
 
