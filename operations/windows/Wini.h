@@ -11,9 +11,9 @@
 //
 // The operations that change the machine, but for the installation's files, the environment
 // variables, the INI files, the text-file modifications, the firewall rules, the shared cleanup
-// log, the programs it runs and the running programs it stops, are not part of this build yet:
-// each reports "ERROR: Wini::<operation> is not available in this build" to the debug log and
-// the message list and gives its failure result, never a success.
+// log, the programs it runs, the running programs it stops and the action lists (RunFiles), are
+// not part of this build yet: each reports "ERROR: Wini::<operation> is not available in this
+// build" to the debug log and the message list and gives its failure result, never a success.
 #pragma once
 
 #include <cstdint>
@@ -272,9 +272,39 @@ public:
     // ShouldUninstall control variable has no name or no value or reads as 0, else it throws
     // "ERROR: Wini::uninstallLegacyApplications is not available in this build".
     int32_t uninstallLegacyApplications(InstallerUI* ui) override;
-    // -1 for a null tag; 0 when no element of the description bears the tag's name; the
-    // actions cannot be run yet.
+    // The action lists of the description (WiniRunFiles.cpp): every element named by the tag, at
+    // any depth and in document order, whose Condition holds, is a list; each of its children
+    // whose Condition holds is one action named by its element name (without case): OpenDocument,
+    // OpenURL, RunProgram, RunProgramEx, CopyFile, Registry, RemoveFile, RemoveDir, CreateFile,
+    // ChangeOwner. A failing action never stops the list; its result goes to its ResultVariable
+    // (the absolute value in decimal) and its line to the debug log. A text, working directory or
+    // argument text that does not fit its room is not cut but passed over with an error. A
+    // recursive RemoveDir of no folder, a root, a protected folder or one that holds one, or of a
+    // text that still holds "[", is refused and deletes nothing. -1 for a null tag, 1 when a
+    // CreateFile could not write its file, else 0.
     int32_t RunFiles(InstallerUI* ui, const char* tag) override;
+    // A program run of an action and its line in the debug log.
+    struct ProgramStart {
+        const char* program = nullptr;
+        const char* arguments = nullptr;
+        const char* workingDirectory = nullptr;  // null: the installer's
+        int32_t flags = 0;
+    };
+    // Runs the program (runProgram, with the extended parameters when given) and writes its line:
+    // the short form "%s%s was %sstarted: (%d)" or the long form, which adds the error chain and
+    // the program with its arguments and argument list; every value of a secret variable in those
+    // is shown as "********" (the program gets the real text). The run's error.
+    void logProgramStart(ErrorChain** error, const ProgramStart& start, RunProgramDesc* extended, InstallerUI* ui,
+                         int32_t pollMilliseconds, const char* label, bool shortForm);
+    // The extended parameters of the RunProgramEx element at the index, from its children whose
+    // Condition holds: FileName (expanded strictly, normalised), Environment, Pipe, Argument and
+    // SystemErrorHandling; a bad Environment, Pipe or SystemErrorHandling child is warned about
+    // and left out. Errors (location "RunProgramEx"): -1 "Invalid input node index", -2 "Unable to
+    // enumerate node children", -3 "Could not expand the FileName tag data (missing variables?)".
+    void readRunProgramEx(ErrorChain** error, RunProgramDesc* desc, String* fileName, int32_t element);
+    // The registry change of a Registry action (the element at the index). Not in this build: it
+    // says so (reportUnavailable).
+    void runRegistryAction(InstallerUI* ui, int32_t element);
     // The uninstallation (WiniUninstall.cpp): replays the open action log. In order: the
     // preparation; the backup restored; the records after the variables block (from the top of
     // the log without one) in two passes, the MODIFYFILE records undone in the first and every
@@ -473,6 +503,7 @@ protected:
 
 private:
     friend class FilePhase;
+    friend class RunFilesAction;
     friend class UninstallReplay;
     friend struct SystemChange;
 

@@ -43,10 +43,7 @@ bool Wini::sectionUnavailable(const char* tag, const char* operation) {
     return true;
 }
 
-int32_t Wini::RunFiles(InstallerUI*, const char* tag) {
-    if (tag == nullptr) return -1;
-    return sectionUnavailable(tag, "Wini::RunFiles") ? -1 : 0;
-}
+void Wini::runRegistryAction(InstallerUI*, int32_t) { reportUnavailable("Wini::runRegistryAction"); }
 
 bool Wini::createShortcuts(ActionLogWriter&, InstallerUI*) {
     return sectionUnavailable("Shortcuts", "Wini::createShortcuts");

@@ -35,7 +35,24 @@ public:
         Wini::afterFileInstalled(path, file);
     }
 
+    // What a program run was asked, before it runs as the back end runs it.
+    struct Run {
+        std::string program;
+        std::string arguments;  // "(null)" for none
+        int32_t flags = 0;
+        std::string workingDirectory;  // "(null)" for none
+        int32_t pollMilliseconds = 0;
+    };
+    void runProgram(ErrorChain** error, const char* program, const char* arguments, int32_t flags,
+                    const char* workingDirectory, InstallerUI* ui, int32_t pollMilliseconds, String* output,
+                    RunProgramDesc* extended) override {
+        runs.push_back({program != nullptr ? program : "(null)", arguments != nullptr ? arguments : "(null)", flags,
+                        workingDirectory != nullptr ? workingDirectory : "(null)", pollMilliseconds});
+        Wini::runProgram(error, program, arguments, flags, workingDirectory, ui, pollMilliseconds, output, extended);
+    }
+
     std::vector<std::string> installed;
+    std::vector<Run> runs;
 };
 
 // One product file of the payload: its alias and content, or (with duplicateOf) a duplicate

@@ -80,6 +80,8 @@ TEST_F(WiniInstall, AGoodRunPlacesTheLogTheBackupAndTheDescriptionAndLeavesNoJou
                               "Creating shortcuts",
                               "Updating firewall rules",
                               "Performing additional installations",
+                              "Running Files for installation tag: <AdditionalInstall>",
+                              "WARNING: No <AdditionalInstall> tag found in installation.",
                               "error=0, additionalErrors=0",
                               "No errors occurred.",
                           }));

@@ -117,6 +117,12 @@ TEST_F(WiniBackEnd, EveryOperationThisBuildLacksSaysSoAndFails) {
         {"Wini::removeShortcut",
          [](Wini& w, InstallerUI& ui) { return std::to_string(w.removeShortcut("SHORTCUT\tCREATE\tC:\\l.lnk", &ui)); },
          "0"},
+        {"Wini::runRegistryAction",
+         [](Wini& w, InstallerUI& ui) {
+             w.runRegistryAction(&ui, 0);
+             return std::string("done");
+         },
+         "done"},
     };
     int32_t messages = 0;
     for (const Row& row : rows) {
@@ -139,8 +145,6 @@ TEST_F(WiniBackEnd, TheSectionsThisBuildLacksFailOnlyWhenTheDescriptionHasThem) 
         std::function<int32_t(Inspected&, ActionLogWriter&, InstallerUI&)> call;
         int32_t failure;
     } cases[] = {
-        {"<RunFiles><PostInstall><Run>x</Run></PostInstall></RunFiles>", "Wini::RunFiles",
-         [](Inspected& w, ActionLogWriter&, InstallerUI& ui) { return w.RunFiles(&ui, "PostInstall"); }, -1},
         {"<Shortcuts><Shortcut/></Shortcuts>", "Wini::createShortcuts",
          [](Inspected& w, ActionLogWriter& log, InstallerUI& ui) {
              return static_cast<int32_t>(w.createShortcuts(log, &ui));

@@ -422,7 +422,7 @@ TEST_F(WiniUninstall, ThePreparationFixesTheBackupPathOnce) {
         EXPECT_EQ(wini_->prepareUninstall(&ui_, c.argument), 0);
         EXPECT_EQ(wini_->prepareUninstall(&ui_, "C:\\Backup\\other.bak"), 0);
         const std::vector<std::string> logged = wini_->log.lines();
-        EXPECT_EQ(std::count(logged.begin(), logged.end(), "ERROR: Wini::RunFiles is not available in this build"), 1)
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), "Running Files for installation tag: <PreUninstall>"), 1)
             << "PreUninstall runs once";
         wini_->log.clear();
         EXPECT_EQ(wini_->uninstall(&ui_, nullptr), c.error.empty() ? 0 : -1);
@@ -431,9 +431,14 @@ TEST_F(WiniUninstall, ThePreparationFixesTheBackupPathOnce) {
         EXPECT_EQ(std::count(texts.begin(), texts.end(), c.error), c.error.empty() ? 0 : 1);
     }
     startOver();
+    wini_->log.clear();
     EXPECT_EQ(wini_->prepareUninstall(nullptr, nullptr), 0);
-    EXPECT_EQ(wini_->log.lastLine(),
-              "WARNING: PrepareUninstall called without open action log and no specified backup file!");
+    EXPECT_EQ(wini_->log.lines(),
+              (std::vector<std::string>{
+                  "WARNING: PrepareUninstall called without open action log and no specified backup file!",
+                  "Running Files for installation tag: <PreUninstall>",
+                  "WARNING: No <PreUninstall> tag found in installation.",
+              }));
 }
 
 // The uninstaller rebuilds itself from the description that the log's first line names and the
