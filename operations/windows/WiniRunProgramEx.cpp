@@ -50,8 +50,9 @@ void readEnvironment(ErrorChain** error, RunProgramEnvironment* out, Installer& 
     out->flags =
         static_cast<int32_t>(matchListMask(description.GetAttribute(element, "Flags"), kEnvironmentFlagWords, ';'));
     if ((out->flags & RunProgramEnvironment::kKeepCurrent) != 0) return;
+    // The value is required: an element without text (or an empty one) has none.
     const char* text = description.GetTag(element)->text;
-    if (text == nullptr) {
+    if (text == nullptr || text[0] == '\0') {
         makeError(error, kEnvironmentLocation, -1, "Environment variable tag is missing a value");
         return;
     }
