@@ -102,8 +102,9 @@ void addArgument(String* out, Installer& installer, const PXML& description, int
 // Every occurrence of a value in the text becomes the mask; the longest values first, so a
 // secret that holds another is masked whole.
 std::string masked(std::string text, const std::vector<std::string>& values) {
+    const size_t maskLength = std::strlen(kMaskedValue);
     for (const std::string& value : values) {
-        for (size_t at = text.find(value); at != std::string::npos; at = text.find(value, at + std::strlen(kMaskedValue))) {
+        for (size_t at = text.find(value); at != std::string::npos; at = text.find(value, at + maskLength)) {
             text.replace(at, value.size(), kMaskedValue);
         }
     }
@@ -139,7 +140,9 @@ void Wini::readRunProgramEx(ErrorChain** error, RunProgramDesc* desc, String* fi
         } else if (equalsIgnoringCase(name, "Environment")) {
             RunProgramEnvironment entry;
             readEnvironment(warning.out(), &entry, *this, description_, index);
-            if (!warning && !desc->environment.append(entry)) ErrorChain::assign(warning.out(), ErrorChain::outOfMemory());
+            if (!warning && !desc->environment.append(entry)) {
+                ErrorChain::assign(warning.out(), ErrorChain::outOfMemory());
+            }
         } else if (equalsIgnoringCase(name, "Pipe")) {
             RunProgramPipe entry;
             readPipe(warning.out(), &entry, *this, description_, index);

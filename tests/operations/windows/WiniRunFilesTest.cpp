@@ -43,7 +43,9 @@ protected:
         writeScript(native("Tools/record.sh"), recordArguments(native("args.txt")));
         return true;
     }
-    int32_t runFiles(const char* tag, InstallerUI* ui = nullptr) { return wini_->RunFiles(ui != nullptr ? ui : &ui_, tag); }
+    int32_t runFiles(const char* tag, InstallerUI* ui = nullptr) {
+        return wini_->RunFiles(ui != nullptr ? ui : &ui_, tag);
+    }
     std::string value(const char* name) {
         char buffer[Installer::kPathSize] = "<unknown>";
         (void)wini_->GetVariable(name, buffer, sizeof buffer);
@@ -177,7 +179,7 @@ TEST_F(WiniRunFiles, AWaitedProgramsExitCodeIsItsResultAndItsLineSaysSoInTheLong
     EXPECT_EQ(value("UNWAITED"), "0");
     EXPECT_EQ(value("SHORT"), "3");
     EXPECT_EQ(value("MISSING"), "2");
-    EXPECT_EQ(linesStartingWith("ERROR: RunProgram") ,
+    EXPECT_EQ(linesStartingWith("ERROR: RunProgram"),
               (std::vector<std::string>{
                   "ERROR: RunProgram was NOT started: (3 | [Wini::createProcess] Created process exit code: 3) "
                   "\"C:\\Tools\\three.sh\"",
@@ -315,7 +317,9 @@ TEST_F(WiniRunFiles, AnExtendedProgramGetsItsEnvironmentStreamsAndArgumentsAndWh
             <Colour>red</Colour>
             <Argument Condition="0">skipped</Argument>
         </RunProgramEx>
-        <RunProgramEx ResultVariable="UNKNOWN_FILE"><FileName>[NOT_DEFINED]\x.sh</FileName><Argument>a</Argument></RunProgramEx>
+        <RunProgramEx ResultVariable="UNKNOWN_FILE">
+            <FileName>[NOT_DEFINED]\x.sh</FileName><Argument>a</Argument>
+        </RunProgramEx>
         <RunProgramEx ResultVariable="EMPTY_FILE"><FileName>[EMPTY]</FileName></RunProgramEx>
         <RunProgramEx ResultVariable="NO_FILE"><Argument>x</Argument></RunProgramEx>
     </Ex>)"));
