@@ -562,4 +562,18 @@ TEST_F(WiniRunFiles, ASecretValueIsMaskedInTheProgramsLineAndEachArgumentReaches
     for (const std::string& line : log_.lines()) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
 }
 
+TEST_F(WiniRunFiles, TheInstallationRunsItsAdditionalActionsAfterItsFilesAndAFileNotWrittenFailsThatStep) {
+    const std::string script = "#!/bin/sh\nprintf ran > \"$0.ran\"\n";
+    ASSERT_TRUE(load(description("<FileSet Name='main'><FN Dest='[APP]' Alias='tool.exe'>tool.exe</FN></FileSet>",
+                                 "<AdditionalInstall>"
+                                 "<RunProgram Wait='' ResultVariable='RAN'>[APP]\\tool.exe</RunProgram>"
+                                 "<CreateFile Dest='[APP]'>missing</CreateFile>"
+                                 "</AdditionalInstall>"),
+                     {{"tool.exe", script, ""}}));
+    EXPECT_EQ(wini_->install(&ui_), -1);
+    EXPECT_EQ(value("RAN"), "0");
+    EXPECT_EQ(contents("App/tool.exe.ran"), "ran");
+    EXPECT_EQ(count("ERROR: Encountered an error during Running additional installations"), 1);
+}
+
 }  // namespace
