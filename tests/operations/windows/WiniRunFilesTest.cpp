@@ -13,6 +13,7 @@
 #include "common/ScopedEnvironment.h"
 #include "host/OpenDocument.h"
 #include "operations/TreeRemoval.h"
+#include "operations/windows/AsynchronousRuns.h"
 #include "operations/windows/InstallFixture.h"
 #include "operations/windows/ProgramScripts.h"
 
@@ -21,9 +22,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ostra_test::CountedPauses;
 using ostra_test::InstallingWini;
 using ostra_test::ProductFile;
 using ostra_test::recordArguments;
+using ostra_test::ReleasingUI;
 using ostra_test::ScopedEnvironment;
 using ostra_test::shellQuote;
 using ostra_test::writeNativeFile;
@@ -192,31 +195,6 @@ TEST_F(WiniRunFiles, AWaitedProgramsExitCodeIsItsResultAndItsLineSaysSoInTheLong
                                         "RunProgram was started: (0)"}));
 }
 
-// The pauses between the looks at an asynchronous run, counted in place of being slept.
-std::atomic<int32_t> pauses{0};
-std::atomic<uint32_t> pausedFor{0};
-void countPause(uint32_t milliseconds) {
-    ++pauses;
-    pausedFor = milliseconds;
-}
-
-// Lets the program go at its third pump, so that every run lasts a few looks; counts the calls, as
-// a loop without pause may look very often before the program sees its file.
-class ReleasingUI : public ostra_test::RecordingUI {
-public:
-    explicit ReleasingUI(std::string file) : releaseFile(std::move(file)) {}
-    void processEvents() override {
-        if (++pumped == 3) writeNativeFile(releaseFile, "");
-    }
-    int32_t setProgress(int32_t) override {
-        ++progressCalls;
-        return 0;
-    }
-    const std::string releaseFile;
-    int32_t pumped = 0;
-    int32_t progressCalls = 0;
-};
-
 TEST_F(WiniRunFiles, AnAsynchronousProgramIsPolledAtItsIntervalAndMovesTheBarOnlyWithOne) {
     ASSERT_TRUE(loadActions(R"(
         <Five><RunProgram Asynchronous="" ProgressUpdate="5">C:\Tools\held.sh</RunProgram></Five>
@@ -224,12 +202,7 @@ TEST_F(WiniRunFiles, AnAsynchronousProgramIsPolledAtItsIntervalAndMovesTheBarOnl
         <None><RunProgram Asynchronous="">C:\Tools\held.sh</RunProgram></None>)"));
     writeScript(native("Tools/held.sh"),
                 "while [ ! -e " + shellQuote(native("release")) + " ]; do sleep 0.01; done\n");
-    Wini::RunProgramSeams seams;
-    seams.pause = countPause;
-    Wini::setRunProgramSeams(seams);
-    struct SeamsBack {
-        ~SeamsBack() { Wini::setRunProgramSeams(Wini::RunProgramSeams()); }
-    } seamsBack;
+    CountedPauses pauses;
     struct Case {
         const char* tag;
         bool paused;
@@ -237,19 +210,20 @@ TEST_F(WiniRunFiles, AnAsynchronousProgramIsPolledAtItsIntervalAndMovesTheBarOnl
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
         fs::remove(native("release"));
-        pauses = 0;
-        pausedFor = 0;
-        ReleasingUI ui(native("release"));
+        CountedPauses::reset();
+        // The program goes at the third look, so that the run lasts a few.
+        ReleasingUI ui(native("release"), 3);
         EXPECT_EQ(runFiles(c.tag, &ui), 0);
         EXPECT_EQ(count("RunProgram was started: (0) \"C:\\Tools\\held.sh\""), 1);
         log_.clear();
         EXPECT_GE(ui.pumped, 3);
         if (c.paused) {
-            EXPECT_GE(pauses.load(), 2);
-            EXPECT_EQ(pausedFor.load(), 50u);
+            EXPECT_GE(CountedPauses::count.load(), 2);
+            EXPECT_EQ(CountedPauses::last.load(), 50u);
             EXPECT_EQ(ui.progressCalls, ui.pumped);
+            EXPECT_EQ(ui.wrongProgress, 0);
         } else {
-            EXPECT_EQ(pauses.load(), 0);
+            EXPECT_EQ(CountedPauses::count.load(), 0);
             EXPECT_EQ(ui.progressCalls, 0);
         }
     }

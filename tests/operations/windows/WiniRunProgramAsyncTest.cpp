@@ -13,6 +13,7 @@
 
 #include "common/ScopedMachineRoot.h"
 #include "common/ShownChain.h"
+#include "operations/windows/AsynchronousRuns.h"
 #include "operations/windows/ProgramScripts.h"
 #include "support/errors/ErrorChain.h"
 #include "support/tutils/threads/ThreadManager.h"
@@ -30,47 +31,15 @@ using ostra_test::writeScript;
 
 constexpr int32_t kAsynchronous = Installer::kRunAsynchronous;
 
-// The pauses between the looks at a run, counted in place of being slept.
-std::atomic<int32_t> pauses{0};
-std::atomic<uint32_t> pausedFor{0};
-void countPause(uint32_t milliseconds) {
-    ++pauses;
-    pausedFor = milliseconds;
-}
-
-// A front end that lets the program go at its releaseAt-th pump: the program waits for the
-// release file, so every run lasts at least that many looks. It counts, rather than writes down,
-// the calls: a loop that never pauses may look very often before the program has seen its file.
-class ReleasingUI : public ostra_test::RecordingUI {
-public:
-    ReleasingUI(std::string file, int32_t at) : releaseFile(std::move(file)), releaseAt(at) {}
-    void processEvents() override {
-        if (++pumped == releaseAt) writeNativeFile(releaseFile, "");
-    }
-    // The bar climbs by one per look from 0 and stays at 100.
-    int32_t setProgress(int32_t percent) override {
-        if (percent != std::min(progressCalls, 100)) ++wrongProgress;
-        ++progressCalls;
-        return 0;
-    }
-    const std::string releaseFile;
-    const int32_t releaseAt;
-    int32_t pumped = 0;
-    int32_t progressCalls = 0;
-    int32_t wrongProgress = 0;
-};
+using ostra_test::CountedPauses;
+using ostra_test::ReleasingUI;
 
 class WiniRunProgramAsync : public ::testing::Test {
 protected:
     void SetUp() override {
         writeScript(c_ + "/Tools/record.sh", recordArguments(c_ + "/args.txt", "exit 3\n"));
         writeScript(c_ + "/Tools/held.sh", "while [ ! -e " + shellQuote(c_ + "/release") + " ]; do sleep 0.01; done\n");
-        Wini::RunProgramSeams seams;
-        seams.pause = countPause;
-        Wini::setRunProgramSeams(seams);
-        pauses = 0;
     }
-    void TearDown() override { Wini::setRunProgramSeams(Wini::RunProgramSeams()); }
 
     std::string run(const char* program, const char* arguments, int32_t flags, InstallerUI* ui, int32_t poll) {
         ScopedErrorChain error;
@@ -80,6 +49,7 @@ protected:
     }
 
     ostra_test::ScopedMachineRoot root_;
+    CountedPauses pauses_;
     const std::string c_ = root_.path() + "/drive_c";
     Wini wini_{0, 0, 0};
 };
@@ -114,15 +84,15 @@ TEST_F(WiniRunProgramAsync, TheFrontEndIsPumpedAtEveryLookAndThePauseIsThePollIn
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.poll) + " " + std::to_string(c.flags));
         fs::remove(c_ + "/release");
-        pauses = 0;
+        CountedPauses::reset();
         ReleasingUI ui(c_ + "/release", 150);
         EXPECT_EQ(run("C:\\Tools\\held.sh", nullptr, c.flags, &ui, c.poll), "no error");
         ASSERT_GE(ui.pumped, 150);
         if (!c.paused) {
-            EXPECT_EQ(pauses.load(), 0) << "no pause at 0 ms";
+            EXPECT_EQ(CountedPauses::count.load(), 0) << "no pause at 0 ms";
         } else {
-            EXPECT_EQ(pauses.load(), ui.pumped) << "one pause after each look";
-            EXPECT_EQ(pausedFor.load(), static_cast<uint32_t>(c.poll));
+            EXPECT_EQ(CountedPauses::count.load(), ui.pumped) << "one pause after each look";
+            EXPECT_EQ(CountedPauses::last.load(), static_cast<uint32_t>(c.poll));
         }
         EXPECT_EQ(ui.progressCalls, (c.flags & Installer::kRunProgress) != 0 ? ui.pumped : 0);
         EXPECT_EQ(ui.wrongProgress, 0);
