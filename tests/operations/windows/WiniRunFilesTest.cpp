@@ -169,6 +169,35 @@ TEST_F(WiniRunFiles, TheRunFlagsThePollIntervalAndTheTextsOfAProgramAreItsAttrib
     EXPECT_EQ(runs.back().workingDirectory, "C:\\Work\\Dir\\");
 }
 
+// A path cut to fit its room names another file, and cut arguments are other arguments: such an
+// action is passed over.
+TEST_F(WiniRunFiles, ATextThatDoesNotFitItsRoomIsNeverActedOn) {
+    ASSERT_TRUE(loadActions(R"(<Long>
+        <RemoveFile ResultVariable="LONG_PATH">C:\[LONG]</RemoveFile>
+        <RunProgram ResultVariable="LONG_WORKDIR" WorkDir="C:\[LONG]">C:\Tools\ok.sh</RunProgram>
+        <RunProgram ResultVariable="LONG_ARGUMENTS" Arguments="[LONG] [LONG] [LONG]">C:\Tools\ok.sh</RunProgram>
+        <RunProgram ResultVariable="FITS" Arguments="[LONG] [LONG]">C:\Tools\ok.sh</RunProgram>
+    </Long>)"));
+    const std::string long1559(1559, 'x');
+    ASSERT_EQ(wini_->SetVariable("LONG", long1559.c_str()), 0);
+    log_.clear();
+    EXPECT_EQ(runFiles("Long"), 0);
+    EXPECT_EQ(value("LONG_PATH"), "1");
+    EXPECT_EQ(value("LONG_WORKDIR"), "1");
+    EXPECT_EQ(value("LONG_ARGUMENTS"), "1");
+    EXPECT_EQ(value("FITS"), "0");
+    ASSERT_EQ(wini_->runs.size(), 1u) << "only the program whose texts fit ran";
+    EXPECT_EQ(wini_->runs[0].arguments, long1559 + " " + long1559);
+    EXPECT_EQ(linesStartingWith("ERROR: "),
+              (std::vector<std::string>{
+                  "ERROR: The text of RemoveFile in <Long> is longer than 1559 characters; the action is passed over",
+                  "ERROR: The WorkDir of RunProgram in <Long> is longer than 1559 characters; the action is passed "
+                  "over",
+                  "ERROR: The Arguments of RunProgram in <Long> are longer than 4095 characters; the action is "
+                  "passed over",
+              }));
+}
+
 TEST_F(WiniRunFiles, AWaitedProgramsExitCodeIsItsResultAndItsLineSaysSoInTheLongOrTheShortForm) {
     ASSERT_TRUE(loadActions(R"(<Run>
         <RunProgram Wait="" ResultVariable="WAITED">C:\Tools\three.sh</RunProgram>
@@ -232,6 +261,7 @@ TEST_F(WiniRunFiles, AnAsynchronousProgramIsPolledAtItsIntervalAndMovesTheBarOnl
 TEST_F(WiniRunFiles, TheTextIsAPathUnlessItIsAnAddressAndIsChangedAsItsDetailsSay) {
     ASSERT_TRUE(loadActions(R"(<Open>
         <OpenURL ResultVariable="URL">http://example.test//a b</OpenURL>
+        <OpenDocument>http://example.test//a b</OpenDocument>
         <OpenDocument ResultVariable="DOCUMENT">C:/Docs//Read Me.txt</OpenDocument>
         <OpenDocument Details="NoPathCorrection">C:/Docs//Read Me.txt</OpenDocument>
         <OpenDocument Details="Uppercase">C:\Docs\Read Me.txt</OpenDocument>
@@ -245,7 +275,8 @@ TEST_F(WiniRunFiles, TheTextIsAPathUnlessItIsAnAddressAndIsChangedAsItsDetailsSa
     EXPECT_EQ(runFiles("Open"), 0);
 
     EXPECT_EQ(programsRun(),
-              (std::vector<std::string>{"http://example.test//a b", "C:\\Docs\\Read Me.txt", "C:/Docs//Read Me.txt",
+              (std::vector<std::string>{"http://example.test//a b", "http:\\example.test\\a b",
+                                        "C:\\Docs\\Read Me.txt", "C:/Docs//Read Me.txt",
                                         "C:\\DOCS\\READ ME.TXT", "C:\\Docs\\Read Me.txt", "[app]\\read me.txt",
                                         "C:\\App\\Missing.txt"}));
     for (const InstallingWini::Run& run : wini_->runs) {
