@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -157,5 +158,13 @@ std::string regStringData(std::string_view text);  // the text and a zero byte
 std::string regMultiStringData(const std::vector<std::string>& items);
 std::string regDwordData(uint32_t value);
 std::string regQwordData(uint64_t value);
+
+// For tests: a hook asked before each key is created (RegKey::create, once per call, with the
+// full name of the key asked for) and before each value is written (RegKey::setValue, with the
+// key's full name), so that a failure of the registry in the middle of a change can be forced.
+// An error it returns fails that call as the system's own would, and nothing is changed; an
+// empty hook removes it. Returns the hook it replaces.
+using RegistryFaultHook = std::function<Result(const std::string& keyName)>;
+RegistryFaultHook setRegistryFaultHook(RegistryFaultHook hook);
 
 }  // namespace host

@@ -9,10 +9,12 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "host/PathMapping.h"
 #include "host/posix/Descriptor.h"
+#include "host/posix/Hook.h"
 #include "host/posix/NativeDirectories.h"
 #include "host/posix/RegistryHive.h"
 #include "host/posix/ReplacementFile.h"
@@ -362,6 +364,13 @@ std::string valueDetail(const RegKey& key, std::string_view name) {
     return s;
 }
 
+using FaultHook = ReplaceableHook<RegistryFaultHook>;
+
+Result askFaultHook(const std::string& keyName) {
+    if (RegistryFaultHook hook = FaultHook::instance().get()) return hook(keyName);
+    return Result::success();
+}
+
 }  // namespace
 
 const char* regRootName(RegRoot root) {
@@ -429,6 +438,7 @@ Result RegKey::create(const RegKey& base, std::string_view subKey, uint32_t acce
     Result r = key.locateBelow(base, subKey, access);
     if (r.ok() && !subKey.empty() && !(base.access_ & kKeyCreateSubKey))
         r = Result::error(kErrorAccessDenied, base.fullName());
+    if (r.ok()) r = askFaultHook(key.fullName());
     if (r.ok()) {
         size_t baseDepth = base.parts_.size();
         r = withHive(key.root_, true, [&](Key& hive, bool& changed) {
@@ -481,6 +491,8 @@ Result RegKey::setValue(std::string_view name, uint32_t type, std::string_view d
     Result r = checkValueName(name);
     if (!r.ok()) return r;
     if (data.size() > UINT32_MAX) return Result::error(kErrorInvalidParameter, valueDetail(*this, name));
+    r = askFaultHook(fullName());
+    if (!r.ok()) return r;
     return withKey(*this, parts_, kKeySetValue, true, [&](Key& key, bool& changed) {
         if (Value* v = key.findValue(name)) {
             changed = v->type != type || v->data != data;
@@ -575,5 +587,9 @@ std::string regMultiStringData(const std::vector<std::string>& items) {
 std::string regDwordData(uint32_t value) { return littleEndianBytes(value, 4); }
 
 std::string regQwordData(uint64_t value) { return littleEndianBytes(value, 8); }
+
+RegistryFaultHook setRegistryFaultHook(RegistryFaultHook hook) {
+    return FaultHook::instance().replace(std::move(hook));
+}
 
 }  // namespace host
