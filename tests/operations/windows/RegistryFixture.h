@@ -32,4 +32,19 @@ inline void putRegistryString(host::RegRoot root, const std::string& path, const
     putRegistryValue(root, path, name, host::kRegSz, host::regStringData(text), view);
 }
 
+inline bool registryKeyExists(host::RegRoot root, const std::string& path) {
+    host::RegKey key;
+    return key.open(host::RegKey(root), path, host::kKeyRead).ok();
+}
+
+// The value's type number, a colon and its data, or "<missing>" when the key or the value is.
+inline std::string registryValueOf(host::RegRoot root, const std::string& path, const std::string& name) {
+    host::RegKey key;
+    host::RegValue value;
+    if (!key.open(host::RegKey(root), path, host::kKeyRead).ok() || !key.readValue(name, value).ok()) {
+        return "<missing>";
+    }
+    return std::to_string(value.type) + ":" + value.data;
+}
+
 }  // namespace ostra_test
