@@ -12,6 +12,7 @@
 #include "model/conditions/ConditionApplies.h"
 #include "operations/ActionLogBlock.h"
 #include "operations/BackupFile.h"
+#include "operations/windows/RegistryChanges.h"
 #include "operations/windows/UninstallReplay.h"
 #include "operations/windows/Wini.h"
 #include "support/Memory.h"
@@ -219,8 +220,22 @@ bool Wini::applyUninstallWildcards(InstallerUI* ui) {
     return refused;
 }
 
-// The registry's undo is not in this build: each record that needs it says so, and the run fails
-// with it.
-void Wini::deleteWinRegValue(const char*, const char*, const char*) { reportUnavailable("deleteWinRegValue"); }
+void Wini::deleteWinRegValue(const char* place, const char* keyPath, const char* valueName) {
+    if (!winRegKeyPathFits(keyPath)) {
+        debugLine("ERROR: Uninstall: The registry value record %s\\%s\\%s has a key path longer than %d characters; "
+                  "it is not replayed",
+                  place, keyPath, valueName, kRegistryKeyPathLimit);
+        return;
+    }
+    (void)::deleteWinRegValue(place, keyPath, valueName);
+}
 
-void Wini::deleteWinRegKey(const RegistryItem&) { reportUnavailable("deleteWinRegKey"); }
+void Wini::deleteWinRegKey(const RegistryItem& item) {
+    if (!winRegKeyPathFits(item.keyPath)) {
+        debugLine("ERROR: Uninstall: The registry key record %s\\%s has a key path longer than %d characters; it is "
+                  "not replayed",
+                  item.place, item.keyPath, kRegistryKeyPathLimit);
+        return;
+    }
+    (void)::deleteWinRegKey(item.place, item.keyPath, item.levels);
+}

@@ -218,7 +218,7 @@ TEST_F(WiniUninstall, EachRecordIsReplayedAfterTheRestoreAsItsCaseWants) {
          "REGKEY\t1\tHKEY_LOCAL_MACHINE\tSoftware\\A\r\nREGVAL\tHKEY_LOCAL_MACHINE\tSoftware\\A\tName\r\n"
          "REGKEY\t\t2\tHKEY_CURRENT_USER\t\tSoftware\\B\\C\r\nREGVAL\tHKEY_CURRENT_USER\tSoftware\\B\r\n"
          "REGKEY\t1\tHKEY_CURRENT_USER\r\nREGVAL\tHKEY_CURRENT_USER\r\n",
-         true, -1, {}, {},
+         true, 0, {}, {},
          {"value HKEY_LOCAL_MACHINE\\Software\\A [Name]", "value HKEY_CURRENT_USER\\Software\\B []",
           "key HKEY_CURRENT_USER\\Software\\B\\C 2", "key HKEY_LOCAL_MACHINE\\Software\\A 1"}},
         {"an ENV record is handed on whole and the environment is broadcast once",
