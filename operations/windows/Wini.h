@@ -11,8 +11,8 @@
 //
 // The operations that change the machine, but for the installation's files, the environment
 // variables, the INI files, the text-file modifications, the firewall rules, the shared cleanup
-// log, the programs it runs, the running programs it stops and the action lists (RunFiles), are
-// not part of this build yet: each reports "ERROR: Wini::<operation> is not available in this
+// log, the programs it runs, the running programs it stops, the action lists (RunFiles) and the
+// registry actions, are not part of this build yet: each reports "ERROR: Wini::<operation> is not available in this
 // build" to the debug log and the message list and gives its failure result, never a success.
 #pragma once
 
@@ -302,9 +302,6 @@ public:
     // and left out. Errors (location "RunProgramEx"): -1 "Invalid input node index", -2 "Unable to
     // enumerate node children", -3 "Could not expand the FileName tag data (missing variables?)".
     void readRunProgramEx(ErrorChain** error, RunProgramDesc* desc, String* fileName, int32_t element);
-    // The registry change of a Registry action (the element at the index). Not in this build: it
-    // says so (reportUnavailable).
-    void runRegistryAction(InstallerUI* ui, int32_t element);
     // The uninstallation (WiniUninstall.cpp): replays the open action log. In order: the
     // preparation; the backup restored; the records after the variables block (from the top of
     // the log without one) in two passes, the MODIFYFILE records undone in the first and every
@@ -332,6 +329,14 @@ public:
     // 0, without a word, while the legacy removal took nothing (no removed application and no
     // set-aside copy); otherwise the revert is not in this build: it says so and gives 1.
     int32_t revertUninstall(InstallerUI* ui) override;
+
+    // The Registry element at the index (WiniRegistry.cpp), as a RunFiles action runs it: each
+    // child AddValue, AddKey, RemoveValue or RemoveKey in document order. What an action makes
+    // is recorded (REGKEY, REGVAL) before it is made, in the open action log, or, when none is
+    // open, at the end of the placed log (GetInstallLogFile), which is opened for the run and
+    // closed again. A failed action never stops the others. Nothing for an index that is no
+    // Registry element.
+    void runRegistryAction(InstallerUI* ui, int32_t index);
 
     // The variables block of the action log (WiniActionLog.cpp). The variables that go to it
     // are those of the list, in list order, that isVariableIncluded lets into the log; one whose
@@ -491,8 +496,9 @@ protected:
                                          const char* actionLogPath, bool backup);
 
     // The registry's undo of a REGVAL record's value (an empty name: the key's default value)
-    // and of a REGKEY record's key with its levels, as the uninstallation replays them. Not in
-    // this build: each says so (reportUnavailable), which fails the uninstallation.
+    // and of a REGKEY record's key with its levels, as the uninstallation replays them; their
+    // results are not used. A key path longer than 511 characters is never acted on: a debug
+    // line names the record.
     virtual void deleteWinRegValue(const char* place, const char* keyPath, const char* valueName);
     virtual void deleteWinRegKey(const RegistryItem& item);
 
@@ -550,6 +556,18 @@ private:
     static std::string chainLine(const ErrorChain* error);
     // A debug line, when there is a debug log.
     void debugLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // The Registry actions' parts: one child; the records of a change (REGKEY when levels is at
+    // least 1, REGVAL when value is set, start receiving the first line's offset: false, with
+    // the reason in the debug log and nothing left, when they could not be written); a change's
+    // records taken back; AddValue and AddKey, true for an error result.
+    void runRegistryChild(InstallerUI* ui, int32_t tag);
+    bool recordRegistryChange(int32_t levels, const char* place, const char* path, const char* valueName, bool value,
+                              int64_t& start);
+    void takeBackRegistryChange(int64_t start);
+    bool addRegistryValue(const char* place, const char* path, const char* value, const char* type, const char* text,
+                          bool expand, bool logged);
+    bool addRegistryKey(const char* place, const char* path, bool logged);
 
     InstallationJournal journal_;
     // The record of the system change in progress, armed by its section for one call.

@@ -43,8 +43,6 @@ bool Wini::sectionUnavailable(const char* tag, const char* operation) {
     return true;
 }
 
-void Wini::runRegistryAction(InstallerUI*, int32_t) { reportUnavailable("Wini::runRegistryAction"); }
-
 bool Wini::createShortcuts(ActionLogWriter&, InstallerUI*) {
     return sectionUnavailable("Shortcuts", "Wini::createShortcuts");
 }

@@ -37,6 +37,7 @@ public:
     using Installer::cleanupLog_;
     using Installer::description_;
     using Installer::openActionLog_;
+    using Wini::actionLog_;
 };
 
 }  // namespace ostra_test

@@ -12,10 +12,12 @@
 
 #include "common/ScopedEnvironment.h"
 #include "host/OpenDocument.h"
+#include "host/Registry.h"
 #include "operations/TreeRemoval.h"
 #include "operations/windows/AsynchronousRuns.h"
 #include "operations/windows/InstallFixture.h"
 #include "operations/windows/ProgramScripts.h"
+#include "operations/windows/RegistryFixture.h"
 
 #include "model_common/RecordingUI.h"
 
@@ -491,17 +493,18 @@ TEST_F(WiniRunFiles, ACreatedFileGetsTheModeItAsksForSoThatALaterProgramRunsIt) 
     }
 }
 
-TEST_F(WiniRunFiles, ARegistryActionSaysItIsNotInThisBuildAndGivesZero) {
+// A Registry action runs its children; it gives 0 whatever they did.
+TEST_F(WiniRunFiles, ARegistryActionRunsItsChildrenAndGivesZero) {
     ASSERT_TRUE(loadActions(R"(<Reg>
-        <Registry ResultVariable="REG"><Key>HKLM\Software\Test</Key></Registry>
-        <Registry ResultVariable="REG_TEXT">text</Registry>
+        <Registry ResultVariable="REG"><AddKey Place="HKEY_LOCAL_MACHINE" Path="Software\Test"/></Registry>
+        <Registry ResultVariable="REG_FAILED"><AddKey Place="HKLM" Path="Software\Other"/></Registry>
     </Reg>)"));
     EXPECT_EQ(runFiles("Reg"), 0);
     EXPECT_EQ(value("REG"), "0");
-    EXPECT_EQ(value("REG_TEXT"), "0");
-    EXPECT_EQ(count("ERROR: Wini::runRegistryAction is not available in this build"), 2);
-    EXPECT_EQ(messages(), (std::vector<std::string>{"ERROR: Wini::runRegistryAction is not available in this build",
-                                                    "ERROR: Wini::runRegistryAction is not available in this build"}));
+    EXPECT_EQ(value("REG_FAILED"), "0");
+    EXPECT_TRUE(ostra_test::registryKeyExists(host::RegRoot::LocalMachine, "Software\\Test"));
+    EXPECT_FALSE(ostra_test::registryKeyExists(host::RegRoot::LocalMachine, "Software\\Other"));
+    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(WiniRunFiles, ATreeIsRemovedOnlyWhenItIsAFolderOfItsOwnThatHoldsNoneOfTheMachines) {

@@ -117,12 +117,6 @@ TEST_F(WiniBackEnd, EveryOperationThisBuildLacksSaysSoAndFails) {
         {"Wini::removeShortcut",
          [](Wini& w, InstallerUI& ui) { return std::to_string(w.removeShortcut("SHORTCUT\tCREATE\tC:\\l.lnk", &ui)); },
          "0"},
-        {"Wini::runRegistryAction",
-         [](Wini& w, InstallerUI& ui) {
-             w.runRegistryAction(&ui, 0);
-             return std::string("done");
-         },
-         "done"},
     };
     int32_t messages = 0;
     for (const Row& row : rows) {
