@@ -21,6 +21,7 @@
 #include "bench/common/BenchSupport.h"
 #include "bench/common/PayloadChain.h"
 #include "bench/common/PlainInflater.h"
+#include "bench/common/ProductData.h"
 #include "host/HeapRetention.h"
 #include "launcher/payload/LittleEndian.h"
 #include "launcher/payload/SolidDecompressor.h"
@@ -37,46 +38,6 @@ using Random = bench::XorShift;
 constexpr size_t kStripeBytes = size_t{4} << 20;
 constexpr int kLevel = 6;
 
-// What an installer carries: documents and scripts, program code, already compressed media,
-// and sparse data files.
-void appendText(std::vector<uint8_t>& out, size_t size, Random& random) {
-    static const char* const kWords[] = {
-        "install",       "the",  "file",    "of",     "directory", "value",   "registry",  "and",
-        "product",       "a",    "version", "to",     "user",      "system",  "component", "is",
-        "configuration", "path", "error",   "for",    "shortcut",  "service", "in",        "uninstall",
-        "data",          "with", "license", "update", "option",    "window"};
-    size_t end = out.size() + size;
-    while (out.size() < end) {
-        const char* word = kWords[random.below(sizeof(kWords) / sizeof(kWords[0]))];
-        out.insert(out.end(), word, word + std::strlen(word));
-        out.push_back(random.below(12) == 0 ? '\n' : ' ');
-    }
-    out.resize(end);
-}
-
-void appendCode(std::vector<uint8_t>& out, size_t size, Random& random) {
-    static const uint8_t kOpcodes[] = {0x48, 0x89, 0x8b, 0xe8, 0x0f, 0x85, 0x74, 0xc3, 0x55, 0x5d, 0x31, 0x83};
-    size_t end = out.size() + size;
-    while (out.size() < end) {
-        out.push_back(kOpcodes[random.below(sizeof(kOpcodes))]);
-        int operands = static_cast<int>(random.below(4));
-        for (int i = 0; i < operands; ++i) out.push_back(static_cast<uint8_t>(random.below(16) * 8));
-    }
-    out.resize(end);
-}
-
-void appendNoise(std::vector<uint8_t>& out, size_t size, Random& random) {
-    size_t start = out.size();
-    out.resize(start + size);
-    for (size_t i = start; i < out.size(); ++i) out[i] = static_cast<uint8_t>(random.next() >> 24);
-}
-
-void appendSparse(std::vector<uint8_t>& out, size_t size, Random& random) {
-    size_t start = out.size();
-    out.resize(start + size, 0);
-    for (size_t i = start; i < out.size(); i += 1 + random.below(512)) out[i] = static_cast<uint8_t>(random.next());
-}
-
 std::vector<uint8_t> makeChain(size_t target) {
     std::vector<uint8_t> chain;
     chain.reserve(target + (size_t{8} << 20));
@@ -84,15 +45,7 @@ std::vector<uint8_t> makeChain(size_t target) {
     for (int index = 0; chain.size() < target; ++index) {
         size_t size = std::min<size_t>(4096 + random.below(4u << 20), target - chain.size());
         bench::appendFileHeader(chain, "data\\file" + std::to_string(index) + ".bin", size, size);
-        uint32_t kind = random.below(10);
-        if (kind < 4)
-            appendText(chain, size, random);
-        else if (kind < 7)
-            appendCode(chain, size, random);
-        else if (kind < 9)
-            appendNoise(chain, size, random);
-        else
-            appendSparse(chain, size, random);
+        bench::appendMixed(chain, size, random);
     }
     bench::appendEndHeader(chain);
     return chain;
