@@ -151,8 +151,16 @@ Result replaceFileContents(std::string_view path, std::string_view bytes);
 // directory's after it): a process that is killed still leaves the old contents or the new ones
 // whole, only a power loss may not. For the many files of an installation, whose cost would be
 // one wait for the disk each; the fault hook is then not asked for Flush.
+//
+// kReplaceNewInPlace writes a file that is not there yet in place: it is made exclusively at its
+// own name (never through a link, never over anything that appears meanwhile, which is then
+// replaced as usual) and gets 0644 at once. A writer that dies leaves a part of the new file
+// there; one that fails or is not committed removes it. For an installation, whose record of the
+// new file is written before the file, so that the part is found and removed; it spares the
+// unnamed file's naming and the rename, which cost more than writing a small file.
 enum ReplaceOption : unsigned {
     kReplaceUnflushed = 1,
+    kReplaceNewInPlace = 2,
 };
 
 class FileReplacement {
@@ -168,6 +176,11 @@ public:
     // Whether the file was there when begin looked: a commit then replaced it (keeping its mode),
     // else it made a new one.
     bool replacesExisting() const;
+    // Says how many bytes the writes will bring, so that the file system places them at once: a
+    // rename over an existing file then need not wait for the new data to be written out first,
+    // which on some file systems makes every replacement of an installation wait for the disk.
+    // Only a hint; the file's size is that of what is written.
+    void reserve(uint64_t size);
     Result write(const void* bytes, size_t size);
     Result commit();
 
@@ -188,6 +201,14 @@ Result makeExecutable(std::string_view path);
 // Reads the whole contents of a file. A missing file is kErrorFileNotFound (kErrorPathNotFound
 // when its folder is missing too), a directory kErrorAccessDenied.
 Result readFileContents(std::string_view path, std::string& bytes);
+
+// Puts a copy of the file from at to, with the guarantees of a FileReplacement (the target
+// whole or as it was, the fault hook asked at Create and Rename, the options as there). Where
+// both are on one volume the copy is a second name of the same file, renamed over the target,
+// and nothing is copied: for a file that nobody writes any more, a finished journal's, whose
+// mode the target then has. Elsewhere the bytes are copied in large blocks into a new file,
+// which gets the target's mode or 0644.
+Result placeFileCopy(std::string_view from, std::string_view to, unsigned options = 0);
 
 // For tests: a hook asked before each step of replaceFileContents and of the registry's hive
 // writes, so that a failure can be forced where the system would rarely give one (Create: the

@@ -22,6 +22,8 @@ public:
     int get() const { return fd_; }
     // Closes the descriptor held and takes fd instead.
     void reset(int fd = -1);
+    // Lets the descriptor go without closing it.
+    void release() { fd_ = -1; }
 
 private:
     int fd_;

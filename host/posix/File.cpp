@@ -483,6 +483,10 @@ Result removeTree(std::string_view path) {
 
 struct FileReplacement::State {
     ReplacementFile file;
+    // The new file written in place (kReplaceNewInPlace), when the target was not there; made
+    // says that it stands at the target's name.
+    Descriptor inPlace;
+    bool madeInPlace = false;
     std::string path;
     std::string target;
     Result failure;
@@ -494,8 +498,15 @@ struct FileReplacement::State {
 
 FileReplacement::FileReplacement() : state_(std::make_unique<State>()) {}
 
-// The replacement file removes itself when it was not committed.
-FileReplacement::~FileReplacement() = default;
+// The replacement file removes itself when it was not committed, and so does a new file
+// written in place.
+FileReplacement::~FileReplacement() {
+    State& s = *state_;
+    if (s.madeInPlace && !s.committed) {
+        s.inPlace.reset();
+        (void)::unlink(s.target.c_str());
+    }
+}
 
 Result FileReplacement::begin(std::string_view path, unsigned options) {
     State& s = *state_;
@@ -507,6 +518,21 @@ Result FileReplacement::begin(std::string_view path, unsigned options) {
     if (!s.failure.ok()) return s.failure;
     std::string native = nativePath(path);
     if (native.empty()) return s.failure = Result::error(kErrorPathNotFound, path);
+    if ((options & kReplaceNewInPlace) != 0) {
+        // Made exclusively: anything at the name, a link among them, is replaced as usual.
+        s.target = native;
+        s.inPlace.reset(::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (s.inPlace.get() >= 0) {
+            // Asked once the file is there, so that a failure here also shows that it goes.
+            s.madeInPlace = true;
+            s.failure = askReplaceHook(ReplaceStep::Create);
+            // The umask may have taken bits away; a new file gets what a replacement's gets.
+            if (s.failure.ok() && ::fchmod(s.inPlace.get(), 0644) != 0) s.failure = Result::fromErrno(errno, path);
+            return s.failure;
+        }
+        if (errno == ENOENT) return s.failure = Result::error(kErrorPathNotFound, path);
+        if (errno != EEXIST) return s.failure = Result::fromErrno(errno, path);
+    }
     s.target = replacementTarget(native);
     struct stat existing;
     if (::stat(s.target.c_str(), &existing) == 0) {
@@ -521,10 +547,20 @@ Result FileReplacement::begin(std::string_view path, unsigned options) {
     return s.failure = s.file.create(directory, ".");
 }
 
+void FileReplacement::reserve(uint64_t size) {
+    State& s = *state_;
+    if (s.begun && !s.committed && s.failure.ok() && !s.madeInPlace) s.file.reserve(size);
+}
+
 Result FileReplacement::write(const void* bytes, size_t size) {
     State& s = *state_;
     if (!s.begun || s.committed) return Result::error(kErrorInvalidHandle, s.path);
     if (!s.failure.ok()) return s.failure;
+    if (s.madeInPlace) {
+        size_t written = 0;
+        if (Result r = askReplaceHook(ReplaceStep::Write); !r.ok()) return s.failure = r;
+        return s.failure = writeAll(s.inPlace.get(), bytes, size, written, s.path);
+    }
     return s.failure = s.file.write(std::string_view(static_cast<const char*>(bytes), size), s.path);
 }
 
@@ -532,6 +568,17 @@ Result FileReplacement::commit() {
     State& s = *state_;
     if (!s.begun || s.committed) return Result::error(kErrorInvalidHandle, s.path);
     if (!s.failure.ok()) return s.failure;
+    if (s.madeInPlace) {
+        const bool flushed = (s.options & kReplaceUnflushed) == 0;
+        if (flushed) s.failure = askReplaceHook(ReplaceStep::Flush);
+        if (flushed && s.failure.ok() && ::fsync(s.inPlace.get()) != 0) s.failure = Result::fromErrno(errno, s.path);
+        const int fd = s.inPlace.get();
+        s.inPlace.release();
+        if (::close(fd) != 0 && errno != EINTR && s.failure.ok()) s.failure = Result::fromErrno(errno, s.path);
+        if (s.failure.ok() && flushed) syncDirectory(parentOf(s.target));
+        s.committed = s.failure.ok();
+        return s.failure;
+    }
     s.failure = takeOverMode(s.file.descriptor(), s.target, s.path);
     const bool flushed = (s.options & kReplaceUnflushed) == 0;
     if (s.failure.ok() && flushed) s.failure = s.file.flush(s.path);
@@ -585,6 +632,51 @@ Result readFileContents(std::string_view path, std::string& bytes) {
     }
     bytes = std::move(read);
     return Result::success();
+}
+
+Result placeFileCopy(std::string_view from, std::string_view to, unsigned options) {
+    if (Result r = checkPathName(from); !r.ok()) return r;
+    if (Result r = checkPathName(to); !r.ok()) return r;
+    const std::string source = nativePath(from);
+    const std::string native = nativePath(to);
+    if (source.empty()) return Result::error(kErrorFileNotFound, from);
+    if (native.empty()) return Result::error(kErrorPathNotFound, to);
+    struct stat facts;
+    if (::stat(source.c_str(), &facts) != 0) return statError(errno, source, from);
+    if (!S_ISREG(facts.st_mode)) return Result::error(kErrorAccessDenied, from);
+    const std::string target = replacementTarget(native);
+    if (::stat(target.c_str(), &facts) == 0 && (S_ISDIR(facts.st_mode) || (facts.st_mode & S_IWUSR) == 0))
+        return Result::error(kErrorAccessDenied, to);
+    const std::string directory = parentOf(target);
+    if (!nativeIsDirectory(directory)) return Result::error(kErrorPathNotFound, to);
+
+    const bool flushed = (options & kReplaceUnflushed) == 0;
+    {
+        ReplacementFile linked;
+        Result r = linked.createLink(directory, ".", source);
+        if (r.ok() && flushed) {
+            Descriptor data(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+            if (data.get() < 0 || ::fsync(data.get()) != 0) r = Result::fromErrno(errno, from);
+        }
+        if (r.ok()) return linked.commit(target, to, flushed);
+        if (r.code != kErrorNotSameDevice) return r;
+    }
+    File in;
+    Result r = in.open(from, kAccessRead, Disposition::OpenExisting, kOptionSequentialScan);
+    if (!r.ok()) return r;
+    constexpr size_t kBlock = size_t{1} << 20;
+    std::unique_ptr<char[]> block(new char[kBlock]);
+    FileReplacement copy;
+    r = copy.begin(to, options & kReplaceUnflushed);
+    while (r.ok()) {
+        size_t got = 0;
+        r = in.read(block.get(), kBlock, got);
+        if (!r.ok()) r = Result::error(r.code, from);
+        if (!r.ok() || got == 0) break;
+        r = copy.write(block.get(), got);
+    }
+    if (r.ok()) r = copy.commit();
+    return r;
 }
 
 namespace {

@@ -17,10 +17,7 @@ constexpr std::string_view kNameSuffix = ".tmp";
 
 using ReplaceHook = ReplaceableHook<ReplaceFaultHook>;
 
-Result askHook(ReplaceStep step) {
-    ReplaceFaultHook hook = ReplaceHook::instance().get();
-    return hook ? hook(step) : Result::success();
-}
+Result askHook(ReplaceStep step) { return askReplaceHook(step); }
 
 // Whether the system cannot make an unnamed file there: a kernel without O_TMPFILE takes the
 // flag for O_DIRECTORY alone (EISDIR), a file system without it says EOPNOTSUPP.
@@ -43,6 +40,11 @@ std::string directoryPrefix(const std::string& directory) {
 }
 
 }  // namespace
+
+Result askReplaceHook(ReplaceStep step) {
+    ReplaceFaultHook hook = ReplaceHook::instance().get();
+    return hook ? hook(step) : Result::success();
+}
 
 ReplacementFile::~ReplacementFile() {
     if (!committed_ && !name_.empty()) ::unlink(name_.c_str());
@@ -72,6 +74,32 @@ Result ReplacementFile::create(const std::string& directory, std::string_view na
         },
         name_);
     return r;
+}
+
+Result ReplacementFile::createLink(const std::string& directory, std::string_view namePrefix,
+                                   const std::string& source) {
+    directory_ = directory;
+    prefix_ = directoryPrefix(directory);
+    prefix_.append(namePrefix);
+    Result r = askHook(ReplaceStep::Create);
+    if (!r.ok()) return r;
+    int err = 0;
+    r = createWithUniqueName(
+        prefix_, kNameSuffix,
+        [&source, &err](const std::string& name) {
+            if (::link(source.c_str(), name.c_str()) == 0) return true;
+            err = errno;
+            return false;
+        },
+        name_);
+    if (!r.ok() && (err == EXDEV || err == EPERM || err == EMLINK || err == EOPNOTSUPP))
+        return Result::error(kErrorNotSameDevice, source);
+    return r;
+}
+
+void ReplacementFile::reserve(uint64_t size) {
+    // The size stays that of what is written: a writer that stops short leaves no zeros behind.
+    if (size > 0 && fd_.get() >= 0) (void)::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
 }
 
 Result ReplacementFile::write(std::string_view bytes, std::string_view detail) {

@@ -8,6 +8,7 @@
 // asked before every step.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,15 @@ public:
     // Makes the new file in the native directory. Its name, when it gets one, is namePrefix,
     // seven random letters and digits, and ".tmp"; the prefix holds no separator.
     Result create(const std::string& directory, std::string_view namePrefix);
+    // Instead of a new file, a second name of the native source in the directory, under the
+    // same pattern of names, for commit to rename over the target: nothing is copied. Fails with
+    // kErrorNotSameDevice where the file system cannot give the source a name there (another
+    // volume, no hard links); the hook is asked as for create.
+    Result createLink(const std::string& directory, std::string_view namePrefix, const std::string& source);
+    // Has the file system place size bytes at once, ahead of the writes (a hint: a system that
+    // cannot is not asked again). Written data then needs no place found for it later, which a
+    // rename over an existing file would otherwise wait for.
+    void reserve(uint64_t size);
     // Writes every byte; the detail names the file in errors.
     Result write(std::string_view bytes, std::string_view detail);
     // Writes the file through to the disk.
@@ -48,6 +58,10 @@ private:
     std::string name_;  // the native path once the file has a name
     bool committed_ = false;
 };
+
+// The answer of the test hook of File.h for the step: success without a hook. For the other
+// writes of whole files in the host, which the hook fails as it fails a replacement.
+Result askReplaceHook(ReplaceStep step);
 
 // Whether a file name has the form that ReplacementFile gives its files with this prefix, so
 // that a writer that holds a lock over every other writer can remove the ones a dead writer

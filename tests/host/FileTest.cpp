@@ -658,6 +658,158 @@ TEST(HostReadFile, ReadsTheWholeFileOrSaysWhyNot) {
     EXPECT_EQ(bytes, "kept");
 }
 
+// A new file of an installation is made at its own name, exclusively, and written there: the
+// name stands from the start, a replacement that is not committed or fails takes it away again,
+// and anything already at the name (a file, a link) is replaced as any replacement does it.
+TEST(HostReplaceFile, ANewFileWrittenInPlaceStandsAtItsNameAndGoesUnlessCommitted) {
+    ScopedMachineRoot root;
+    const std::string dir = root.path() + "/drive_c/app";
+    ostra_test::writeNativeFile(dir + "/old.txt", "old");
+    ostra_test::writeNativeFile(dir + "/linked.txt", "linked");
+    fs::create_symlink(dir + "/linked.txt", dir + "/link.txt");
+    std::vector<host::ReplaceStep> seen;
+    int failingWrite = 0;
+    ScopedReplaceFault fault([&](host::ReplaceStep step) {
+        seen.push_back(step);
+        return step == host::ReplaceStep::Write && --failingWrite == 0 ? host::Result::error(host::kErrorDiskFull)
+                                                                       : host::Result::success();
+    });
+    using Steps = std::vector<host::ReplaceStep>;
+    const Steps inPlace{host::ReplaceStep::Create, host::ReplaceStep::Write};
+    const Steps replaced{host::ReplaceStep::Create, host::ReplaceStep::Write, host::ReplaceStep::Rename};
+    struct Case {
+        const char* what;
+        const char* path;
+        const char* native;  // where the contents land
+        bool existed;
+        bool standsBeforeCommit;
+        Steps steps;
+    } cases[] = {
+        {"a new file", "C:\\app\\new.txt", "/new.txt", false, true, inPlace},
+        {"an existing file", "C:\\app\\OLD.txt", "/old.txt", true, false, replaced},
+        {"a link", "C:\\app\\link.txt", "/linked.txt", true, false, replaced},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seen.clear();
+        host::FileReplacement replacement;
+        ASSERT_TRUE(replacement.begin(c.path, host::kReplaceUnflushed | host::kReplaceNewInPlace).ok());
+        EXPECT_EQ(replacement.replacesExisting(), c.existed);
+        ASSERT_TRUE(replacement.write("contents", 8).ok());
+        EXPECT_EQ(ostra_test::readNativeFile(dir + c.native) == std::optional<std::string>("contents"),
+                  c.standsBeforeCommit);
+        ASSERT_TRUE(replacement.commit().ok());
+        EXPECT_EQ(seen, c.steps);
+        EXPECT_EQ(ostra_test::readNativeFile(dir + c.native), std::optional<std::string>("contents"));
+    }
+    EXPECT_EQ(fs::status(dir + "/new.txt").permissions() & fs::perms::all, fs::perms(0644));
+    EXPECT_TRUE(fs::is_symlink(dir + "/link.txt"));
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"link.txt", "linked.txt", "new.txt", "old.txt"}));
+
+    // Flushed, the file is flushed before the commit ends; not committed or failed, it is gone.
+    seen.clear();
+    {
+        host::FileReplacement flushed;
+        ASSERT_TRUE(flushed.begin("C:\\app\\flushed.txt", host::kReplaceNewInPlace).ok());
+        ASSERT_TRUE(flushed.write("x", 1).ok());
+        ASSERT_TRUE(flushed.commit().ok());
+    }
+    EXPECT_EQ(seen, (Steps{host::ReplaceStep::Create, host::ReplaceStep::Write, host::ReplaceStep::Flush}));
+    {
+        host::FileReplacement abandoned;
+        ASSERT_TRUE(abandoned.begin("C:\\app\\abandoned.txt", host::kReplaceNewInPlace).ok());
+        ASSERT_TRUE(abandoned.write("part", 4).ok());
+    }
+    {
+        failingWrite = 2;
+        host::FileReplacement failing;
+        ASSERT_TRUE(failing.begin("C:\\app\\failing.txt", host::kReplaceNewInPlace).ok());
+        ASSERT_TRUE(failing.write("part", 4).ok());
+        EXPECT_EQ(failing.write("rest", 4).code, host::kErrorDiskFull);
+        EXPECT_EQ(failing.commit().code, host::kErrorDiskFull);
+    }
+    {
+        ScopedReplaceFault refused(ostra_test::failingStep(host::ReplaceStep::Create, host::kErrorDiskFull));
+        host::FileReplacement refusedCreate;
+        EXPECT_EQ(refusedCreate.begin("C:\\app\\refused.txt", host::kReplaceNewInPlace).code, host::kErrorDiskFull);
+        EXPECT_EQ(refusedCreate.commit().code, host::kErrorDiskFull);
+    }
+    host::FileReplacement nowhere;
+    EXPECT_EQ(nowhere.begin("C:\\missing\\a.txt", host::kReplaceNewInPlace).code, host::kErrorPathNotFound);
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"flushed.txt", "link.txt", "linked.txt", "new.txt", "old.txt"}));
+}
+
+// Room reserved ahead of the writes is only a hint: the file holds what was written, no more.
+TEST(HostReplaceFile, AReservationLeavesTheFileAsLongAsWhatWasWritten) {
+    ScopedMachineRoot root;
+    const std::string dir = root.path() + "/drive_c/app";
+    ostra_test::writeNativeFile(dir + "/old.bin", std::string(5000, 'o'));
+    for (unsigned options : {0u, unsigned{host::kReplaceNewInPlace}}) {
+        for (const char* name : {"old.bin", "new.bin"}) {
+            SCOPED_TRACE(std::string(name) + (options != 0 ? " in place" : ""));
+            host::FileReplacement replacement;
+            ASSERT_TRUE(replacement.begin(std::string("C:\\app\\") + name, options).ok());
+            replacement.reserve(uint64_t{1} << 20);
+            ASSERT_TRUE(replacement.write("written", 7).ok());
+            ASSERT_TRUE(replacement.commit().ok());
+            EXPECT_EQ(fs::file_size(dir + "/" + name), 7u);
+            EXPECT_EQ(ostra_test::readNativeFile(dir + "/" + name), std::optional<std::string>("written"));
+            fs::remove(dir + "/new.bin");
+        }
+    }
+}
+
+// The placed copy of a finished file: on one volume a second name of it, whole or not at all;
+// across volumes a copy in blocks, with the same promise.
+TEST(HostPlaceFileCopy, TheTargetIsTheSourceWholeOrAsItWas) {
+    ScopedMachineRoot root;
+    const std::string dir = root.path() + "/drive_c/app";
+    std::string contents(3 << 20, '\0');  // more than one block of a copy
+    for (size_t i = 0; i < contents.size(); ++i) contents[i] = char(i * 131 + i / 4096);
+    ostra_test::writeNativeFile(dir + "/journal.bak", contents);
+    ostra_test::writeNativeFile(dir + "/install.bak", "old backup");
+    ostra_test::writeNativeFile(dir + "/locked.bak", "locked");
+    fs::permissions(dir + "/locked.bak", fs::perms(0444));
+    fs::create_directory(dir + "/folder");
+
+    for (host::ReplaceStep failing : {host::ReplaceStep::Create, host::ReplaceStep::Rename}) {
+        ScopedReplaceFault fault(ostra_test::failingStep(failing, host::kErrorDiskFull));
+        EXPECT_EQ(host::placeFileCopy("C:\\app\\journal.bak", "C:\\app\\install.bak").code, host::kErrorDiskFull);
+        EXPECT_EQ(ostra_test::readNativeFile(dir + "/install.bak"), std::optional<std::string>("old backup"));
+    }
+    struct Refused {
+        const char* from;
+        const char* to;
+        uint32_t code;
+    } refused[] = {
+        {"C:\\app\\none.bak", "C:\\app\\install.bak", host::kErrorFileNotFound},
+        {"C:\\app\\folder", "C:\\app\\install.bak", host::kErrorAccessDenied},
+        {"C:\\app\\journal.bak", "C:\\app\\locked.bak", host::kErrorAccessDenied},
+        {"C:\\app\\journal.bak", "C:\\app\\folder", host::kErrorAccessDenied},
+        {"C:\\app\\journal.bak", "C:\\none\\install.bak", host::kErrorPathNotFound},
+    };
+    for (const Refused& r : refused) EXPECT_EQ(host::placeFileCopy(r.from, r.to).code, r.code) << r.from << r.to;
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"folder", "install.bak", "journal.bak", "locked.bak"}));
+
+    ASSERT_TRUE(host::placeFileCopy("C:\\app\\journal.bak", "C:\\APP\\Install.bak").ok());
+    EXPECT_EQ(ostra_test::readNativeFile(dir + "/install.bak"), std::optional<std::string>(contents));
+    EXPECT_TRUE(fs::equivalent(dir + "/journal.bak", dir + "/install.bak"));
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"folder", "install.bak", "journal.bak", "locked.bak"}));
+
+    // Another volume, where one is at hand: the bytes are copied, and the copy is a file of its own.
+    const std::string other = "/dev/shm";
+    uint64_t here = 0;
+    uint64_t there = 0;
+    if (!host::volumeId(dir, here).ok() || !host::volumeId(other, there).ok() || here == there)
+        GTEST_SKIP() << "no second volume at " << other;
+    const std::string source = other + "/ostra-place-copy-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed());
+    ostra_test::writeNativeFile(source, contents);
+    ASSERT_TRUE(host::placeFileCopy(source, "C:\\app\\other.bak").ok());
+    EXPECT_EQ(ostra_test::readNativeFile(dir + "/other.bak"), std::optional<std::string>(contents));
+    EXPECT_FALSE(fs::equivalent(source, dir + "/other.bak"));
+    fs::remove(source);
+}
+
 TEST(HostReplaceFile, AFailureAtAnyStepLeavesTheOriginalAndNoTemporaryFile) {
     ScopedMachineRoot root;
     const std::string dir = root.path() + "/drive_c/conf";
