@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/File.h"
 #include "launcher/payload/PayloadData.h"
 #include "model/ControlVariable.h"
 #include "model/InstallerUI.h"
@@ -14,6 +15,7 @@
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 #include "support/errors/Exceptions.h"
+#include "support/errors/HostError.h"
 #include "support/errors/MessageList.h"
 #include "support/strings/CString.h"
 #include "support/strings/String.h"
@@ -219,8 +221,13 @@ bool Wini::placeJournalCopy(const char* element, int32_t (Installer::*pathOf)(ch
         debugLine("ERROR: The path of the %s cannot be had", what);
         return false;
     }
-    if (!copyFile(journal_.pathOf(name).c_str(), path)) {
-        debugLine("ERROR: Could not copy the %s to %s", what, path);
+    // The journal's files are finished: on their volume the placed one is a second name of each,
+    // which spares a copy of every saved file.
+    const host::Result placed = host::placeFileCopy(journal_.pathOf(name), path);
+    if (!placed.ok()) {
+        ScopedErrorChain error;
+        makeHostError(error.out(), "Wini::install", placed);
+        debugLine("ERROR: Could not copy the %s to %s: %s", what, path, chainLine(error.get()).c_str());
         return false;
     }
     return true;

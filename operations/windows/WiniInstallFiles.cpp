@@ -341,10 +341,12 @@ bool FilePhase::writeFile(const InstallFileDesc& file, const char* path, const u
     host::FileReplacement first;
     host::FileReplacement retry;
     host::FileReplacement* out = &first;
-    host::Result r = first.begin(path, host::kReplaceUnflushed);
+    // A new file is written at its name: its FILE record is already in the log.
+    constexpr unsigned kOptions = host::kReplaceUnflushed | host::kReplaceNewInPlace;
+    host::Result r = first.begin(path, kOptions);
     if (!r.ok() && existed && waitForRunningExecutable(wini_, ui_, path, kProgramWait)) {
         out = &retry;
-        r = retry.begin(path, host::kReplaceUnflushed);
+        r = retry.begin(path, kOptions);
     }
     const bool logged = wini_.debugLevel_ >= kFileDebugLevel;
     ScopedErrorChain error;
@@ -354,7 +356,10 @@ bool FilePhase::writeFile(const InstallFileDesc& file, const char* path, const u
                         Wini::chainLine(error.get()).c_str());
     }
     if (!r.ok()) return false;
-    if (size > 0) r = out->write(data, static_cast<size_t>(size));
+    if (size > 0) {
+        out->reserve(static_cast<uint64_t>(size));
+        r = out->write(data, static_cast<size_t>(size));
+    }
     if (r.ok()) r = out->commit();
     // A new program gets its mode once it has its name; a replaced file keeps its own.
     if (r.ok() && !out->replacesExisting() && (file.executable || isProgramName(path))) r = host::makeExecutable(path);
