@@ -14,7 +14,7 @@ packages=(
 )
 for arg in "$@"; do
   case "$arg" in
-    --bench) packages+=(libbenchmark-dev libpugixml-dev libssl-dev) ;;
+    --bench) packages+=(libbenchmark-dev libpugixml-dev libssl-dev tar gzip coreutils time) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
   esac
