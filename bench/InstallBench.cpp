@@ -1,9 +1,11 @@
-// A whole installation as a user meets it, timed beside what a user would run to put the same
-// files on the disk: the packed Release installer run unattended into a fresh machine root (with
-// its action log and its backup), `tar -xzf` of the same files as a .tar.gz at gzip level 6 into
-// a fresh directory, and `cp -r` of the unpacked tree. The sides alternate round by round on the
-// same file system; each round starts from nothing (or, for the upgrade, from a copy of the
-// earlier installation), and what it leaves is removed, untimed, before the next.
+// A whole installation and uninstallation as a user meets them, timed beside what a user would
+// run to put the same files on the disk and take them off again: the packed Release installer
+// run unattended into a fresh machine root (with its action log and its backup), `tar -xzf` of
+// the same files as a .tar.gz at gzip level 6 into a fresh directory, `cp -r` of the unpacked
+// tree; then the installation's uninstall command, and `rm -rf` of the unpacked tree. The sides
+// alternate round by round on the same file system; each round starts from nothing (or, for the
+// upgrade, from a copy of the earlier installation), and what it leaves is removed, untimed,
+// before the next.
 //
 // Workloads (the products are generated from a fixed seed):
 //   W1  files in 300 folders, a few hundred bytes to 4 MB each, about 20 KB on average, packed
@@ -17,8 +19,9 @@
 //
 // --files sets W1's count of files (default 10,000; the sizes scale with it), --rounds the
 // rounds (default 5), --keep leaves the scratch directory (the packed installer, the product and
-// the last round's trees) for a closer look. --smoke runs W1 at 100 files once and checks what the installation left
-// instead of timing it; it is the test run's row of this benchmark.
+// the last round's trees) for a closer look. --smoke runs W1 at 100 files once and checks what
+// the installation and the uninstallation left instead of timing them; it is the test run's row
+// of this benchmark.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -30,6 +33,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/common/BenchSupport.h"
@@ -308,6 +312,8 @@ Round freshRound(const fs::path& scratch) {
         fs::remove_all(p);
         fs::create_directories(p);
     }
+    // The machine's drive has its folder for programs, as every Windows machine has it.
+    fs::create_directories(r.installed().parent_path());
     return r;
 }
 
@@ -316,8 +322,41 @@ std::string installCommand(const fs::path& setup, const Round& r, const fs::path
            quoted(setup.string()) + " -auto -gui=0 >" + quoted(output.string()) + " 2>&1";
 }
 
+// The product's uninstall command: the uninstaller of the log hands over to a child that runs
+// from a copy of itself in the temporary directory; the removal is done when that copy is gone.
+double uninstall(const fs::path& setup, const Round& r, const fs::path& output) {
+    const std::string command = "env OSTRA_HOST_ROOT=" + quoted(r.machine.string()) + " TMPDIR=" +
+                                quoted(r.temp.string()) + " " + quoted(setup.string()) +
+                                " " + quoted(std::string("-uninstall=") + kInstallDir + "\\install.log") +
+                                " " + quoted(std::string("-uninstallApp=") + kProductName) + " -auto -gui=0 >" +
+                                quoted(output.string()) + " 2>&1";
+    Clock::time_point start = Clock::now();
+    if (const int code = shell(command); code != 0) bench::fail("the uninstaller ended with %d", code);
+    const auto childRuns = [&r] {
+        for (const fs::directory_entry& entry : fs::directory_iterator(r.temp)) {
+            if (entry.path().filename().string().rfind("tarnuninst_", 0) == 0) return true;
+        }
+        return false;
+    };
+    while (childRuns()) {
+        if (bench::secondsSince(start) > 600) bench::fail("the uninstaller's child did not end in ten minutes");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return bench::secondsSince(start);
+}
+
+// The machine's drive as a user sees it, but for the maker's shared cleanup log, which every
+// installation updates and which outlives each product.
+std::map<std::string, std::string> driveOf(const Round& r) {
+    std::map<std::string, std::string> drive = treeOf(r.machine / "drive_c");
+    for (auto it = drive.begin(); it != drive.end();) {
+        it = it->first.rfind("Program Files/Common Files", 0) == 0 ? drive.erase(it) : std::next(it);
+    }
+    return drive;
+}
+
 struct Sides {
-    std::vector<double> installer, tar, cp;
+    std::vector<double> installer, tar, cp, uninstaller, rm;
     long peakKilobytes = 0;
 };
 
@@ -386,6 +425,7 @@ void runWorkload(Workload w, const Options& options, const fs::path& scratch) {
             mustRun("cp -a " + quoted(earlier.string() + "/.") + " " + quoted(r.unpacked.string()));
             mustRun("cp -a " + quoted(earlier.string() + "/.") + " " + quoted(r.copied.string()));
         }
+        const std::map<std::string, std::string> before = round == 0 ? driveOf(r) : std::map<std::string, std::string>();
         // Whatever the last round left for the disk is written out before anything is timed.
         const auto settle = [&] {
             if (!options.smoke) mustRun("sync");
@@ -423,17 +463,46 @@ void runWorkload(Workload w, const Options& options, const fs::path& scratch) {
             if (installed != treeOf(product)) bench::fail("the installed files are not the product's");
             if (treeOf(r.unpacked) != treeOf(product)) bench::fail("tar did not unpack the product");
         }
+
+        settle();
+        const fs::path removed = scratch / "uninstaller-output.txt";
+        auto uninstaller = [&] { sides.uninstaller.push_back(uninstall(setup, r, removed)); };
+        auto rm = [&] {
+            sides.rm.push_back(timed("rm -rf " + quoted(r.unpacked.string()), scratch, "rm").seconds);
+        };
+        if (round % 2 == 0) {
+            uninstaller(), settle(), rm();
+        } else {
+            rm(), settle(), uninstaller();
+        }
+        if (round == 0) {
+            // An installation on a fresh machine goes whole: the drive is as it was before. An
+            // upgrade's removal brings the earlier version's files back from the backup.
+            if (!w.upgrade && driveOf(r) != before)
+                bench::fail("the uninstallation did not leave the drive as it was:\n%s", readFile(removed).c_str());
+            if (w.upgrade) {
+                std::map<std::string, std::string> restored = treeOf(r.installed());
+                std::map<std::string, std::string> earlierFiles = treeOf(earlier);
+                restored.erase(kDescriptionName);
+                earlierFiles.erase(kDescriptionName);
+                if (restored != earlierFiles) bench::fail("the uninstallation did not bring the earlier version back");
+            }
+        }
     }
 
     if (options.smoke) {
-        std::printf("  installation checked: every file in place, with its action log and backup\n");
+        std::printf("  checked: every file installed with its action log and backup, and the uninstallation "
+                    "left the drive as it was\n");
         return;
     }
     printSide("installer", sides.installer);
     printSide("tar -xzf", sides.tar);
     printSide("cp -r", sides.cp);
-    std::printf("  ratio installer/tar %.2f   installer/cp %.2f   (medians)\n",
-                median(sides.installer) / median(sides.tar), median(sides.installer) / median(sides.cp));
+    printSide("uninstaller", sides.uninstaller);
+    printSide("rm -rf", sides.rm);
+    std::printf("  ratio installer/tar %.2f   installer/cp %.2f   uninstaller/rm %.2f   (medians)\n",
+                median(sides.installer) / median(sides.tar), median(sides.installer) / median(sides.cp),
+                median(sides.uninstaller) / median(sides.rm));
     const double whole = w.solid ? expanded : static_cast<double>(largest) / 1e6;
     if (sides.peakKilobytes > 0) {
         std::printf("  installer peak memory %.1f MB (the largest thing kept whole: %.1f MB, %s)\n",
@@ -482,7 +551,8 @@ int main(int argc, char** argv) {
     const fs::path scratch = bench::scratchPath("install");
     fs::create_directories(scratch);
     if (!options.smoke) {
-        std::printf("A whole installation beside tar -xzf and cp -r of the same files, on one file system\n");
+        std::printf("A whole installation beside tar -xzf and cp -r of the same files, and its uninstallation beside "
+                    "rm -rf, on one file system\n");
         std::printf("(%d rounds alternating between the sides; the median, and the spread from the fastest "
                     "round to the slowest)\n\n",
                     options.rounds);
