@@ -271,6 +271,16 @@ void MainFrame::placeControl(const DialogControlDesc& description, ControlEntry&
     if (entry.window != nullptr) entry.window->SetSize(entry.x, entry.y, entry.w, entry.h, wxSIZE_AUTO);
 }
 
+void MainFrame::onFieldControl(wxCommandEvent& event) {
+    const int id = event.GetId();
+    for (const FieldControlEntry& entry : fieldControlTable) {
+        if (entry.controlId != id) continue;
+        // The field may rebuild the page, and the table with it: nothing of it is read after.
+        entry.field->onControlEvent(id);
+        return;
+    }
+}
+
 void MainFrame::onButton(wxCommandEvent& event) {
     if (installer == nullptr) return;
     int id = event.GetId();

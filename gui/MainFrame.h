@@ -133,6 +133,10 @@ public:
     // a button's id presses that button: its action, then a refresh of the page or the dialog
     // shift. Disabled buttons do nothing.
     void onButton(wxCommandEvent& event);
+    // A control that a field entered in fieldControlTable was used: the field of the first entry
+    // with the event's id hears of it; an id without an entry is ignored. Each field binds it for
+    // its controls' command events.
+    void onFieldControl(wxCommandEvent& event);
     void onIdle(wxIdleEvent& event);
     // The idle work, then the front end's event pump unless an installation operation runs
     // (which pumps itself).

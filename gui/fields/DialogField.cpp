@@ -1,6 +1,21 @@
 #include "gui/fields/DialogField.h"
 
+#include <algorithm>
+
 #include <wx/window.h>
+
+#include "gui/GuiScale.h"
+#include "gui/MainFrame.h"
+#include "gui/WxGUI.h"
+#include "gui/controls/ColourBlend.h"
+#include "model/Installer.h"
+
+namespace {
+
+// What GetVariable answers for a variable of an embedded installer, whose value it copied.
+constexpr int32_t kEmbeddedVariable = -3;
+
+}  // namespace
 
 void DialogField::destroyControls() {
     if (mainControl == nullptr) return;
@@ -15,4 +30,72 @@ void DialogField::setEnabled(bool enable) {
 
 void DialogField::raise() {
     if ((flags & kVisible) != 0 && mainControl != nullptr) mainControl->Raise();
+}
+
+void DialogField::setVisibleFlag(bool shown) {
+    flags = static_cast<uint8_t>(shown ? flags | kVisible : flags & ~kVisible);
+}
+
+wxString DialogField::tooltipText() const {
+    if (desc.tooltip.text()[0] != '\0') return wxString::FromUTF8(desc.tooltip.text());
+    return wxString::FromUTF8(desc.description);
+}
+
+void DialogField::applyColour(wxWindow* window, int32_t colourIndex, bool foreground) const {
+    if (window == nullptr || colourIndex < 0 || colourIndex >= ElementStyle::kColourCount) return;
+    const uint32_t word = desc.style.colours[colourIndex];
+    if (word == kUnsetColour) return;
+    if (foreground) {
+        window->SetForegroundColour(opaqueColour(word));
+    } else {
+        window->SetBackgroundColour(opaqueColour(word));
+    }
+}
+
+void DialogField::applyInputColours(wxWindow* input, bool valid) const {
+    applyColour(input,
+                valid ? DialogFieldDesc::kInputBackgroundColour : DialogFieldDesc::kInvalidBackgroundColour, false);
+    applyColour(input,
+                valid ? DialogFieldDesc::kInputForegroundColour : DialogFieldDesc::kInvalidForegroundColour, true);
+}
+
+bool DialogField::themed() const {
+    return frame != nullptr && frame->installer != nullptr && frame->installer->HasColourTheme();
+}
+
+int32_t DialogField::rowHeight(int32_t inputHeight, int32_t labelHeight) const {
+    return std::max(inputHeight, labelHeight) + spacing * 3 / 2;
+}
+
+bool DialogField::layoutRow(int32_t y, int32_t& rowY) {
+    rowY = y;
+    const bool shown =
+        frame == nullptr || frame->installer == nullptr || frame->installer->EvaluateCondition(desc.condition) != 0;
+    setVisibleFlag(shown);
+    if (!shown) return false;
+    if (desc.style.y > 0 && frame != nullptr) {
+        int pageWidth = 0;
+        int pageHeight = 0;
+        frame->getPageSize(&pageWidth, &pageHeight);
+        rowY = pagePosition(desc.style.y, desc.style.verticalAlignment == kAlignBottom, pageHeight);
+    }
+    return true;
+}
+
+void DialogField::reportChange(int32_t extraFlags, wxWindow* used) {
+    if (frame == nullptr || frame->installer == nullptr || frame->frontEnd == nullptr) return;
+    Installer* installer = frame->installer;
+    const int32_t dialog = installer->GetCurrentDialog();
+    const int32_t sub = installer->GetCurrentSubDialog();
+    const int32_t deps = installer->GetVariableDependencies(desc.variable, dialog, sub) | extraFlags;
+    if (deps == 0) return;
+    if (used != nullptr) frame->rememberedFocus = used;
+    frame->frontEnd->refreshDialog(dialog, sub, deps, used != nullptr);
+}
+
+bool DialogField::readVariable(char* buffer, int32_t size) const {
+    buffer[0] = '\0';
+    if (frame == nullptr || frame->installer == nullptr) return false;
+    const int32_t result = frame->installer->GetVariable(desc.variable, buffer, size);
+    return result >= 0 || result == kEmbeddedVariable;
 }

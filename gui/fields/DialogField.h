@@ -11,6 +11,7 @@
 #include "model/dialogs/DialogFieldDesc.h"
 
 class MainFrame;
+class wxString;
 class wxWindow;
 
 class DialogField : public wxEvtHandler {
@@ -22,6 +23,10 @@ public:
     // spacing: the field's gap unit in pixels (8 at full size, scaled); index: its place in its
     // list. A new field is enabled and not visible.
     DialogField(int32_t spacing, int32_t index) : spacing(spacing), index(index) {}
+    // The record copy's Strings go with it.
+    ~DialogField() override = default;
+    DialogField(const DialogField&) = delete;
+    DialogField& operator=(const DialogField&) = delete;
 
     // A control that the field entered in the main window's fieldControlTable was used.
     virtual void onControlEvent(int32_t controlId) = 0;
@@ -54,6 +59,34 @@ public:
     MainFrame* frame = nullptr;
     // The field's own copy of its record.
     DialogFieldDesc desc;
+
+protected:
+    // The rules that every class shares.
+    bool isVisible() const { return (flags & kVisible) != 0; }
+    bool isEnabled() const { return (flags & kEnabled) != 0; }
+    void setVisibleFlag(bool shown);
+    // The Tooltip text, else the Description; empty when both are.
+    wxString tooltipText() const;
+    // The record's colour of that index (DialogFieldDesc::kLabelColour ...) as the window's
+    // foreground or background, unless it is unset.
+    void applyColour(wxWindow* window, int32_t colourIndex, bool foreground) const;
+    // The input's colours by validity: the Input pair while valid, the Invalid pair otherwise.
+    void applyInputColours(wxWindow* input, bool valid) const;
+    // Whether the installer reports a colour theme (false without frame or installer).
+    bool themed() const;
+    // The height of a one-row field: the larger of its two controls' plus half again the spacing.
+    int32_t rowHeight(int32_t inputHeight, int32_t labelHeight) const;
+    // The first steps of every layout: false (visible cleared) when the show condition is false,
+    // else visible set and rowY the field's row: the running y, or the record's own y when it is
+    // above 0.
+    bool layoutRow(int32_t y, int32_t& rowY);
+    // After the variable took a value the user gave: the page parts that depend on it are
+    // refreshed (plus the fields when extraFlags says so), nothing when none do. A check or radio
+    // field hands the control used, which gets the focus back after the refresh.
+    void reportChange(int32_t extraFlags, wxWindow* used);
+    // The variable into the buffer; false unless the installer could give a value to show (a
+    // variable of its own or an embedded installer's).
+    bool readVariable(char* buffer, int32_t size) const;
 };
 
 // An entry of the main window's fieldControlTable: the field that wants the command events of

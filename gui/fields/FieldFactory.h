@@ -17,8 +17,10 @@ class MainFrame;
 // running y, its controls' window ids taken from nextId on and advancing it, shown only when
 // show is true; y moves below a shown field. index is the record's place in its list. Null for a
 // type without a class, using no id.
+// The record's width, height and AlignPositionX reach the field at the GUI scale, the width
+// made absolute (below -1 from the page's right edge, -1 and 0 up to the page's margin).
 //
-// This build has no field classes yet: every record gives null.
+// This build makes the edit-box and password fields; every other type gives null.
 DialogField* createField(MainFrame* frame, DialogFieldDesc desc, int32_t x, int32_t& y, int32_t& nextId, int32_t index,
                          bool show);
 
