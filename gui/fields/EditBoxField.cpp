@@ -116,7 +116,7 @@ void EditBoxField::destroyControls() {
 }
 
 void EditBoxField::setEnabled(bool enable) {
-    flags = static_cast<uint8_t>(enable ? flags | kEnabled : flags & ~kEnabled);
+    DialogField::setEnabled(enable);
     if (label != nullptr) label->Enable(enable);
     if (text != nullptr) text->Enable(enable);
 }
