@@ -177,10 +177,39 @@ public:
     // to " forms with "[section]/key in file", cut to 511 characters; a failure goes to the
     // message list.
     bool undoIniValue(const char* entry, InstallerUI* ui) override;
+    // The shortcut types of createShortcut, and its flag.
+    static constexpr int32_t kShortcutSymlink = 1;
+    static constexpr int32_t kShortcutFile = 2;
+    static constexpr int32_t kShortcutUrl = 3;
+    static constexpr int32_t kShortcutUninstall = 4;
+    static constexpr int32_t kShortcutRunAsAdministrator = 1;
+    // One shortcut (WiniShortcuts.cpp): a shell link to the target with the texts given (an
+    // empty one is left out; flag bit 0: the target runs as administrator), an internet
+    // shortcut to the target (its protocol guessed), or a link to the uninstaller that always
+    // runs as administrator. A Symlink, any type below it and an empty link path: false at once,
+    // with no line; an unknown type fails. With the record armed for it, "CREATE", TAB, link
+    // path is written before the shortcut is saved and taken back when it fails; the entry gets
+    // that text on success. A file (or a dangling link) already at the link path is replaced,
+    // but gets no record and the empty entry, so that the uninstallation never deletes what was
+    // not this installation's. An entry that would not fit its buffer fails before anything is
+    // written. Shows "Create  shortcut " or "FAILED to create  shortcut " and the link path; a
+    // failure goes to the message list.
     bool createShortcut(int32_t type, const char* linkPath, const char* target, const char* description,
                         const char* arguments, const char* startDirectory, const char* icon, char* entry,
                         int32_t entrySize, int32_t flags, InstallerUI* ui) override;
+    // Undoes one entry (the text after "SHORTCUT" and its TABs): a kind that does not begin with
+    // "CREATE" is true and does nothing; otherwise the file at the path is deleted. Shows
+    // "Remove  shortcut " or "FAILED to remove  shortcut " and the path; a failure goes to the
+    // message list.
     bool removeShortcut(const char* entry, InstallerUI* ui) override;
+    // The uninstaller's program (quoted when quote is set) and its arguments
+    // -uninstall="<InstallLogFile>" -uninstallApp="<full name>". False, with its debug line,
+    // when UninstallCmd, InstallLogFile or the full name cannot be had, and false when a piece
+    // does not fit its buffer whole: a piece is never cut.
+    bool getUninstallCommand(char* command, int32_t commandSize, char* arguments, int32_t argumentsSize, bool quote);
+    // A shell link to the uninstaller (its program without quotes, its arguments) that always
+    // runs as administrator.
+    bool createUninstallShortcut(const char* linkPath, const char* description, int32_t flags);
     // Running programs (WiniRunProgram.cpp). A null or empty program: -1 "No file to run was
     // supplied!". kRunDocument hands the program text to host::openDocument and ignores
     // everything else ("Could not start ShellExecute: (%u) %s" with the host's number). With
@@ -407,9 +436,19 @@ public:
     // \"%s\"" goes to the debug log, and the record "MODIFYFILE", TAB takes its place. The log
     // is flushed after each element. 0, or 1 when a modification failed.
     int32_t modifyFiles(ActionLogWriter& log, InstallerUI* ui);
-    // Not in this build: success, with no line, when the description has no Shortcuts element,
-    // else it says so (reportUnavailable) and gives true (failed).
+    // The shortcuts (WiniShortcuts.cpp): every "Add" child (any case) of every Shortcuts element
+    // whose Condition holds, in document order, with its Condition, a Type of "File", "URL",
+    // "Uninstall" or "Symlink" (with case; any other: ignored), a Dest, a text (the link's file
+    // name) and a Target (not needed for Uninstall). Every text is expanded into 1560 bytes;
+    // StartPath, IconPath and Target (not for URL) are normalised; a text or link path that does
+    // not fit fails its child, never cut. ElevateUser in Details gives the run-as flag. The Dest
+    // folder is made with its DIR record first (the levels missing); a folder that cannot be made
+    // ends the element. A failed shortcut gets "ERROR: Creating shortcut: ..." in the debug log.
+    // A closing flush after each element. True when any shortcut failed.
     bool createShortcuts(ActionLogWriter& log, InstallerUI* ui);
+    // The folder of a shortcut made, with its DIR record (the levels that are missing) written
+    // first and taken back when none was made. False, logged, when it could not be made.
+    bool makeShortcutFolder(ActionLogWriter& log, const char* folder);
     // The rules of the first Firewall element (WiniFirewall.cpp), in document order: each
     // "Port" and "Application" child (with case) with a text (its name) whose Condition holds
     // (absent: holds; a malformed one does not). An Application needs a Target (expanded, normalised; longer than 1559
@@ -548,9 +587,6 @@ private:
     bool lockCleanupLog(host::MachineLock& lock);
     void applyCleanupItems(int32_t section, const char* childName, bool adding);
     void showCleanupFailure(InstallerUI* ui, const std::string& text, bool shown);
-    // For the sections not in this build: false when the description has no element of the tag,
-    // else true after reportUnavailable of the operation.
-    bool sectionUnavailable(const char* tag, const char* operation);
     // An error chain as one line of a log or a message: the system's texts end with a line
     // break of their own.
     static std::string chainLine(const ErrorChain* error);

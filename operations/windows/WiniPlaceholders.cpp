@@ -24,29 +24,6 @@ bool Wini::unregisterApplication(const char*) {
     return false;
 }
 
-bool Wini::createShortcut(int32_t, const char*, const char*, const char*, const char*, const char*, const char*, char*,
-                          int32_t, int32_t, InstallerUI*) {
-    reportUnavailable("Wini::createShortcut");
-    return false;
-}
-
-bool Wini::removeShortcut(const char*, InstallerUI*) {
-    reportUnavailable("Wini::removeShortcut");
-    return false;
-}
-
-// A description whose tag names no element asks nothing of what is missing and goes on; one that
-// does stops here.
-bool Wini::sectionUnavailable(const char* tag, const char* operation) {
-    if (description_.FindTag(tag, -1) < 0) return false;
-    reportUnavailable(operation);
-    return true;
-}
-
-bool Wini::createShortcuts(ActionLogWriter&, InstallerUI*) {
-    return sectionUnavailable("Shortcuts", "Wini::createShortcuts");
-}
-
 int32_t Wini::uninstallLegacyApplications(InstallerUI*) {
     legacyUninstalled_ = 1;
     const char* name = controlVariableNames_[kControlShouldUninstall];

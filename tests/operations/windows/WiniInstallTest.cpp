@@ -202,9 +202,10 @@ TEST_F(WiniInstall, FailedStepsAreNamedUnlessTheFrontEndIgnoresErrors) {
         SCOPED_TRACE(ignored ? "ignored" : "reported");
         ui_.calls.clear();
         fs::remove_all(native("App"));
-        // A value that does not fit fails its change; the shortcuts are not in this build.
+        // A value that does not fit fails its change; a symbolic link is never made.
         const std::string unfit = "<Environment><Replace VarName='X'>" + std::string(1600, 'v') + "</Replace></Environment>";
-        ASSERT_TRUE(load(description(oneFileSet(1), unfit + "<Shortcuts><Link/></Shortcuts>"), {{"f", "contents", ""}}));
+        const std::string symlink = "<Shortcuts><Add Type='Symlink' Dest='C:\\App' Target='C:\\x'>s</Add></Shortcuts>";
+        ASSERT_TRUE(load(description(oneFileSet(1), unfit + symlink), {{"f", "contents", ""}}));
         if (ignored) ui_.answers.set("getIgnoreErrors", ostra_test::Answer::of(1));
         EXPECT_EQ(wini_->install(&ui_), -1);
 
@@ -220,8 +221,7 @@ TEST_F(WiniInstall, FailedStepsAreNamedUnlessTheFrontEndIgnoresErrors) {
                                                       "ERROR: Encountered an error during Creating shortcuts"}));
         }
         EXPECT_EQ(installError(), ignored ? "<unset>" : "1");
-        std::vector<std::string> expected = {"FAILED to set X: its value is longer than 1559 bytes",
-                                             "ERROR: Wini::createShortcuts is not available in this build"};
+        std::vector<std::string> expected = {"FAILED to set X: its value is longer than 1559 bytes"};
         if (!ignored) {
             expected.push_back("Error during: Updating environment variables");
             expected.push_back("Error during: Creating shortcuts");

@@ -16,7 +16,6 @@
 #include "support/errors/ErrorChain.h"
 #include "support/errors/Exceptions.h"
 #include "support/errors/MessageList.h"
-#include "support/streams/PBufStream.h"
 #include "support/tutils/files/TempFiles.h"
 
 #include "model_common/CapturedLog.h"
@@ -65,15 +64,6 @@ protected:
     ostra_test::RecordingUI ui_;
 };
 
-// Gives the back end the description as the payload's would be parsed.
-void describeInto(Inspected& wini, std::string xml) {
-    PBufStream stream;
-    stream.Attach(xml.data(), static_cast<int32_t>(xml.size()));
-    ScopedErrorChain error;
-    wini.description_.ParseStreamStrict(error.out(), &stream, PXML::kStrict);
-    ASSERT_FALSE(error) << shownChain(error.get());
-}
-
 std::string unavailable(const std::string& operation) {
     return "ERROR: " + operation + " is not available in this build";
 }
@@ -90,7 +80,6 @@ TEST_F(WiniBackEnd, EveryOperationThisBuildLacksSaysSoAndFails) {
         std::function<std::string(Wini&, InstallerUI&)> call;
         std::string expected;
     };
-    char entry[64];
     const Row rows[] = {
         // The integrated uninstallation reaches the replay of the other application's log.
         {"Wini::uninstallApplication",
@@ -109,14 +98,6 @@ TEST_F(WiniBackEnd, EveryOperationThisBuildLacksSaysSoAndFails) {
          "Wini::registerApplication: -1 " + unavailable("Wini::registerApplication")},
         {"Wini::unregisterApplication",
          [](Wini& w, InstallerUI&) { return std::to_string(w.unregisterApplication("Other")); }, "0"},
-        {"Wini::createShortcut",
-         [&](Wini& w, InstallerUI& ui) {
-             return std::to_string(w.createShortcut(2, "C:\\l.lnk", "C:\\t.exe", "", "", "", "", entry, 64, 0, &ui));
-         },
-         "0"},
-        {"Wini::removeShortcut",
-         [](Wini& w, InstallerUI& ui) { return std::to_string(w.removeShortcut("SHORTCUT\tCREATE\tC:\\l.lnk", &ui)); },
-         "0"},
     };
     int32_t messages = 0;
     for (const Row& row : rows) {
@@ -130,37 +111,8 @@ TEST_F(WiniBackEnd, EveryOperationThisBuildLacksSaysSoAndFails) {
     EXPECT_TRUE(ui_.calls.lines().empty());
 }
 
-// Each section of the description that this build cannot apply fails only when the description
-// has it; without it, it succeeds without a word.
-TEST_F(WiniBackEnd, TheSectionsThisBuildLacksFailOnlyWhenTheDescriptionHasThem) {
-    struct Case {
-        const char* element;
-        const char* operation;
-        std::function<int32_t(Inspected&, ActionLogWriter&, InstallerUI&)> call;
-        int32_t failure;
-    } cases[] = {
-        {"<Shortcuts><Shortcut/></Shortcuts>", "Wini::createShortcuts",
-         [](Inspected& w, ActionLogWriter& log, InstallerUI& ui) {
-             return static_cast<int32_t>(w.createShortcuts(log, &ui));
-         },
-         1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.operation);
-        for (bool present : {false, true}) {
-            Inspected wini(0, 0, 0);
-            ostra_test::CapturedLog log;
-            wini.setDebugLog(&log, 0);
-            describeInto(wini, std::string("<OstraGroupInstallation><ProductDesc/>") + (present ? c.element : "") +
-                               "</OstraGroupInstallation>");
-            ActionLogWriter actionLog;
-            EXPECT_EQ(c.call(wini, actionLog, ui_), present ? c.failure : 0) << present;
-            const std::vector<std::string> expected =
-                present ? std::vector<std::string>{unavailable(c.operation)} : std::vector<std::string>{};
-            EXPECT_EQ(log.lines(), expected);
-            EXPECT_EQ(wini.messageList()->count(), present ? 1 : 0);
-        }
-    }
+// Running files needs the tag whose list it runs.
+TEST_F(WiniBackEnd, RunningFilesWithoutATagFails) {
     Inspected wini(0, 0, 0);
     EXPECT_EQ(wini.RunFiles(&ui_, nullptr), -1);
 }

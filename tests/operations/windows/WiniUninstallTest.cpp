@@ -376,17 +376,20 @@ TEST_F(WiniUninstall, WildcardRulesRunInTheProductsFolderAndAreRefusedEverywhere
     EXPECT_EQ(wini_->value("UNINSTALL_ERROR"), "1");
 }
 
-// A record whose undo this build lacks is not undone: the run fails with the placeholder's line,
-// after every other record was replayed all the same.
-TEST_F(WiniUninstall, ARecordThatReachesAnOperationThisBuildLacksFailsTheRunWithItsLine) {
+// The shortcuts of the log are deleted; one that is gone already is reported, and the records
+// after it are still replayed. An entry of another kind is left alone.
+TEST_F(WiniUninstall, TheShortcutsOfTheLogAreDeletedAndOneThatIsGoneIsReported) {
     saveBackup({});
     write("App\\a.txt", "installed a");
-    openLog("SHORTCUT\tC:\\Desktop\\Tool.lnk\r\nFILE\tCREATE\tC:\\App\\a.txt\r\n");
-    EXPECT_EQ(wini_->uninstall(&ui_, nullptr), -1);
+    write("Desktop\\Tool.lnk", "link");
+    write("Desktop\\Kept.lnk", "link");
+    openLog("SHORTCUT\tCREATE\tC:\\Desktop\\Tool.lnk\r\nSHORTCUT\tCREATE\tC:\\Desktop\\Gone.lnk\r\n"
+            "SHORTCUT\tKEEP\tC:\\Desktop\\Kept.lnk\r\nFILE\tCREATE\tC:\\App\\a.txt\r\n");
+    (void)wini_->uninstall(&ui_, nullptr);
+    EXPECT_EQ(contents("Desktop\\Tool.lnk"), "<missing>");
+    EXPECT_EQ(contents("Desktop\\Kept.lnk"), "link");
     EXPECT_EQ(contents("App\\a.txt"), "<missing>");
-    EXPECT_EQ(messages(), std::vector<std::string>{"ERROR: Wini::removeShortcut is not available in this build"});
-    EXPECT_EQ(wini_->value("UNINSTALL_ERROR"), "1");
-    EXPECT_EQ(ui_.calls.of("setStatusText").back(), "setStatusText(There were errors during the uninstall.)");
+    EXPECT_EQ(messages(), std::vector<std::string>{"FAILED to remove  shortcut C:\\Desktop\\Gone.lnk"});
 }
 
 // Without an open log there is nothing to replay: the run says so and fails.
