@@ -13,6 +13,7 @@
 #include "common/ChildTest.h"
 #include "common/ScopedReplaceFault.h"
 #include "common/ShownChain.h"
+#include "host/ShellLink.h"
 #include "host/TemporaryFiles.h"
 #include "operations/BackupFile.h"
 #include "operations/windows/InstallFixture.h"
@@ -117,10 +118,11 @@ TEST_F(WiniInstall, AGoodRunPlacesTheLogTheBackupAndTheDescriptionAndLeavesNoJou
 
 // The system-change sections record their changes in the run's log after the files: a text
 // file modified after a source that the run installed, and a firewall rule.
-TEST_F(WiniInstall, TheModificationsAndTheFirewallRulesAreRecordedAfterTheFiles) {
+TEST_F(WiniInstall, TheModificationsTheShortcutsAndTheFirewallRulesAreRecordedInTurnAfterTheFiles) {
     ostra_test::writeNativeFile(native("Data/settings.ini"), "[Section]\r\nz=0\r\n");
     const std::string more =
         "<ModifyFiles><File Path='C:\\Data\\settings.ini' Command='AddAfter'>[APP]\\patch.txt</File></ModifyFiles>"
+        "<Shortcuts><Add Type='File' Dest='C:\\Menu\\P' Target='[APP]\\patch.txt'>Patch.lnk</Add></Shortcuts>"
         "<Firewall><Port Port='8080' Protocol='TCP'>Web</Port></Firewall>";
     ASSERT_TRUE(load(description("<FileSet Name='main'><FN Dest='[APP]' Alias='p'>patch.txt</FN></FileSet>", more),
                      {{"p", "1\n[Section]\n1\nkey=1\n", ""}}));
@@ -128,8 +130,12 @@ TEST_F(WiniInstall, TheModificationsAndTheFirewallRulesAreRecordedAfterTheFiles)
     EXPECT_EQ(records("App/install.log"),
               (std::vector<std::string>{"DIR\t1\tC:\\App\\", "FILE\tCREATE\tC:\\App\\patch.txt",
                                         "MODIFYFILE\tADDAFTER\tC:\\Data\\settings.ini\tC:\\App\\patch.txt",
+                                        "DIR\t2\tC:\\Menu\\P\\", "SHORTCUT\tCREATE\tC:\\Menu\\P\\Patch.lnk",
                                         "FIREWALL\tPORT\t8080\tTCP\tWeb"}));
     EXPECT_EQ(contents("Data/settings.ini"), "[Section]\r\nkey=1\r\nz=0\r\n");
+    host::ShellLink link;
+    ASSERT_TRUE(host::loadShellLink("C:\\Menu\\P\\Patch.lnk", link).ok());
+    EXPECT_EQ(link.target, "C:\\App\\patch.txt");
     EXPECT_TRUE(messages().empty());
 }
 
