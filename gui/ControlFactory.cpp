@@ -1,51 +1,30 @@
 // The control factory of the page: the entry of a control record, placed on the page, with its
 // window.
 //
-// This build makes the windows of the kinds that need nothing but the toolkit: the line, the log
-// list, the frame, and the text label (a panel holding one static text with the control's text,
-// the shape the text controls keep). The pictures, the progress bars, the task list and the
-// formatted texts get an entry without a window until their kinds come.
-#include <wx/panel.h>
+// This build makes the windows of the line, the log list, the frame and the controls that carry
+// text (gui/text/). The pictures, the progress bars and the task list get an entry without a
+// window until their kinds come.
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/statline.h>
-#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <cstdint>
-#include <string>
 
 #include "gui/MainFrame.h"
 #include "gui/controls/ColourBlend.h"
 #include "model/Installer.h"
 #include "support/strings/CString.h"
-#include "support/strings/CharSet.h"
-#include "support/strings/String.h"
-#include "support/strings/StringBuilder.h"
 
 namespace {
 
 // Read-only, multi-line, a vertical scroll bar and a static border.
 constexpr long kLogListStyle = wxTE_READONLY | wxTE_MULTILINE | wxVSCROLL | wxBORDER_STATIC;
 static_assert(static_cast<uint32_t>(kLogListStyle) == 0x81000030u, "the log list's style bits");
-constexpr long kTextPanelStyle = wxTAB_TRAVERSAL | wxBORDER_NONE;
-static_assert(kTextPanelStyle == 0x280000, "the text label panel's style bits");
 
 bool takesForeground(int32_t type) {
     return type != kControlRichEditText && type != kControlTaskLB && type != kControlHtmlEditText &&
            type != kControlPlainEditText;
-}
-
-// The text a label shows: its variables expanded, and only printable bytes and line feeds kept
-// (an expanded value may bring control characters, carriage returns and tabs).
-std::string labelText(InstallExchangeInfo* installer, const char* text) {
-    String expanded;
-    if (installer != nullptr) static_cast<void>(installer->ExpandToString(text, &expanded, 0));
-    CharSet shown = getPrintableCharSet();
-    shown.addAll("\n");
-    StringBuilder kept(StringBuilder::kDefaultBlockSize, 0.0f);
-    kept.appendFiltered(installer != nullptr ? expanded.text() : text, shown, '\0');
-    return kept.c_str() != nullptr ? kept.c_str() : "";
 }
 
 }  // namespace
@@ -77,16 +56,15 @@ ControlEntry MainFrame::createControl(const DialogControlDesc& record, int32_t& 
         case kControlBorder:
             entry.window = new wxStaticBox(contentPanel, entry.id, wxEmptyString, position, size, 0, "groupBox");
             break;
-        case kControlText: {
-            if (isEmptyText(record.text())) break;
-            auto* panel = new wxPanel(contentPanel, entry.id, position, size, kTextPanelStyle, "panel");
-            panel->Hide();
-            auto* text = new wxStaticText(panel, wxID_ANY, wxString::FromUTF8(labelText(installer, record.text())),
-                                          wxDefaultPosition, size, 0, "staticText");
-            bindDragHandlers(text);
-            entry.window = panel;
+        case kControlText:
+            entry.window = createTextLabel(record, entry.id, position, size);
             break;
-        }
+        case kControlRichEditText:
+            entry.window = createRichText(record, entry.id, position, size);
+            break;
+        case kControlPlainEditText:
+            entry.window = createPlainText(record, entry.id, position, size);
+            break;
         default:
             break;
     }

@@ -124,6 +124,20 @@ public:
     // hidden: the front end shows it when its condition holds. Pictures (Image, SlideShow) get
     // only their bitmap here, and their window from createBitmapControl when first shown.
     ControlEntry createControl(const DialogControlDesc& record, int32_t& nextId);
+    // The windows of the controls that carry text (gui/text/TextControls.cpp), each on the
+    // content panel with the id, position and size, or null when the control has none on this
+    // page. The label of a Text control: a hidden panel holding its static text; none for an
+    // empty text.
+    wxWindow* createTextLabel(const DialogControlDesc& record, int32_t id, const wxPoint& position,
+                              const wxSize& size);
+    // The payload file that the control's text names, in a hidden read-only text box, shown as it
+    // is less its carriage returns, or as the markup's plain text (empty when the markup cannot
+    // be read). None when the control's condition does not hold or the file cannot be had.
+    wxWindow* createPlainText(const DialogControlDesc& record, int32_t id, const wxPoint& position,
+                              const wxSize& size);
+    // The same in a read-only rich-text box (shown) from RTF or from the markup.
+    wxWindow* createRichText(const DialogControlDesc& record, int32_t id, const wxPoint& position,
+                             const wxSize& size);
     // The picture window of an entry that has a bitmap, aligned in its rectangle by its anchors;
     // nothing for an entry without one.
     void createBitmapControl(ControlEntry& entry);
