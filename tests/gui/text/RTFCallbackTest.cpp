@@ -105,20 +105,20 @@ TEST_F(RTFCallbackTest, AStyleAppliesToTheTextAfterIt) {
         wxColour colour;
         Lines shown;
     } cases[] = {
-        {"bold after plain text", {"a", "\\b", "b", "\\b0", "c"}, wxNullColour, {"L0: a b{b} c"}},
+        {"bold after plain text", {"a", "\\b", "b", "\\b0", "c"}, wxNullColour, {"L0: a[b]{b}c"}},
         {"italic and underline", {"\\i", "a", "\\ul", "b", "\\i0", "c", "\\ulnone", "d"}, wxNullColour,
-         {"L0: a{i} b{i,u} c{u} d"}},
+         {"L0: [a]{i}[b]{i,u}[c]{u}d"}},
         // The style ended is the one named, also under a span begun after it.
-        {"bold ended under an italic", {"\\b", "a", "\\i", "b", "\\b0", "c"}, wxNullColour, {"L0: a{b} b{b,i} c{i}"}},
+        {"bold ended under an italic", {"\\b", "a", "\\i", "b", "\\b0", "c"}, wxNullColour, {"L0: [a]{b}[b]{b,i}[c]{i}"}},
         {"bold ended under an alignment", {"\\b", "a", "\\par", "\\qc", "b", "\\b0", "c"}, wxNullColour,
-         {"L0: a{b}", "C0: b{b} c"}},
-        {"a second bold is the same span", {"\\b", "\\b", "a", "\\b0", "b"}, wxNullColour, {"L0: a{b} b"}},
+         {"L0: [a]{b}", "C0: [b]{b}c"}},
+        {"a second bold is the same span", {"\\b", "\\b", "a", "\\b0", "b"}, wxNullColour, {"L0: [a]{b}b"}},
         // An end without its span ends nothing, so the theme's colour stays.
-        {"b0 without bold, themed", {"a", "\\b0", "b", "\\i0", "\\ulnone", "c"}, red, {"L0: abc{#FF0000}"}},
-        {"a reset ends the bold", {"\\b", "a", "\\pard", "b"}, wxNullColour, {"L0: a{b} b"}},
-        {"two resets end it once", {"\\b", "a", "\\pard", "b", "\\pard", "c"}, red, {"L0: a{b,#FF0000} bc{#FF0000}"}},
+        {"b0 without bold, themed", {"a", "\\b0", "b", "\\i0", "\\ulnone", "c"}, red, {"L0: [abc]{#FF0000}"}},
+        {"a reset ends the bold", {"\\b", "a", "\\pard", "b"}, wxNullColour, {"L0: [a]{b}b"}},
+        {"two resets end it once", {"\\b", "a", "\\pard", "b", "\\pard", "c"}, red, {"L0: [a]{b,#FF0000}[bc]{#FF0000}"}},
         {"the theme's colour from the start and after a reset", {"a", "\\pard", "\\b", "b", "\\pard", "c"}, red,
-         {"L0: a{#FF0000} b{b,#FF0000} c{#FF0000}"}},
+         {"L0: [a]{#FF0000}[b]{b,#FF0000}[c]{#FF0000}"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,8 +133,8 @@ TEST_F(RTFCallbackTest, AnAlignmentReplacesTheOpenOne) {
     EXPECT_EQ(openSpans(), 1u);
     // A paragraph takes the alignment in effect when its text comes, also the first one.
     EXPECT_EQ(shown({"\\pard", "\\qc", "\\b", "Title", "\\b0", "\\par", "\\pard", "Body"}),
-              (Lines{"C0: Title{b}", "L0: Body"}));
-    EXPECT_EQ(shown({"\\qc", "\\b", "a", "\\par", "\\qr", "b"}), (Lines{"C0: a{b}", "R0: b{b}"}));
+              (Lines{"C0: [Title]{b}", "L0: Body"}));
+    EXPECT_EQ(shown({"\\qc", "\\b", "a", "\\par", "\\qr", "b"}), (Lines{"C0: [a]{b}", "R0: [b]{b}"}));
 }
 
 TEST_F(RTFCallbackTest, EachIndentIsEndedByTheReset) {
@@ -145,7 +145,7 @@ TEST_F(RTFCallbackTest, EachIndentIsEndedByTheReset) {
     EXPECT_EQ(shown({"a", "\\li200", "b", "\\par", "\\pard", "c"}), (Lines{"L200: ab", "L0: c"}));
     // With the theme's colour, the colour's span stays open too.
     EXPECT_EQ(shown({"\\li300", "\\li600", "\\b", "a", "\\par", "\\pard", "b"}, wxColour(0, 0, 255)),
-              (Lines{"L600: a{b,#0000FF}", "L0: b{#0000FF}"}));
+              (Lines{"L600: [a]{b,#0000FF}", "L0: [b]{#0000FF}"}));
     EXPECT_EQ(openSpans(), 2u);
 }
 

@@ -44,11 +44,12 @@ std::vector<std::string> richTextView(wxRichTextCtrl& control) {
         const wxRichTextAttr& attributes = paragraph->GetAttributes();
         std::string line = std::string(1, alignmentLetter(attributes.GetAlignment())) +
                            std::to_string(attributes.GetLeftIndent()) + ":";
+        const size_t prefix = line.size();
         const wxRichTextRange range = paragraph->GetRange();
         std::string run;
         std::string runStyles;
         auto endRun = [&] {
-            if (!run.empty()) line += " " + run + runStyles;
+            if (!run.empty()) line += runStyles.empty() ? run : "[" + run + "]" + runStyles;
             run.clear();
         };
         // The paragraph's last position is its end, not a character.
@@ -61,6 +62,7 @@ std::vector<std::string> richTextView(wxRichTextCtrl& control) {
             run += control.GetRange(position, position + 1).ToStdString(wxConvUTF8);
         }
         endRun();
+        if (line.size() > prefix) line.insert(prefix, " ");
         lines.push_back(line);
     }
     return lines;

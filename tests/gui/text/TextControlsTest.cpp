@@ -1,0 +1,265 @@
+// The controls of a page that carry text, made by the main window from control records: the
+// label, and the payload files in the plain-text and the rich-text box, as they are and from the
+// markup, with and without a colour theme.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <wx/font.h>
+#include <wx/richtext/richtextctrl.h>
+#include <wx/settings.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "gui/GuiBackEnd.h"
+#include "gui/GuiHarness.h"
+#include "gui/MainFrame.h"
+#include "gui/WxGUI.h"
+#include "gui/text/RichTextView.h"
+#include "launcher/payload/PayloadData.h"
+#include "model/dialogs/DialogControlDesc.h"
+#include "model/theme/ColourTheme.h"
+#include "support/Memory.h"
+#include "support/errors/ErrorChain.h"
+
+namespace {
+
+using ostra_test::GuiTest;
+using ostra_test::richTextView;
+using Lines = std::vector<std::string>;
+
+constexpr long kCaptionedStyle = 0x20401c00;
+constexpr uint32_t kRed = 0xff0000ffu;   // 0xAABBGGRR
+constexpr uint32_t kBlue = 0xffff0000u;
+
+// The engine with payload files given as texts and, when themed, a theme whose text colour is red.
+class TextBackEnd : public ostra_test::GuiBackEnd {
+public:
+    void GetAliasData(ErrorChain** error, const char* alias, PayloadData* data) override {
+        auto found = files.find(alias != nullptr ? alias : "");
+        if (found == files.end()) return makeError(error, "TextBackEnd::GetAliasData", 2, "No file %s", alias);
+        HeapBlock<uint8_t> bytes = allocateHeapBlock<uint8_t>(found->second.size() + 1);
+        ASSERT_NE(bytes, nullptr);
+        std::memcpy(bytes.get(), found->second.c_str(), found->second.size() + 1);
+        heapFree(data->buffer);
+        data->buffer = bytes.release();
+        data->size = static_cast<int64_t>(found->second.size());
+    }
+    bool HasColourTheme() override { return themed; }
+    uint32_t GetThemeColour(int32_t index) override {
+        return themed && index == ColourTheme::kActiveText ? kRed : kUnsetColour;
+    }
+
+    std::map<std::string, std::string> files;
+    bool themed = false;
+};
+
+class TextControlsTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        engine.answerConditions();
+        ui.setInstaller(&engine);
+        main = new MainFrame(&ui, "Setup", wxSize(500, 390), kCaptionedStyle);
+    }
+
+    static DialogControlDesc record(int32_t type, const char* text, const char* details = "",
+                                    const char* condition = "") {
+        DialogControlDesc control;
+        control.type = type;
+        EXPECT_TRUE(control.set("control", condition, details, text));
+        return control;
+    }
+
+    wxWindow* plain(const DialogControlDesc& control) {
+        return main->createPlainText(control, 310, wxPoint(10, 20), wxSize(300, 200));
+    }
+    wxWindow* rich(const DialogControlDesc& control) {
+        return main->createRichText(control, 311, wxPoint(10, 20), wxSize(300, 200));
+    }
+    // The window's text box, checked to be the box the creators make.
+    template <typename Box>
+    Box& box(wxWindow* window, int id) {
+        auto* made = dynamic_cast<Box*>(window);
+        EXPECT_NE(made, nullptr);
+        if (made == nullptr) throw std::runtime_error("no box");
+        EXPECT_EQ(made->GetName(), "text");
+        EXPECT_EQ(made->GetId(), id);
+        EXPECT_EQ(made->GetParent(), main->contentPanel);
+        EXPECT_EQ(made->GetRect(), wxRect(10, 20, 300, 200));
+        EXPECT_EQ(static_cast<uint32_t>(made->GetWindowStyleFlag()) & 0x81000030u, 0x81000030u);
+        return *made;
+    }
+
+    TextBackEnd engine;
+    WxGUI ui{0};
+    MainFrame* main = nullptr;
+};
+
+TEST_F(TextControlsTest, ALabelKeepsPrintableTextAndLineFeeds) {
+    const DialogControlDesc control = record(kControlText, "a\tb\r\nc");
+    wxWindow* panel = main->createTextLabel(control, 305, wxPoint(10, 20), wxSize(200, 40));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetName(), "panel");
+    EXPECT_EQ(panel->GetId(), 305);
+    EXPECT_EQ(panel->GetRect(), wxRect(10, 20, 200, 40));
+    EXPECT_EQ(panel->GetWindowStyleFlag() & 0x280000, 0x280000);
+    EXPECT_FALSE(panel->IsShown());
+    ASSERT_EQ(panel->GetChildren().size(), 1u);
+    auto* text = dynamic_cast<wxStaticText*>(panel->GetChildren().front());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetName(), "staticText");
+    EXPECT_EQ(text->GetLabel(), "ab\nc");
+
+    const size_t children = main->contentPanel->GetChildren().size();
+    EXPECT_EQ(main->createTextLabel(record(kControlText, ""), 306, wxPoint(0, 0), wxSize(10, 10)), nullptr);
+    EXPECT_EQ(main->createTextLabel(record(kControlText, nullptr), 306, wxPoint(0, 0), wxSize(10, 10)), nullptr);
+    EXPECT_EQ(main->contentPanel->GetChildren().size(), children);
+}
+
+TEST_F(TextControlsTest, ALabelsDetailsAlignItAndChooseItsType) {
+    const wxFont system = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    struct Case {
+        const char* details;
+        long alignment;
+        bool bold;
+        bool italic;
+    } cases[] = {
+        {"right;bold", wxALIGN_RIGHT, true, false},
+        {"CENTER;Italics", wxALIGN_CENTRE_HORIZONTAL, false, true},
+        {"italics;;BOLD;left;wide", 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.details);
+        DialogControlDesc control = record(kControlText, "Label", c.details);
+        // Bold or italic type is the text's own font so made; the record's size and weight play
+        // no part.
+        control.style.fontSize = 20;
+        control.style.fontWeight = kFontWeightLight;
+        wxWindow* panel = main->createTextLabel(control, 305, wxPoint(10, 20), wxSize(200, 40));
+        ASSERT_NE(panel, nullptr);
+        auto* text = dynamic_cast<wxStaticText*>(panel->GetChildren().front());
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->GetWindowStyleFlag() & (wxALIGN_RIGHT | wxALIGN_CENTRE_HORIZONTAL), c.alignment);
+        EXPECT_EQ(text->GetFont().GetWeight() == wxFONTWEIGHT_BOLD, c.bold);
+        EXPECT_EQ(text->GetFont().GetStyle() == wxFONTSTYLE_ITALIC, c.italic);
+        EXPECT_EQ(text->GetFont().GetPointSize(), system.GetPointSize());
+        EXPECT_EQ(text->GetSize(), wxSize(200, 40));
+    }
+}
+
+TEST_F(TextControlsTest, ALabelTakesItsColourOnlyWithATheme) {
+    DialogControlDesc control = record(kControlText, "Label");
+    control.style.colours[DialogControlDesc::kForegroundColour] = kBlue;
+    for (bool themed : {false, true}) {
+        SCOPED_TRACE(themed ? "themed" : "without a theme");
+        engine.themed = themed;
+        wxWindow* panel = main->createTextLabel(control, 305, wxPoint(10, 20), wxSize(200, 40));
+        ASSERT_NE(panel, nullptr);
+        wxWindow* text = panel->GetChildren().front();
+        EXPECT_EQ(text->GetForegroundColour() == wxColour(0, 0, 255), themed);
+    }
+}
+
+TEST_F(TextControlsTest, AFileControlHasNoWindowWithoutItsConditionOrItsFile) {
+    engine.files["readme"] = "Read me";
+    for (int32_t type : {kControlPlainEditText, kControlRichEditText}) {
+        SCOPED_TRACE(type);
+        const size_t children = main->contentPanel->GetChildren().size();
+        auto make = [&](const DialogControlDesc& control) {
+            return type == kControlPlainEditText ? plain(control) : rich(control);
+        };
+        EXPECT_EQ(make(record(type, "readme", "", ostra_test::DescribedBackEnd::kFalse)), nullptr);
+        EXPECT_EQ(make(record(type, "missing")), nullptr);
+        EXPECT_EQ(make(record(type, nullptr)), nullptr);
+        EXPECT_EQ(main->contentPanel->GetChildren().size(), children);
+        // A condition that cannot be evaluated shows the control.
+        EXPECT_NE(make(record(type, "readme", "", ostra_test::DescribedBackEnd::kMalformed)), nullptr);
+        EXPECT_NE(make(record(type, "readme", "", ostra_test::DescribedBackEnd::kTrue)), nullptr);
+    }
+}
+
+TEST_F(TextControlsTest, ThePlainTextBoxShowsTheFileOrItsMarkup) {
+    const wxFont system = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    engine.files = {
+        {"lines", "one\r\ntwo\r\n\r\nthree\r"},
+        {"markup", "# Head\n\nSome *text* here.\n\n- one\n    1. sub\n- two\n"},
+        {"rejected", "a ** b\n"},
+        {"empty", ""},
+    };
+    struct Case {
+        const char* file;
+        const char* details;
+        bool themed;
+        std::string value;
+        int pointSize;
+    } cases[] = {
+        {"lines", "", false, "one\ntwo\n\nthree", system.GetPointSize()},
+        {"lines", "font-size=14", true, "one\ntwo\n\nthree", 14},
+        {"markup", "OstraMarkdown", false, "Head\n\nSome text here.\n- one\n\t1. sub\n\n- two\n", system.GetPointSize()},
+        {"rejected", "OstraMarkdown;font-size=+1", false, "", system.GetPointSize() + 1},
+        {"empty", "OstraMarkdown", false, "", system.GetPointSize()},
+        {"empty", "", false, "", system.GetPointSize()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.details);
+        engine.themed = c.themed;
+        auto& text = box<wxTextCtrl>(plain(record(kControlPlainEditText, c.file, c.details)), 310);
+        EXPECT_FALSE(text.IsShown());
+        EXPECT_EQ(text.GetValue().ToStdString(wxConvUTF8), c.value);
+        EXPECT_EQ(text.GetFont().GetPointSize(), c.pointSize);
+        EXPECT_EQ(text.GetFont().GetFaceName(), system.GetFaceName());
+        EXPECT_EQ(text.GetForegroundColour() == wxColour(255, 0, 0), c.themed);
+    }
+}
+
+TEST_F(TextControlsTest, TheRichTextBoxShowsRtfOrTheMarkupStyled) {
+    engine.files = {
+        {"rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Sans;}}\\pard\\qc\\b Title\\b0\\par\\pard Body \\i text\\i0\\par}"},
+        {"markup", "# Head\n\nSome *text*.\n\n- one\n    - sub\n"},
+        {"rejected", "a ** b\n"},
+        {"unbalanced", "{\\rtf1 a}}"},
+    };
+    const int base = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetPointSize();
+    const std::string larger = std::to_string(base + 4) + "pt";
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* details;
+        bool themed;
+        uint32_t foreground;
+        Lines shown;
+    } cases[] = {
+        {"RTF", "rtf", "", false, kUnsetColour, {"C0: [Title]{b}", "L0: Body [text]{i}"}},
+        // The theme's text colour, not the control's.
+        {"RTF themed", "rtf", "", true, kBlue, {"C0: [Title]{b,#FF0000}", "L0: [Body ]{#FF0000}[text]{i,#FF0000}"}},
+        {"RTF larger", "rtf", "font-size=+4", false, kUnsetColour,
+         {"C0: [Title]{b," + larger + "}", "L0: [Body ]{" + larger + "}[text]{i," + larger + "}"}},
+        {"markup", "markup", "OstraMarkdown", false, kUnsetColour,
+         {"L0:", "C0: [Head]{b}", "L0:", "L0: Some [text]{i}.", "L0: - one", "L120: - sub"}},
+        // The control's colour first, the theme's when it has none.
+        {"markup themed", "markup", "OstraMarkdown", true, kBlue,
+         {"L0:", "C0: [Head]{b,#0000FF}", "L0:", "L0: [Some ]{#0000FF}[text]{i,#0000FF}[.]{#0000FF}",
+          "L0: [- one]{#0000FF}", "L120: [- sub]{#0000FF}"}},
+        {"markup themed without a colour", "markup", "OstraMarkdown", true, kUnsetColour,
+         {"L0:", "C0: [Head]{b,#FF0000}", "L0:", "L0: [Some ]{#FF0000}[text]{i,#FF0000}[.]{#FF0000}",
+          "L0: [- one]{#FF0000}", "L120: [- sub]{#FF0000}"}},
+        {"rejected markup", "rejected", "OstraMarkdown", true, kUnsetColour, {"L0:"}},
+        {"unbalanced RTF", "unbalanced", "", false, kUnsetColour, {"L0:"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.themed = c.themed;
+        DialogControlDesc control = record(kControlRichEditText, c.file, c.details);
+        control.style.colours[DialogControlDesc::kForegroundColour] = c.foreground;
+        auto& text = box<wxRichTextCtrl>(rich(control), 311);
+        EXPECT_TRUE(text.IsShown());
+        EXPECT_EQ(richTextView(text), c.shown);
+    }
+}
+
+}  // namespace
