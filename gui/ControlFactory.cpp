@@ -62,6 +62,9 @@ ControlEntry MainFrame::createControl(const DialogControlDesc& record, int32_t& 
         case kControlRichEditText:
             entry.window = createRichText(record, entry.id, position, size);
             break;
+        case kControlHtmlEditText:
+            entry.window = createHtmlText(record, entry.id, position, size);
+            break;
         case kControlPlainEditText:
             entry.window = createPlainText(record, entry.id, position, size);
             break;

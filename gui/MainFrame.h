@@ -130,6 +130,11 @@ public:
     // empty text.
     wxWindow* createTextLabel(const DialogControlDesc& record, int32_t id, const wxPoint& position,
                               const wxSize& size);
+    // The payload file that the control's text names as a page of HTML, from the file or from
+    // its markup (an empty page when the markup cannot be read), in the theme's text colour. None
+    // when the control's condition does not hold or the file cannot be had.
+    wxWindow* createHtmlText(const DialogControlDesc& record, int32_t id, const wxPoint& position,
+                             const wxSize& size);
     // The payload file that the control's text names, in a hidden read-only text box, shown as it
     // is less its carriage returns, or as the markup's plain text (empty when the markup cannot
     // be read). None when the control's condition does not hold or the file cannot be had.

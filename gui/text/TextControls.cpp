@@ -1,6 +1,7 @@
 // The controls of a page that carry text: the label written in the description ("Text"), and
-// the payload files shown as plain text ("PlainEditText") and as rich text ("RichEditText"),
-// each either in the description's markup or as it is (plain text, RTF).
+// the payload files shown as a page of HTML ("HtmlEditText"), as plain text ("PlainEditText")
+// and as rich text ("RichEditText"), each either from the description's markup or as it is
+// (HTML, plain text, RTF).
 #include <wx/font.h>
 #include <wx/panel.h>
 #include <wx/richtext/richtextctrl.h>
@@ -13,9 +14,12 @@
 
 #include "gui/MainFrame.h"
 #include "gui/controls/ColourBlend.h"
+#include "gui/controls/CustomHtmlWindow.h"
+#include "gui/controls/StaticText.h"
 #include "gui/text/RTFCallback.h"
 #include "gui/text/RichTextCtrlSink.h"
 #include "gui/text/TextStyle.h"
+#include "gui/text/ThemedHtml.h"
 #include "launcher/payload/PayloadData.h"
 #include "model/Installer.h"
 #include "model/theme/ColourTheme.h"
@@ -28,6 +32,7 @@
 #include "support/strings/StringBuilder.h"
 #include "support/strings/TextEditing.h"
 #include "support/strings/TextSplitting.h"
+#include "textui/markup/InstallerHTMLTranslator.h"
 #include "textui/markup/InstallerPlainTextTranslator.h"
 #include "textui/markup/MarkupParser.h"
 #include "textui/markup/TranslatorOptions.h"
@@ -108,19 +113,62 @@ wxWindow* MainFrame::createTextLabel(const DialogControlDesc& record, int32_t id
         if (equalsIgnoringCase(word.text(), "bold")) bold = true;
         if (equalsIgnoringCase(word.text(), "italics")) italic = true;
     }
-    auto* text = new wxStaticText(panel, wxID_ANY, label, wxDefaultPosition, size, alignment, "staticText");
+    wxStaticText* text = createStaticText(false, panel, wxID_ANY, label, wxDefaultPosition, size, alignment, 0);
     bindDragHandlers(text);
 
-    if (bold || italic) {
-        wxFont font = text->GetFont();
-        if (bold) font.MakeBold();
-        if (italic) font.MakeItalic();
-        text->SetFont(font);
-    }
+    // The words' type is the text's own font made so; only without them do the record's size
+    // and weight count.
+    wxFont font = text->GetFont();
+    if (bold) font.MakeBold();
+    if (italic) font.MakeItalic();
+    if (!bold && !italic) font = makeFont(record.style.fontSize, record.style.fontWeight, panel);
+    text->SetFont(font);
     const uint32_t foreground = record.style.colours[DialogControlDesc::kForegroundColour];
     if (installer != nullptr && installer->HasColourTheme() && foreground != kUnsetColour)
         text->SetForegroundColour(opaqueColour(foreground));
     return panel;
+}
+
+wxWindow* MainFrame::createHtmlText(const DialogControlDesc& record, int32_t id, const wxPoint& position,
+                                    const wxSize& size) {
+    HeapBlock<uint8_t> file = shownFile(installer, record);
+    if (file == nullptr) return nullptr;
+    auto* window =
+        new wxCustomHtmlWindow(contentPanel, id, position, size, wxCustomHtmlWindow::kTextStyle, "htmlWindow");
+    window->SetDoubleBuffered(true);
+    const TextStyle style = parseTextStyle(record.details);
+    const bool themed = installer->HasColourTheme();
+
+    wxString page;
+    if (style.markdown) {
+        MarkupParser parser(markupOptions());
+        if (parseMarkup(parser, textOf(file))) {
+            InstallerHTMLOptions options;
+            options.flags = TranslatorOptions::kHead | TranslatorOptions::kTail;
+            options.indentWidth = 1;
+            options.baseLevel = 2;
+            options.headingAlignment = style.headingAlignment;
+            options.paragraphAlignment = style.paragraphAlignment;
+            options.fill = '\t';
+            options.newline = '\n';
+            if (themed) {
+                options.colourSwitch = InstallerHTMLOptions::kColourOn;
+                options.colour = themedTextColour(*installer, record);
+            }
+            InstallerHTMLTranslator translator(options);
+            parser.translate(translator);
+            page = wxString::FromUTF8(translator.c_str());
+        }
+    } else if (themed) {
+        String themed;
+        page = wxString::FromUTF8(
+            themedHtml(themed, textOf(file), installer->GetThemeColour(ColourTheme::kActiveText)).text());
+    } else {
+        page = wxString::FromUTF8(textOf(file));
+    }
+    if (style.fontSize > 0) window->SetStandardFonts(style.fontSize, wxEmptyString, wxEmptyString);
+    window->SetPage(page);
+    return window;
 }
 
 wxWindow* MainFrame::createPlainText(const DialogControlDesc& record, int32_t id, const wxPoint& position,
