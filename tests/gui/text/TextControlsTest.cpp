@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <wx/dc.h>
 #include <wx/font.h>
+#include <wx/html/htmlcell.h>
 #include <wx/richtext/richtextctrl.h>
 #include <wx/settings.h>
 #include <wx/stattext.h>
@@ -19,6 +21,8 @@
 #include "gui/GuiHarness.h"
 #include "gui/MainFrame.h"
 #include "gui/WxGUI.h"
+#include "gui/controls/CustomHtmlWindow.h"
+#include "gui/controls/StaticText.h"
 #include "gui/text/RichTextView.h"
 #include "launcher/payload/PayloadData.h"
 #include "model/dialogs/DialogControlDesc.h"
@@ -75,6 +79,9 @@ protected:
         return control;
     }
 
+    wxWindow* html(const DialogControlDesc& control) {
+        return main->createHtmlText(control, 309, wxPoint(10, 20), wxSize(300, 200));
+    }
     wxWindow* plain(const DialogControlDesc& control) {
         return main->createPlainText(control, 310, wxPoint(10, 20), wxSize(300, 200));
     }
@@ -152,6 +159,22 @@ TEST_F(TextControlsTest, ALabelsDetailsAlignItAndChooseItsType) {
     }
 }
 
+// Without words for its type, the label's font is the record's size and weight.
+TEST_F(TextControlsTest, ALabelWithoutTypeWordsHasTheRecordsFont) {
+    DialogControlDesc control = record(kControlText, "Label", "right");
+    control.style.fontSize = 20;
+    control.style.fontWeight = kFontWeightBold;
+    wxWindow* panel = main->createTextLabel(control, 305, wxPoint(10, 20), wxSize(200, 40));
+    ASSERT_NE(panel, nullptr);
+    const wxFont font = panel->GetChildren().front()->GetFont();
+    EXPECT_EQ(font, makeFont(20, kFontWeightBold, panel));
+    EXPECT_EQ(font.GetWeight(), wxFONTWEIGHT_BOLD);
+    // The record's defaults keep the panel's font.
+    panel = main->createTextLabel(record(kControlText, "Label"), 306, wxPoint(10, 20), wxSize(200, 40));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetChildren().front()->GetFont(), panel->GetFont());
+}
+
 TEST_F(TextControlsTest, ALabelTakesItsColourOnlyWithATheme) {
     DialogControlDesc control = record(kControlText, "Label");
     control.style.colours[DialogControlDesc::kForegroundColour] = kBlue;
@@ -167,10 +190,11 @@ TEST_F(TextControlsTest, ALabelTakesItsColourOnlyWithATheme) {
 
 TEST_F(TextControlsTest, AFileControlHasNoWindowWithoutItsConditionOrItsFile) {
     engine.files["readme"] = "Read me";
-    for (int32_t type : {kControlPlainEditText, kControlRichEditText}) {
+    for (int32_t type : {kControlHtmlEditText, kControlPlainEditText, kControlRichEditText}) {
         SCOPED_TRACE(type);
         const size_t children = main->contentPanel->GetChildren().size();
         auto make = [&](const DialogControlDesc& control) {
+            if (type == kControlHtmlEditText) return html(control);
             return type == kControlPlainEditText ? plain(control) : rich(control);
         };
         EXPECT_EQ(make(record(type, "readme", "", ostra_test::DescribedBackEnd::kFalse)), nullptr);
@@ -181,6 +205,85 @@ TEST_F(TextControlsTest, AFileControlHasNoWindowWithoutItsConditionOrItsFile) {
         EXPECT_NE(make(record(type, "readme", "", ostra_test::DescribedBackEnd::kMalformed)), nullptr);
         EXPECT_NE(make(record(type, "readme", "", ostra_test::DescribedBackEnd::kTrue)), nullptr);
     }
+}
+
+// The page's text, and the pixels of its text in red and in blue when its cells are drawn.
+struct DrawnPage {
+    std::string text;
+    int red;
+    int blue;
+    int height;
+};
+
+DrawnPage drawnPage(wxCustomHtmlWindow& window) {
+    wxHtmlContainerCell* cells = window.GetInternalRepresentation();
+    if (cells == nullptr) return {window.ToText().ToStdString(wxConvUTF8), 0, 0, 0};
+    const wxSize size(300, 200);
+    const wxImage image = ostra_test::drawnImage(
+        size,
+        [&](wxDC& dc) {
+            wxDefaultHtmlRenderingStyle style(&window);
+            wxHtmlRenderingInfo info;
+            info.SetStyle(&style);
+            cells->Draw(dc, 0, 0, 0, size.y, info);
+        },
+        *wxWHITE);
+    const wxRect all(wxPoint(0, 0), size);
+    return {window.ToText().ToStdString(wxConvUTF8), ostra_test::countPixels(image, all, wxColour(255, 0, 0)),
+            ostra_test::countPixels(image, all, wxColour(0, 0, 255)), cells->GetHeight()};
+}
+
+TEST_F(TextControlsTest, TheHtmlWindowShowsTheFileOrItsMarkupInTheThemesColour) {
+    engine.files = {
+        {"page", "<html><body><p>Hello there</p></body></html>"},
+        {"mixed", "<html><Body><p>Hello there</p></Body></html>"},
+        {"markup", "# Hello\n\nthere\n"},
+        {"rejected", "a ** b\n"},
+    };
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* details;
+        bool themed;
+        uint32_t foreground;
+        const char* text;
+        bool red;
+        bool blue;
+    } cases[] = {
+        {"a page", "page", "", false, kUnsetColour, "\nHello there", false, false},
+        // The theme's text colour; the control's own plays no part.
+        {"a themed page", "page", "", true, kBlue, "\nHello there", true, false},
+        {"a page whose body tag is in mixed case", "mixed", "", true, kUnsetColour, "\nHello there", false, false},
+        {"markup", "markup", "OstraMarkdown", false, kUnsetColour, "\nHello\nthere", false, false},
+        {"themed markup", "markup", "OstraMarkdown", true, kUnsetColour, "\nHello\nthere", true, false},
+        {"themed markup of its own colour", "markup", "OstraMarkdown", true, kBlue, "\nHello\nthere", false, true},
+        {"markup that the parser rejects", "rejected", "OstraMarkdown", true, kUnsetColour, "", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.themed = c.themed;
+        DialogControlDesc control = record(kControlHtmlEditText, c.file, c.details);
+        control.style.colours[DialogControlDesc::kForegroundColour] = c.foreground;
+        auto* window = dynamic_cast<wxCustomHtmlWindow*>(html(control));
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->GetName(), "htmlWindow");
+        EXPECT_EQ(window->GetId(), 309);
+        EXPECT_EQ(window->GetParent(), main->contentPanel);
+        EXPECT_EQ(window->GetRect(), wxRect(10, 20, 300, 200));
+        EXPECT_EQ(window->GetWindowStyleFlag() & 12, 12);
+        EXPECT_TRUE(window->IsDoubleBuffered());
+        const DrawnPage page = drawnPage(*window);
+        EXPECT_EQ(page.text, c.text);
+        EXPECT_EQ(page.red > 0, c.red);
+        EXPECT_EQ(page.blue > 0, c.blue);
+    }
+    // A font size makes the standard font that size.
+    engine.themed = false;
+    auto* normal = dynamic_cast<wxCustomHtmlWindow*>(html(record(kControlHtmlEditText, "page")));
+    auto* larger = dynamic_cast<wxCustomHtmlWindow*>(html(record(kControlHtmlEditText, "page", "font-size=30")));
+    ASSERT_NE(normal, nullptr);
+    ASSERT_NE(larger, nullptr);
+    EXPECT_GT(drawnPage(*larger).height, drawnPage(*normal).height * 3 / 2);
 }
 
 TEST_F(TextControlsTest, ThePlainTextBoxShowsTheFileOrItsMarkup) {
