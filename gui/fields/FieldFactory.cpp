@@ -5,6 +5,7 @@
 #include "gui/GuiScale.h"
 #include "gui/MainFrame.h"
 #include "gui/fields/DialogField.h"
+#include "gui/fields/DiskSpaceField.h"
 #include "gui/fields/EditBoxField.h"
 #include "model/Installer.h"
 #include "model/dialogs/UIConfiguration.h"
@@ -38,9 +39,11 @@ DialogField* makeField(const DialogFieldDesc& desc, int32_t spacing, int32_t ind
             return new EditBoxField(spacing, index, true);
         case kFieldPassword:
             return new PasswordField(spacing, index);
+        case kFieldDiskSpace:
+            return new DiskSpaceField(spacing, index, desc.content);
         default:
-            // The directory, check-box, radio-buttons, install-parameter, disk-space and
-            // text-with-links fields are not built yet; 35 and unknown codes never give one.
+            // The directory, check-box, radio-buttons, install-parameter and text-with-links
+            // fields are not built yet; 35 and unknown codes never give one.
             return nullptr;
     }
 }
