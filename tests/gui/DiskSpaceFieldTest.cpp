@@ -19,8 +19,10 @@
 #include "gui/GuiWizard.h"
 #include "gui/MainFrame.h"
 #include "gui/WxGUI.h"
+#include "gui/controls/ColourBlend.h"
 #include "gui/fields/DiskSpaceField.h"
 #include "model/DiskSpaceEvaluator.h"
+#include "model/Colour.h"
 #include "model/Installer.h"
 #include "model/InstallExchangeInfo.h"
 #include "support/tutils/files/InstallerFileUtils.h"
@@ -32,6 +34,7 @@ using ostra_test::GuiTest;
 using Wizard = ostra_test::DescribedWizard<ostra_test::GuiBackEnd>;
 
 constexpr uint64_t kBytesPerVolume = 1000000;
+constexpr const char* kTheme = "<ColourTheme><DialogBackground>F0F0F0</DialogBackground></ColourTheme>";
 
 // Every drive is a volume of its own, with a million free bytes times its letter's code.
 host::Result volumeOf(std::string_view path, host::VolumeQuery, host::VolumeFacts& facts) {
@@ -50,13 +53,13 @@ protected:
     // A page with the field (Content and attributes as given) at x 20, y 10, and the evaluator
     // tracking INSTALL_DIR (a file of 100 bytes) and DATA_DIR (20 bytes), both files selected.
     DiskSpaceField& open(const std::string& attributes, const char* content, const char* installDir,
-                         const char* dataDir) {
+                         const char* dataDir, const std::string& head = "") {
         // The drives' roots exist; the destinations are measured at the nearest existing folder.
         for (const char* drive : {"drive_c", "drive_d"}) ostra_test::writeNativeFile(root_.path() + "/" + drive + "/keep", "");
         wizard_ = std::make_unique<Wizard>(ostra_test::describedPages(
             "<Page w='500' h='400'><Field Type='DiskSpace' x='20' y='10' Content='" + std::string(content) + "' " +
                 attributes + "/></Page><Done Special='Finish'/>",
-            ""));
+            head));
         DiskSpaceEvaluator& evaluator = *wizard_->engine.GetDiskSpaceEvaluator();
         evaluator.addTrackedVariable("INSTALL_DIR");
         evaluator.addTrackedVariable("DATA_DIR");
@@ -170,6 +173,29 @@ TEST_F(DiskSpaceFieldTest, AnEvaluatorErrorLeavesNoRowAndNoMessage) {
     EXPECT_EQ(field.height, 0);
     EXPECT_TRUE(field.validate());
     EXPECT_TRUE(wizard_->engine.calls.of("showMessage").empty());
+}
+
+TEST_F(DiskSpaceFieldTest, ARowShownOnlyByALaterLayoutTakesTheLabelColourOnlyWithTheInvalidTextColour) {
+    constexpr uint32_t kLabel = 0x123456;
+    const struct {
+        uint32_t invalidText;
+        bool labelColoured;
+    } cases[] = {{kUnsetColour, false}, {0x00ff00, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.invalidText);
+        DiskSpaceField& field = open("w='400'", "INSTALL_DIR;DATA_DIR", "C:\\A", "C:\\B", kTheme);
+        ASSERT_FALSE(field.rows[1].labelText->IsShown());
+        const wxColour before = field.rows[1].labelText->GetForegroundColour();
+        ASSERT_NE(before, opaqueColour(kLabel));
+        field.desc.style.colours[DialogFieldDesc::kLabelColour] = kLabel;
+        field.desc.style.colours[DialogFieldDesc::kInvalidForegroundColour] = c.invalidText;
+        move("DATA_DIR", "D:\\B");
+        int32_t y = 10;
+        field.layout(y);
+        ASSERT_TRUE(field.rows[1].labelText->IsShown());
+        EXPECT_EQ(field.rows[1].labelText->GetForegroundColour() == opaqueColour(kLabel), c.labelColoured);
+        EXPECT_EQ(field.rows[1].valueText->GetForegroundColour() == opaqueColour(kLabel), c.labelColoured);
+    }
 }
 
 }  // namespace
