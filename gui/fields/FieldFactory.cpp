@@ -7,6 +7,7 @@
 #include "gui/fields/DialogField.h"
 #include "gui/fields/DiskSpaceField.h"
 #include "gui/fields/EditBoxField.h"
+#include "gui/fields/InstallParameterField.h"
 #include "model/Installer.h"
 #include "model/dialogs/UIConfiguration.h"
 
@@ -39,10 +40,12 @@ DialogField* makeField(const DialogFieldDesc& desc, int32_t spacing, int32_t ind
             return new EditBoxField(spacing, index, true);
         case kFieldPassword:
             return new PasswordField(spacing, index);
+        case kFieldInstallParameter:
+            return new InstallParameterField(spacing, index, installParameterKindOf(desc.content));
         case kFieldDiskSpace:
             return new DiskSpaceField(spacing, index, desc.content);
         default:
-            // The directory, check-box, radio-buttons, install-parameter and text-with-links
+            // The directory, check-box, radio-buttons and text-with-links
             // fields are not built yet; 35 and unknown codes never give one.
             return nullptr;
     }
