@@ -94,7 +94,7 @@ void DiskSpaceField::destroyControls() {
 }
 
 void DiskSpaceField::setEnabled(bool enable) {
-    flags = static_cast<uint8_t>(enable ? flags | kEnabled : flags & ~kEnabled);
+    DialogField::setEnabled(enable);
     for (int32_t i = 0; i < results.count() && i < static_cast<int32_t>(rows.size()); ++i) {
         DriveRow& row = rows[static_cast<size_t>(i)];
         if (row.labelText != nullptr) row.labelText->Enable(enable);

@@ -225,7 +225,7 @@ void InstallParameterField::destroyControls() {
 }
 
 void InstallParameterField::setEnabled(bool enable) {
-    flags = static_cast<uint8_t>(enable ? flags | kEnabled : flags & ~kEnabled);
+    DialogField::setEnabled(enable);
     if (label != nullptr) label->Enable(enable);
     if (valueText != nullptr) valueText->Enable(enable);
 }
