@@ -49,10 +49,12 @@ void DiskSpaceField::createControls(int32_t x, int32_t& y, int32_t& nextId, bool
         row.valueText->Hide();
         labelHeight = row.labelText->GetSize().GetHeight();
     }
+    // The pitch of the rows: a row that only a later layout shows needs it too, so it is known
+    // even when no row is shown now.
+    height = spacing + labelHeight;
     evaluate();
     setVisibleFlag(show);
     if (results.count() == 0) return;
-    height = spacing + labelHeight;
     const bool colour = themed() && desc.style.colours[DialogFieldDesc::kLabelColour] != kUnsetColour;
     for (int32_t i = 0; i < results.count() && i < static_cast<int32_t>(rows.size()); ++i) {
         DriveRow& row = rows[static_cast<size_t>(i)];

@@ -53,7 +53,7 @@ protected:
     // A page with the field (Content and attributes as given) at x 20, y 10, and the evaluator
     // tracking INSTALL_DIR (a file of 100 bytes) and DATA_DIR (20 bytes), both files selected.
     DiskSpaceField& open(const std::string& attributes, const char* content, const char* installDir,
-                         const char* dataDir, const std::string& head = "") {
+                         const char* dataDir, const std::string& head = "", int32_t selected = 1) {
         // The drives' roots exist; the destinations are measured at the nearest existing folder.
         for (const char* drive : {"drive_c", "drive_d"}) ostra_test::writeNativeFile(root_.path() + "/" + drive + "/keep", "");
         wizard_ = std::make_unique<Wizard>(ostra_test::describedPages(
@@ -75,7 +75,7 @@ protected:
         std::strncpy(data.condition, "[APP]", sizeof data.condition - 1);
         EXPECT_EQ(evaluator.addFile(data, 0), 0);
         // A file counts once a change of a variable that its condition names includes it.
-        wizard_->engine.answers.set("EvaluateCondition", "[APP]", Answer::of(1));
+        wizard_->engine.answers.set("EvaluateCondition", "[APP]", Answer::of(selected));
         move("APP", "1");
         move("INSTALL_DIR", installDir);
         move("DATA_DIR", dataDir);
@@ -140,6 +140,20 @@ TEST_F(DiskSpaceFieldTest, AMovedDestinationTakesItsFiguresToTheNewDrivesRow) {
     EXPECT_EQ(field.rows[1].labelText->GetPosition().y - field.rows[0].labelText->GetPosition().y, field.height);
 }
 
+TEST_F(DiskSpaceFieldTest, RowsThatOnlyALaterLayoutShowsTakeTheirRoom) {
+    // Nothing selected at first: no row, no room.
+    int32_t y = 10;
+    DiskSpaceField& field = open("w='400'", "INSTALL_DIR;DATA_DIR", "C:\\A", "D:\\B", "", 0);
+    EXPECT_EQ(field.results.count(), 0);
+    wizard_->engine.answers.set("EvaluateCondition", "[APP]", Answer::of(1));
+    move("APP", "yes");
+    field.layout(y);
+    ASSERT_EQ(field.results.count(), 2);
+    const int32_t pitch = 8 + field.rows[0].labelText->GetSize().GetHeight();
+    EXPECT_EQ(y, 10 + 2 * pitch);
+    EXPECT_EQ(field.rows[1].labelText->GetPosition().y, 10 + pitch) << "the rows do not overlap";
+}
+
 TEST_F(DiskSpaceFieldTest, ALongVolumePathKeepsItsEndsAndTheWholeAsTooltip) {
     const char* path = "C:\\Program Files\\A Rather Long Vendor Name\\Its Product\\Version Two\\bin";
     DiskSpaceField& field = open("w='200'", "INSTALL_DIR", path, "C:\\B");
@@ -170,7 +184,9 @@ TEST_F(DiskSpaceFieldTest, AnEvaluatorErrorLeavesNoRowAndNoMessage) {
     EXPECT_EQ(field.results.count(), 0);
     ASSERT_EQ(field.rows.size(), 1u);
     EXPECT_FALSE(field.rows[0].labelText->IsShown());
-    EXPECT_EQ(field.height, 0);
+    int32_t y = 50;
+    field.layout(y);
+    EXPECT_EQ(y, 50) << "no room";
     EXPECT_TRUE(field.validate());
     EXPECT_TRUE(wizard_->engine.calls.of("showMessage").empty());
 }
