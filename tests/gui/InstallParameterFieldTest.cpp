@@ -23,10 +23,12 @@ using Wizard = ostra_test::DescribedWizard<ostra_test::GuiBackEnd>;
 
 class InstallParameterFieldTest : public GuiTest {
 protected:
-    // A page whose one field is an install parameter of the kind, on VALUE, which holds the text.
-    InstallParameterField& open(const char* kind, const char* stored, const std::string& attributes = "") {
+    // A page whose one field is an install parameter of the kind, on VALUE, which holds the text;
+    // 400 pixels wide unless the attributes say otherwise.
+    InstallParameterField& open(const char* kind, const char* stored, std::string attributes = "") {
+        if (attributes.find(" w='") == std::string::npos) attributes += " w='400'";
         wizard_ = std::make_unique<Wizard>(ostra_test::describedPages(
-            "<Page w='500' h='400'><Field Type='InstallParameter' x='20' y='10' w='400' Label='Setting' Content='" +
+            "<Page w='500' h='400'><Field Type='InstallParameter' x='20' y='10' Label='Setting' Content='" +
                 std::string(kind) + "' " + attributes + ">VALUE</Field></Page><Done Special='Finish'/>",
             ""));
         wizard_->engine.SetVariable("VALUE", stored);
@@ -126,10 +128,16 @@ TEST_F(InstallParameterFieldTest, TheColumnsAndACutLongValue) {
     EXPECT_LE(dc.GetTextExtent(cut).GetWidth(), 400 * 3 / 5 - 4);
     EXPECT_EQ(tip(field.valueText), words);
 
-    // A yes or no is never cut.
-    InstallParameterField& flag = open("CheckBox", "1", "w='10'");
-    EXPECT_FALSE(flag.shortened);
-    EXPECT_EQ(shown(flag), "Yes");
+    // A yes or no, the information and the error text are never cut.
+    const struct {
+        const char* kind;
+        const char* expected;
+    } whole[] = {{"CheckBox", "Yes"}, {"Info", "About the product"}, {"Unknown", "Error reading parameter!"}};
+    for (const auto& c : whole) {
+        InstallParameterField& narrow = open(c.kind, "1", "Description='About the product' w='10'");
+        EXPECT_FALSE(narrow.shortened) << c.kind;
+        EXPECT_EQ(shown(narrow), c.expected);
+    }
 }
 
 TEST_F(InstallParameterFieldTest, ATooltipShowsVariablesAndBackslashes) {
