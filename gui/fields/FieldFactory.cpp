@@ -4,10 +4,12 @@
 
 #include "gui/GuiScale.h"
 #include "gui/MainFrame.h"
+#include "gui/fields/CheckBoxField.h"
 #include "gui/fields/DialogField.h"
 #include "gui/fields/DiskSpaceField.h"
 #include "gui/fields/EditBoxField.h"
 #include "gui/fields/InstallParameterField.h"
+#include "gui/fields/RadioButtonsField.h"
 #include "model/Installer.h"
 #include "model/dialogs/UIConfiguration.h"
 
@@ -24,8 +26,8 @@ FieldFactory& testFactory() {
 }
 #endif
 
-// The width at the GUI scale: below -1 it counts back from the page's right edge, -1 and 0 fill
-// the page up to its margin.
+// The width at the GUI scale: below -1 it counts back from the page's right
+// edge, -1 and 0 fill the page up to its margin.
 int32_t fieldWidth(int32_t width, int32_t x, int32_t pageWidth) {
     if (width < -1) return clampedPixels(int64_t{guiScaled(width)} + pageWidth - x);
     if (width <= 0) return clampedPixels(int64_t{pageWidth} - guiScaled(kRightMargin) - x);
@@ -44,9 +46,13 @@ DialogField* makeField(const DialogFieldDesc& desc, int32_t spacing, int32_t ind
             return new InstallParameterField(spacing, index, installParameterKindOf(desc.content));
         case kFieldDiskSpace:
             return new DiskSpaceField(spacing, index, desc.content);
+        case kFieldCheckBox:
+            return new CheckBoxField(spacing, index);
+        case kFieldRadioButtons:
+            return new RadioButtonsField(spacing, index);
         default:
-            // The directory, check-box, radio-buttons and text-with-links
-            // fields are not built yet; 35 and unknown codes never give one.
+            // The directory and text-with-links fields are not built yet; 35 and unknown
+            // codes never give one.
             return nullptr;
     }
 }
