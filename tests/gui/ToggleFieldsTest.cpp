@@ -1,0 +1,318 @@
+// The check-box and radio-buttons fields on pages read by the engine: the state
+// shown from the variable at creation and on reload, what a click writes and
+// refreshes, the skinned sizes, the choices' split, enable conditions,
+// positions and tooltips, and the empty selection.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+#include <wx/tooltip.h>
+
+#include "gui/GuiBackEnd.h"
+#include "gui/GuiHarness.h"
+#include "gui/GuiScale.h"
+#include "gui/GuiWizard.h"
+#include "gui/MainFrame.h"
+#include "gui/controls/SettableControl.h"
+#include "gui/controls/SpecialCheckBox.h"
+#include "gui/fields/CheckBoxField.h"
+#include "gui/fields/RadioButtonsField.h"
+#include "gui/fields/ToggleFieldParts.h"
+
+namespace {
+
+using ostra_test::Answer;
+using ostra_test::GuiTest;
+using Lines = std::vector<std::string>;
+using Wizard = ostra_test::DescribedWizard<ostra_test::GuiBackEnd>;
+
+std::string pageWith(const std::string& fields, const std::string& head) {
+    return ostra_test::describedPages("<Page w='500' h='400'>" + fields +
+                                          "<Button x='400' y='360' Name='Next'>&amp;Next</Button></Page>"
+                                          "<Done Special='Finish'/>",
+                                      head);
+}
+
+constexpr const char* kSkinnedCheck = "<UIConfiguration><CheckBoxVersion>1</CheckBoxVersion></UIConfiguration>";
+constexpr const char* kSkinnedRadio =
+    "<UIConfiguration><RadioButtonVersion>1</"
+    "RadioButtonVersion></UIConfiguration>";
+
+std::string variableOf(Wizard& wizard, const char* name) {
+    char value[64] = {};
+    if (wizard.engine.GetVariable(name, value, sizeof value) < 0) return "(unreadable)";
+    return value;
+}
+
+void click(MainFrame& frame, wxEventType type, wxSettableControl* control) {
+    wxCommandEvent event(type, control->getWindow()->GetId());
+    frame.onFieldControl(event);
+}
+
+class ToggleFieldsTest : public GuiTest {
+protected:
+    Wizard& open(
+        const std::string& fields, const std::string& head = "",
+        const std::function<void(Wizard&)>& prepare = [](Wizard&) {}) {
+        guiScale = 1.0;
+        wizard_ = std::make_unique<Wizard>(pageWith(fields, head));
+        prepare(*wizard_);
+        EXPECT_NE(wizard_->open(), nullptr);
+        return *wizard_;
+    }
+    CheckBoxField& checkField(int32_t index) {
+        auto* field = dynamic_cast<CheckBoxField*>(wizard_->frame().dialogFields[index]);
+        EXPECT_NE(field, nullptr);
+        return *field;
+    }
+    RadioButtonsField& radioField(int32_t index) {
+        auto* field = dynamic_cast<RadioButtonsField*>(wizard_->frame().dialogFields[index]);
+        EXPECT_NE(field, nullptr);
+        return *field;
+    }
+    std::vector<bool> ticks(RadioButtonsField& field) {
+        std::vector<bool> out;
+        for (int32_t j = 0; j < field.buttonCount; ++j)
+            out.push_back(field.buttons[j]->getValue());
+        return out;
+    }
+    void TearDown() override {
+        wizard_.reset();
+        GuiTest::TearDown();
+    }
+    std::unique_ptr<Wizard> wizard_;
+};
+
+TEST_F(ToggleFieldsTest, ACheckBoxTicksOnAFirstOneAtCreationAndOnAnythingButZeroOnReload) {
+    struct Case {
+        const char* value;
+        bool created;
+        bool loaded;
+    } cases[] = {
+        {"1", true, true}, {"0", false, false}, {"true", false, true}, {"yes", false, true}, {"10", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        Wizard& wizard = open(
+            "<Field Type='CheckBox' Label='Option' "
+            "ValidationVariable='OK'>OPT</Field>",
+            "", [&](Wizard& w) { w.engine.SetVariable("OPT", c.value); });
+        CheckBoxField& field = checkField(0);
+        ASSERT_NE(field.checkBox, nullptr);
+        EXPECT_EQ(field.mainControl, field.checkBox->getWindow());
+        EXPECT_EQ(field.checkBox->getWindow()->GetName(), "check");
+        EXPECT_EQ(field.checkBox->getValue(), c.created);
+        field.loadValue();
+        EXPECT_EQ(field.checkBox->getValue(), c.loaded);
+        EXPECT_EQ(variableOf(wizard, "OPT"), c.value) << "showing writes nothing";
+        EXPECT_EQ(variableOf(wizard, "OK"), "1");
+        field.storeValue();
+        EXPECT_EQ(variableOf(wizard, "OPT"), c.loaded ? "1" : "0");
+    }
+}
+
+TEST_F(ToggleFieldsTest, AClickWritesOnlyAChangeAndRefreshesOnlyWithDependants) {
+    Wizard& wizard = open("<Field Type='CheckBox' Label='Option'>OPT</Field>", "",
+                          [](Wizard& w) { w.engine.SetVariable("OPT", "0"); });
+    CheckBoxField& field = checkField(0);
+    MainFrame& frame = wizard.frame();
+    const Lines refreshed{"EvaluateTriggers(2, 0, -1)"};
+
+    // Ticked while another element already set the variable: nothing to write.
+    wizard.engine.SetVariable("OPT", "1");
+    wizard.engine.calls.clear();
+    field.checkBox->setValue(true);
+    click(frame, wxEVT_CHECKBOX, field.checkBox);
+    EXPECT_EQ(wizard.engine.calls.of("SetVariable"), Lines{});
+    EXPECT_EQ(wizard.engine.calls.of("EvaluateTriggers"), Lines{});
+
+    // No element names the variable: written, no refresh, no trigger.
+    field.checkBox->setValue(false);
+    click(frame, wxEVT_CHECKBOX, field.checkBox);
+    EXPECT_EQ(wizard.engine.calls.of("SetVariable"), Lines{"SetVariable(OPT, 0)"});
+    EXPECT_EQ(wizard.engine.calls.of("EvaluateTriggers"), Lines{});
+
+    // With dependants: refreshed, the box keeps the focus.
+    wizard.engine.answers.set("GetVariableDependencies", "OPT", Answer::of(2));
+    wizard.engine.calls.clear();
+    field.checkBox->setValue(true);
+    click(frame, wxEVT_CHECKBOX, field.checkBox);
+    // The refresh stores the fields again, the same value.
+    EXPECT_EQ(wizard.engine.calls.of("SetVariable"), (Lines{"SetVariable(OPT, 1)", "SetVariable(OPT, 1)"}));
+    EXPECT_EQ(wizard.engine.calls.of("EvaluateTriggers"), refreshed);
+    EXPECT_EQ(frame.rememberedFocus.get(), field.checkBox->getWindow());
+    EXPECT_EQ(variableOf(wizard, "OPT"), "1");
+}
+
+TEST_F(ToggleFieldsTest, ASkinnedCheckBoxIsSizedByItsLabel) {
+    open("<Field Type='CheckBox' Label='Option'>OPT</Field>", kSkinnedCheck);
+    CheckBoxField& field = checkField(0);
+    wxWindow* box = field.checkBox->getWindow();
+    ASSERT_NE(dynamic_cast<wxSpecialCheckBox*>(box), nullptr);
+    // A 15-pixel label is well under the box's least height: the box is 36 high
+    // and its label's width plus 36 and 6 wide (100 wide: 142 x 36).
+    const wxSize text = measureText(box, toggleFieldFont(field.desc, box->GetParent()), "Option");
+    ASSERT_LT(text.GetHeight() + 2, 36);
+    EXPECT_EQ(box->GetSize(), wxSize(36 + text.GetWidth() + 6, 36));
+    EXPECT_EQ(field.height, 36 + 12);
+}
+
+TEST(RadioChoices, EmptyPiecesCountButATrailingSeparatorOpensNone) {
+    EXPECT_EQ(splitChoices("A;;C"), (std::vector<std::string>{"A", "", "C"}));
+    EXPECT_EQ(splitChoices(";B;"), (std::vector<std::string>{"", "B"}));
+    EXPECT_EQ(splitChoices(""), std::vector<std::string>{});
+}
+
+TEST_F(ToggleFieldsTest, TheStoredIndexIsTickedOrTheFirstChoiceIsWrittenInItsPlace) {
+    struct Case {
+        const char* value;
+        std::vector<bool> ticked;
+        const char* after;
+    } cases[] = {{"1", {false, true, false}, "1"}, {"7", {true, false, false}, "0"}, {"x", {true, false, false}, "0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        Wizard& wizard =
+            open("<Field Type='RadioButtons' Label='Pick' Content='A;B;C'>PICK</Field>", "", [&](Wizard& w) {
+                w.engine.SetVariable("PICK", c.value);
+                w.engine.answers.set("GetVariableDependencies", "PICK", Answer::of(2));
+            });
+        RadioButtonsField& field = radioField(0);
+        EXPECT_EQ(field.buttonCount, 3);
+        EXPECT_EQ(ticks(field), c.ticked);
+        EXPECT_EQ(variableOf(wizard, "PICK"), c.after);
+        const bool rewritten = std::string(c.after) != c.value;
+        const Lines triggers = wizard.engine.calls.of("EvaluateTriggers");
+        EXPECT_EQ(std::count(triggers.begin(), triggers.end(), "EvaluateTriggers(2, 0, -1)"), rewritten ? 1 : 0)
+            << "its dependants";
+    }
+}
+
+TEST_F(ToggleFieldsTest, AllowEmptyShowsNoChoiceAndWritesNothingUntilAClick) {
+    Wizard& wizard = open(
+        "<Field Type='RadioButtons' Label='Pick' Content='A;;C' "
+        "Style='HORIZONTAL;Allow_Empty'>PICK</Field>",
+        "", [](Wizard& w) { w.engine.SetVariable("PICK", ""); });
+    RadioButtonsField& field = radioField(0);
+    EXPECT_TRUE(field.horizontal);
+    EXPECT_TRUE(field.allowEmpty);
+    EXPECT_EQ(ticks(field), (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(variableOf(wizard, "PICK"), "");
+    field.storeValue();
+    EXPECT_EQ(variableOf(wizard, "PICK"), "") << "none ticked: nothing stored";
+    static_cast<wxRadioButton*>(field.buttons[2]->getWindow())->SetValue(true);
+    click(wizard.frame(), wxEVT_RADIOBUTTON, field.buttons[2]);
+    EXPECT_EQ(variableOf(wizard, "PICK"), "2") << "the empty piece counts";
+    EXPECT_EQ(ticks(field), (std::vector<bool>{false, false, true}));
+}
+
+TEST_F(ToggleFieldsTest, TheLastOrientationWins) {
+    open(
+        "<Field Type='RadioButtons' Label='Pick' Content='A;B' "
+        "Style='horizontal;vertical'>PICK</Field>");
+    EXPECT_FALSE(radioField(0).horizontal);
+    EXPECT_FALSE(radioField(0).allowEmpty);
+}
+
+TEST_F(ToggleFieldsTest, EnableConditionsGovernTheirButtonsInOrderOfTheNonEmptyPieces) {
+    Wizard& wizard = open(
+        "<Field Type='RadioButtons' Label='Pick' Content='A;B;C' "
+        "Enable='ON||OFF'>PICK</Field>"
+        "<Field Type='RadioButtons' Label='Two' Content='A;B;C' "
+        "Enable='OFF|ON'>TWO</Field>",
+        "", [](Wizard& w) {
+            w.engine.answers.set("EvaluateCondition", "ON", Answer::of(1));
+            w.engine.answers.set("EvaluateCondition", "OFF", Answer::of(0));
+            w.engine.SetVariable("PICK", "0");
+            w.engine.SetVariable("TWO", "0");
+        });
+    RadioButtonsField& first = radioField(0);
+    EXPECT_TRUE(first.buttonEnabled[0]);
+    EXPECT_FALSE(first.buttonEnabled[1]) << "the piece after the empty one";
+    EXPECT_TRUE(first.buttonEnabled[2]) << "no piece: kept";
+    EXPECT_FALSE(first.buttons[1]->getWindow()->IsEnabled());
+    RadioButtonsField& second = radioField(1);
+    // Stored 0 is disabled: the first enabled is ticked and written at creation.
+    EXPECT_EQ(ticks(second), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(variableOf(wizard, "TWO"), "1");
+    // On reload a disabled stored index gives way to the next enabled one,
+    // nothing written.
+    wizard.engine.SetVariable("PICK", "1");
+    wizard.engine.calls.clear();
+    first.loadValue();
+    EXPECT_EQ(ticks(first), (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(wizard.engine.calls.of("SetVariable"), Lines{});
+}
+
+TEST_F(ToggleFieldsTest, HorizontalButtonsShareTheWidthsLastTwoThirds) {
+    for (bool skinned : {true, false}) {
+        SCOPED_TRACE(skinned ? "owner-drawn" : "native");
+        open(
+            "<Field Type='RadioButtons' Label='Pick' Content='A;B;C' "
+            "Description='one;two' Style='horizontal' "
+            "w='450'>PICK</Field>",
+            skinned ? kSkinnedRadio : "");
+        RadioButtonsField& field = radioField(0);
+        const int offset = skinned ? 0 : 8;
+        for (int32_t j = 0; j < 3; ++j)
+            EXPECT_EQ(field.buttons[j]->getWindow()->GetPosition().x, 175 + 100 * j + offset) << j;
+        wxToolTip* tip = field.buttons[1]->getWindow()->GetToolTip();
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(tip->GetTip(), "two");
+        EXPECT_EQ(field.buttons[2]->getWindow()->GetToolTip(), nullptr);
+    }
+}
+
+TEST_F(ToggleFieldsTest, MoreThanTwentyChoicesMakeTwentyButtons) {
+    std::string content = "c0";
+    for (int i = 1; i < 21; ++i)
+        content += ";c" + std::to_string(i);
+    Wizard& wizard = open("<Field Type='RadioButtons' Label='Pick' Content='" + content + "'>PICK</Field>", "",
+                          [](Wizard& w) { w.engine.SetVariable("PICK", "19"); });
+    RadioButtonsField& field = radioField(0);
+    EXPECT_EQ(field.buttonCount, 20);
+    EXPECT_TRUE(field.buttons[19]->getValue());
+    EXPECT_EQ(variableOf(wizard, "PICK"), "19");
+}
+
+TEST_F(ToggleFieldsTest, ARealClickOnAButtonOfAnEmptyGroupWritesItsIndex) {
+    constexpr const char* kTheme = "<ColourTheme><DialogBackground>F0F0F0</DialogBackground></ColourTheme>";
+    for (const char* head : {"", kTheme}) {
+        SCOPED_TRACE(head[0] == '\0' ? "native" : "themed");
+        Wizard& wizard =
+            open("<Field Type='RadioButtons' Label='Pick' Content='A;B;C' Style='allow_empty'>PICK</Field>", head,
+                 [](Wizard& w) {
+                     w.engine.SetVariable("PICK", "");
+                     w.engine.answers.set("GetVariableDependencies", "PICK", Answer::of(2));
+                 });
+        RadioButtonsField& field = radioField(0);
+        ASSERT_TRUE(ostra_test::showWindow(wizard.frame()));
+        ostra_test::settle(100);
+        EXPECT_EQ(ticks(field), (std::vector<bool>{false, false, false})) << "shown, still none";
+        wizard.engine.calls.clear();
+        ostra_test::realClick(*field.buttons[1]->getWindow());
+        EXPECT_TRUE(ostra_test::settle(2000, [&] { return variableOf(wizard, "PICK") == "1"; }));
+        ostra_test::settle(100);
+        EXPECT_EQ(ticks(field), (std::vector<bool>{false, true, false}));
+        const Lines triggers = wizard.engine.calls.of("EvaluateTriggers");
+        EXPECT_EQ(std::count(triggers.begin(), triggers.end(), "EvaluateTriggers(2, 0, -1)"), 1);
+    }
+}
+
+TEST_F(ToggleFieldsTest, AClickOnAnOwnerDrawnButtonClearsTheOthers) {
+    Wizard& wizard = open("<Field Type='RadioButtons' Label='Pick' Content='A;B;C'>PICK</Field>", kSkinnedRadio,
+                          [](Wizard& w) { w.engine.SetVariable("PICK", "0"); });
+    RadioButtonsField& field = radioField(0);
+    EXPECT_EQ(ticks(field), (std::vector<bool>{true, false, false}));
+    click(wizard.frame(), wxEVT_RADIOBUTTON, field.buttons[2]);
+    EXPECT_EQ(ticks(field), (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(variableOf(wizard, "PICK"), "2");
+    // At the least height, made odd.
+    EXPECT_EQ(field.buttons[0]->getWindow()->GetSize().GetHeight(), 37);
+}
+
+}  // namespace
