@@ -62,8 +62,7 @@ void CheckBoxField::createControls(int32_t x, int32_t& y, int32_t& nextId, bool 
 
     height = spacing * 3 / 2 + window->GetSize().GetHeight();
     if (show) y += height;
-    frame->Bind(wxEVT_CHECKBOX, &MainFrame::onFieldControl, frame, nextId);
-    static_cast<void>(frame->fieldControlTable.append(FieldControlEntry{nextId, this}));
+    registerControl(wxEVT_CHECKBOX, nextId);
     ++nextId;
 }
 

@@ -99,3 +99,10 @@ bool DialogField::readVariable(char* buffer, int32_t size) const {
     const int32_t result = frame->installer->GetVariable(desc.variable, buffer, size);
     return result >= 0 || result == kEmbeddedVariable;
 }
+
+void DialogField::registerControl(const wxEventTypeTag<wxCommandEvent>& type, int32_t controlId) {
+    if (frame == nullptr) return;
+    static_cast<void>(frame->Unbind(type, &MainFrame::onFieldControl, frame, controlId));
+    frame->Bind(type, &MainFrame::onFieldControl, frame, controlId);
+    static_cast<void>(frame->fieldControlTable.append(FieldControlEntry{controlId, this}));
+}

@@ -87,6 +87,10 @@ protected:
     // The variable into the buffer; false unless the installer could give a value to show (a
     // variable of its own or an embedded installer's).
     bool readVariable(char* buffer, int32_t size) const;
+    // The main window routes the control's command events of that type to this field: bound
+    // once for the id (a page built again with the same ids adds no second binding), and an entry
+    // in fieldControlTable.
+    void registerControl(const wxEventTypeTag<wxCommandEvent>& type, int32_t controlId);
 };
 
 // An entry of the main window's fieldControlTable: the field that wants the command events of

@@ -159,8 +159,7 @@ void RadioButtonsField::createControls(int32_t x, int32_t& y, int32_t& nextId, b
             applyColour(window, kBackgroundColour, false);
         }
         if (!horizontal) buttonY += window->GetSize().GetHeight() + spacing;
-        frame->Bind(wxEVT_RADIOBUTTON, &MainFrame::onFieldControl, frame, nextId);
-        static_cast<void>(frame->fieldControlTable.append(FieldControlEntry{nextId, this}));
+        registerControl(wxEVT_RADIOBUTTON, nextId);
         ++nextId;
         if (hasChoiceTooltips && static_cast<size_t>(j) < tooltips.size()) {
             const wxString tip = wxString::FromUTF8(tooltips[static_cast<size_t>(j)].c_str());
