@@ -298,8 +298,13 @@ TEST_F(ToggleFieldsTest, ARealClickOnAButtonOfAnEmptyGroupWritesItsIndex) {
         EXPECT_TRUE(ostra_test::settle(2000, [&] { return variableOf(wizard, "PICK") == "1"; }));
         ostra_test::settle(100);
         EXPECT_EQ(ticks(field), (std::vector<bool>{false, true, false}));
+        // The click is the first to write (a refresh on the window's activation, which comes at
+        // its own time, stores nothing while no button is ticked), and it refreshes the fields.
+        const Lines writes = wizard.engine.calls.of("SetVariable");
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(writes.front(), "SetVariable(PICK, 1)");
         const Lines triggers = wizard.engine.calls.of("EvaluateTriggers");
-        EXPECT_EQ(std::count(triggers.begin(), triggers.end(), "EvaluateTriggers(2, 0, -1)"), 1);
+        EXPECT_GE(std::count(triggers.begin(), triggers.end(), "EvaluateTriggers(2, 0, -1)"), 1);
     }
 }
 
