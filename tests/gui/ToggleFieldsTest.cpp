@@ -320,4 +320,42 @@ TEST_F(ToggleFieldsTest, AClickOnAnOwnerDrawnButtonClearsTheOthers) {
     EXPECT_EQ(field.buttons[0]->getWindow()->GetSize().GetHeight(), 37);
 }
 
+TEST_F(ToggleFieldsTest, VerticalButtonsFollowTheLabelOnLayoutAndTheFieldStateGovernsThem) {
+    Wizard& wizard = open(
+        "<Field Type='RadioButtons' Label='Pick' Content='A;B;C' Enable='1|0'>PICK</Field>"
+        "<Field Type='RadioButtons' Label='Gone' Content='A;B' Condition='0'>GONE</Field>",
+        "", [](Wizard& w) {
+            w.engine.answers.set("EvaluateCondition", "0", Answer::of(0));
+            w.engine.SetVariable("PICK", "0");
+            w.engine.SetVariable("GONE", "1");
+        });
+    RadioButtonsField& field = radioField(0);
+    int32_t y = 100;
+    field.layout(y);
+    EXPECT_EQ(y, 100 + field.height);
+    EXPECT_EQ(field.label->GetPosition().y, 108);
+    int32_t next = 100 + 16 + field.label->GetSize().GetHeight();
+    for (int32_t j = 0; j < 3; ++j) {
+        wxWindow* button = field.buttons[j]->getWindow();
+        EXPECT_EQ(button->GetPosition().y, next) << j;
+        EXPECT_EQ(button->GetPosition().x, 25 + 8) << j;
+        next += button->GetSize().GetHeight() + 8;
+    }
+    EXPECT_EQ(field.height, next + 8 - 100) << "rowEnd (below the last gap) + spacing - y";
+    field.setEnabled(false);
+    EXPECT_FALSE(field.label->IsEnabled());
+    EXPECT_FALSE(field.buttons[0]->getWindow()->IsEnabled());
+    field.setEnabled(true);
+    EXPECT_TRUE(field.label->IsEnabled());
+    EXPECT_TRUE(field.buttons[0]->getWindow()->IsEnabled());
+    EXPECT_FALSE(field.buttons[1]->getWindow()->IsEnabled()) << "its own condition still holds it";
+
+    RadioButtonsField& gone = radioField(1);
+    EXPECT_FALSE(gone.buttons[0]->getWindow()->IsShown());
+    EXPECT_FALSE(gone.label->IsShown());
+    wizard.engine.calls.clear();
+    gone.storeValue();
+    EXPECT_EQ(wizard.engine.calls.of("SetVariable"), Lines{}) << "a hidden field stores nothing";
+}
+
 }  // namespace
