@@ -358,4 +358,31 @@ TEST_F(ToggleFieldsTest, VerticalButtonsFollowTheLabelOnLayoutAndTheFieldStateGo
     EXPECT_EQ(wizard.engine.calls.of("SetVariable"), Lines{}) << "a hidden field stores nothing";
 }
 
+TEST_F(ToggleFieldsTest, ACheckBoxKeepsItsXAndSizeOnLayoutAndAHiddenOneStoresNothing) {
+    Wizard& wizard = open(
+        "<Field Type='CheckBox' Label='Option' Tooltip='tip'>OPT</Field>"
+        "<Field Type='CheckBox' Label='Gone' Condition='0'>GONE</Field>",
+        "", [](Wizard& w) {
+            w.engine.answers.set("EvaluateCondition", "0", Answer::of(0));
+            w.engine.SetVariable("GONE", "1");
+        });
+    CheckBoxField& field = checkField(0);
+    wxWindow* box = field.checkBox->getWindow();
+    const wxRect before = box->GetRect();
+    int32_t y = 150;
+    field.layout(y);
+    EXPECT_EQ(box->GetRect(), wxRect(before.x, 150, before.width, before.height));
+    EXPECT_EQ(y, 150 + field.height);
+    ASSERT_NE(box->GetToolTip(), nullptr);
+    EXPECT_EQ(box->GetToolTip()->GetTip(), "tip");
+
+    CheckBoxField& gone = checkField(1);
+    EXPECT_FALSE(gone.checkBox->getWindow()->IsShown());
+    wizard.engine.calls.clear();
+    gone.storeValue();
+    gone.loadValue();
+    EXPECT_EQ(wizard.engine.calls.of("SetVariable"), Lines{});
+    EXPECT_TRUE(gone.checkBox->getValue()) << "shown from the variable at creation all the same";
+}
+
 }  // namespace
