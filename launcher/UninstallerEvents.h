@@ -3,8 +3,7 @@
 // uninstaller that nobody waits for finds none and sets nothing.
 #pragma once
 
-constexpr char kUninstallerStartEvent[] = "TarnUninstallerStart";
-constexpr char kUninstallerEndEvent[] = "TarnUninstallerEnd";
+#include "model/UninstallerEventNames.h"
 
 // Set the event when it exists; nothing happens otherwise.
 void signalUninstallerStart();
