@@ -9,11 +9,10 @@
 // It holds the installation's action log (actionLog_), through which every operation writes the
 // record of its change before it makes it.
 //
-// The operations that change the machine, but for the installation's files, the environment
-// variables, the INI files, the text-file modifications, the firewall rules, the shared cleanup
-// log, the programs it runs, the running programs it stops, the action lists (RunFiles) and the
-// registry actions, are not part of this build yet: each reports "ERROR: Wini::<operation> is not available in this
-// build" to the debug log and the message list and gives its failure result, never a success.
+// The removal of other installations inside this process (uninstallApplication and what uses
+// it) is not part of this build yet: it reports "ERROR: Wini::<operation> is not available in
+// this build" to the debug log and the message list and gives its failure result, never a
+// success.
 #pragma once
 
 #include <cstdint>
@@ -90,10 +89,29 @@ public:
     // filter (when one is given), into *out (when given); their number. 0 for a null publisher.
     int32_t findApplicationsByPublisher(GrowableArray<String>* out, const char* nameFilter, const char* publisher,
                                         int32_t flags) override;
+    // Runs the registered uninstaller of the application (null: the product's full name; flag
+    // bit 0: its entry in the 32-bit view); false, with a debug line, when its UninstallString
+    // cannot be read. Flag bit 1, a foreign uninstaller: the string is run as a whole command
+    // line with the arguments behind it, waited for and polled every 100 ms (runProgram); true
+    // when that run gave no error. Otherwise it is an uninstaller of this system (" -gui=0" added
+    // for a console back end), started without a shell: the events "TarnUninstallerStart" and
+    // "TarnUninstallerEnd" are made unset first and taken away afterwards; the start is waited
+    // for up to 60 s and, only once it came, the end up to 300 s. True when it was started,
+    // whatever the waits gave.
     bool runExternalUninstaller(const char* name, int32_t flags, InstallerUI* ui, const char* arguments) override;
+    // Writes the product's entry below HKEY_LOCAL_MACHINE's list of installed programs, named by
+    // its full name: DisplayIcon (the quoted uninstall program), DisplayName, DisplayVersion,
+    // HelpLink, Publisher "Ostra Software Ltd" and UninstallString (the program, -uninstall= the
+    // action log, -uninstallApp= the full name), each REG_SZ and only when not empty; the
+    // entry's other values stay. A missing piece, a full name over 511 characters and a double
+    // quote in the program, the log path or the name are refused with -1 before anything is
+    // written; a value that cannot be written is chained, newest first, and the others are
+    // still written.
     void registerApplication(ErrorChain** error) override;
     // The entries of the maker's products ("Ostra Software Ltd") in the 64-bit view.
     int32_t countInstalledApplications() override;
+    // Deletes the entry of that name; false for a null or empty name, a missing entry and one
+    // that has subkeys (it stays).
     bool unregisterApplication(const char* name) override;
     // Running programs (WiniRunningApplications.cpp, RunningApplications.h).
     // Whether a process of that executable runs (from the directory, when given).
@@ -525,6 +543,9 @@ public:
         uint32_t stopRequestMilliseconds = 0;
     };
     static void setRunProgramSeams(const RunProgramSeams& seams);
+    // For tests: how long runExternalUninstaller waits for the uninstaller's start and end
+    // events (0: 60 s and 300 s).
+    static void setUninstallerWaitSeams(uint32_t startMilliseconds, uint32_t endMilliseconds);
 #endif
 
 protected:

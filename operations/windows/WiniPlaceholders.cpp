@@ -12,18 +12,6 @@ int32_t Wini::uninstallApplication(Installer&, InstallerUI*, const char*, const 
     return -1;
 }
 
-bool Wini::runExternalUninstaller(const char*, int32_t, InstallerUI*, const char*) {
-    reportUnavailable("Wini::runExternalUninstaller");
-    return false;
-}
-
-void Wini::registerApplication(ErrorChain** error) { reportUnavailable(error, "Wini::registerApplication"); }
-
-bool Wini::unregisterApplication(const char*) {
-    reportUnavailable("Wini::unregisterApplication");
-    return false;
-}
-
 int32_t Wini::uninstallLegacyApplications(InstallerUI*) {
     legacyUninstalled_ = 1;
     const char* name = controlVariableNames_[kControlShouldUninstall];

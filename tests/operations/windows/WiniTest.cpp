@@ -87,17 +87,6 @@ TEST_F(WiniBackEnd, EveryOperationThisBuildLacksSaysSoAndFails) {
              return std::to_string(w.uninstallOtherApplication(&ui, "Other", "C:\\other.log", false));
          },
          "-1"},
-        {"Wini::runExternalUninstaller",
-         [](Wini& w, InstallerUI& ui) { return std::to_string(w.runExternalUninstaller("Other", 2, &ui, "-q")); }, "0"},
-        {"Wini::registerApplication",
-         [](Wini& w, InstallerUI&) {
-             ScopedErrorChain error;
-             w.registerApplication(error.out());
-             return shownReport(error.get());
-         },
-         "Wini::registerApplication: -1 " + unavailable("Wini::registerApplication")},
-        {"Wini::unregisterApplication",
-         [](Wini& w, InstallerUI&) { return std::to_string(w.unregisterApplication("Other")); }, "0"},
     };
     int32_t messages = 0;
     for (const Row& row : rows) {
