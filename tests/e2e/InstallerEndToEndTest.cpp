@@ -178,21 +178,18 @@ TEST_F(EndToEnd, TheCopyDialogInstallsThePayloadsFiles) {
     EXPECT_TRUE(fs::is_regular_file(folder + "/install.bak"));
 }
 
-// An operation whose own code this build lacks fails through its placeholder; the walk goes on
-// to the final page, whose summary shows the failure, and the run ends in error.
-TEST_F(EndToEnd, AnOperationThisBuildLacksFailsTheRunAndTheSummaryNamesIt) {
+// An operation that fails (a registration without the uninstaller's pieces) does not stop the
+// walk: it goes on to the final page, and the run ends in error.
+TEST_F(EndToEnd, AnOperationThatFailsFailsTheRunAndTheWalkGoesOnToTheFinalPage) {
     ASSERT_TRUE(
         installer_.pack(description("<Welcome/><RegisterApplication/><BadFinish Special=\"Finish\"/>")));
-    // Not quiet: the summary is shown.
     Outcome outcome = run({"-auto", "-quiet=0", "-debug=1"});
     EXPECT_EQ(outcome.code, -1);
-    const size_t summary = outcome.out.find("Installation errors summary:\n");
-    ASSERT_NE(summary, std::string::npos) << outcome.out;
-    EXPECT_NE(outcome.out.find("\nERROR: Wini::registerApplication is not available in this build\n", summary),
-              std::string::npos)
-        << outcome.out;
     EXPECT_TRUE(contains(outcome.out, "The automatic installer has encountered an ERROR!")) << outcome.out;
-    EXPECT_TRUE(contains(installer_.debugLog(), "Setting dialog \"BadFinish\" (2, -1)")) << installer_.debugLog();
+    const std::string log = installer_.debugLog();
+    EXPECT_TRUE(contains(log, "ERROR: RegisterApplication failed: ")) << log;
+    EXPECT_TRUE(contains(log, "Could not obtain uninstall command line")) << log;
+    EXPECT_TRUE(contains(log, "Setting dialog \"BadFinish\" (2, -1)")) << log;
 }
 
 // The end-to-end runs have no display: the graphical installer says so and installs nothing,

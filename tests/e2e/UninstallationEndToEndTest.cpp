@@ -3,6 +3,7 @@
 // away again, through a child of its own as it does on a user's machine.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -12,6 +13,9 @@
 #include "common/ScopedEnvironment.h"
 #include "common/ScopedMachineRoot.h"
 #include "host/Event.h"
+#include "host/Registry.h"
+#include "host/Security.h"
+#include "operations/windows/Wini.h"
 
 namespace fs = std::filesystem;
 
@@ -24,6 +28,7 @@ using e2e::Outcome;
 // The folder of the maker's shared cleanup log, which every installation updates and which
 // outlives each product by design (the cleanup dialogs empty it).
 const char kSharedCleanupFolder[] = "Program Files/Common Files";
+const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 // Every directory and file of the machine's drive, a file with its contents; the shared cleanup
 // log's folder left out.
@@ -144,6 +149,37 @@ TEST_F(UninstallationEndToEnd, TheJournalOfAKilledRunIsUninstalledTheSameWay) {
     uninstall(journal + "/install.log");
     EXPECT_EQ(snapshot(machine_.path()), before_) << installer_.debugLogs();
     fs::remove_all(journal);
+}
+
+// The product's registered uninstaller, run as another installer runs it: the call returns only
+// once the uninstaller's own copy has done its work, which its PreUninstall action delays.
+TEST_F(UninstallationEndToEnd, AnotherInstallerWaitsForTheRegisteredUninstallerToEnd) {
+    if (!host::isAdministrator()) GTEST_SKIP() << "the uninstaller is started as it is, without a wrapper";
+    const std::string slowProduct =
+        std::string(kProduct) + R"(<PreUninstall><RunProgram Wait="1" Arguments="2">/bin/sleep</RunProgram></PreUninstall>)";
+    ASSERT_TRUE(installer_.pack(description("<Welcome/><CopyProgress/><Finish Special=\"Finish\"/>", slowProduct),
+                                kFiles));
+    Outcome installed = installer_.run({"-auto", "-debug=1"}, admin_);
+    ASSERT_EQ(installed.code, 0) << installed.out << installed.err << installer_.debugLog();
+    host::RegKey entry;
+    ASSERT_TRUE(entry.create(host::RegKey(host::RegRoot::LocalMachine), std::string(kUninstallKey) + "\\End To End",
+                             host::kKeyAllAccess)
+                    .ok());
+    const std::string command = "\"" + installer_.executable() +
+                                "\" -uninstall=\"C:\\Program Files\\End To End\\install.log\" -uninstallApp=\"End To End\" -auto -debug=1";
+    ASSERT_TRUE(entry.setValue("UninstallString", host::kRegSz, host::regStringData(command)).ok());
+    // The uninstaller's environment, as the runs of the fixture have it.
+    ostra_test::ScopedEnvironment temporary("TMPDIR", installer_.temporaryDirectory());
+    ostra_test::ScopedEnvironment noDisplay("DISPLAY", nullptr);
+    ostra_test::ScopedEnvironment noColour("OSTRA_INSTALLER_COLOR_OUTPUT", "0");
+    Wini other(0, 0, 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(other.runExternalUninstaller("End To End", 0, nullptr, nullptr));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Everything is undone by then, but the entry written by hand.
+    EXPECT_EQ(snapshot(machine_.path()), before_) << installer_.debugLogs();
+    // Started from a console back end, it was told to stay on the console.
+    EXPECT_NE(installer_.debugLogs().find("] -gui=0"), std::string::npos) << installer_.debugLogs();
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ namespace ostra_test {
 
 class DescribedWini : public Wini {
 public:
-    DescribedWini() : Wini(0, 0, 0) { setDebugLog(&log, 1); }
+    // A console back end unless gui is given.
+    explicit DescribedWini(int32_t gui = 0) : Wini(0, gui, 0) { setDebugLog(&log, 1); }
 
     void describe(std::string xml) {
         PBufStream stream;
