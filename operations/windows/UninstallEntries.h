@@ -2,9 +2,13 @@
 // full name, below one key of HKEY_LOCAL_MACHINE, in the native or the 32-bit registry view.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr const char* kUninstallKeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+// The longest application name an entry is made or looked for under: the rooms of the product's
+// full name hold no more, so a longer name would be cut to another entry's.
+constexpr size_t kLongestUninstallEntryName = 511;
 // The flag bit that asks for the 32-bit view's entries.
 constexpr int32_t kUninstallEntry32BitView = 1;
 

@@ -18,7 +18,6 @@ namespace {
 // name that would be cut is seen whole).
 constexpr int32_t kUninstallStringSize = 4096;
 constexpr int32_t kNameRoom = 4096;
-constexpr size_t kLongestFullName = 511;
 // A foreign uninstaller: run as a program with the given arguments, polled as an asynchronous run.
 constexpr int32_t kForeignUninstaller = 2;
 constexpr int32_t kPollMilliseconds = 100;
@@ -83,7 +82,7 @@ bool Wini::runExternalUninstaller(const char* name, int32_t flags, InstallerUI* 
     if (name == nullptr) {
         if (GetFullName(fullName, sizeof fullName) != 0 || fullName[0] == '\0') return false;
         // A cut name would be another application's entry.
-        if (std::strlen(fullName) > kLongestFullName) {
+        if (std::strlen(fullName) > kLongestUninstallEntryName) {
             debugLine("ERROR: The application name is too long to find its uninstall entry (%.64s...)", fullName);
             return false;
         }

@@ -15,8 +15,6 @@ constexpr const char* kRegisterLocation = "Wini::registerApplication";
 // The rooms of the command's pieces, and of the product's texts.
 constexpr int32_t kCommandRoom = 4096;
 constexpr int32_t kTextRoom = 512;
-// The longest full name an entry is made for: a longer one would be cut to another key's name.
-constexpr size_t kLongestFullName = 511;
 constexpr const char* kMakerPublisher = "Ostra Software Ltd";
 
 // The system's text of a failed registry call, or "<Unknown>" when it has none.
@@ -51,9 +49,9 @@ void Wini::registerApplication(ErrorChain** error) {
                   "Could not obtain the application name (missing information?)");
         return;
     }
-    if (std::strlen(fullName) > kLongestFullName) {
+    if (std::strlen(fullName) > kLongestUninstallEntryName) {
         makeError(error, kRegisterLocation, -1, "The application name is longer than %zu characters: %.64s...",
-                  kLongestFullName, fullName);
+                  kLongestUninstallEntryName, fullName);
         return;
     }
     // The uninstall command line puts each of the three texts between double quotes: one that
