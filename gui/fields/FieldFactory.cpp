@@ -10,6 +10,7 @@
 #include "gui/fields/EditBoxField.h"
 #include "gui/fields/InstallParameterField.h"
 #include "gui/fields/RadioButtonsField.h"
+#include "gui/fields/TextWithLinksField.h"
 #include "model/Installer.h"
 #include "model/dialogs/UIConfiguration.h"
 
@@ -50,9 +51,10 @@ DialogField* makeField(const DialogFieldDesc& desc, int32_t spacing, int32_t ind
             return new CheckBoxField(spacing, index);
         case kFieldRadioButtons:
             return new RadioButtonsField(spacing, index);
+        case kFieldTextWithLinks:
+            return new TextWithLinksField(spacing, index);
         default:
-            // The directory and text-with-links fields are not built yet; 35 and unknown
-            // codes never give one.
+            // The directory fields are not built yet; 35 and unknown codes never give one.
             return nullptr;
     }
 }

@@ -1,0 +1,126 @@
+#include "gui/fields/TextWithLinksField.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <wx/app.h>
+#include <wx/font.h>
+#include <wx/panel.h>
+
+#include "gui/MainFrame.h"
+#include "gui/WxGUI.h"
+#include "gui/controls/DialogButtons.h"
+#include "gui/controls/StaticText.h"
+#include "model/Installer.h"
+#include "model/theme/ColourTheme.h"
+#include "support/strings/CString.h"
+#include "support/strings/TextEditing.h"
+#include "support/strings/TextSplitting.h"
+
+void TextWithLinksField::createControls(int32_t x, int32_t& y, int32_t& nextId, bool show) {
+    if (frame == nullptr || frame->installer == nullptr) return;
+    Installer* installer = frame->installer;
+    wxPanel* panel = frame->contentPanel;
+    setVisibleFlag(show);
+
+    // The pieces alternate between plain text and link text, the first being plain: a line that
+    // begins with a brace begins with an empty plain piece.
+    GrowableArray<String> pieces;
+    static_cast<void>(splitByChars(desc.content, "{}", pieces, kSplitKeepEmpty));
+    GrowableArray<String> actions;
+    static_cast<void>(splitString(desc.description, ';', actions, kSplitKeepEmpty));
+    const wxFont textFont = makeFont(kFontSize, kFontWeightLight, panel);
+    const wxFont linkFont = makeFont(kFontSize, kFontWeightBold, panel);
+    const uint32_t normalPair[2] = {installer->GetThemeColour(ColourTheme::kButtonsBackground),
+                                    installer->GetThemeColour(ColourTheme::kButtonsText)};
+    const uint32_t hoverPair[2] = {installer->GetThemeColour(ColourTheme::kActiveButtonsBackground),
+                                   installer->GetThemeColour(ColourTheme::kActiveButtonsText)};
+
+    int32_t rowHeight = 0;
+    int32_t cursor = x;
+    int32_t usedActions = 0;
+    for (int32_t n = 0; n < pieces.count(); ++n) {
+        const char* piece = pieces[n].c_str();
+        if (piece == nullptr || piece[0] == '\0') continue;
+        const wxString text = wxString::FromUTF8(piece);
+        int width = 0;
+        int height = 0;
+        const bool link = n % 2 == 1;
+        panel->GetTextExtent(text, &width, &height, nullptr, nullptr, link ? &linkFont : &textFont);
+        if (!link) {
+            wxStaticText* label = createStaticText(themed(), panel, nextId, text, wxPoint(cursor, y),
+                                                   wxSize(width, height), 0,
+                                                   installer->GetThemeColour(ColourTheme::kInactiveText));
+            ++nextId;
+            label->SetFont(textFont);
+            // The toolkit fits a static text to its new font: the piece keeps the room measured.
+            label->SetSize(cursor, y, width, height);
+            if (!texts.append(label)) label->Destroy();
+        } else {
+            ButtonEntry entry{};
+            entry.id = nextId;
+            entry.window = new wxSpecialLinkButton(panel, nextId, text, wxPoint(cursor, y), wxSize(width, height),
+                                                   normalPair, hoverPair, wxTAB_TRAVERSAL, 0, &linkFont);
+            ++nextId;
+            if (usedActions < actions.count()) {
+                const char* action = actions[usedActions++].c_str();
+                copyBounded(entry.action, action != nullptr ? action : "", DialogButtonDesc::kActionSize);
+                static_cast<void>(trimWhitespace(entry.action));
+                if (entry.action[0] != '\0') registerControl(wxEVT_BUTTON, entry.id);
+            }
+            // Without room for its entry the link could never be found again.
+            if (!links.append(entry)) entry.window->Destroy();
+        }
+        cursor += width;
+        rowHeight = std::max(rowHeight, height);
+    }
+    height = rowHeight;
+    y += height;
+}
+
+void TextWithLinksField::onControlEvent(int32_t controlId) {
+    if (frame == nullptr || frame->installer == nullptr) return;
+    for (const ButtonEntry& link : links) {
+        if (link.id == controlId && link.action[0] != '\0') frame->installer->DoButtonAction(frame->frontEnd, link.action);
+    }
+}
+
+void TextWithLinksField::layout(int32_t& y) {
+    int32_t rowY = y;
+    if (!layoutRow(y, rowY)) {
+        show(false);
+        return;
+    }
+    eachPiece([rowY](wxWindow* window) {
+        window->Move(window->GetPosition().x, rowY);
+        window->Show();
+    });
+    y += height;
+}
+
+void TextWithLinksField::show(bool shown) {
+    setVisibleFlag(shown);
+    eachPiece([shown](wxWindow* window) { window->Show(shown); });
+}
+
+void TextWithLinksField::setEnabled(bool enable) {
+    flags = static_cast<uint8_t>(enable ? flags | kEnabled : flags & ~kEnabled);
+    eachPiece([enable](wxWindow* window) { window->Enable(enable); });
+}
+
+void TextWithLinksField::raise() {
+    if (isVisible()) eachPiece([](wxWindow* window) { window->Raise(); });
+}
+
+void TextWithLinksField::destroyControls() {
+    for (wxWindow*& text : texts) {
+        if (text != nullptr) text->Destroy();
+        text = nullptr;
+    }
+    for (ButtonEntry& link : links) {
+        if (link.window == nullptr) continue;
+        link.window->Hide();
+        wxTheApp->ScheduleForDestruction(link.window);
+        link.window = nullptr;
+    }
+}
