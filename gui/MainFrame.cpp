@@ -168,6 +168,12 @@ ControlEntry* MainFrame::findControl(const char* name) {
     return nullptr;
 }
 
+wxWindow* MainFrame::windowToShow(ControlEntry& entry) {
+    const bool picture = entry.type == kControlImage || entry.type == kControlSlideShow;
+    if (entry.window == nullptr && picture && entry.bitmap.IsOk()) createBitmapControl(entry);
+    return entry.window;
+}
+
 void MainFrame::getPageSize(int* width, int* height) {
     const wxSize client = GetClientSize();
     if (client.x > 0 || client.y > 0) {
@@ -307,7 +313,10 @@ void MainFrame::onButton(wxCommandEvent& event) {
             return;
         }
     }
-    if ((button.flags & DialogButtonDesc::kNavigates) != 0) installer->ShiftDialog(frontEnd, button.dialogShift);
+    if ((button.flags & DialogButtonDesc::kNavigates) == 0) return;
+    // The move leaves the page the engine knows, not the exit-confirmation page over it.
+    if (button.dialogShift != 0) frontEnd->leaveExitPage();
+    installer->ShiftDialog(frontEnd, button.dialogShift);
 }
 
 void MainFrame::idleWork() {

@@ -59,6 +59,9 @@ public:
     static constexpr int32_t kFirstFieldId = 200;
     static constexpr int32_t kFirstDialogControlId = 300;
     static constexpr int32_t kFirstSubDialogControlId = 350;
+    // The exit-confirmation page's elements, made once, are numbered above every page's.
+    static constexpr int32_t kFirstExitButtonId = 500;
+    static constexpr int32_t kFirstExitControlId = 600;
 
     // The lists of a page that the exit-confirmation page keeps aside while it is shown.
     struct SavedPage {
@@ -109,6 +112,10 @@ public:
     void placeControl(const DialogControlDesc& description, ControlEntry& entry);
     // The task list's step images; they come with the control factory.
     void loadStepIcons();
+    // The page on screen goes aside for the exit-confirmation page: each of its lists moves
+    // into savedPage (which is emptied first) and leaves its live list empty, and what moved is
+    // hidden; nothing is destroyed.
+    void savePage();
 
     // The factories of a page's elements, which the front end calls for every record of a page
     // it builds (gui/ButtonFactory.cpp, gui/ControlFactory.cpp; the fields' is createField in
@@ -146,6 +153,9 @@ public:
     // The picture window of an entry that has a bitmap, aligned in its rectangle by its anchors;
     // nothing for an entry without one.
     void createBitmapControl(ControlEntry& entry);
+    // The entry's window to show: a picture without one first gets it (createBitmapControl).
+    // Null when there is none.
+    wxWindow* windowToShow(ControlEntry& entry);
 
     // The handlers.
     // Command 400 presses the default button (or moves the focus on while a text field has it);
@@ -221,7 +231,15 @@ public:
     GrowableArray<ButtonEntry> subDialogButtons;
     // The page's "Overall" progress bar, or null.
     ProgressBarInterface* overallProgress = nullptr;
+    // The exit-confirmation page's buttons and controls, made hidden with the frame and kept for
+    // the whole run; while the page is shown the live dialog lists hold copies of them (the
+    // windows shared).
+    GrowableArray<ControlEntry> exitControls;
+    GrowableArray<ButtonEntry> exitButtons;
+    // The page that the exit-confirmation page stands over; empty while that page is not shown.
     SavedPage savedPage;
+    // 1 while the exit-confirmation page is shown.
+    uint8_t exitPageShown = 0;
     int dragging = 0;
     // The pointer's position on the screen minus the frame's, at the start of a drag.
     wxPoint dragOffset;

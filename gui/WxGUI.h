@@ -114,6 +114,22 @@ public:
     // The fields of the dialog, or of the sub-dialog (sub < 0: the dialog's), store their values.
     int32_t commitFields(int32_t dialog) override;
     int32_t commitSubDialogFields(int32_t dialog, int32_t sub) override;
+    // "ConfirmExit": the page on screen goes aside (MainFrame::savePage) and the exit-confirmation
+    // page's buttons and controls take its place in the same window, each shown by its condition.
+    // An error, and nothing changed, when the description has no such page; ignored while it is
+    // already shown, since the page aside would be lost.
+    void setExitConfirmationDialog(ErrorChain** error) override;
+    // "ReturnFromExit": the exit-confirmation page is hidden and the page aside comes back as it
+    // was: its fields laid out again (values kept), its controls shown by their conditions and
+    // its buttons all shown until the next refresh of the buttons applies their conditions.
+    // Nothing while the exit-confirmation page is not shown.
+    void returnFromExitConfirmationDialog(ErrorChain** error) override;
+    // Before a move to another page while the exit-confirmation page is shown (a button of that
+    // page with a dialog shift, or a page built by the engine): the page aside comes back first,
+    // so that the move leaves the page the engine knows and never takes down the
+    // exit-confirmation page's windows, which live for the whole run. Nothing otherwise.
+    void leaveExitPage();
+
     // The task list's rows go; the list itself stays.
     int32_t clearTasks() override;
     // The sub-dialog's controls, buttons and fields go; the controls it kept stay.
@@ -129,7 +145,8 @@ public:
     // The main window, sized for the first dialog at the GUI scale and styled by the UI
     // configuration (frameless or captioned), and the engine's first page in it.
     void createMainFrame();
-    // The exit-confirmation page's buttons and controls; this build has none.
+    // The exit-confirmation page's buttons (from 500) and controls (from 600), made once and
+    // hidden, a picture with its window at once; an error when the description has no such page.
     void createExitConfirmationControls(ErrorChain** error);
     // The list's old buttons are hidden and destroyed when the toolkit is next idle (a page may
     // change from a button's own click), then the records' buttons made, each shown by its

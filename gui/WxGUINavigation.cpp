@@ -12,18 +12,6 @@
 #include "model/Installer.h"
 #include "model/dialogs/DialogTriggerDesc.h"
 
-namespace {
-
-bool isPicture(const ControlEntry& entry) { return entry.type == kControlImage || entry.type == kControlSlideShow; }
-
-// The entry's window, made first for a picture that has none yet.
-wxWindow* windowToShow(MainFrame& frame, ControlEntry& entry) {
-    if (entry.window == nullptr && isPicture(entry) && entry.bitmap.IsOk()) frame.createBitmapControl(entry);
-    return entry.window;
-}
-
-}  // namespace
-
 int32_t WxGUI::refreshDialog(int32_t dialog, int32_t sub, int32_t flags, bool restoreFocus) {
     if (installer_ == nullptr || mainFrame_ == nullptr) return -1;
     const int32_t state = installer_->GetState();
@@ -83,7 +71,7 @@ int32_t WxGUI::refreshControls(int32_t, int32_t) {
         for (ControlEntry& entry : *list) {
             if (entry.condition[0] == '\0') continue;
             if (installer_->EvaluateCondition(entry.condition) != 0) {
-                wxWindow* window = windowToShow(*frame, entry);
+                wxWindow* window = frame->windowToShow(entry);
                 if (window != nullptr) window->Show();
             } else if (entry.window != nullptr) {
                 entry.window->Hide();
@@ -98,7 +86,7 @@ void WxGUI::showControls(int32_t, int32_t sub, bool show) {
     if (installer_ == nullptr || frame == nullptr) return;
     for (ControlEntry& entry : sub < 0 ? frame->dialogControls : frame->subDialogControls) {
         const bool visible = show && (entry.condition[0] == '\0' || installer_->EvaluateCondition(entry.condition) != 0);
-        wxWindow* window = visible ? windowToShow(*frame, entry) : entry.window;
+        wxWindow* window = visible ? frame->windowToShow(entry) : entry.window;
         if (window != nullptr) window->Show(visible);
     }
     frame->focusDefault(false);

@@ -111,11 +111,10 @@ void WxGUI::createMainFrame() {
     installer_->StartDialogs(this);
 }
 
-void WxGUI::createExitConfirmationControls(ErrorChain** error) { ErrorChain::release(error); }
-
 int32_t WxGUI::showDialog(int32_t dialog) {
     MainFrame* frame = mainFrame_.get();
     if (installer_ == nullptr || frame == nullptr) return -1;
+    leaveExitPage();
     const DialogDesc* record = installer_->GetDialog(dialog, -1);
     const bool noCaption = record != nullptr && (record->specialFlags & kSpecialNoCaption) != 0;
     const long style = noCaption ? MainFrame::kFramelessStyle : MainFrame::kCaptionedStyle;
@@ -143,6 +142,7 @@ int32_t WxGUI::showDialog(int32_t dialog) {
 int32_t WxGUI::showSubDialog(int32_t dialog, int32_t sub) {
     MainFrame* frame = mainFrame_.get();
     if (installer_ == nullptr || frame == nullptr) return -1;
+    leaveExitPage();
     frame->rememberedFocus = nullptr;
     createButtons(dialog, sub, frame->subDialogButtons);
     createControls(dialog, sub, frame->subDialogControls);
@@ -344,6 +344,7 @@ int32_t WxGUI::clearTasks() {
 int32_t WxGUI::destroySubDialog() {
     MainFrame* frame = mainFrame_.get();
     if (installer_ == nullptr || frame == nullptr) return -1;
+    leaveExitPage();
     for (ControlEntry& entry : frame->subDialogControls) {
         if (entry.window != nullptr) entry.window->Destroy();
         if (isOverallProgress(entry)) frame->overallProgress = nullptr;
