@@ -34,6 +34,7 @@ class ProgressBarInterface;
 struct ButtonEntry;
 struct ControlEntry;
 struct ErrorChain;
+struct PayloadData;
 class wxCommandEvent;
 class wxFrame;
 class wxStaticText;
@@ -124,6 +125,11 @@ public:
     // its buttons all shown until the next refresh of the buttons applies their conditions.
     // Nothing while the exit-confirmation page is not shown.
     void returnFromExitConfirmationDialog(ErrorChain** error) override;
+    // The splash screen of the payload's picture (PNG or JPEG) at the GUI scale within width x
+    // height, centred and painted at once; it replaces one shown before. Nothing for no data or
+    // a picture that cannot be read, nor without a positive width and height. The data stays
+    // the caller's.
+    void showSplashScreen(const PayloadData* image, int32_t width, int32_t height) override;
     // Before a move to another page while the exit-confirmation page is shown (a button of that
     // page with a dialog shift, or a page built by the engine): the page aside comes back first,
     // so that the move leaves the page the engine knows and never takes down the
