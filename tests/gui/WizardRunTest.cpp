@@ -1,7 +1,8 @@
 // The wizard as a user meets it: the packed installer of the build started on this test's
 // display without -gui=0, its window found and its buttons clicked with the real pointer
 // (xdotool), each page told by the size the window takes for it, photographed, the payload's
-// file installed by the copy page, and the run's end.
+// file installed by the copy page, and the run's end. The description has a splash screen, which
+// shows while the installer starts and goes when the wizard opens.
 #include <gtest/gtest.h>
 
 #include <wx/bitmap.h>
@@ -20,6 +21,7 @@
 #include "common/ShellQuote.h"
 #include "gui/GuiHarness.h"
 #include "gui/GuiScale.h"
+#include "gui/ImageFixtures.h"
 #include "host/Environment.h"
 #include "host/Process.h"
 #include "host/Time.h"
@@ -52,7 +54,8 @@ std::string description() {
                        "<ProductDesc><Fullname>Wizard Run</Fullname><MajorVersion>1</MajorVersion>"
                        "<MinorVersion>0</MinorVersion></ProductDesc>"
                        "<DefValues><Value Name='INSTALL_DIR' DataType='value'>C:\\Program Files\\Wizard Run</Value>"
-                       "</DefValues><Installation><Uninstall>"
+                       "</DefValues><Installation><SplashScreen width='300' height='200'>splash</SplashScreen>"
+                       "<Uninstall>"
                        "<InstallLogFile>[INSTALL_DIR]\\install.log</InstallLogFile>"
                        "<InstallBackupFile>[INSTALL_DIR]\\install.bak</InstallBackupFile>"
                        "<UninstallXmlFile>[INSTALL_DIR]\\uninstall.xml</UninstallXmlFile></Uninstall></Installation>"
@@ -61,6 +64,18 @@ std::string description() {
            pageXml(kPages[0], "", "&amp;Next") + pageXml(kPages[1], "", "&amp;Next") +
            pageXml(kPages[2], "", "&amp;Next") + pageXml(kPages[3], " Special='Finish'", "&amp;Finish") +
            "</Dialogs></OstraGroupInstallation>";
+}
+
+// The splash screen's picture, as the packer's hexadecimal content.
+std::string splashHex() {
+    const ostra_test::Bytes png = ostra_test::makePng(120, 80, 2, 8, ostra_test::repeated({40, 90, 200}, 120 * 80));
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (uint8_t byte : png) {
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 15];
+    }
+    return hex;
 }
 
 std::string jsonText(const std::string& text) {
@@ -137,7 +152,8 @@ TEST(WizardRun, NextShowsEachPageAndFinishEndsTheRunWithSuccess) {
     std::string output, layout, message;
     ASSERT_TRUE(workspace.pack("{\"executable\": " + jsonText(OSTRA_INSTALLER_EXE) +
                                    ", \"installer_files\": [{\"alias\": \"install.xml\", \"text\": " +
-                                   jsonText(description()) +
+                                   jsonText(description()) + "}, {\"alias\": \"splash\", \"hex\": " +
+                                   jsonText(splashHex()) +
                                    "}], \"product_files\": [{\"alias\": \"readme\", \"text\": \"Read me\\r\\n\"}], "
                                    "\"trailer\": \"md5sum\"}",
                                output, layout, message))
