@@ -25,9 +25,6 @@
 
 namespace {
 
-// The picture of the icon's data: a PNG, a JPEG or a raw picture; empty for anything else.
-wxImage imageFromData(const uint8_t* data, int64_t size) { return decodeImage(data, size); }
-
 // A negative extent ends that many scaled pixels before the far edge; 0 stays 0.
 int extent(int32_t value, int position, int pageExtent) {
     if (value < 0) return clampedPixels(int64_t{pageExtent} + guiScaled(value) - position + 1);
@@ -115,26 +112,33 @@ MainFrame::~MainFrame() {
     deleteFields(savedPage.subDialogFields);
 }
 
-void MainFrame::loadAppIcon() {
-    if (installer == nullptr) return;
+HeapBlock<uint8_t> MainFrame::fileData(const char* alias, int64_t* size) {
+    *size = 0;
+    if (installer == nullptr) return nullptr;
     ScopedErrorChain error;
     HeapBlock<uint8_t> data;
-    int64_t size = 0;
     if (installer->IsUninstallation()) {
         char path[Installer::kPathSize] = {};
-        if (installer->GetFileSetDest(kIconAlias, path, sizeof path) != 0 || !pathExists(path)) return;
+        if (installer->GetFileSetDest(alias, path, sizeof path) != 0 || !pathExists(path)) return nullptr;
         char* buffer = nullptr;
-        InstallerFileUtils::readFileBuf(error.out(), path, &size, &buffer);
+        InstallerFileUtils::readFileBuf(error.out(), path, size, &buffer);
         data.reset(reinterpret_cast<uint8_t*>(buffer));
     } else {
         PayloadData payload;
-        installer->GetAliasData(error.out(), kIconAlias, &payload);
+        installer->GetAliasData(error.out(), alias, &payload);
         data.reset(payload.buffer);
-        size = payload.size;
+        *size = payload.size;
     }
+    if (error || data == nullptr || *size < 1) return nullptr;
+    return data;
+}
+
+void MainFrame::loadAppIcon() {
+    int64_t size = 0;
+    HeapBlock<uint8_t> data = fileData(kIconAlias, &size);
     // A window without an icon is no failure.
-    if (error || data == nullptr || size < 1) return;
-    wxImage image = imageFromData(data.get(), size);
+    if (data == nullptr) return;
+    wxImage image = decodeImage(data.get(), size);
     if (!image.IsOk()) return;
     appIcon.CopyFromBitmap(wxBitmap(image));
     if (appIcon.IsOk()) SetIcon(appIcon);
@@ -146,8 +150,6 @@ void MainFrame::applyThemeColours() {
     if (background != kUnsetColour) contentPanel->SetBackgroundColour(opaqueColour(background));
     if (text != kUnsetColour) contentPanel->SetForegroundColour(opaqueColour(text));
 }
-
-void MainFrame::loadStepIcons() {}
 
 ButtonEntry* MainFrame::findButton(int id) {
     for (ButtonEntry& button : dialogButtons) {

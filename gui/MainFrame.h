@@ -24,12 +24,14 @@
 #include "gui/ControlEntry.h"
 #include "gui/DesktopCalls.h"
 #include "gui/fields/DialogField.h"
+#include "support/Memory.h"
 #include "support/containers/GrowableArray.h"
 
 class DialogControlDesc;
 class Installer;
 class ProgressBarInterface;
 class WxGUI;
+class wxImageList;
 class wxPanel;
 
 class MainFrame : public wxFrame {
@@ -49,6 +51,8 @@ public:
     // The payload file (the installed file, in an uninstallation) of the window's icon.
     static constexpr const char* kIconAlias = "AppIcon";
     static constexpr int32_t kStepIconCount = 5;
+    // The Progress control that becomes overallProgress (compared with regard to case).
+    static constexpr const char* kOverallProgressName = "Overall";
     // The frame's two styles: with a caption, a system menu, a close and a minimise box (no
     // maximise box, no resizable border); and without caption or border, for the frameless
     // wizard and the pages marked NoCaption.
@@ -110,8 +114,17 @@ public:
     // Places and sizes the entry after the description, scaled, and keeps the description's
     // anchors in it; its window, when it has one, is moved there.
     void placeControl(const DialogControlDesc& description, ControlEntry& entry);
-    // The task list's step images; they come with the control factory.
+    // Fills stepIcons with the five step images in state order ("icon_not_started" ...
+    // "icon_inactive"), from the payload or, in an uninstallation, from the installed files. When
+    // any of them cannot be had or decoded, stepIcons is null and nothing is reported.
     void loadStepIcons();
+    // The step images at the icon size (each side scaled by the GUI scale when positive, else the
+    // first image's), made opaque over the background; null without step images. The caller owns
+    // the list.
+    wxImageList* createTaskImageList(const wxColour& background, int32_t width, int32_t height);
+    // The colour of a task row's text in that state: the theme's active or, for a disabled task,
+    // inactive text colour; without a theme the system's window text or grey text.
+    wxColour taskTextColour(int32_t state) const;
     // The page on screen goes aside for the exit-confirmation page: each of its lists moves
     // into savedPage (which is emptied first) and leaves its live list empty, and what moved is
     // hidden; nothing is destroyed.
@@ -150,6 +163,13 @@ public:
     // The same in a read-only rich-text box (shown) from RTF or from the markup.
     wxWindow* createRichText(const DialogControlDesc& record, int32_t id, const wxPoint& position,
                              const wxSize& size);
+    // The task list of the current dialog (a display-only list of the task rows with the step
+    // images), filling taskRows with the rows it shows.
+    wxWindow* createTaskList(const DialogControlDesc& record, const ControlEntry& entry);
+    // The progress bar of a Progress control: the native gauge without a colour theme, else the
+    // owner-drawn bar of the UI configuration's version. The one named "Overall" becomes
+    // overallProgress.
+    wxWindow* createProgressBar(const DialogControlDesc& record, const ControlEntry& entry);
     // The picture window of an entry that has a bitmap, aligned in its rectangle by its anchors;
     // nothing for an entry without one.
     void createBitmapControl(ControlEntry& entry);
@@ -245,6 +265,9 @@ public:
     wxPoint dragOffset;
 
 private:
+    // The bytes of the payload file of that alias or, in an uninstallation, of its installed
+    // file, NUL-terminated; null when the file cannot be had or is empty.
+    HeapBlock<uint8_t> fileData(const char* alias, int64_t* size);
     void loadAppIcon();
     void applyThemeColours();
     void idleWork();

@@ -36,8 +36,6 @@ constexpr int32_t kNoPlace = -1;
 // The controls the front end writes its progress into, by name.
 constexpr const char* kLogWindowName = "Destfilelist";
 constexpr const char* kStatusTextName = "Destination";
-// The Progress control that becomes the frame's overall progress bar, compared with case.
-constexpr const char* kOverallProgressName = "Overall";
 
 // A size of the system's window decorations; without a window manager the toolkit knows none
 // (-1), and the frame is then exactly the page.
@@ -60,7 +58,7 @@ int32_t fieldRow(const DialogFieldDesc& record, int32_t pageHeight) {
 }
 
 bool isOverallProgress(const ControlEntry& entry) {
-    return entry.type == kControlProgress && std::strcmp(entry.name, kOverallProgressName) == 0;
+    return entry.type == kControlProgress && std::strcmp(entry.name, MainFrame::kOverallProgressName) == 0;
 }
 
 // The buttons go when the toolkit is next idle: the page may change from one's own click.

@@ -4,7 +4,6 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/listctrl.h>
-#include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
@@ -16,12 +15,10 @@
 #include "gui/ControlEntry.h"
 #include "gui/MainFrame.h"
 #include "gui/WxGUI.h"
-#include "gui/controls/ColourBlend.h"
 #include "gui/controls/ProgressBarInterface.h"
 #include "host/MessageBox.h"
 #include "model/Installer.h"
 #include "model/dialogs/DialogTaskDesc.h"
-#include "model/theme/ColourTheme.h"
 #include "support/strings/CString.h"
 #include "support/strings/String.h"
 #include "support/strings/Utf.h"
@@ -123,10 +120,7 @@ int32_t WxGUI::setTaskState(const char* taskName, const char* label, int32_t sta
     auto* list = entry != nullptr ? dynamic_cast<wxListCtrl*>(entry->window) : nullptr;
     if (list == nullptr) return 0;
 
-    const bool disabled = state == DialogTaskDesc::kStateDisabled;
-    wxColour colour = wxSystemSettings::GetColour(disabled ? wxSYS_COLOUR_GRAYTEXT : wxSYS_COLOUR_WINDOWTEXT);
-    if (installer_ != nullptr && installer_->HasColourTheme())
-        colour = opaqueColour(installer_->GetThemeColour(disabled ? ColourTheme::kInactiveText : ColourTheme::kActiveText));
+    const wxColour colour = frame->taskTextColour(state);
     const wxString text = wxString::FromUTF8(label != nullptr ? label : "");
     const long items = static_cast<long>(list->GetItemCount());
     for (int32_t j = 0; j < frame->taskRows.count(); ++j) {

@@ -1,16 +1,9 @@
 #include "gui/controls/ColourBlend.h"
 
-namespace {
-
-// The opacity byte times this constant is the blend factor.
-constexpr float kByteToUnit = 1.0f / 255.0f;
-
 unsigned char blendChannel(unsigned char a, unsigned char b, float t) {
     float value = static_cast<float>(a) * t + static_cast<float>(b) * (1.0f - t);
     return static_cast<unsigned char>(value);
 }
-
-}  // namespace
 
 wxColour blendColours(const wxColour& a, const wxColour& b, float t) {
     return wxColour(blendChannel(a.Red(), b.Red(), t), blendChannel(a.Green(), b.Green(), t),

@@ -8,6 +8,12 @@
 
 #include <wx/colour.h>
 
+// An opacity byte times this constant is the blend factor.
+constexpr float kByteToUnit = 1.0f / 255.0f;
+
+// a·t + b·(1 − t) for one channel, truncated toward zero.
+unsigned char blendChannel(unsigned char a, unsigned char b, float t);
+
 // The toolkit's colour of a word as the toolkit's own controls take it: red, green and blue,
 // opaque; the word's opacity plays no part.
 wxColour opaqueColour(uint32_t word);

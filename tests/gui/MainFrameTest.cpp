@@ -296,6 +296,14 @@ TEST_F(MainFrameTest, TheIconsDataComesFromThePayloadOrTheInstalledFile) {
     ostra_test::writeNativeFile(installed, "not a picture");
     const std::string installedPicture = scratch.path() + "/App/app.png";
     ostra_test::writeNativeFile(installedPicture, png);
+    // The step images come from the same place, and their loading stops at the first that
+    // cannot be had; here each asks for the same data.
+    const Lines allSteps = {"icon_not_started", "icon_current", "icon_good_finish", "icon_bad_finish", "icon_inactive"};
+    auto asked = [&](const char* operation, size_t steps) {
+        Lines calls = {std::string(operation) + "(AppIcon)"};
+        for (size_t i = 0; i < steps; ++i) calls.push_back(std::string(operation) + "(" + allSteps[i] + ")");
+        return calls;
+    };
     struct Case {
         const char* name;
         bool uninstallation;
@@ -304,14 +312,14 @@ TEST_F(MainFrameTest, TheIconsDataComesFromThePayloadOrTheInstalledFile) {
         Lines calls;
         bool icon;
     } cases[] = {
-        {"an installation without the alias", false, "", "", {"GetAliasData(AppIcon)"}, false},
-        {"an installation with a picture", false, "", png, {"GetAliasData(AppIcon)"}, true},
-        {"an installation with something else", false, "", "not a picture", {"GetAliasData(AppIcon)"}, false},
-        {"an uninstallation without the file's destination", true, "", "", {"GetFileSetDest(AppIcon)"}, false},
+        {"an installation without the alias", false, "", "", asked("GetAliasData", 1), false},
+        {"an installation with a picture", false, "", png, asked("GetAliasData", 5), true},
+        {"an installation with something else", false, "", "not a picture", asked("GetAliasData", 1), false},
+        {"an uninstallation without the file's destination", true, "", "", asked("GetFileSetDest", 1), false},
         {"an uninstallation whose file is gone", true, scratch.path() + "/App/gone.ico", "",
-         {"GetFileSetDest(AppIcon)"}, false},
-        {"an uninstallation with a file that is no picture", true, installed, "", {"GetFileSetDest(AppIcon)"}, false},
-        {"an uninstallation with a picture", true, installedPicture, "", {"GetFileSetDest(AppIcon)"}, true},
+         asked("GetFileSetDest", 1), false},
+        {"an uninstallation with a file that is no picture", true, installed, "", asked("GetFileSetDest", 1), false},
+        {"an uninstallation with a picture", true, installedPicture, "", asked("GetFileSetDest", 5), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,6 +335,11 @@ TEST_F(MainFrameTest, TheIconsDataComesFromThePayloadOrTheInstalledFile) {
         ASSERT_EQ(main->GetIcons().GetIconCount(), c.icon ? 1u : 0u);
         if (c.icon) {
             EXPECT_EQ(main->GetIcons().GetIconByIndex(0).GetSize(), wxSize(24, 16));
+        }
+        // The same picture serves as every step image, or there are none.
+        ASSERT_EQ(main->stepIcons != nullptr, c.icon);
+        if (c.icon) {
+            for (int i = 0; i < MainFrame::kStepIconCount; ++i) EXPECT_EQ(main->stepIcons[i].GetSize(), wxSize(24, 16));
         }
         EXPECT_EQ(engine.log.lines(), Lines());
         main->Destroy();

@@ -29,6 +29,7 @@
 #include "gui/MainFrame.h"
 #include "gui/WxGUI.h"
 #include "gui/controls/DialogButtons.h"
+#include "gui/controls/ProgressBarInterface.h"
 #include "gui/fields/FieldFactory.h"
 #include "model/dialogs/DialogTriggerDesc.h"
 #include "support/strings/CString.h"
@@ -443,11 +444,9 @@ TEST_F(PagesTest, ThePagesLogStatusTextAndProgressBar) {
     ASSERT_NE(wizard.ui.statusText(), nullptr);
     EXPECT_EQ(wizard.ui.statusText()->GetParent(), frame.dialogControls[1].window);
     EXPECT_EQ(wizard.ui.statusText()->GetLabel(), "Copying");
-    EXPECT_EQ(wizard.ui.progress(), nullptr) << "this build's factory makes no bar";
     // The bar that the factory makes for "Overall" is the frame's; binding takes it.
-    int bar = 0;
-    frame.overallProgress = reinterpret_cast<ProgressBarInterface*>(&bar);
-    wizard.ui.bindProgressControls();
+    ASSERT_NE(frame.overallProgress, nullptr);
+    EXPECT_EQ(dynamic_cast<wxWindow*>(frame.overallProgress), frame.dialogControls[2].window);
     EXPECT_EQ(wizard.ui.progress(), frame.overallProgress);
 
     // A List is no status text and a Text no log; the bar went with its control.
@@ -758,7 +757,7 @@ TEST_F(PagesTest, TheControlsOfAPageAndTheirConditions) {
         const char* windowName;
     } kinds[] = {
         {"line", "staticLine"}, {"list", "text"}, {"frame", "groupBox"}, {"label", "panel"},
-        {"empty", nullptr},     {"picture", nullptr}, {"bar", nullptr},
+        {"empty", nullptr},     {"picture", nullptr}, {"bar", "gauge"},
     };
     for (int32_t i = 0; i < controls.count(); ++i) {
         SCOPED_TRACE(kinds[i].name);
@@ -794,17 +793,17 @@ TEST_F(PagesTest, TheControlsOfAPageAndTheirConditions) {
         }
         return names;
     };
-    EXPECT_EQ(shownNow(), (Lines{"line", "list"}));
+    EXPECT_EQ(shownNow(), (Lines{"line", "list", "bar"}));
     wizard.engine.answers.set("EvaluateCondition", "SHOW", Answer::of(1));
     EXPECT_EQ(wizard.ui.refreshControls(), 0);
-    EXPECT_EQ(shownNow(), (Lines{"line", "list", "frame", "label"}));
+    EXPECT_EQ(shownNow(), (Lines{"line", "list", "frame", "label", "bar"}));
     wizard.engine.answers.set("EvaluateCondition", "SHOW", Answer::of(0));
     wizard.ui.refreshDialog(0, -1, kUpdateControls, false);
-    EXPECT_EQ(shownNow(), (Lines{"line", "list"})) << "a control without condition is left as it is";
+    EXPECT_EQ(shownNow(), (Lines{"line", "list", "bar"})) << "a control without condition is left as it is";
     wizard.ui.showControls(0, -1, false);
     EXPECT_EQ(shownNow(), Lines{});
     wizard.ui.showControls(0, -1, true);
-    EXPECT_EQ(shownNow(), (Lines{"line", "list"}));
+    EXPECT_EQ(shownNow(), (Lines{"line", "list", "bar"}));
 
     // A picture that has its bitmap gets its window when shown, inside its rectangle as its
     // anchors say.
