@@ -76,6 +76,8 @@ public:
         GrowableArray<ControlEntry> subDialogControls;
         GrowableArray<ButtonEntry> dialogButtons;
         GrowableArray<ButtonEntry> subDialogButtons;
+        // The page's default button, which Enter presses again once the page is back.
+        int defaultButtonId = kFirstDialogButtonId;
     };
 
     // A frame without parent, centred on the screen, named "frame", in the default GUI font, with

@@ -63,6 +63,7 @@ void MainFrame::savePage() {
     std::swap(subDialogControls, savedPage.subDialogControls);
     std::swap(dialogButtons, savedPage.dialogButtons);
     std::swap(subDialogButtons, savedPage.subDialogButtons);
+    savedPage.defaultButtonId = defaultButtonId;
 
     for (DialogField* field : savedPage.dialogFields) field->show(false);
     for (DialogField* field : savedPage.subDialogFields) field->show(false);
@@ -168,6 +169,8 @@ void WxGUI::returnFromExitConfirmationDialog(ErrorChain**) {
     showWindows(frame->dialogButtons);
     showWindows(frame->subDialogButtons);
 
+    // The exit-confirmation page's Default button is not the page's.
+    frame->defaultButtonId = frame->savedPage.defaultButtonId;
     frame->focusDefault(false);
     frame->Refresh();
     frame->Update();

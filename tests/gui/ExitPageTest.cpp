@@ -239,6 +239,32 @@ TEST_F(ExitPageTest, AMoveFromTheExitPageLeavesThePageAsideAndKeepsTheExitPage) 
     for (int id : shownIds(frame)) EXPECT_LT(id, 500);
 }
 
+// Enter presses the default button: on the exit-confirmation page its Default button, and once
+// the page is back the page's own again (here the first button, the page naming none).
+TEST_F(ExitPageTest, EnterPressesThePagesDefaultButtonAgainAfterTheReturn) {
+    Wizard wizard(ostra_test::describedPages("<Page w='500' h='400'>"
+                                             "<Button x='10' y='360' Action='ConfirmExit'>E&amp;xit</Button>"
+                                             "<Button x='100' y='360' DialogShift='1'>&amp;On</Button>"
+                                             "</Page><Done Special='Finish'/>",
+                                             kExitPage));
+    MainFrame& frame = *wizard.open();
+    ASSERT_TRUE(ostra_test::showWindow(frame));
+    ASSERT_TRUE(ostra_test::settle(2000, [&] { return frame.IsActive(); }));
+    ASSERT_EQ(frame.defaultButtonId, 100);
+    press(frame, 100);
+    EXPECT_EQ(frame.exitPageShown, 1);
+    EXPECT_EQ(frame.defaultButtonId, 501);
+    wizard.engine.calls.clear();
+    press(frame, MainFrame::kDefaultButtonCommand);
+    EXPECT_EQ(wizard.engine.calls.of("DoButtonAction"), Lines{"DoButtonAction(ReturnFromExit)"});
+    EXPECT_EQ(frame.exitPageShown, 0);
+    EXPECT_EQ(frame.defaultButtonId, 100);
+    wizard.engine.calls.clear();
+    press(frame, MainFrame::kDefaultButtonCommand);
+    EXPECT_EQ(wizard.engine.calls.of("DoButtonAction"), Lines{"DoButtonAction(ConfirmExit)"});
+    EXPECT_EQ(frame.exitPageShown, 1);
+}
+
 // Without an ExitConfirmation element the wizard works without the page: making it and showing
 // it report the error (the engine logs the second) and nothing changes.
 TEST_F(ExitPageTest, WithoutTheElementConfirmExitReportsTheErrorAndChangesNothing) {
