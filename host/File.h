@@ -86,6 +86,8 @@ public:
 private:
     int fd_ = -1;
     bool existed_ = false;
+    // As opened: what the change hook of a test build names for a write.
+    std::string path_;
 };
 
 struct FileInfo {

@@ -143,6 +143,18 @@ Result startProcess(const std::vector<std::string>& arguments, const ProcessOpti
 // A blank line is kErrorInvalidParameter.
 Result startProcess(std::string_view commandLine, const ProcessOptions& options, Process& process);
 
+// Makes this process the one that adopts the programs its descendants leave behind (a child
+// subreaper): a program whose parent ends becomes this process's child, so that a tool that
+// starts a program which hands over to a child of its own and ends can still wait for that
+// child. Holds for the rest of the process; it changes nothing for the handles above.
+Result adoptOrphanedDescendants();
+
+// Waits for the end of a child of this process that no Process handle collects (one adopted
+// after adoptOrphanedDescendants) and gives its id and its exit code, as exitCode gives a
+// code. kErrorNoMoreItems when this process has no child left to wait for; wait for the
+// programs started here through their handles first, since this wait may also collect them.
+Result waitForAdoptedChild(uint32_t& id, uint32_t& code);
+
 // Opens a running process of the machine by its id (one of listProcesses), to wait for its end
 // or to end it; the process need not be one this program started. kErrorInvalidParameter when no
 // process has that id, kErrorAccessDenied when this program may not end it (a process of another

@@ -13,7 +13,8 @@
 //
 // A hive that does not exist yet reads as a fresh machine's: HKLM holds the keys
 // SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall (also below SOFTWARE\Wow6432Node) and
-// SYSTEM\CurrentControlSet\Control\Session Manager\Environment, HKCU holds Environment and
+// SYSTEM\CurrentControlSet\Control\Session Manager\Environment and the firewall's two lists
+// (Firewall.h), HKCU holds Environment and
 // Software\Microsoft\Windows\CurrentVersion\Internet Settings; none of them holds values.
 #pragma once
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "host/PathMapping.h"
+#include "host/posix/ChangeHook.h"
 #include "host/posix/Hook.h"
 #include "host/posix/NativeDirectories.h"
 
@@ -96,6 +97,7 @@ Result DirectoryHandle::deleteFile(std::string_view name) const {
     if (fd_ < 0) return Result::error(kErrorInvalidHandle, path_);
     if (!isSingleName(name)) return Result::error(kErrorInvalidName, name);
     std::string entry(name);
+    beforeChange("unlink", childPath(name));
     if (::unlinkat(fd_, entry.c_str(), 0) == 0) return Result::success();
     int err = errno;
     if (err == ENOENT) return Result::error(kErrorFileNotFound, childPath(name));
@@ -108,6 +110,7 @@ Result DirectoryHandle::removeDirectory(std::string_view name) const {
     const std::string path = childPath(name);
     if (RemoveDirectoryHook hook = RemoveHook::instance().get()) hook(path);
     std::string entry(name);
+    beforeChange("rmdir", path);
     if (::unlinkat(fd_, entry.c_str(), AT_REMOVEDIR) == 0) return Result::success();
     int err = errno;
     if (err == ENOTEMPTY || err == EEXIST) return Result::error(kErrorDirNotEmpty, path);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "host/PathMapping.h"
+#include "host/posix/ChangeHook.h"
 #include "host/posix/Descriptor.h"
 #include "host/posix/Hook.h"
 #include "host/posix/NativeDirectories.h"
@@ -229,13 +230,16 @@ Result openPrivate(const std::string& native, std::string_view path, int mode, D
 
 File::~File() { close(); }
 
-File::File(File&& other) noexcept : fd_(other.fd_), existed_(other.existed_) { other.fd_ = -1; }
+File::File(File&& other) noexcept : fd_(other.fd_), existed_(other.existed_), path_(std::move(other.path_)) {
+    other.fd_ = -1;
+}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         close();
         fd_ = other.fd_;
         existed_ = other.existed_;
+        path_ = std::move(other.path_);
         other.fd_ = -1;
     }
     return *this;
@@ -257,6 +261,7 @@ Result openDescriptor(std::string_view path, unsigned access, Disposition dispos
     mode |= O_CLOEXEC;
     if (options & kOptionWriteThrough) mode |= O_DSYNC;
 
+    if (disposition != Disposition::OpenExisting) beforeChange("open", path);
     int fd = -1;
     Result opened = (options & kOptionPrivate) ? openPrivate(native, path, mode, disposition, fd, existed)
                                                : openPlain(native, path, access, mode, disposition, fd, existed);
@@ -274,7 +279,9 @@ Result openDescriptor(std::string_view path, unsigned access, Disposition dispos
 
 Result File::open(std::string_view path, unsigned access, Disposition disposition, unsigned options) {
     close();
-    return openDescriptor(path, access, disposition, options, fd_, existed_);
+    Result r = openDescriptor(path, access, disposition, options, fd_, existed_);
+    if (r.ok()) path_ = std::string(path);
+    return r;
 }
 
 Result File::close() {
@@ -304,6 +311,7 @@ Result File::read(void* buffer, size_t size, size_t& bytesRead) {
 Result File::write(const void* buffer, size_t size, size_t& bytesWritten) {
     bytesWritten = 0;
     if (fd_ < 0) return Result::error(kErrorInvalidHandle);
+    beforeChange("write", path_);
     return writeAll(fd_, buffer, size, bytesWritten);
 }
 
@@ -336,6 +344,7 @@ Result File::truncate() {
     int64_t pos = 0;
     Result r = tell(pos);
     if (!r.ok()) return r;
+    beforeChange("truncate", path_);
     while (::ftruncate(fd_, off_t(pos)) != 0) {
         if (errno != EINTR) return Result::fromErrno(errno);
     }
@@ -374,6 +383,7 @@ bool isDirectory(std::string_view path) {
 Result createDirectory(std::string_view path) {
     if (Result r = checkPathName(path); !r.ok()) return r;
     std::string native = nativePath(path);
+    beforeChange("mkdir", path);
     if (::mkdir(native.c_str(), 0777) == 0) return Result::success();
     int err = errno;
     // The system drive is always there, as on Windows, though a new machine root has no folder
@@ -394,6 +404,7 @@ Result removeDirectory(std::string_view path) {
     if (Result r = checkPathName(path); !r.ok()) return r;
     if (RemoveDirectoryHook hook = RemoveHook::instance().get()) hook(path);
     std::string native = nativePath(path);
+    beforeChange("rmdir", path);
     if (::rmdir(native.c_str()) == 0) return Result::success();
     int err = errno;
     if (err == ENOTEMPTY || err == EEXIST) return Result::error(kErrorDirNotEmpty, path);
@@ -409,6 +420,7 @@ RemoveDirectoryHook setRemoveDirectoryHook(RemoveDirectoryHook hook) {
 Result deleteFile(std::string_view path) {
     if (Result r = checkPathName(path); !r.ok()) return r;
     std::string native = nativePath(path);
+    beforeChange("unlink", path);
     if (::unlink(native.c_str()) == 0) return Result::success();
     int err = errno;
     if (err == ENOENT) return missingFileResult(native, path);
@@ -442,6 +454,7 @@ Result movePath(std::string_view from, std::string_view to, bool replaceExisting
         }
     }
 
+    beforeChange("rename", std::string(from) + " -> " + std::string(to));
     int rc;
     if (replaceExisting) {
         rc = ::rename(source.c_str(), target.c_str());
@@ -466,6 +479,7 @@ Result removeTree(std::string_view path) {
     if (native == "/") return Result::error(kErrorAccessDenied, path);
     struct stat st;
     if (::lstat(native.c_str(), &st) != 0) return statError(errno, native, path);
+    beforeChange("rmtree", path);
     if (S_ISDIR(st.st_mode)) {
         int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) {
@@ -518,6 +532,7 @@ Result FileReplacement::begin(std::string_view path, unsigned options) {
     if (!s.failure.ok()) return s.failure;
     std::string native = nativePath(path);
     if (native.empty()) return s.failure = Result::error(kErrorPathNotFound, path);
+    beforeChange("replace", path);
     if ((options & kReplaceNewInPlace) != 0) {
         // Made exclusively: anything at the name, a link among them, is replaced as usual.
         s.target = native;
@@ -556,6 +571,7 @@ Result FileReplacement::write(const void* bytes, size_t size) {
     State& s = *state_;
     if (!s.begun || s.committed) return Result::error(kErrorInvalidHandle, s.path);
     if (!s.failure.ok()) return s.failure;
+    beforeChange("write", s.path);
     if (s.madeInPlace) {
         size_t written = 0;
         if (Result r = askReplaceHook(ReplaceStep::Write); !r.ok()) return s.failure = r;
@@ -568,6 +584,7 @@ Result FileReplacement::commit() {
     State& s = *state_;
     if (!s.begun || s.committed) return Result::error(kErrorInvalidHandle, s.path);
     if (!s.failure.ok()) return s.failure;
+    beforeChange("commit", s.path);
     if (s.madeInPlace) {
         const bool flushed = (s.options & kReplaceUnflushed) == 0;
         if (flushed) s.failure = askReplaceHook(ReplaceStep::Flush);
@@ -603,6 +620,7 @@ Result setFileMode(std::string_view path, uint32_t mode) {
     if (::fstat(fd.get(), &st) != 0) return Result::fromErrno(errno, path);
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1)
         return Result::error(kErrorAccessDenied, path);
+    beforeChange("chmod", path);
     if (::fchmod(fd.get(), static_cast<mode_t>(mode & 0777)) != 0) return Result::fromErrno(errno, path);
     return Result::success();
 }
@@ -651,6 +669,7 @@ Result placeFileCopy(std::string_view from, std::string_view to, unsigned option
     if (!nativeIsDirectory(directory)) return Result::error(kErrorPathNotFound, to);
 
     const bool flushed = (options & kReplaceUnflushed) == 0;
+    beforeChange("copy", std::string(from) + " -> " + std::string(to));
     {
         ReplacementFile linked;
         Result r = linked.createLink(directory, ".", source);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/PathMapping.h"
+#include "host/posix/ChangeHook.h"
 #include "host/posix/NativeDirectories.h"
 
 #ifdef OSTRA_TEST_HOOKS
@@ -42,6 +43,7 @@ void aboutToWait(std::string_view name) {
 int openLockFile(const std::string& directory, const std::string& path) {
     // A link planted at the name is never followed: the lock file is opened, never written.
     constexpr int kFlags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
+    beforeChange("lock", path);
     int fd = ::open(path.c_str(), kFlags, 0644);
     if (fd < 0 && errno == ENOENT && makeDirectories(directory, 0755).ok()) fd = ::open(path.c_str(), kFlags, 0644);
     return fd;

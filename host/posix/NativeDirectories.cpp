@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "host/PathMapping.h"
+#include "host/posix/ChangeHook.h"
 
 namespace host {
 
@@ -77,6 +78,7 @@ Result makeDirectories(const std::string& native, mode_t mode) {
     for (size_t slash = 0; slash != std::string::npos;) {
         slash = native.find('/', slash + 1);
         std::string part = native.substr(0, slash);
+        beforeChange("mkdir", part);
         if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST) return Result::fromErrno(errno, part);
     }
     return Result::success();

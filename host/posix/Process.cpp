@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -233,6 +234,22 @@ Result startProcess(const std::vector<std::string>& arguments, const ProcessOpti
     // The child cannot be collected before this, so the id is still its own.
     state->pidfd = ::pidfd_open(pid, 0);
     process.state_ = std::move(state);
+    return Result::success();
+}
+
+Result adoptOrphanedDescendants() {
+    if (::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0) return Result::fromErrno(errno, "the child subreaper");
+    return Result::success();
+}
+
+Result waitForAdoptedChild(uint32_t& id, uint32_t& code) {
+    int status = 0;
+    pid_t pid;
+    while ((pid = ::waitpid(-1, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (pid < 0) return Result::error(errno == ECHILD ? kErrorNoMoreItems : errorFromErrno(errno));
+    id = static_cast<uint32_t>(pid);
+    code = static_cast<uint32_t>(exitCodeOfStatus(status));
     return Result::success();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/PathMapping.h"
+#include "host/posix/ChangeHook.h"
 #include "host/posix/Descriptor.h"
 #include "host/posix/Hook.h"
 #include "host/posix/NativeDirectories.h"
@@ -53,6 +54,12 @@ Key freshHive(RegRoot root) {
         "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
         "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
         "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment",
+        // The firewall's lists (Firewall.h), which the firewall keeps whether or not they hold a
+        // rule: a removal that takes the last rule away leaves the machine as it was.
+        "SYSTEM\\CurrentControlSet\\Services\\SharedAccess\\Parameters\\FirewallPolicy\\StandardProfile\\"
+        "AuthorizedApplications\\List",
+        "SYSTEM\\CurrentControlSet\\Services\\SharedAccess\\Parameters\\FirewallPolicy\\StandardProfile\\"
+        "GloballyOpenPorts\\List",
     };
     static const char* const kUserKeys[] = {
         "Environment",
@@ -239,6 +246,7 @@ void removeStaleReplacements(const RootInfo& info, const HivePaths& p) {
 // it, so that readers and a crash see the old hive or the new one and never a part.
 Result storeHive(const RootInfo& info, const HivePaths& p, HiveLock& lock, CachedHive& cache) {
     std::string text = registry::formatHive(cache.root, info.name);
+    beforeChange("hive", p.file);
     removeStaleReplacements(info, p);
     ReplacementFile replacement;
     Result r = replacement.create(p.dir, replacementPrefix(info));

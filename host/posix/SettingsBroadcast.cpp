@@ -9,6 +9,7 @@
 
 #include "host/PathMapping.h"
 #include "host/Time.h"
+#include "host/posix/ChangeHook.h"
 #include "host/posix/Descriptor.h"
 
 namespace host {
@@ -27,6 +28,7 @@ Result broadcastSettingChange(std::string_view parameter) {
 
     std::string root = machineRoot();
     std::string log = root + "/broadcast.log";
+    beforeChange("broadcast", log);
     Descriptor fd(::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
     if (fd.get() < 0 && errno == ENOENT && ::mkdir(root.c_str(), 0755) == 0)
         fd.reset(::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));

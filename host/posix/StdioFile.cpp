@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/PathMapping.h"
+#include "host/posix/ChangeHook.h"
 
 namespace host {
 
@@ -88,6 +89,8 @@ std::FILE* openStdioFile(std::string_view path, const char* mode) {
         if (*m == 'x') systemMode += 'x';
     }
     if (update) systemMode.insert(1, "+");
+    // Only the open is seen: what a stream writes goes out when its buffer is flushed.
+    if (update || mode[0] != 'r') beforeChange("fopen", path);
     std::FILE* file = std::fopen(nativePath(path).c_str(), systemMode.c_str());
     if (file == nullptr || binary) return file;
 

@@ -9,6 +9,7 @@
 
 #include "host/Environment.h"
 #include "host/PathMapping.h"
+#include "host/posix/ChangeHook.h"
 #include "host/posix/Hook.h"
 #include "host/posix/UniqueName.h"
 
@@ -74,7 +75,12 @@ Result createUniqueEngineEntry(std::string_view pathPrefix, std::string_view suf
     if (r.ok()) r = checkPathName(suffix);
     if (!r.ok()) return r;
     return createWithUniqueName(
-        pathPrefix, suffix, [create](const std::string& name) { return create(nativePath(name)); }, path);
+        pathPrefix, suffix,
+        [create](const std::string& name) {
+            beforeChange(create == createDirectoryEntry ? "mkdir" : "create", name);
+            return create(nativePath(name));
+        },
+        path);
 }
 
 }  // namespace
@@ -139,6 +145,7 @@ bool isPrivateDirectory(std::string_view path) {
 Result makeOwnerExecutable(std::string_view path) {
     Result r = checkPathName(path);
     if (!r.ok()) return r;
+    beforeChange("chmod", path);
     if (::chmod(nativePath(path).c_str(), 0700) != 0) return Result::fromErrno(errno, path);
     return Result::success();
 }
