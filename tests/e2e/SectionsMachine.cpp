@@ -1,0 +1,329 @@
+#include "SectionsMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+#include "InstallerRun.h"
+#include "common/ScopedMachineRoot.h"
+#include "host/Environment.h"
+#include "host/File.h"
+#include "host/Firewall.h"
+#include "host/KnownFolders.h"
+#include "host/PathMapping.h"
+#include "host/Process.h"
+#include "host/Registry.h"
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+
+namespace {
+
+constexpr char kEnvironmentKey[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+constexpr size_t kLongVariable = 32000;
+
+std::string jsonText(const std::string& text) {
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        if (c == '\n') {
+            quoted += "\\n";
+        } else if (c == '\r') {
+            quoted += "\\r";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+std::string textFile(const std::string& alias, const std::string& text) {
+    return "{\"alias\": " + jsonText(alias) + ", \"text\": " + jsonText(text) + "}";
+}
+
+}  // namespace
+
+const std::string& strippedExecutable() {
+    static std::string path;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        static ostra_test::PackerWorkspace workspace;
+        const std::string target = workspace.path() + "/ostra-installer";
+        const std::string command = "objcopy --strip-debug '" + InstallerRun::builtExecutable() + "' '" + target + "'";
+        if (std::system(command.c_str()) == 0) {
+            path = target;
+        } else {
+            path = InstallerRun::builtExecutable();
+        }
+    });
+    return path;
+}
+
+namespace {
+
+// PATH as a long-lived machine has it: the system's own expandable items, then tools, to 32,000
+// characters.
+std::string longPath() {
+    std::string path = "%SystemRoot%\\system32;%SystemRoot%;%SystemRoot%\\System32\\Wbem";
+    for (int i = 0; path.size() < kLongVariable; ++i) path += ";C:\\Tools\\t" + std::to_string(i % 10000);
+    path.resize(kLongVariable);
+    // Ends in a whole item.
+    if (path.back() == '\\' || path.back() == ';') path.back() = 'x';
+    return path;
+}
+
+std::string longValue() {
+    std::string value;
+    for (int i = 0; value.size() < kLongVariable; ++i) value += "big" + std::to_string(i) + ",";
+    value.resize(kLongVariable);
+    return value;
+}
+
+void setValue(host::RegRoot root, const std::string& key, const std::string& name, uint32_t type,
+              const std::string& data) {
+    host::RegKey opened;
+    ASSERT_TRUE(opened.create(host::RegKey(root), key, host::kKeyAllAccess).ok()) << key;
+    ASSERT_TRUE(opened.setValue(name, type, data).ok()) << key << " " << name;
+}
+
+void writeEngineFile(const std::string& path, const std::string& bytes) {
+    const std::string native = host::nativePath(path);
+    fs::create_directories(fs::path(native).parent_path());
+    ASSERT_TRUE(host::replaceFileContents(path, bytes).ok()) << path;
+}
+
+}  // namespace
+
+SectionsMachine::SectionsMachine() : root_(directory_.path() + "/machine") {
+    fs::create_directories(root_ + "/drive_c");
+    fs::create_directories(temporaryDirectory());
+    fs::create_directories(installerFolder());
+}
+
+bool SectionsMachine::useInstaller(const std::string& description, const std::string& productFiles) {
+    // One packed installer per description, for the whole test program.
+    struct Packed {
+        ostra_test::PackerWorkspace workspace;
+        std::string path;
+    };
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<Packed>> packed;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::unique_ptr<Packed>& made = packed[description + productFiles];
+    if (!made) {
+        auto fresh = std::make_unique<Packed>();
+        std::string output, layout, message;
+        const std::string json = "{\"executable\": " + jsonText(InstallerRun::builtExecutable()) +
+                                 ", \"installer_files\": [" + textFile("install.xml", description) +
+                                 "], \"product_files\": [" + productFiles + "], \"level\": 1, \"trailer\": \"md5sum\"}";
+        if (!fresh->workspace.pack(json, output, layout, message)) {
+            ADD_FAILURE() << message;
+            return false;
+        }
+        fresh->path = fresh->workspace.path() + "/payload.bin";
+        made = std::move(fresh);
+    }
+    // A link of the same file: the installer never writes itself, and each run has its folder.
+    std::error_code error;
+    fs::create_hard_link(made->path, installerFolder() + "/setup", error);
+    if (error) fs::copy_file(made->path, installerFolder() + "/setup", error);
+    if (error) ADD_FAILURE() << "cannot place the installer: " << error.message();
+    return !error;
+}
+
+void SectionsMachine::prepare() {
+    const std::string previous = host::setMachineRoot(root_);
+    for (const std::string& folder : host::knownFolderPaths()) fs::create_directories(host::nativePath(folder));
+    // A folder that PATH lists, which the installation finds listed already.
+    fs::create_directories(host::nativePath("C:\\Tools\\t3"));
+    setValue(host::RegRoot::LocalMachine, kEnvironmentKey, "PATH", host::kRegExpandSz, host::regStringData(longPath()));
+    setValue(host::RegRoot::LocalMachine, kEnvironmentKey, "OSTRA_BIG", host::kRegSz, host::regStringData(longValue()));
+    writeEngineFile("C:\\Shared\\common.dll", "the common library of another product\n");
+    writeEngineFile("C:\\Shared\\same.txt", "shared text\r\n");
+    writeEngineFile("C:\\Shared\\a", "the user's a\n");
+    writeEngineFile("C:\\Windows\\ostra.ini", "[Main]\r\na=1\r\nb=old\r\n");
+    writeEngineFile("C:\\Windows\\system.cfg", "[System]\r\nmode=1\r\n\r\n[Display]\r\ndepth=32\r\n");
+    setValue(host::RegRoot::LocalMachine, "SOFTWARE\\Shared", "", host::kRegSz, host::regStringData("shared default"));
+    setValue(host::RegRoot::LocalMachine, "SOFTWARE\\Shared", "Path", host::kRegSz, host::regStringData("C:\\Shared"));
+    EXPECT_TRUE(host::addFirewallPort(7070, host::kFirewallTcp, "Pre").ok());
+    writeEngineFile(kUrlShortcut, kPlantedAtUrl);
+    host::setMachineRoot(previous);
+}
+
+void SectionsMachine::copyFrom(const SectionsMachine& other) {
+    fs::remove_all(root_);
+    fs::copy(other.root_, root_, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    for (const auto& entry : fs::directory_iterator(other.installerFolder())) {
+        std::error_code error;
+        const fs::path target = fs::path(installerFolder()) / entry.path().filename();
+        fs::create_hard_link(entry.path(), target, error);
+        if (error) fs::copy_file(entry.path(), target);
+    }
+}
+
+ProgramRun SectionsMachine::start(std::vector<std::string> words, const std::vector<std::string>& more) {
+    std::vector<std::string> wrapper;
+    std::string reason;
+    if (InstallerRun::administratorWrapper(wrapper, reason)) words.insert(words.begin(), wrapper.begin(), wrapper.end());
+
+    host::ProcessOptions options;
+    std::vector<std::string> environment;
+    for (const std::string& entry : host::environmentVector()) {
+        if (entry.rfind("OSTRA_", 0) == 0 || entry.rfind("TMPDIR=", 0) == 0 || entry.rfind("DISPLAY=", 0) == 0 ||
+            entry.rfind("WAYLAND_DISPLAY=", 0) == 0)
+            continue;
+        environment.push_back(entry);
+    }
+    environment.push_back("OSTRA_HOST_ROOT=" + root_);
+    environment.push_back("TMPDIR=" + temporaryDirectory());
+    environment.push_back("OSTRA_INSTALLER_COLOR_OUTPUT=0");
+    environment.insert(environment.end(), more.begin(), more.end());
+    options.environment = environment;
+    options.workingDirectory = installerFolder();
+    options.input = host::StandardStream::closed();
+    static std::atomic<int> serial{0};
+    const std::string output = directory_.path() + "/output-" + std::to_string(++serial) + ".txt";
+    options.output = host::StandardStream::file(output, host::StreamOpen::CreateOrTruncate);
+    options.error = host::StandardStream::file(output + ".err", host::StreamOpen::CreateOrTruncate);
+
+    ProgramRun run;
+    host::Process process;
+    host::Result started = host::startProcess(words, options, process);
+    if (!started.ok()) {
+        ADD_FAILURE() << "cannot start " << words[0] << ": " << started.message;
+        run.code = -1000;
+        return run;
+    }
+    process.wait();
+    uint32_t code = 0;
+    process.exitCode(code);
+    run.code = code > 128 && code < 128 + 65 ? int32_t(code) : int32_t(int8_t(uint8_t(code)));
+    run.out = ostra_test::readNativeFile(output).value_or("") + ostra_test::readNativeFile(output + ".err").value_or("");
+    return run;
+}
+
+ProgramRun SectionsMachine::install(const std::vector<std::string>& arguments, const std::vector<std::string>& more) {
+    std::vector<std::string> words = {installerFolder() + "/setup"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return start(words, more);
+}
+
+ProgramRun SectionsMachine::runBuilt(const std::vector<std::string>& arguments) {
+    std::vector<std::string> words = {strippedExecutable()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return start(words, {});
+}
+
+ProgramRun SectionsMachine::tool(const std::vector<std::string>& arguments) {
+    std::vector<std::string> words = {OSTRA_MACHINE_TOOL};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return start(words, {});
+}
+
+std::string SectionsMachine::snapshot(const std::string& name) {
+    ProgramRun taken = tool({"snapshot"});
+    EXPECT_EQ(taken.code, 0) << taken.out.substr(0, 2000);
+    const std::string path = directory_.path() + "/" + name + ".snapshot";
+    ostra_test::writeNativeFile(path, taken.out);
+    return path;
+}
+
+std::map<std::string, std::string> SectionsMachine::differences(const std::string& before, const std::string& after) {
+    ProgramRun diff = tool({"diff", before, after});
+    EXPECT_TRUE(diff.code == 0 || diff.code == 1) << diff.out;
+    std::map<std::string, std::string> found;
+    std::string current;
+    for (const std::string& line : linesOf(diff.out)) {
+        for (const char* kind : {"removed: ", "added: ", "changed: "}) {
+            if (line.rfind(kind, 0) != 0) continue;
+            const std::string rest = line.substr(std::string(kind).size());
+            current = rest.substr(0, rest.find('\t'));
+        }
+        if (!current.empty()) found[current] += line + "\n";
+    }
+    return found;
+}
+
+SectionsMachine::Removal SectionsMachine::uninstall(const std::string& commandLine) {
+    Removal removal;
+    ProgramRun run = tool({"run", commandLine});
+    removal.out = run.out;
+    for (const std::string& line : linesOf(run.out)) {
+        if (line.rfind("parent exit code: ", 0) == 0) removal.parent = std::stoi(line.substr(18));
+        if (line.rfind("child exit code: ", 0) == 0) removal.child = std::stoi(line.substr(17));
+    }
+    return removal;
+}
+
+std::string SectionsMachine::native(const std::string& enginePath) const {
+    std::string path = root_ + "/drive_c/";
+    for (size_t i = 3; i < enginePath.size(); ++i) path += enginePath[i] == '\\' ? '/' : enginePath[i];
+    return path;
+}
+
+std::string SectionsMachine::contents(const std::string& enginePath) const {
+    return ostra_test::readNativeFile(native(enginePath)).value_or("<missing>");
+}
+
+std::string SectionsMachine::journal() const {
+    for (const auto& entry : fs::directory_iterator(temporaryDirectory()))
+        if (entry.path().filename().string().rfind("tninstall_", 0) == 0) return entry.path().string();
+    return std::string();
+}
+
+std::string SectionsMachine::debugLogs() const {
+    std::string logs;
+    for (const auto& entry : fs::directory_iterator(temporaryDirectory())) {
+        if (entry.path().filename().string().rfind("installer_debug", 0) != 0) continue;
+        logs += ostra_test::readNativeFile(entry.path().string()).value_or("");
+    }
+    return logs;
+}
+
+bool SectionsMachine::childCopiesLeft() const {
+    for (const auto& entry : fs::directory_iterator(temporaryDirectory()))
+        if (entry.path().filename().string().rfind("tarnuninst_", 0) == 0) return true;
+    return false;
+}
+
+std::string journalOfDebugLog(const std::string& log) {
+    const std::string marker = "Installation journal: ";
+    const size_t at = log.find(marker);
+    if (at == std::string::npos) return std::string();
+    const size_t end = log.find_first_of("\r\n", at);
+    return log.substr(at + marker.size(), end == std::string::npos ? std::string::npos : end - at - marker.size());
+}
+
+bool staysAfterRemoval(const std::string& id) {
+    // Snapshot ids, escaped as the tool writes them (a backslash doubled).
+    const std::string kept[] = {
+        "drive_c/Program Files/Common Files/OstraGroup",  // the cleanup log and its folder
+        "broadcast.log",
+        "locks",
+        "drive_c/Users/Public/Desktop/Ostra E2E Website.url",
+        "HKEY_LOCAL_MACHINE\\\\SYSTEM\\\\CurrentControlSet\\\\Control\\\\Session Manager\\\\Environment "
+        "@\"PATH\"",
+    };
+    for (const std::string& k : kept)
+        if (id == k || id.rfind(k + "/", 0) == 0) return true;
+    return id.size() > 5 && id.compare(id.size() - 5, 5, ".lock") == 0;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace e2e

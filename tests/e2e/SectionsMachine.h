@@ -1,0 +1,115 @@
+// The product of every section, installed and removed as a user does it, on a throwaway machine:
+// the packed installer of a description that has files, environment variables, INI files, text
+// modifications, shortcuts, firewall rules, registry values and cleanup items; a machine root
+// that already holds what a user's machine holds (long variables, shared files and keys, a rule
+// of someone else's, a file where a link goes); and the machine tool, which snapshots the root,
+// tells two snapshots apart and runs the uninstall command through the hand-over.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/Packer.h"
+
+namespace e2e {
+
+// The product's folder, its action log and its installed uninstaller, as engine paths.
+constexpr char kSectionsFolder[] = "C:\\Program Files\\Ostra E2E";
+constexpr char kSectionsLog[] = "C:\\Program Files\\Ostra E2E\\install.log";
+constexpr char kSectionsProduct[] = "Ostra E2E 1.0";
+// Where the shortcuts go: a folder of their own, and the desktop, where a file of the user's
+// already stands at the internet shortcut's name.
+constexpr char kShortcutFolder[] = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Ostra E2E";
+constexpr char kUrlShortcut[] = "C:\\Users\\Public\\Desktop\\Ostra E2E Website.url";
+constexpr char kPlantedAtUrl[] = "the user's own file\r\n";
+
+// The built executable without its debugging sections: the same program in a quarter of the
+// bytes, which every run writes as the product's uninstaller and copies at every removal.
+const std::string& strippedExecutable();
+
+// The description with every section, and the product files for the packer.
+std::string sectionsDescription();
+std::string sectionsProductFiles();
+// A description of files alone whose last file is a new C:\Shared\a.dll, beside the user's
+// C:\Shared\a, and its product files.
+std::string filesOnlyDescription();
+std::string filesOnlyProductFiles();
+
+struct ProgramRun {
+    int32_t code = 0;  // as the program gave it (-2 for 254), or 128 + n when signal n ended it
+    std::string out;
+};
+
+// A test's own machine: a root, a temporary directory and an installer folder in a directory of
+// its own, which goes with the object. Several may run at once, each on its own root.
+class SectionsMachine {
+public:
+    SectionsMachine();
+    SectionsMachine(const SectionsMachine&) = delete;
+    SectionsMachine& operator=(const SectionsMachine&) = delete;
+
+    // The packed installer of the description (packed once per test program and description),
+    // copied into this machine's installer folder as "setup"; false with the failure reported.
+    bool useInstaller(const std::string& description, const std::string& productFiles);
+
+    // Writes, through the host, what the user's machine holds before the installation. Changes
+    // the host's machine root of this process while it runs: call it from one thread at a time.
+    void prepare();
+    // Makes this machine's root and installer folder copies of the other's (prepared) ones.
+    void copyFrom(const SectionsMachine& other);
+
+    // The installer, as `setup <arguments>`, in the installer folder, with the machine's root
+    // and temporary directory and the more environment entries.
+    ProgramRun install(const std::vector<std::string>& arguments, const std::vector<std::string>& more = {});
+    // The installer's built executable (not packed) with the arguments, from the installer folder.
+    ProgramRun runBuilt(const std::vector<std::string>& arguments);
+    // The machine tool with the arguments.
+    ProgramRun tool(const std::vector<std::string>& arguments);
+    // The snapshot of the root as the tool writes it, kept under the name.
+    std::string snapshot(const std::string& name);
+    // The tool's differences between two snapshots: its "removed: ", "added: " and "changed: "
+    // lines, each with the id it names and the whole text of the difference.
+    std::map<std::string, std::string> differences(const std::string& before, const std::string& after);
+
+    // The uninstall command of the log run through the tool: the parent's and the child's exit
+    // codes, and the tool's output.
+    struct Removal {
+        int32_t parent = -1000;
+        int32_t child = -1000;
+        std::string out;
+    };
+    Removal uninstall(const std::string& log);
+
+    std::string root() const { return root_; }
+    std::string temporaryDirectory() const { return directory_.path() + "/tmp"; }
+    std::string installerFolder() const { return directory_.path() + "/setup"; }
+    // The native path of an engine path on this machine.
+    std::string native(const std::string& enginePath) const;
+    std::string contents(const std::string& enginePath) const;
+    // The journal a killed run left in the temporary directory, or "".
+    std::string journal() const;
+    // Every debug log of the temporary directory, one after another.
+    std::string debugLogs() const;
+    bool childCopiesLeft() const;
+
+private:
+    ProgramRun start(std::vector<std::string> words, const std::vector<std::string>& more);
+
+    ostra_test::PackerWorkspace directory_;
+    std::string root_;
+};
+
+// The engine path of the installation's journal directory, read from a debug log.
+std::string journalOfDebugLog(const std::string& log);
+
+// The ids that a removal may leave changed, and nothing else: the cleanup log and its folder,
+// the separator left after PATH, the broadcast record, the lock files, and the user's file at
+// the internet shortcut's name, now with the link's bytes.
+bool staysAfterRemoval(const std::string& id);
+
+// The lines of a text, without their line ends.
+std::vector<std::string> linesOf(const std::string& text);
+
+}  // namespace e2e

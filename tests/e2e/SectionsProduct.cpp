@@ -1,0 +1,165 @@
+// The product of every section and the product of files alone, as the end-to-end tests of the
+// sections install them.
+#include <string>
+
+#include "InstallerRun.h"
+#include "SectionsMachine.h"
+
+namespace e2e {
+
+namespace {
+
+// The installed uninstaller: the built executable (stripped of its debugging sections).
+std::string executableEntry(const std::string& alias, const std::string& path) {
+    return "{\"alias\": \"" + alias + "\", \"file\": \"" + path + "\"}";
+}
+
+const char kHead[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<OstraGroupInstallation>
+  <ProductDesc>
+    <Fullname>Ostra E2E 1.0</Fullname><MajorVersion>1</MajorVersion><MinorVersion>0</MinorVersion>
+    <Website>https://www.ostra.example/e2e</Website>
+  </ProductDesc>)";
+
+const char kValues[] = R"(
+  <DefValues>
+    <Value Name="INSTALL_DIR" DataType="value">C:\Program Files\Ostra E2E</Value>
+    <Value Name="USER_NAME" DataType="value">Tester</Value>
+  </DefValues>)";
+
+const char kUninstall[] = R"(
+    <Uninstall>
+      <UninstallCmd>[SHELL/PROGRAM_FILES]\Ostra E2E\uninstall.exe</UninstallCmd>
+      <InstallLogFile>[SHELL/PROGRAM_FILES]\Ostra E2E\install.log</InstallLogFile>
+      <InstallBackupFile>[SHELL/PROGRAM_FILES]\Ostra E2E\install.bak</InstallBackupFile>
+      <UninstallXmlFile>[SHELL/PROGRAM_FILES]\Ostra E2E\uninstall.xml</UninstallXmlFile>
+    </Uninstall>)";
+
+const char kSections[] = R"(
+  <FileSets>
+    <FileSet Name="main">
+      <FN Dest="[INSTALL_DIR]" Alias="uninstall">uninstall.exe</FN>
+      <FN Dest="[INSTALL_DIR]\bin" Alias="app">app.exe</FN>
+      <FN Dest="[INSTALL_DIR]\bin" Alias="core">core.dll</FN>
+      <FN Dest="[INSTALL_DIR]\doc" Alias="readme">readme.txt</FN>
+      <FN Dest="[INSTALL_DIR]\doc" Alias="licence">licence.txt</FN>
+      <FN Dest="[INSTALL_DIR]\doc\en" Alias="guide">guide.txt</FN>
+      <FN Dest="[INSTALL_DIR]\data" Alias="table">table.bin</FN>
+      <FN Dest="[INSTALL_DIR]" Alias="settings" ExpandVarsInFile="">settings.cfg</FN>
+      <FN Dest="[INSTALL_DIR]" Alias="patch">patch.txt</FN>
+      <FN Dest="[INSTALL_DIR]" Alias="notes" Log="Uninstall;Cleanup">notes.txt</FN>
+      <FN Dest="[INSTALL_DIR]" Alias="optional" OkIfMissing="">optional.txt</FN>
+      <FN Dest="C:\Shared" Alias="common" BackupExisting="">common.dll</FN>
+      <FN Dest="C:\Shared" Alias="same" BackupExisting="">same.txt</FN>
+    </FileSet>
+  </FileSets>
+  <Environment>
+    <Append VarName="PATH" IsPath="1">[INSTALL_DIR]\bin</Append>
+    <Insert VarName="PATH">[INSTALL_DIR]\tools</Insert>
+    <Append VarName="PATH" IsPath="1">C:\Tools\t3</Append>
+    <Replace VarName="OSTRA_E2E_HOME">[INSTALL_DIR]</Replace>
+    <Replace VarName="OSTRA_BIG">small</Replace>
+  </Environment>
+  <IniFiles>
+    <Add FileName="C:\Windows\ostra.ini" Section="Main" Key="b">new</Add>
+    <Add FileName="C:\Windows\ostra.ini" Section="Main" Key="home">[INSTALL_DIR]</Add>
+  </IniFiles>
+  <ModifyFiles>
+    <File Path="C:\Windows\system.cfg" Command="AddAfter">[INSTALL_DIR]\patch.txt</File>
+  </ModifyFiles>
+  <Shortcuts>
+    <Add Type="File" Dest="C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Ostra E2E"
+         Target="[INSTALL_DIR]\bin\app.exe" Arguments="-start" StartPath="[INSTALL_DIR]"
+         Description="Ostra E2E" Details="ElevateUser">Ostra E2E.lnk</Add>
+    <Add Type="Uninstall" Dest="C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Ostra E2E">Uninstall Ostra E2E.lnk</Add>
+    <Add Type="URL" Dest="C:\Users\Public\Desktop" Target="www.ostra.example/e2e">Ostra E2E Website.url</Add>
+  </Shortcuts>
+  <Firewall>
+    <Port Port="8080">E2E Web</Port>
+    <Port Port="9090" Protocol="UDP">E2E Discovery</Port>
+    <Port Port="7070" Protocol="TCP">E2E Pre</Port>
+    <Application Target="[INSTALL_DIR]\bin\app.exe">Ostra E2E</Application>
+  </Firewall>
+  <AdditionalInstall>
+    <Registry>
+      <AddKey Place="HKEY_LOCAL_MACHINE" Path="SOFTWARE\Ostra E2E\Settings"/>
+      <AddValue Place="HKEY_LOCAL_MACHINE" Path="SOFTWARE\Ostra E2E" Value="Home" Expand="1">[INSTALL_DIR]</AddValue>
+      <AddValue Place="HKEY_LOCAL_MACHINE" Path="SOFTWARE\Ostra E2E" Value="Name" Type="REG_SZ">Ostra E2E</AddValue>
+      <AddValue Place="HKEY_LOCAL_MACHINE" Path="SOFTWARE\Ostra E2E" Value="Count" Type="REG_DWORD">2a</AddValue>
+      <AddValue Place="HKEY_LOCAL_MACHINE" Path="SOFTWARE\Ostra E2E" Value="Blob" Type="REG_BINARY">00ff10</AddValue>
+      <AddValue Place="HKEY_LOCAL_MACHINE" Path="SOFTWARE\Shared" Value="Path2" Expand="1">[INSTALL_DIR]</AddValue>
+    </Registry>
+  </AdditionalInstall>
+  <UninstallWildcards>
+    <File Dest="[INSTALL_DIR]">install.*</File>
+    <File Dest="[INSTALL_DIR]">uninstall.xml</File>
+  </UninstallWildcards>)";
+
+const char kCleanup[] = R"(
+    <Cleanup>
+      <Add><File>[INSTALL_DIR]\cache.dat</File><Dir>[INSTALL_DIR]\cache</Dir><EnvironmentVar>OSTRA_E2E_CACHE</EnvironmentVar></Add>
+    </Cleanup>)";
+
+const char kDialogs[] = R"(
+  <Dialogs>
+    <Welcome/>
+    <CopyProgress/>
+    <PostInstall/>
+    <Finish Special="Finish"/>
+    <BadFinish/>
+  </Dialogs>
+  <UninstallDialogs>
+    <CopyProgress/>
+    <Finish Special="Finish"/>
+    <BadFinish/>
+  </UninstallDialogs>
+</OstraGroupInstallation>
+)";
+
+}  // namespace
+
+std::string sectionsDescription() {
+    return std::string(kHead) + controlVariables() + kValues + "\n  <Installation>" + kUninstall + kCleanup +
+           "\n  </Installation>" + kSections + kDialogs;
+}
+
+std::string sectionsProductFiles() {
+    return executableEntry("uninstall", strippedExecutable()) + R"(,
+  {"alias": "app", "file": "/bin/true"},
+  {"alias": "core", "generate": {"size": 40000, "kind": "random", "seed": 7}},
+  {"alias": "readme", "text": "Ostra E2E\r\nRead me first.\r\n"},
+  {"alias": "licence", "duplicate_of": "readme"},
+  {"alias": "guide", "generate": {"size": 12000, "kind": "text", "seed": 3}},
+  {"alias": "table", "generate": {"size": 300000, "kind": "zero"}},
+  {"alias": "settings", "text": "home=[INSTALL_DIR]\r\nuser=[USER_NAME]\r\n"},
+  {"alias": "patch", "text": "1\r\n[System]\r\n1\r\nostra=1\r\n"},
+  {"alias": "notes", "text": "notes\r\n"},
+  {"alias": "common", "text": "the common library of Ostra E2E\n"},
+  {"alias": "same", "text": "shared text\r\n"})";
+}
+
+std::string filesOnlyDescription() {
+    return std::string(kHead) + controlVariables() + kValues + "\n  <Installation>" + kUninstall +
+           "\n  </Installation>" + R"(
+  <FileSets>
+    <FileSet Name="main">
+      <FN Dest="[INSTALL_DIR]" Alias="readme">readme.txt</FN>
+      <FN Dest="[INSTALL_DIR]\doc" Alias="guide">guide.txt</FN>
+      <FN Dest="C:\Shared" Alias="common" BackupExisting="">common.dll</FN>
+      <FN Dest="C:\Shared" Alias="a">a.dll</FN>
+    </FileSet>
+  </FileSets>
+  <UninstallWildcards>
+    <File Dest="[INSTALL_DIR]">install.*</File>
+    <File Dest="[INSTALL_DIR]">uninstall.xml</File>
+  </UninstallWildcards>)" + kDialogs;
+}
+
+std::string filesOnlyProductFiles() {
+    return R"({"alias": "readme", "text": "Ostra E2E\r\nRead me first.\r\n"},
+  {"alias": "guide", "generate": {"size": 12000, "kind": "text", "seed": 3}},
+  {"alias": "common", "text": "the common library of Ostra E2E\n"},
+  {"alias": "a", "text": "a.dll of Ostra E2E\n"})";
+}
+
+}  // namespace e2e
