@@ -78,6 +78,9 @@ Result makeDirectories(const std::string& native, mode_t mode) {
     for (size_t slash = 0; slash != std::string::npos;) {
         slash = native.find('/', slash + 1);
         std::string part = native.substr(0, slash);
+        // A level that is there already is no change of the machine.
+        struct stat st;
+        if (::stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
         beforeChange("mkdir", part);
         if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST) return Result::fromErrno(errno, part);
     }
