@@ -220,10 +220,16 @@ void UninstallReplay::collectDirectory(char* rest) {
 void UninstallReplay::deleteFile(char* rest) {
     char* path = cutField(rest);
     if (path == nullptr) return warnTokens(ActionLog::kFile);
-    // An OVER file was there before the installation: the backup gave it back, or it was the
-    // installation's very content and needed none.
-    const bool remove = beginsWith(rest, kCreateKind) || (beginsWith(rest, kOverKind) && !restoredBack(path));
-    if (!remove) return;
+    // An OVER file was there before the installation, and is never deleted: the backup gave it
+    // back, or it had the installation's very content and needed none (the log does not tell
+    // the two apart, and a run killed while it saved a later file leaves a backup that ends
+    // before that file), or its saved copy could not be read, when the installed copy is all
+    // that is left at its place.
+    if (beginsWith(rest, kOverKind)) {
+        if (!restoredBack(path)) show(concatStrings("Kept as installed ", path).c_str());
+        return;
+    }
+    if (!beginsWith(rest, kCreateKind)) return;
     if (ui_ != nullptr) ui_->pumpEvents();
     // Only the separators: a path is never trimmed, since one that ends in a blank names another
     // file here than the one without it.
