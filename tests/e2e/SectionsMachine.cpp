@@ -158,7 +158,21 @@ void SectionsMachine::prepare() {
 
 void SectionsMachine::copyFrom(const SectionsMachine& other) {
     fs::remove_all(root_);
-    fs::copy(other.root_, root_, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    fs::create_directory(root_, other.root_);
+    // Large files are links of the other's: the installer and the uninstaller replace a file
+    // whole or delete it, never write into it, so the other's stays as it is.
+    for (auto it = fs::recursive_directory_iterator(other.root_); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path target = fs::path(root_) / fs::relative(it->path(), other.root_);
+        if (it->is_symlink()) {
+            fs::copy_symlink(it->path(), target);
+        } else if (it->is_directory()) {
+            fs::create_directory(target, it->path());
+        } else if (it->is_regular_file() && it->file_size() > (1u << 20)) {
+            fs::create_hard_link(it->path(), target);
+        } else {
+            fs::copy_file(it->path(), target);
+        }
+    }
     for (const auto& entry : fs::directory_iterator(other.installerFolder())) {
         std::error_code error;
         const fs::path target = fs::path(installerFolder()) / entry.path().filename();

@@ -32,7 +32,7 @@ const std::string& strippedExecutable();
 // The description with every section, and the product files for the packer.
 std::string sectionsDescription();
 std::string sectionsProductFiles();
-// A description of files alone whose last file is a new C:\Shared\a.dll, beside the user's
+// A description of files alone whose last record installs a new C:\Shared\a.dll, beside the user's
 // C:\Shared\a, and its product files.
 std::string filesOnlyDescription();
 std::string filesOnlyProductFiles();

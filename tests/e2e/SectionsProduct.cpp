@@ -143,10 +143,11 @@ std::string filesOnlyDescription() {
            "\n  </Installation>" + R"(
   <FileSets>
     <FileSet Name="main">
+      <FN Dest="C:\Shared" Alias="a">a.dll</FN>
+      <FN Dest="[INSTALL_DIR]" Alias="uninstall">uninstall.exe</FN>
       <FN Dest="[INSTALL_DIR]" Alias="readme">readme.txt</FN>
       <FN Dest="[INSTALL_DIR]\doc" Alias="guide">guide.txt</FN>
       <FN Dest="C:\Shared" Alias="common" BackupExisting="">common.dll</FN>
-      <FN Dest="C:\Shared" Alias="a">a.dll</FN>
     </FileSet>
   </FileSets>
   <UninstallWildcards>
@@ -156,7 +157,8 @@ std::string filesOnlyDescription() {
 }
 
 std::string filesOnlyProductFiles() {
-    return R"({"alias": "readme", "text": "Ostra E2E\r\nRead me first.\r\n"},
+    return executableEntry("uninstall", strippedExecutable()) + R"(,
+  {"alias": "readme", "text": "Ostra E2E\r\nRead me first.\r\n"},
   {"alias": "guide", "generate": {"size": 12000, "kind": "text", "seed": 3}},
   {"alias": "common", "text": "the common library of Ostra E2E\n"},
   {"alias": "a", "text": "a.dll of Ostra E2E\n"})";

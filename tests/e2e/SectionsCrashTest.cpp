@@ -1,0 +1,184 @@
+// A killed installation, at every change it makes, and then the removal of what it left: the
+// machine is as it was but for what a removal leaves, however far the run had got.
+//
+// The installation of every section is traced once (OSTRA_HOST_CHANGE_TRACE); then for each
+// change point n a fresh copy of the user's machine is installed on with OSTRA_HOST_CRASH_AT=n,
+// which kills the installer just before that change, and removed by the road a user would take:
+// the placed action log through the installed uninstaller, else the journal's log that the run
+// left in the temporary directory, else nothing. The points run in parallel, one machine each.
+// OSTRA_E2E_CRASH_POINTS=a-b runs only the points a to b, to look at one failure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "InstallerRun.h"
+#include "SectionsMachine.h"
+#include "common/ScopedMachineRoot.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using e2e::linesOf;
+using e2e::SectionsMachine;
+
+constexpr char kPathId[] =
+    "HKEY_LOCAL_MACHINE\\\\SYSTEM\\\\CurrentControlSet\\\\Control\\\\Session Manager\\\\Environment @\"PATH\"";
+
+struct ChangePoint {
+    int32_t n = 0;
+    std::string call;
+    std::string path;
+};
+
+struct PointOutcome {
+    std::string road = "nothing";
+    int32_t installer = 0;
+    int32_t parent = 0;
+    int32_t child = 0;
+    std::string failure;
+};
+
+std::string entryOf(const std::string& snapshot, const std::string& id) {
+    for (const std::string& line : linesOf(ostra_test::readNativeFile(snapshot).value_or("")))
+        if (line.compare(0, id.size() + 1, id + "\t") == 0) return line.substr(id.size() + 1);
+    return "<none>";
+}
+
+// The points of the range OSTRA_E2E_CRASH_POINTS names, or all of them.
+std::vector<ChangePoint> chosen(std::vector<ChangePoint> points) {
+    const char* range = std::getenv("OSTRA_E2E_CRASH_POINTS");
+    if (range == nullptr || *range == '\0') return points;
+    const std::string text = range;
+    const int32_t first = std::stoi(text);
+    const size_t dash = text.find('-');
+    const int32_t last = dash == std::string::npos ? first : std::stoi(text.substr(dash + 1));
+    points.erase(std::remove_if(points.begin(), points.end(),
+                                [&](const ChangePoint& p) { return p.n < first || p.n > last; }),
+                 points.end());
+    return points;
+}
+
+class SectionsCrash : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::vector<std::string> wrapper;
+        std::string reason;
+        if (!e2e::InstallerRun::administratorWrapper(wrapper, reason)) GTEST_SKIP() << reason;
+    }
+
+    // The installation killed at the point on a copy of the prepared machine, then the removal
+    // of what it left, and the machine compared with the snapshot of before.
+    PointOutcome runPoint(const SectionsMachine& prepared, const std::string& before, const ChangePoint& point,
+                          const std::vector<std::string>& arguments) {
+        PointOutcome outcome;
+        SectionsMachine machine;
+        machine.copyFrom(prepared);
+        const e2e::ProgramRun killed = machine.install(arguments, {"OSTRA_HOST_CRASH_AT=" + std::to_string(point.n)});
+        outcome.installer = killed.code;
+        if (killed.code != 128 + 9) {
+            outcome.failure = "the installer was not killed (exit code " + std::to_string(killed.code) + ")";
+            return outcome;
+        }
+        std::string log;
+        if (fs::is_regular_file(machine.native(e2e::kSectionsLog))) {
+            outcome.road = "placed log";
+            log = e2e::kSectionsLog;
+        } else {
+            std::string journal = e2e::journalOfDebugLog(machine.debugLogs());
+            if (journal.empty()) journal = machine.journal();
+            if (!journal.empty() && fs::is_regular_file(journal + "/install.log")) {
+                outcome.road = "journal's log";
+                log = journal + "/install.log";
+            }
+        }
+        if (!log.empty()) {
+            const SectionsMachine::Removal removal =
+                machine.uninstall("\"" + e2e::strippedExecutable() + "\" -uninstall=\"" + log +
+                                  "\" -uninstallApp=\"" + e2e::kSectionsProduct + "\" -auto -gui=0 -debug=1");
+            outcome.parent = removal.parent;
+            outcome.child = removal.child;
+            // The child may fail on a log that ends before its header is whole, or on a backup
+            // that ends inside the record being saved: what counts is what it leaves.
+            if (removal.parent != 0) outcome.failure = "the uninstaller did not hand over: " + removal.out + "\n";
+        }
+        const std::string after = machine.snapshot("after");
+        for (const auto& [id, text] : machine.differences(before, after)) {
+            if (e2e::staysAfterRemoval(id)) continue;
+            outcome.failure += "first differing path: " + text + machine.debugLogs();
+            break;
+        }
+        // What stays of PATH is one separator at most.
+        const std::string path = entryOf(after, kPathId);
+        std::string separated = entryOf(before, kPathId);
+        separated.insert(separated.size() - 4, ";");
+        if (path != entryOf(before, kPathId) && path != separated)
+            outcome.failure += "PATH is neither as it was nor with one separator more\n";
+        return outcome;
+    }
+};
+
+TEST_F(SectionsCrash, AnInstallationKilledAtAnyChangeIsRemovedWithNothingLeftOfIt) {
+    const auto started = std::chrono::steady_clock::now();
+    SectionsMachine prepared;
+    ASSERT_TRUE(prepared.useInstaller(e2e::sectionsDescription(), e2e::sectionsProductFiles()));
+    prepared.prepare();
+    const std::string before = prepared.snapshot("before");
+    const std::vector<std::string> arguments = {"-auto", "-gui=0"};
+
+    // The trace of a whole run: its change points.
+    std::vector<ChangePoint> points;
+    {
+        SectionsMachine traced;
+        traced.copyFrom(prepared);
+        const std::string trace = traced.temporaryDirectory() + "/../trace.txt";
+        const e2e::ProgramRun run = traced.install(arguments, {"OSTRA_HOST_CHANGE_TRACE=" + trace});
+        ASSERT_EQ(run.code, 0) << run.out;
+        for (const std::string& line : linesOf(ostra_test::readNativeFile(trace).value_or(""))) {
+            ChangePoint point;
+            const size_t first = line.find('\t');
+            const size_t second = line.find('\t', first + 1);
+            point.n = std::stoi(line.substr(0, first));
+            point.call = line.substr(first + 1, second - first - 1);
+            point.path = line.substr(second + 1);
+            points.push_back(point);
+        }
+    }
+    ASSERT_GT(points.size(), 50u) << "the run changes the machine in many steps";
+    points = chosen(points);
+
+    std::vector<PointOutcome> outcomes(points.size());
+    std::atomic<size_t> next{0};
+    const unsigned workers = std::max(2u, std::min(4u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> threads;
+    for (unsigned w = 0; w < workers; ++w) {
+        threads.emplace_back([&] {
+            for (size_t i = next++; i < points.size(); i = next++)
+                outcomes[i] = runPoint(prepared, before, points[i], arguments);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+
+    for (size_t i = 0; i < points.size(); ++i) {
+        const PointOutcome& o = outcomes[i];
+        std::cout << points[i].n << "\t" << points[i].call << "\t" << points[i].path << "\t" << o.road << "\t"
+                  << o.parent << "\t" << o.child << "\n";
+        if (!o.failure.empty())
+            ADD_FAILURE() << "killed before change " << points[i].n << " (" << points[i].call << " " << points[i].path
+                          << "), removed by the " << o.road << ":\n"
+                          << o.failure;
+    }
+    std::cout << points.size() << " change points in "
+              << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count()
+              << " s with " << workers << " at once\n";
+}
+
+}  // namespace
