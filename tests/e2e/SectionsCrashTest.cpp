@@ -47,11 +47,6 @@ struct PointOutcome {
     std::string failure;
 };
 
-std::string entryOf(const std::string& snapshot, const std::string& id) {
-    for (const std::string& line : linesOf(ostra_test::readNativeFile(snapshot).value_or("")))
-        if (line.compare(0, id.size() + 1, id + "\t") == 0) return line.substr(id.size() + 1);
-    return "<none>";
-}
 
 // The points of the range OSTRA_E2E_CRASH_POINTS names, or all of them.
 std::vector<ChangePoint> chosen(std::vector<ChangePoint> points) {
@@ -117,10 +112,10 @@ protected:
             break;
         }
         // What stays of PATH is one separator at most.
-        const std::string path = entryOf(after, kPathId);
-        std::string separated = entryOf(before, kPathId);
+        const std::string path = e2e::snapshotEntry(after, kPathId);
+        std::string separated = e2e::snapshotEntry(before, kPathId);
         separated.insert(separated.size() - 4, ";");
-        if (path != entryOf(before, kPathId) && path != separated)
+        if (path != e2e::snapshotEntry(before, kPathId) && path != separated)
             outcome.failure += "PATH is neither as it was nor with one separator more\n";
         return outcome;
     }

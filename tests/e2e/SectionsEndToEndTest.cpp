@@ -131,12 +131,6 @@ uint32_t backupChecksum(const std::string& bytes) {
     return sum;
 }
 
-// The text of a snapshot's entry (what follows its id), or "<none>".
-std::string entryOf(const std::string& snapshot, const std::string& id) {
-    for (const std::string& line : linesOf(ostra_test::readNativeFile(snapshot).value_or("")))
-        if (line.compare(0, id.size() + 1, id + "\t") == 0) return line.substr(id.size() + 1);
-    return "<none>";
-}
 
 // The action log's records: the lines after the two paths and the variables block.
 std::vector<std::string> recordsOf(const std::string& log) {
@@ -159,7 +153,7 @@ protected:
 
     // What the user's machine held before, read back from its snapshot.
     std::string bigValue() const {
-        std::string entry = entryOf(before_, std::string(kEnvironment) + " @\"OSTRA_BIG\"");
+        std::string entry = e2e::snapshotEntry(before_, std::string(kEnvironment) + " @\"OSTRA_BIG\"");
         entry = entry.substr(entry.rfind('\t') + 1);
         return entry.substr(0, entry.size() - 4);  // the escaped zero byte
     }
@@ -210,8 +204,8 @@ TEST_F(SectionsEndToEnd, AnUnattendedRunInstallsEverySectionAndRecordsEachChange
     EXPECT_EQ(saved[0].checksum, backupChecksum(machine_.contents("C:\\Shared\\common.dll")));
 
     // PATH keeps its type; the long value was replaced whole.
-    EXPECT_EQ(entryOf(after, std::string(kEnvironment) + " @\"PATH\"").substr(0, 20), "value\tREG_EXPAND_SZ\t");
-    EXPECT_EQ(entryOf(after, std::string(kEnvironment) + " @\"OSTRA_BIG\""), "value\tREG_SZ\tsmall\\x00");
+    EXPECT_EQ(e2e::snapshotEntry(after, std::string(kEnvironment) + " @\"PATH\"").substr(0, 20), "value\tREG_EXPAND_SZ\t");
+    EXPECT_EQ(e2e::snapshotEntry(after, std::string(kEnvironment) + " @\"OSTRA_BIG\""), "value\tREG_SZ\tsmall\\x00");
 
     // The links as the shell reads them, the internet shortcut and the firewall's store.
     const ProgramRun app = machine_.tool({"link", std::string(e2e::kShortcutFolder) + "\\Ostra E2E.lnk"});
@@ -269,9 +263,9 @@ TEST_F(SectionsEndToEnd, TheUninstallCommandTakesEverythingAwayButWhatStays) {
 
     EXPECT_EQ(unexpectedDifferences(), std::vector<std::string>()) << machine_.debugLogs();
     const std::string after = machine_.snapshot("removed");
-    std::string path = entryOf(before_, std::string(kEnvironment) + " @\"PATH\"");
+    std::string path = e2e::snapshotEntry(before_, std::string(kEnvironment) + " @\"PATH\"");
     path.insert(path.size() - 4, ";");
-    EXPECT_EQ(entryOf(after, std::string(kEnvironment) + " @\"PATH\""), path)
+    EXPECT_EQ(e2e::snapshotEntry(after, std::string(kEnvironment) + " @\"PATH\""), path)
         << "one separator stays after the appended item's removal";
 }
 

@@ -119,7 +119,7 @@ bool SectionsMachine::useInstaller(const std::string& description, const std::st
     if (!made) {
         auto fresh = std::make_unique<Packed>();
         std::string output, layout, message;
-        const std::string json = "{\"executable\": " + jsonText(InstallerRun::builtExecutable()) +
+        const std::string json = "{\"executable\": " + jsonText(strippedExecutable()) +
                                  ", \"installer_files\": [" + textFile("install.xml", description) +
                                  "], \"product_files\": [" + productFiles + "], \"level\": 1, \"trailer\": \"md5sum\"}";
         if (!fresh->workspace.pack(json, output, layout, message)) {
@@ -327,6 +327,12 @@ bool staysAfterRemoval(const std::string& id) {
     for (const std::string& k : kept)
         if (id == k || id.rfind(k + "/", 0) == 0) return true;
     return id.size() > 5 && id.compare(id.size() - 5, 5, ".lock") == 0;
+}
+
+std::string snapshotEntry(const std::string& snapshot, const std::string& id) {
+    for (const std::string& line : linesOf(ostra_test::readNativeFile(snapshot).value_or("")))
+        if (line.compare(0, id.size() + 1, id + "\t") == 0) return line.substr(id.size() + 1);
+    return "<none>";
 }
 
 std::vector<std::string> linesOf(const std::string& text) {

@@ -109,6 +109,9 @@ std::string journalOfDebugLog(const std::string& log);
 // the internet shortcut's name, now with the link's bytes.
 bool staysAfterRemoval(const std::string& id);
 
+// The text of a snapshot file's entry of that id (what follows the id and its tab), or "<none>".
+std::string snapshotEntry(const std::string& snapshot, const std::string& id);
+
 // The lines of a text, without their line ends.
 std::vector<std::string> linesOf(const std::string& text);
 

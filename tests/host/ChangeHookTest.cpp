@@ -3,19 +3,17 @@
 // The hook reads its settings once per process, so each case runs a copy of this program.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "common/ChildTest.h"
 #include "common/ScopedMachineRoot.h"
+#include "host/Environment.h"
 #include "host/File.h"
 #include "host/Process.h"
 #include "host/Registry.h"
 #include "host/SettingsBroadcast.h"
-#include "host/StdioFile.h"
 
 namespace {
 
@@ -42,13 +40,23 @@ TEST(HostChangeHookChild, DISABLED_ChangesTheMachine) {
     ASSERT_TRUE(host::removeDirectory("C:\\A").ok());
 }
 
-// Runs the copy with the hook's settings; its exit status as the shell gives it.
-int runChild(const std::string& settings) {
-    const std::string command =
-        settings + " " +
-        ostra_test::childTestCommand("HostChangeHookChild.DISABLED_ChangesTheMachine", kRole, "1") + " >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Runs the copy with the hook's setting (one "NAME=value"); its exit code, 128 + n when signal n
+// ended it.
+int runChild(const std::string& setting, const char* test = "HostChangeHookChild.DISABLED_ChangesTheMachine") {
+    host::ProcessOptions options;
+    // The machine root in force goes along as the host adds it.
+    std::vector<std::string> environment;
+    for (const std::string& entry : host::environmentVector())
+        if (entry.rfind("OSTRA_HOST_", 0) != 0) environment.push_back(entry);
+    environment.push_back(std::string(kRole) + "=1");
+    if (!setting.empty()) environment.push_back(setting);
+    options.environment = environment;
+    options.output = host::StandardStream::closed();
+    options.error = host::StandardStream::closed();
+    host::Process child;
+    if (!host::startProcess(ostra_test::childTestArguments(test), options, child).ok() || !child.wait().ok()) return -1;
+    uint32_t code = 0;
+    return child.exitCode(code).ok() ? int(code) : -1;
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -135,11 +143,8 @@ TEST(HostProcessAdoption, DISABLED_WaitsForAnOrphanedGrandchild) {
 }
 
 TEST(HostProcessAdoption, AGrandchildWhoseParentEndedIsWaitedForWithItsExitCode) {
-    const std::string command =
-        ostra_test::childTestCommand("HostProcessAdoption.DISABLED_WaitsForAnOrphanedGrandchild", kRole, "1");
-    const int status = std::system((command + " >/dev/null 2>&1").c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "run " << command << " to see why";
+    EXPECT_EQ(runChild("", "HostProcessAdoption.DISABLED_WaitsForAnOrphanedGrandchild"), 0)
+        << "run the disabled test with " << kRole << "=1 to see why";
 }
 
 }  // namespace
