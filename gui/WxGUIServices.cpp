@@ -47,15 +47,6 @@ bool answeredYes(const char* caption, const std::string& text) {
     return askDesktop(caption, text, wxYES_NO | wxICON_INFORMATION) == wxYES;
 }
 
-// A text cut to a buffer may end inside a character, and the toolkit turns text that is not UTF-8
-// into nothing at all: the cut character goes.
-void dropCutCharacter(char* text) {
-    size_t last = std::strlen(text);
-    while (last > 0 && (static_cast<unsigned char>(text[last - 1]) & 0xC0) == 0x80) --last;
-    if (last > 0 && static_cast<unsigned char>(text[last - 1]) >= 0xC0 && utf8SequenceLength(text + last - 1) == 0)
-        text[last - 1] = '\0';
-}
-
 long iconOfKind(int32_t kind) {
     switch (kind) {
         case InstallerUI::kMessageInformation: return wxICON_INFORMATION;
@@ -161,7 +152,8 @@ bool WxGUI::confirmCancel() {
     }
     char name[kFullNameSize] = {};
     (void)installer_->GetFullName(name, kFullNameSize);
-    dropCutCharacter(name);
+    // A name cut inside a character would show as nothing at all.
+    dropCutUtf8Character(name);
     return answeredYes(kCancelConfirmation,
                        std::string("This will cancel the installation of\n") + name + "\nAre you sure?");
 }

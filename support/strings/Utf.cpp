@@ -257,3 +257,11 @@ int32_t utf8SequenceLength(const char* p) {
     }
     return length;
 }
+
+void dropCutUtf8Character(char* text) {
+    if (text == nullptr) return;
+    size_t last = std::strlen(text);
+    while (last > 0 && isContinuation(static_cast<unsigned char>(text[last - 1]))) --last;
+    if (last > 0 && static_cast<unsigned char>(text[last - 1]) >= 0xC0 && utf8SequenceLength(text + last - 1) == 0)
+        text[last - 1] = '\0';
+}

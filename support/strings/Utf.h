@@ -31,3 +31,8 @@ int32_t wideToUtf8(const char16_t* text, char* buffer, int32_t capacity);
 // overlong form has its length); 0 for a null pointer, the terminator, a continuation byte, a lead
 // byte of five or more bytes, or a sequence cut short by a NUL or another non-continuation byte.
 int32_t utf8SequenceLength(const char* p);
+
+// A text cut to a number of bytes may end inside a character, and a reader that wants UTF-8 may
+// then take the whole text for nothing: the sequence cut short at its end goes, in place.
+// Nothing happens for a null text or one that ends on a whole character.
+void dropCutUtf8Character(char* text);

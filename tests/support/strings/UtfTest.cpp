@@ -172,6 +172,32 @@ TEST(Utf, SequenceLength) {
     }
 }
 
+TEST(Utf, ACharacterCutShortAtTheEndGoes) {
+    struct Case {
+        const char* text;
+        const char* kept;
+    } cases[] = {
+        {"", ""},
+        {"abc", "abc"},
+        {"ab\xC3\xA9", "ab\xC3\xA9"},
+        {"ab\xC3", "ab"},
+        {"ab\xE2\x82", "ab"},
+        {"ab\xF0\x9F\x98", "ab"},
+        {"ab\xF0\x9F\x98\x80", "ab\xF0\x9F\x98\x80"},
+        // A stray continuation byte is no cut: it stays for the reader to judge. A lead byte
+        // that ends the text is one, whatever came before it.
+        {"ab\xA9", "ab\xA9"},
+        {"\xE9", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(hex(c.text));
+        std::string text(c.text);
+        dropCutUtf8Character(&text[0]);
+        EXPECT_EQ(std::string(text.c_str()), c.kept);
+    }
+    dropCutUtf8Character(nullptr);
+}
+
 // A text made of segments that a conversion writes whole or not at all.
 struct Segment {
     std::string utf8;
