@@ -1,7 +1,9 @@
 #include "gui/fields/DialogField.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include <wx/app.h>
 #include <wx/window.h>
 
 #include "gui/GuiScale.h"
@@ -14,6 +16,8 @@ namespace {
 
 // What GetVariable answers for a variable of an embedded installer, whose value it copied.
 constexpr int32_t kEmbeddedVariable = -3;
+// The buffer that the value before a typed change is read into.
+constexpr int32_t kStoredValueSize = 1560;
 
 }  // namespace
 
@@ -67,6 +71,12 @@ int32_t DialogField::rowHeight(int32_t inputHeight, int32_t labelHeight) const {
     return std::max(inputHeight, labelHeight) + spacing * 3 / 2;
 }
 
+int32_t DialogField::labelOffsetOn(const wxWindow* input) const {
+    const int32_t inputHeight = input != nullptr ? input->GetSize().GetHeight() : 0;
+    const int32_t lineHeight = frame != nullptr ? frame->lineHeight : 0;
+    return std::max(inputHeight - lineHeight, 0) / 2;
+}
+
 bool DialogField::layoutRow(int32_t y, int32_t& rowY) {
     rowY = y;
     const bool shown =
@@ -93,6 +103,17 @@ void DialogField::reportChange(int32_t extraFlags, wxWindow* used) {
     frame->frontEnd->refreshDialog(dialog, sub, deps, used != nullptr);
 }
 
+void DialogField::writeTypedValue(const char* value) {
+    if (frame == nullptr || frame->installer == nullptr) return;
+    char stored[kStoredValueSize];
+    bool emptinessChanged = false;
+    if (readVariable(stored, kStoredValueSize)) {
+        emptinessChanged = std::strcmp(value, stored) != 0 && (value[0] == '\0' || stored[0] == '\0');
+    }
+    frame->installer->SetVariable(desc.variable, value);
+    reportChange(emptinessChanged ? InstallExchangeInfo::kDependsFields : 0, nullptr);
+}
+
 bool DialogField::readVariable(char* buffer, int32_t size) const {
     buffer[0] = '\0';
     if (frame == nullptr || frame->installer == nullptr) return false;
@@ -105,4 +126,18 @@ void DialogField::registerControl(const wxEventTypeTag<wxCommandEvent>& type, in
     static_cast<void>(frame->Unbind(type, &MainFrame::onFieldControl, frame, controlId));
     frame->Bind(type, &MainFrame::onFieldControl, frame, controlId);
     static_cast<void>(frame->fieldControlTable.append(FieldControlEntry{controlId, this}));
+}
+
+void DialogField::showWindow(wxWindow* window, bool shown) {
+    if (window != nullptr) window->Show(shown);
+}
+
+void DialogField::retireWindow(wxWindow* window) {
+    if (window == nullptr) return;
+    window->Hide();
+    if (wxTheApp != nullptr) {
+        wxTheApp->ScheduleForDestruction(window);
+    } else {
+        window->Destroy();
+    }
 }

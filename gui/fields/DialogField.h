@@ -76,6 +76,8 @@ protected:
     bool themed() const;
     // The height of a one-row field: the larger of its two controls' plus half again the spacing.
     int32_t rowHeight(int32_t inputHeight, int32_t labelHeight) const;
+    // How far a label goes below the input's row to stand centred on the input's line of text.
+    int32_t labelOffsetOn(const wxWindow* input) const;
     // The first steps of every layout: false (visible cleared) when the show condition is false,
     // else visible set and rowY the field's row: the running y, or the record's own y when it is
     // above 0.
@@ -84,6 +86,9 @@ protected:
     // refreshed (plus the fields when extraFlags says so), nothing when none do. A check or radio
     // field hands the control used, which gets the focus back after the refresh.
     void reportChange(int32_t extraFlags, wxWindow* used);
+    // A value the user typed into the variable, with the change protocol after it; the fields are
+    // refreshed as well when the value turns empty or stops being empty (their validity changes).
+    void writeTypedValue(const char* value);
     // The variable into the buffer; false unless the installer could give a value to show (a
     // variable of its own or an embedded installer's).
     bool readVariable(char* buffer, int32_t size) const;
@@ -91,6 +96,11 @@ protected:
     // once for the id (a page built again with the same ids adds no second binding), and an entry
     // in fieldControlTable.
     void registerControl(const wxEventTypeTag<wxCommandEvent>& type, int32_t controlId);
+    // Shows or hides the window, when there is one.
+    static void showWindow(wxWindow* window, bool shown);
+    // Hides the window and leaves it to the toolkit to delete once the event being handled, which
+    // may be the window's own click, is done.
+    static void retireWindow(wxWindow* window);
 };
 
 // An entry of the main window's fieldControlTable: the field that wants the command events of

@@ -1,7 +1,5 @@
 #include "gui/fields/EditBoxField.h"
 
-#include <algorithm>
-
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -14,10 +12,6 @@ namespace {
 
 // The theme colour of a label's text while it is disabled: InactiveText.
 constexpr int32_t kInactiveTextColour = 11;
-
-void showWindow(wxWindow* window, bool shown) {
-    if (window != nullptr) window->Show(shown);
-}
 
 }  // namespace
 
@@ -53,7 +47,7 @@ void EditBoxField::createEditBox(int32_t x, int32_t& y, int32_t& nextId, bool sh
 
     const bool withTheme = installer->HasColourTheme();
     label = createStaticText(withTheme, frame->contentPanel, nextId, wxString::FromUTF8(desc.label),
-                             wxPoint(x, y + labelOffset()), wxSize(labelWidth, -1), 0,
+                             wxPoint(x, y + labelOffsetOn(text)), wxSize(labelWidth, -1), 0,
                              installer->GetThemeColour(kInactiveTextColour));
     const wxString tip = tooltipText();
     if (!tip.empty()) label->SetToolTip(tip);
@@ -70,11 +64,6 @@ void EditBoxField::createEditBox(int32_t x, int32_t& y, int32_t& nextId, bool sh
     if (show) y += height;
 }
 
-int32_t EditBoxField::labelOffset() const {
-    const int32_t textHeight = text != nullptr ? text->GetSize().GetHeight() : 0;
-    return std::max(textHeight - frame->lineHeight, 0) / 2;
-}
-
 std::string EditBoxField::committedValue() const {
     std::string value(text->GetValue().ToUTF8().data());
     if (!trimValue || value.empty()) return value;
@@ -86,15 +75,8 @@ std::string EditBoxField::committedValue() const {
 void EditBoxField::onTextChanged(wxCommandEvent&) {
     if (frame == nullptr || frame->installer == nullptr || !isVisible() || text == nullptr) return;
     updatingVariable = true;
-    const std::string value(text->GetValue().ToUTF8().data());
-    char stored[kValueSize];
-    bool emptinessChanged = false;
-    if (readVariable(stored, kValueSize)) {
-        emptinessChanged = value != stored && (value.empty() || stored[0] == '\0');
-    }
     // As typed: the commit trims.
-    frame->installer->SetVariable(desc.variable, value.c_str());
-    reportChange(emptinessChanged ? InstallExchangeInfo::kDependsFields : 0, nullptr);
+    writeTypedValue(text->GetValue().ToUTF8().data());
     updatingVariable = false;
 }
 
@@ -163,7 +145,7 @@ void EditBoxField::layout(int32_t& y) {
         return;
     }
     text->Move(text->GetPosition().x, rowY);
-    label->Move(label->GetPosition().x, rowY + labelOffset());
+    label->Move(label->GetPosition().x, rowY + labelOffsetOn(text));
     text->Show();
     label->Show();
     if (themed()) applyInputColours(text, validate());

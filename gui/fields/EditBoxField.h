@@ -48,8 +48,6 @@ private:
     void onTextChanged(wxCommandEvent& event);
     void onSetFocus(wxFocusEvent& event);
     void onKillFocus(wxFocusEvent& event);
-    // The label's row offset that centres it on the input.
-    int32_t labelOffset() const;
     // The text's value in UTF-8, trimmed when the field trims.
     std::string committedValue() const;
 };

@@ -6,6 +6,7 @@
 #include "gui/MainFrame.h"
 #include "gui/fields/CheckBoxField.h"
 #include "gui/fields/DialogField.h"
+#include "gui/fields/DirectoryField.h"
 #include "gui/fields/DiskSpaceField.h"
 #include "gui/fields/EditBoxField.h"
 #include "gui/fields/InstallParameterField.h"
@@ -37,8 +38,10 @@ int32_t fieldWidth(int32_t width, int32_t x, int32_t pageWidth) {
 
 // The field class of the record's type, or null for a type without one here.
 DialogField* makeField(const DialogFieldDesc& desc, int32_t spacing, int32_t index, bool skinnedDirectory) {
-    static_cast<void>(skinnedDirectory);
     switch (desc.type) {
+        case kFieldDirectory:
+            if (skinnedDirectory) return new SpecialDirectoryField(spacing, index);
+            return new DirectoryField(spacing, index);
         case kFieldEditBox:
             return new EditBoxField(spacing, index, true);
         case kFieldPassword:
@@ -54,7 +57,7 @@ DialogField* makeField(const DialogFieldDesc& desc, int32_t spacing, int32_t ind
         case kFieldTextWithLinks:
             return new TextWithLinksField(spacing, index);
         default:
-            // The directory fields are not built yet; 35 and unknown codes never give one.
+            // 35 and unknown codes never give one.
             return nullptr;
     }
 }

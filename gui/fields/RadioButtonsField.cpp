@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include <wx/app.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 
@@ -31,22 +30,6 @@ constexpr int32_t kSkinnedButtonHeight = 37;
 constexpr int32_t kHighlightRadius = 17;
 constexpr int32_t kCircleRadius = 11;
 constexpr int32_t kDotRadius = 6;
-
-void showWindow(wxWindow* window, bool shown) {
-    if (window != nullptr) window->Show(shown);
-}
-
-// Hidden and left to the toolkit to delete once the event being handled, which
-// may be its own, is done.
-void retireWindow(wxWindow* window) {
-    if (window == nullptr) return;
-    window->Hide();
-    if (wxTheApp != nullptr) {
-        wxTheApp->ScheduleForDestruction(window);
-    } else {
-        window->Destroy();
-    }
-}
 
 std::vector<std::string> splitPieces(const char* text, char separator, int32_t flags) {
     GrowableArray<String> pieces;
