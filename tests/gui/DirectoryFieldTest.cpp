@@ -32,6 +32,7 @@
 #include "gui/controls/StaticText.h"
 #include "gui/controls/TitleBarButtons.h"
 #include "gui/fields/DirectoryField.h"
+#include "gui/fields/FieldFactory.h"
 #include "gui/fields/ToggleFieldParts.h"
 #include "model/theme/ColourTheme.h"
 
@@ -78,6 +79,9 @@ std::vector<size_t> writtenLengths(Wizard& wizard, const std::string& name) {
     }
     return lengths;
 }
+
+// A colour word of its own for each index.
+uint32_t themeWordOf(int32_t index) { return ostra_test::themeWord(16 * static_cast<unsigned>(index), 40, 80); }
 
 wxColour theme(Wizard& wizard, int32_t index) { return opaqueColour(wizard.engine.GetThemeColour(index)); }
 
@@ -318,6 +322,42 @@ TEST_F(DirectoryFieldTest, ThePlainLookSharesTheRowBetweenLabelTextAndButton) {
         EXPECT_TRUE(dir.label->IsShown() && dir.text->IsShown() && dir.browseButton->IsShown());
         wizard_.reset();
     }
+}
+
+TEST_F(DirectoryFieldTest, WithAThemeTheRecordsColoursGoToTheControlsAndTheInputsFollowValidity) {
+    // A page's fields never carry colours of their own, so the record is handed to the factory.
+    Wizard& wizard = open("", kTheme);
+    MainFrame& frame = wizard.frame();
+    DialogFieldDesc desc;
+    ASSERT_TRUE(desc.set("Folder", "DIR", "", "", "", "", "", "", ""));
+    desc.type = kFieldDirectory;
+    desc.style.w = 450;
+    const uint32_t words[] = {0, themeWordOf(1), themeWordOf(2), themeWordOf(3), themeWordOf(4), themeWordOf(5),
+                              themeWordOf(6), themeWordOf(7)};
+    for (int32_t i = 1; i < 8; ++i) desc.style.colours[i] = words[i];
+    wizard.engine.SetVariable("DIR", "");
+    int32_t y = 65;
+    int32_t nextId = 300;
+    std::unique_ptr<DialogField> made(createField(&frame, desc, 25, y, nextId, 0, true));
+    auto* dir = dynamic_cast<DirectoryField*>(made.get());
+    ASSERT_NE(dir, nullptr);
+    auto colour = [&](int32_t i) { return opaqueColour(words[i]); };
+    EXPECT_EQ(dir->label->GetForegroundColour(), colour(DialogFieldDesc::kLabelColour));
+    EXPECT_EQ(dir->browseButton->GetForegroundColour(), colour(DialogFieldDesc::kButtonForegroundColour));
+    EXPECT_EQ(dir->browseButton->GetBackgroundColour(), colour(DialogFieldDesc::kButtonBackgroundColour));
+    // Empty, so invalid from the start.
+    EXPECT_EQ(dir->text->GetBackgroundColour(), colour(DialogFieldDesc::kInvalidBackgroundColour));
+    EXPECT_EQ(dir->text->GetForegroundColour(), colour(DialogFieldDesc::kInvalidForegroundColour));
+    wizard.engine.SetVariable("DIR", "C:\\A");
+    dir->loadValue();
+    int32_t row = 60;
+    dir->layout(row);
+    EXPECT_EQ(row, 60 + dir->height);
+    EXPECT_EQ(dir->text->GetBackgroundColour(), colour(DialogFieldDesc::kInputBackgroundColour));
+    EXPECT_EQ(dir->text->GetForegroundColour(), colour(DialogFieldDesc::kInputForegroundColour));
+    made->destroyControls();
+    made.reset();
+    frame.fieldControlTable.release();
 }
 
 TEST_F(DirectoryFieldTest, TheSkinnedLookHasItsFontsItsBrowseButtonAndRowsAlignedAtTheBottom) {
