@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include <wx/app.h>
 #include <wx/font.h>
 #include <wx/panel.h>
 
@@ -118,9 +117,7 @@ void TextWithLinksField::destroyControls() {
         text = nullptr;
     }
     for (ButtonEntry& link : links) {
-        if (link.window == nullptr) continue;
-        link.window->Hide();
-        wxTheApp->ScheduleForDestruction(link.window);
+        retireWindow(link.window);
         link.window = nullptr;
     }
 }
