@@ -136,21 +136,6 @@ bool Installer::copyFile(const char* from, const char* to) {
     return copied && destination.commit().ok();
 }
 
-int32_t Installer::findLegacyApplications(InstallerUI*, bool) {
-    reportUnavailable("Installer::findLegacyApplications");
-    return 0;
-}
-
-int32_t Installer::findPreviousInstallations(bool) {
-    reportUnavailable("Installer::findPreviousInstallations");
-    return 0;
-}
-
-int32_t Installer::findExternalLegacyApplications() {
-    reportUnavailable("Installer::findExternalLegacyApplications");
-    return 0;
-}
-
 int32_t Installer::loadActionLogVariables() {
     reportUnavailable("Installer::loadActionLogVariables");
     return -1;

@@ -170,8 +170,9 @@ public:
     // NUL-terminated), and its MD5 into digest (16 bytes) when given; the payload reader's
     // error passes unchanged.
     void decompressAlias(ErrorChain** error, const char* alias, PayloadData* data, uint8_t* digest);
-    // The end of a run: releases the payload state and closes the action log an uninstallation
-    // opened; 0.
+    // The end of a run: releases the payload state, closes the action log an uninstallation
+    // opened, and deletes the backups of the earlier installations it removed and the copies it
+    // set aside (the lists emptied); 0.
     int32_t cleanupTempFiles();
     // The text of the element at the XML path in the install description of another installed
     // application, found through its action log; the empty text and no error when the
@@ -617,16 +618,23 @@ public:
     // Replaces the variable block of the action log; throws InstallerError.
     virtual void rewriteActionLogVariables() = 0;
 
-    // The searches for earlier installations of the product and the reading of their
-    // variables, which the start-up sequence runs. They belong to the installation operations:
-    // the engine's bodies (model/Installer.cpp), for a back end that has none of its own, say
-    // in the debug log that they are not available, and the searches find nothing.
-    // The legacy applications in the list of installed programs and the product's own entry
-    // (previous-installation state 1); 1 for state 1, 0 otherwise, -1 once they were removed.
+    // The searches for earlier installations of the product (model/startup/PreviousInstallations.cpp),
+    // which the start-up sequence runs, through the back end's queries of the list of installed
+    // programs; and the reading of their variables (the engine's bodies in model/Installer.cpp
+    // say that it is not available).
+    // The LegacyApplication entries in the list of installed programs (counted, LegacyInstallation
+    // "1") and the product's own entry (previous-installation state 1, PreviousInstallation "1");
+    // 1 for state 1, else 0; 0 in an uninstallation, -1 once the removal ran or without a full
+    // name.
     virtual int32_t findLegacyApplications(InstallerUI* ui, bool uninstallation);
-    // The product's action log (state 2) and the legacy action logs; 1 for state 2, else 0.
+    // Fills the list of earlier installations: without state 1 the product's own action log
+    // (InstallLogFile, when it exists: state 2), then every LegacyInstallLogFile that exists and
+    // every ManualUninstall whose Condition holds (counted as legacy logs). 1 for state 2, else
+    // 0; 0 in an uninstallation.
     virtual int32_t findPreviousInstallations(bool uninstallation);
-    // The number of external legacy installations found.
+    // The installed ExternalLegacyApplication products (by name, or with "substring" in Details
+    // by Publisher and a part of the name; "x86": the 32-bit view), with ExternalLegacyInstallation
+    // "1" when there are any; their number.
     virtual int32_t findExternalLegacyApplications();
     // The variables of the action log an uninstallation opened; 0, or -1.
     virtual int32_t loadActionLogVariables();

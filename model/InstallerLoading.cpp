@@ -153,5 +153,14 @@ int32_t Installer::cleanupTempFiles() {
     releasePayloadState();
     if (openActionLog_ != nullptr) std::fclose(openActionLog_);
     openActionLog_ = nullptr;
+    // The backups of the earlier installations removed in this run and the copies set aside:
+    // once the run is over nothing can be reverted any more.
+    for (const UninstallTempFiles& removed : uninstallTempFiles_) {
+        (void)InstallerFileUtils::removeFile(removed.backupPath.c_str());
+        (void)InstallerFileUtils::removeFile(removed.directoriesPath.c_str());
+    }
+    uninstallTempFiles_.clear();
+    for (const BackupCopy& aside : backupCopies_) (void)InstallerFileUtils::removeFile(aside.copy.c_str());
+    backupCopies_.clear();
     return 0;
 }

@@ -86,21 +86,23 @@ struct BackupCopy {
     String copy;
 };
 
-// The temporary files of one integrated uninstallation of another product. The texts are made
-// empty, not null.
+// The temporary files of one earlier installation that was backed up and then removed: the
+// backup of its files and the list of the directories it had made, one path a line. The texts
+// are made empty, not null.
 struct UninstallTempFiles {
-    UninstallTempFiles() : applicationName(""), actionLogCopy(""), backupCopy("") {}
+    UninstallTempFiles() : applicationName(""), backupPath(""), directoriesPath("") {}
 
     String applicationName;
-    String actionLogCopy;
-    String backupCopy;
+    String backupPath;
+    String directoriesPath;
 };
 
-// An earlier installation found through its action log.
+// An earlier installation found through its action log, or (manual) a product that the
+// description removes by hand: then actionLogPath names the RunFiles tag that removes it.
 struct PreviousInstallationEntry {
     String applicationName;
     String actionLogPath;
-    int32_t legacy = 0;
+    int32_t manual = 0;
 };
 
 // A port rule of the firewall as the install description gives it to the back end.

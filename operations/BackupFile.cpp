@@ -33,6 +33,10 @@ uint64_t getLittleEndian(const uint8_t* in, int32_t bytes) {
     return value;
 }
 
+#ifdef OSTRA_TEST_HOOKS
+BackupFile::AddFault addFault = nullptr;
+#endif
+
 bool canOpenForReading(const char* path) {
     host::File file;
     return file.open(path, host::kAccessRead, host::Disposition::OpenExisting).ok();
@@ -74,6 +78,10 @@ uint32_t BackupCheckSum::of(const void* bytes, size_t size) {
 }
 
 BackupFile::~BackupFile() { (void)close(); }
+
+#ifdef OSTRA_TEST_HOOKS
+void BackupFile::setAddFault(AddFault fault) { addFault = fault; }
+#endif
 
 uint8_t* BackupFile::block() {
     if (block_ == nullptr) block_ = allocateHeapBlock<uint8_t>(kBlockSize);
@@ -194,6 +202,9 @@ void BackupFile::addFile(ErrorChain** error, const char* path, int32_t maxLength
 
     // The source is opened first: a file that cannot be read costs the backup nothing.
     ScopedErrorChain report;
+#ifdef OSTRA_TEST_HOOKS
+    if (addFault != nullptr && addFault(path)) return makeError(error, kAddLocation, -1, "Error opening file");
+#endif
     PFileStream source;
     source.OpenFile(report.out(), path, kGenericRead, kShareRead, kSequentialScan);
     const int64_t size = report ? -1 : source.GetSize();

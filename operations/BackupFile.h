@@ -105,6 +105,13 @@ public:
     int32_t close();
 
     int32_t mode() const { return mode_; }
+
+#ifdef OSTRA_TEST_HOOKS
+    // For tests: asked with the path before each record is added; true fails that record as a
+    // source that cannot be read fails it. Null: no fault.
+    using AddFault = bool (*)(const char* path);
+    static void setAddFault(AddFault fault);
+#endif
     bool failed() const { return failed_; }
 
 private:

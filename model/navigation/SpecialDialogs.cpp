@@ -105,9 +105,16 @@ int32_t Installer::enterSpecialDialog(int32_t dialog, int32_t sub, InstallerUI* 
         case Operation::kCopyProgress:
             runOperation(ui, dialog, sub, controlsDecided, [&]() { return copyProgressOf(ui); });
             break;
-        case Operation::kRevertInstallation:
-            runOperation(ui, dialog, sub, controlsDecided, [&]() { return revertInstallationOf(ui); });
+        case Operation::kRevertInstallation: {
+            // The revert puts back what was there before: an installation that failed is still
+            // a failed run, however well the revert went.
+            const bool failedBefore = errors_ != 0 || installError_ != 0;
+            runOperation(ui, dialog, sub, controlsDecided, [&]() {
+                const int32_t outcome = revertInstallationOf(ui);
+                return outcome != 0 ? outcome : failedBefore ? 1 : 0;
+            });
             break;
+        }
         case Operation::kRevertUninstallation:
             runOperation(ui, dialog, sub, controlsDecided, [&]() { return revertUninstall(ui); });
             break;

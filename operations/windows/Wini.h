@@ -9,10 +9,8 @@
 // It holds the installation's action log (actionLog_), through which every operation writes the
 // record of its change before it makes it.
 //
-// The removal of other installations inside this process (uninstallApplication and what uses
-// it) is not part of this build yet: it reports "ERROR: Wini::<operation> is not available in
-// this build" to the debug log and the message list and gives its failure result, never a
-// success.
+// It removes other installations inside this process too: each one by a temporary back end of
+// its own, built from a copy of that installation's action log (uninstallApplication).
 #pragma once
 
 #include <cstdint>
@@ -315,10 +313,36 @@ public:
     // destingation are not specified!", "ERROR: Could not decompress alias: %s (%s)", "ERROR:
     // Destination directory does NOT exist (%s)!", "ERROR: Could not create file (%s)!".
     void extractAlias(String& out, const char* alias, const char* directory, bool expand, bool strip, int32_t mode);
-    // Sets the legacy-removal flag. The removals are not in this build: 0 while the
-    // ShouldUninstall control variable has no name or no value or reads as 0, else it throws
-    // "ERROR: Wini::uninstallLegacyApplications is not available in this build".
+    // The removal of earlier installations (WiniPreviousInstallations.cpp). Sets the
+    // legacy-removal flag first; nothing more while the ShouldUninstall control variable has no
+    // name, is unknown or reads as 0 (atoi). Then, in turn: every LegacyApplication that has an
+    // uninstall entry, without a backup, its entry deleted afterwards; the product's own earlier
+    // version (its entry), with a backup, its entry kept; and, when the product was found only by
+    // its log or there are more legacy logs than legacy entries, every entry of the list of
+    // earlier installations: a manual one runs its RunFiles tag ("Manual uninstallation with
+    // label: %s"), one whose log exists is removed through that log without a backup ("WARNING:
+    // Uninstalling previous installation using fallback logic : %s (%s)"). The results or-ed; a
+    // non-zero one sets UninstallError "1". Throws InstallerError: "ERROR: Could not obtain
+    // Application name", and what uninstallApplication throws.
     int32_t uninstallLegacyApplications(InstallerUI* ui) override;
+    // The variables of the uninstaller that the UninstallOverrides elements (Condition holding)
+    // name: each Variable child (any case) whose Condition holds and whose AppList, when it has
+    // one, lists the application (without case) gets the value of this installer's variable From
+    // (absent: the same name). An unknown or predefined source is warned about and passed over.
+    void applyUninstallOverrides(Installer& uninstaller, const char* applicationName);
+    // The backup of an earlier installation (WiniBackup.cpp), run on its uninstaller: every file
+    // and shortcut that the action log at logPath lists and that can be read saved into a new
+    // backup at backupPath with the checksum of its contents ("Back up %s"); one that cannot be
+    // read is reported ("FAILED to back up %s: File does not exist") and passed over. A file that
+    // is itself a backup is copied aside into a temporary file instead (the set-aside copies).
+    // The path of every DIR record goes to the text file at directoriesPath, one a line. Lines are
+    // read whole; a last line without its line end is not used. The first file that cannot be
+    // saved ends it ("FAILED to back up %s: %s", "Error in backup: stopping proccess"). True when
+    // nothing failed.
+    bool backupOldFiles(InstallerUI* ui, const char* backupPath, const char* directoriesPath, const char* logPath);
+    // Every directory of the record's directories file made, with its parents, and its backup
+    // restored: true when the restore reached its end with every file written.
+    bool unpackBackup(InstallerUI* ui, const UninstallTempFiles& record);
     // The action lists of the description (WiniRunFiles.cpp): every element named by the tag, at
     // any depth and in document order, whose Condition holds, is a list; each of its children
     // whose Condition holds is one action named by its element name (without case): OpenDocument,
@@ -373,8 +397,9 @@ public:
     // installation file: %s", "ERROR: Unable to get product description", "ERROR: Unable to get
     // file sets", "ERROR: Unable to initialize default values".
     void initUninstall(InstallerUI* ui, PFileConsole* debugLog) override;
-    // 0, without a word, while the legacy removal took nothing (no removed application and no
-    // set-aside copy); otherwise the revert is not in this build: it says so and gives 1.
+    // "Reverting uninstallation": 0 when no earlier installation was found or none was backed up
+    // and removed; otherwise each removed one unpacked in list order (1 when any of them was
+    // restored) and every set-aside copy copied back over its file.
     int32_t revertUninstall(InstallerUI* ui) override;
 
     // The Registry element at the index (WiniRegistry.cpp), as a RunFiles action runs it: each
@@ -549,9 +574,14 @@ public:
 #endif
 
 protected:
-    // Removes the application with the uninstaller, a back end of its own, from its action log
-    // (the product's uninstall entry names it when no path is given), its files backed up first
-    // when asked: 0 on success. Not in this build: it says so and gives -1.
+    // Removes the application with the uninstaller, a back end of its own that shares this one's
+    // debug log, message list, document cache and graphical flag, from a temporary copy of its
+    // action log (the product's uninstall entry names the log when no path is given), which is
+    // deleted on every way out. With backup and this installer's backup option its files are
+    // backed up first (backupOldFiles), and one whose backup fails is not uninstalled at all
+    // ("ERROR: Not uninstalling \"%s\": its files could not be backed up", -1). The
+    // uninstallation's result (0 on success), -1 for a null name. Throws InstallerError when the
+    // log, a temporary file or the uninstaller cannot be had.
     virtual int32_t uninstallApplication(Installer& uninstaller, InstallerUI* ui, const char* applicationName,
                                          const char* actionLogPath, bool backup);
 
@@ -640,6 +670,10 @@ private:
     // The indexes of the variables that go to the action log, the others logged as left out.
     // Throws std::bad_alloc when the list cannot grow.
     void collectLoggedVariables(GrowableArray<int32_t>& indexes);
+
+    // A backup file that an earlier installation installed, copied aside into a temporary file
+    // and listed among the set-aside copies; false, with nothing left, when it could not be.
+    bool setAside(const char* path);
 
     char configFile_[kConfigFileSize] = {};
     int32_t debugLevelSetting_;

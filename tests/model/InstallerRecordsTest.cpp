@@ -52,7 +52,7 @@ TEST(InstallerRecords, NewElementsOfTheLists) {
     ASSERT_TRUE(exclusions.setCount(1));
     // Made as empty texts, where the other records start with none.
     for (const String* text : {&copies[0].path, &copies[0].copy, &uninstalls[0].applicationName,
-                               &uninstalls[0].actionLogCopy, &uninstalls[0].backupCopy}) {
+                               &uninstalls[0].backupPath, &uninstalls[0].directoriesPath}) {
         ASSERT_NE(text->c_str(), nullptr);
         EXPECT_STREQ(text->c_str(), "");
     }

@@ -17,6 +17,7 @@
 #include "host/TemporaryFiles.h"
 #include "operations/BackupFile.h"
 #include "operations/windows/InstallFixture.h"
+#include "operations/windows/RegistryFixture.h"
 #include "operations/windows/SystemEnvironment.h"
 #include "support/errors/ErrorChain.h"
 #include "support/tutils/files/TempFiles.h"
@@ -278,24 +279,28 @@ TEST_F(WiniInstall, TheEnvironmentAndTheIniFilesAreRecordedBehindTheFilesAndUndo
 }
 
 // The removal of earlier installations runs once, before the first installation of the back end;
-// when it fails the failure is logged and the installation goes on.
+// when it fails the failure is logged and the installation goes on. Here the product's entry names
+// no action log, so its earlier version cannot be removed.
 TEST_F(WiniInstall, TheRemovalOfEarlierInstallationsRunsOnceAndItsFailureIsLogged) {
     ASSERT_TRUE(load(description(oneFileSet(1)), {{"f", "contents", ""}}));
+    ostra_test::putRegistryString(host::RegRoot::LocalMachine,
+                                  "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Test Product",
+                                  "UninstallString", "\"C:\\App\\u.exe\"");
     ASSERT_EQ(wini_->SetVariable("REMOVE_EARLIER", "1"), 0);
-    const std::string unavailable = "ERROR: Wini::uninstallLegacyApplications is not available in this build";
+    const std::string thrown = "ERROR: Obtaining actionlog filename for \"Test Product\"";
     EXPECT_EQ(wini_->install(&ui_), 0);
     std::vector<std::string> lines = log_.lines();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 3),
-              (std::vector<std::string>{unavailable, unavailable}))
-        << "reported, then thrown and written down";
+              (std::vector<std::string>{"Uninstalling \"Test Product\"", thrown}))
+        << "thrown and written down";
     EXPECT_EQ(contents("App/file0.txt"), "contents");
     EXPECT_EQ(wini_->legacyUninstalled_, 1);
 
     log_.clear();
     EXPECT_EQ(wini_->install(&ui_), 0);
     lines = log_.lines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), unavailable), 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), thrown), 0);
 }
 
 // When the log or the backup cannot be put in place, nothing that was there is lost and the

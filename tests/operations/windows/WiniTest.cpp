@@ -64,40 +64,10 @@ protected:
     ostra_test::RecordingUI ui_;
 };
 
-std::string unavailable(const std::string& operation) {
-    return "ERROR: " + operation + " is not available in this build";
-}
-
 // An error chain as the table shows it: its location, then the chain.
 std::string shownReport(const ErrorChain* error) {
     if (error == nullptr) return "no error";
     return std::string(error->location != nullptr ? error->location : "(no location)") + ": " + shownChain(error);
-}
-
-TEST_F(WiniBackEnd, EveryOperationThisBuildLacksSaysSoAndFails) {
-    struct Row {
-        const char* operation;
-        std::function<std::string(Wini&, InstallerUI&)> call;
-        std::string expected;
-    };
-    const Row rows[] = {
-        // The integrated uninstallation reaches the replay of the other application's log.
-        {"Wini::uninstallApplication",
-         [](Wini& w, InstallerUI& ui) {
-             return std::to_string(w.uninstallOtherApplication(&ui, "Other", "C:\\other.log", false));
-         },
-         "-1"},
-    };
-    int32_t messages = 0;
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.operation);
-        EXPECT_EQ(row.call(wini_, ui_), row.expected);
-        EXPECT_EQ(log_.lastLine(), unavailable(row.operation));
-        EXPECT_EQ(lastMessage(), unavailable(row.operation));
-        EXPECT_EQ(wini_.messageList()->count(), ++messages);
-    }
-    // Nothing was shown: the front end hears of it through the message list.
-    EXPECT_TRUE(ui_.calls.lines().empty());
 }
 
 // Running files needs the tag whose list it runs.
@@ -106,10 +76,10 @@ TEST_F(WiniBackEnd, RunningFilesWithoutATagFails) {
     EXPECT_EQ(wini.RunFiles(&ui_, nullptr), -1);
 }
 
-// The removal of earlier installations is not in this build: a description that asks for it
-// (ShouldUninstall read as a number other than 0) stops the run; every call sets the flag that
-// keeps the installation run from asking again.
-TEST_F(WiniBackEnd, TheRemovalOfEarlierInstallationsFailsOnlyWhenItIsAskedFor) {
+// The removal of earlier installations runs only when it is asked for (ShouldUninstall read as a
+// number other than 0); every call sets the flag that keeps the installation run from asking
+// again. Asked for, the removal needs the product's name, which this back end has not got.
+TEST_F(WiniBackEnd, TheRemovalOfEarlierInstallationsRunsOnlyWhenItIsAskedFor) {
     struct Case {
         const char* name;
         const char* value;  // null: the variable is not set
@@ -129,59 +99,18 @@ TEST_F(WiniBackEnd, TheRemovalOfEarlierInstallationsFailsOnlyWhenItIsAskedFor) {
             ASSERT_EQ(wini.SetVariable("SHOULD_UNINSTALL", c.value), 0);
         }
         if (c.throws) {
-            EXPECT_THROW(wini.uninstallLegacyApplications(&ui_), InstallerError);
-            EXPECT_EQ(log.lastLine(), unavailable("Wini::uninstallLegacyApplications"));
+            try {
+                (void)wini.uninstallLegacyApplications(&ui_);
+                ADD_FAILURE() << "no exception";
+            } catch (const InstallerError& failure) {
+                EXPECT_STREQ(failure.getText(), "ERROR: Could not obtain Application name");
+            }
         } else {
             EXPECT_EQ(wini.uninstallLegacyApplications(&ui_), 0);
-            EXPECT_TRUE(log.lines().empty());
         }
+        EXPECT_TRUE(log.lines().empty());
         EXPECT_EQ(wini.legacyUninstalled_, 1);
     }
-}
-
-// The revert of the legacy removal, which this build lacks, says so and fails; it has nothing to
-// say while the removal took nothing.
-TEST_F(WiniBackEnd, TheUninstallationOperationsThisBuildLacksSaySoAndFail) {
-    std::strcpy(wini_.controlVariableNames_[kControlUninstallError], "UNINSTALL_FAILED");
-    struct Row {
-        const char* operation;
-        std::function<int32_t(Inspected&, InstallerUI&)> call;
-        int32_t result;
-        const char* uninstallError;
-    } rows[] = {
-        {"Wini::revertUninstall",
-         [](Inspected& w, InstallerUI& ui) {
-             EXPECT_TRUE(w.uninstallTempFiles_.setCount(1));
-             return w.revertUninstall(&ui);
-         },
-         1, "0"},
-        {"Wini::revertUninstall",
-         [](Inspected& w, InstallerUI& ui) {
-             EXPECT_TRUE(w.backupCopies_.setCount(1));
-             return w.revertUninstall(&ui);
-         },
-         1, "0"},
-    };
-    int32_t messages = 0;
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.operation);
-        ASSERT_EQ(wini_.SetVariable("UNINSTALL_FAILED", "0"), 0);
-        EXPECT_EQ(row.call(wini_, ui_), row.result);
-        EXPECT_EQ(log_.lastLine(), unavailable(row.operation));
-        EXPECT_EQ(lastMessage(), unavailable(row.operation));
-        EXPECT_EQ(wini_.messageList()->count(), ++messages);
-        char value[8] = {};
-        (void)wini_.GetVariable("UNINSTALL_FAILED", value, sizeof value);
-        EXPECT_STREQ(value, row.uninstallError);
-        (void)wini_.uninstallTempFiles_.setCount(0);
-        (void)wini_.backupCopies_.setCount(0);
-    }
-    EXPECT_TRUE(ui_.calls.lines().empty());
-
-    log_.clear();
-    EXPECT_EQ(wini_.revertUninstall(&ui_), 0);
-    EXPECT_TRUE(log_.lines().empty()) << "nothing to revert";
-    EXPECT_EQ(wini_.messageList()->count(), messages);
 }
 
 // The back end given to the replay of another application's log: a new one of its own, with
