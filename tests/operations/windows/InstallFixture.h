@@ -28,7 +28,13 @@ public:
     using Installer::cleanupLog_;
     using Installer::fileSets_;
     using Installer::files_;
+    using Installer::backupCopies_;
+    using Installer::legacyActionLogs_;
+    using Installer::legacyApplications_;
     using Installer::legacyUninstalled_;
+    using Installer::previousInstallationState_;
+    using Installer::previousInstallations_;
+    using Installer::uninstallTempFiles_;
 
     void afterFileInstalled(const char* path, const InstallFileDesc& file) override {
         installed.push_back(path);
@@ -51,8 +57,16 @@ public:
         Wini::runProgram(error, program, arguments, flags, workingDirectory, ui, pollMilliseconds, output, extended);
     }
 
+    // Every temporary name handed out, so that a test can tell that none is left behind.
+    int32_t GetTempFileName(char* buffer, int32_t size) override {
+        const int32_t result = Wini::GetTempFileName(buffer, size);
+        if (result == 0) tempNames.push_back(buffer);
+        return result;
+    }
+
     std::vector<std::string> installed;
     std::vector<Run> runs;
+    std::vector<std::string> tempNames;
 };
 
 // One product file of the payload: its alias and content, or (with duplicateOf) a duplicate
