@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/ScopedMachineRoot.h"
@@ -101,6 +102,21 @@ RunningProgram::RunningProgram(const std::string& machineRoot, const std::string
 
 RunningProgram::~RunningProgram() {
     if (process_.valid()) process_.terminate(0);
+}
+
+std::map<std::string, std::string> driveSnapshot(const std::string& machineRoot,
+                                                 const std::vector<std::string>& leftOutNames) {
+    std::map<std::string, std::string> found;
+    const std::string drive = machineRoot + "/drive_c";
+    if (!fs::exists(drive)) return found;
+    for (const auto& entry : fs::recursive_directory_iterator(drive)) {
+        const std::string name = fs::relative(entry.path(), drive).generic_string();
+        if (name.rfind("Program Files/Common Files", 0) == 0) continue;
+        const std::string file = entry.path().filename().string();
+        if (std::find(leftOutNames.begin(), leftOutNames.end(), file) != leftOutNames.end()) continue;
+        found[name] = entry.is_directory() ? "<dir>" : ostra_test::readNativeFile(entry.path().string()).value_or("?");
+    }
+    return found;
 }
 
 bool sendSignal(uint32_t process, const char* signal) {

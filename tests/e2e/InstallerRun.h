@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,13 @@ private:
     host::Process process_;
     bool started_ = false;
 };
+
+// Every directory and file of the machine's drive (its relative path with slashes), a file with
+// its contents and a directory as "<dir>"; left out are the folder of the maker's shared cleanup
+// log, which every installation updates and which outlives each product by design, and the files
+// of the names given, wherever they are.
+std::map<std::string, std::string> driveSnapshot(const std::string& machineRoot,
+                                                 const std::vector<std::string>& leftOutNames = {});
 
 // Sends the signal ("-INT") to the process with kill(1); true when kill succeeded.
 bool sendSignal(uint32_t process, const char* signal);

@@ -25,24 +25,9 @@ using e2e::description;
 using e2e::InstallerRun;
 using e2e::Outcome;
 
-// The folder of the maker's shared cleanup log, which every installation updates and which
-// outlives each product by design (the cleanup dialogs empty it).
-const char kSharedCleanupFolder[] = "Program Files/Common Files";
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
-// Every directory and file of the machine's drive, a file with its contents; the shared cleanup
-// log's folder left out.
-std::map<std::string, std::string> snapshot(const std::string& root) {
-    std::map<std::string, std::string> found;
-    const std::string drive = root + "/drive_c";
-    if (!fs::exists(drive)) return found;
-    for (const auto& entry : fs::recursive_directory_iterator(drive)) {
-        const std::string name = fs::relative(entry.path(), drive).generic_string();
-        if (name.rfind(kSharedCleanupFolder, 0) == 0) continue;
-        found[name] = entry.is_directory() ? "<dir>" : ostra_test::readNativeFile(entry.path().string()).value_or("?");
-    }
-    return found;
-}
+std::map<std::string, std::string> snapshot(const std::string& root) { return e2e::driveSnapshot(root); }
 
 // A product of a few files in two folders of its own, one of which replaces a file the user had
 // (saved first), with its action log, backup and description in its folder; its wildcard rules
