@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,13 @@
 #include "gui/GuiHarness.h"
 #include "gui/GuiScale.h"
 #include "gui/GuiWizard.h"
+#include "gui/ImageFixtures.h"
 #include "gui/MainFrame.h"
 #include "gui/WxGUI.h"
 #include "gui/fields/EditBoxField.h"
+#include "launcher/payload/PayloadData.h"
 #include "model/InstallerUI.h"
+#include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 
 namespace {
@@ -263,6 +267,55 @@ TEST_F(ExitPageTest, EnterPressesThePagesDefaultButtonAgainAfterTheReturn) {
     press(frame, MainFrame::kDefaultButtonCommand);
     EXPECT_EQ(wizard.engine.calls.of("DoButtonAction"), Lines{"DoButtonAction(ConfirmExit)"});
     EXPECT_EQ(frame.exitPageShown, 1);
+}
+
+// The engine with one picture in its payload, under the alias "pic".
+class PictureBackEnd : public ostra_test::GuiBackEnd {
+public:
+    void GetAliasData(ErrorChain** error, const char* alias, PayloadData* data) override {
+        if (alias == nullptr || std::string(alias) != "pic") return GuiBackEnd::GetAliasData(error, alias, data);
+        ErrorChain::release(error);
+        heapFree(data->buffer);
+        data->buffer = static_cast<uint8_t*>(heapAllocate(picture.size()));
+        ASSERT_NE(data->buffer, nullptr);
+        std::memcpy(data->buffer, picture.data(), picture.size());
+        data->size = static_cast<int64_t>(picture.size());
+    }
+    ostra_test::Bytes picture;
+};
+
+// A picture of the exit-confirmation page gets its window when the page is made (hidden, like
+// everything of that page), and the page shows it by its condition, the same window each time.
+TEST_F(ExitPageTest, APictureOfTheExitPageHasItsWindowFromTheStart) {
+    ostra_test::DescribedWizard<PictureBackEnd> wizard(ostra_test::describedPages(
+        kPages, "<ExitConfirmation>"
+                "<Image Name='shown' x='10' y='100' w='100' h='50'>pic</Image>"
+                "<Image Name='hidden' Condition='0' x='10' y='200' w='100' h='50'>pic</Image>"
+                "<Button x='400' y='360' Action='ReturnFromExit'>&amp;No</Button>"
+                "</ExitConfirmation>"));
+    wizard.engine.picture = ostra_test::makePng(40, 20, 2, 8, ostra_test::repeated({10, 200, 30}, 40 * 20));
+    MainFrame& frame = *wizard.open();
+    ASSERT_EQ(idsOf(frame.exitControls), (Ids{600, 601}));
+    std::vector<wxWeakRef<wxWindow>> windows;
+    for (const ControlEntry& entry : frame.exitControls) {
+        ASSERT_NE(entry.window, nullptr) << entry.name;
+        EXPECT_EQ(entry.window->GetName(), "staticBitmap");
+        EXPECT_EQ(entry.window->GetSize(), wxSize(40, 20));
+        EXPECT_FALSE(entry.window->IsShown());
+        windows.emplace_back(entry.window);
+    }
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        wizard.engine.DoButtonAction(&wizard.ui, "ConfirmExit");
+        EXPECT_EQ(shownIds(frame), (Ids{500, 600}));
+        EXPECT_EQ(frame.dialogControls[0].window, windows[0].get());
+        EXPECT_EQ(frame.dialogControls[1].window, windows[1].get());
+        press(frame, 500);
+        for (int id : shownIds(frame)) EXPECT_LT(id, 500);
+        EXPECT_NE(windows[0].get(), nullptr);
+        EXPECT_NE(windows[1].get(), nullptr);
+    }
 }
 
 // Without an ExitConfirmation element the wizard works without the page: making it and showing
