@@ -1,5 +1,6 @@
 // The bracketed references of the description's texts: [name] replaced by the variable's value.
 #include <cstring>
+#include <vector>
 
 #include "model/Installer.h"
 #include "support/strings/String.h"
@@ -9,6 +10,8 @@ namespace {
 // A longer name is cut to this many characters; one that is longer still is also reported.
 constexpr int32_t kNameKept = 1023;
 constexpr int32_t kNameReported = 1024;
+// A value is read into a room that doubles until it holds the whole value, up to this size.
+constexpr size_t kLongestValue = size_t{1} << 24;
 
 bool isLetterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
@@ -78,10 +81,23 @@ int32_t Installer::ExpandString(const char* expression, char* buffer, int32_t si
         if (nameLength > size_t(kNameReported) && debugLog_ != nullptr)
             debugLog_->Printf("WARNING: Variable [%s] is too long in the expression \"%s\"", name, expression);
 
-        char value[kPathSize];
-        value[0] = '\0';
-        if (GetVariable(name, value, kPathSize) != -1) {
-            value[kPathSize - 1] = '\0';
+        // The value is taken whole, however long: one cut here would go on inside a text that
+        // still fits its room, and a cut path names another file. The caller measures the whole
+        // expansion against its room and refuses what does not fit.
+        char room[kPathSize];
+        room[0] = '\0';
+        const char* value = room;
+        std::vector<char> larger;
+        int32_t found = GetVariable(name, room, kPathSize);
+        room[kPathSize - 1] = '\0';
+        for (size_t size = 2 * kPathSize; found != -1 && std::strlen(value) + 1 >= size / 2 && size <= kLongestValue;
+             size *= 2) {
+            larger.assign(size, '\0');
+            found = GetVariable(name, larger.data(), int32_t(size));
+            larger.back() = '\0';
+            value = larger.data();
+        }
+        if (found != -1) {
             output.append(value, std::strlen(value));
         } else {
             if (debugLog_ != nullptr)

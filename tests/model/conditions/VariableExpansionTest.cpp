@@ -74,7 +74,10 @@ TEST(VariableExpansion, OneTableOfExpansions) {
         {"x[a", 0, 64, "xA", 3, {}},           // the name runs to the end
         {"<[empty]>", 0, 64, "<>", 3, {}},
         {"[_u]", 0, 64, "[_u]", 5, {unknownLine("_u", "[_u]")}},
-        {"[long]", 0, 4000, std::string(1559, 'v'), 1560, {}},  // a value is used with at most 1559 characters
+        // A value is used whole: in a room that holds it, and measured whole in one that does not,
+        // so that the caller refuses the cut text.
+        {"[long]", 0, 4000, std::string(2000, 'v'), 2001, {}},
+        {"[long]", 0, 1560, std::string(1559, 'v'), 2001, {}},
         {"[$PATH];[?name];[name:0:3];[Alias/name]", 0, 64, "/usr/bin;1;abc;embedded", 24, {}},
         {"[XML/OstraGroupInstallation/Desc/ProductDesc/Fullname] in [SHELL/APPDATA]", 0, 64,
          "Tool in C:\\Users\\u\\AppData\\Roaming", 35, {}},
