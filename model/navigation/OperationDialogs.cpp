@@ -102,5 +102,7 @@ int32_t Installer::unregisterApplicationOf(int32_t errors) {
         reportFailure("ERROR: The product's full name is too long to find its uninstall entry (%.64s...)", name);
         return 1;
     }
-    return unregisterApplication(name) ? 0 : 1;
+    // Like the registration, a success keeps the flag: a removal that failed before the entry went
+    // still ends in error.
+    return unregisterApplication(name) ? errors : 1;
 }

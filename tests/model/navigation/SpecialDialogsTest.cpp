@@ -134,13 +134,14 @@ TEST(SpecialDialogs, EachOperationDialogRunsItsOperation) {
          {"WARNING: Tried to register application during uninstallation"}, 1, 0},
         {"UnregisterApplication outside uninstall mode changes nothing", "UnregisterApplication", 0, false, nullptr,
          {}, {}, {}, kEarlierErrors, 0},
-        {"UnregisterApplication", "UnregisterApplication", 0, true,
+        {"UnregisterApplication keeps the flag on success, as after a failed removal", "UnregisterApplication", 0,
+         true,
          [](NavigationBackEnd& e) {
              ASSERT_TRUE(e.describe("<OstraGroupInstallation><ProductDesc><Fullname>Product</Fullname>"
                                     "</ProductDesc></OstraGroupInstallation>"));
              e.answers.set("unregisterApplication", "Product", Answer::of(1));
          },
-         {"unregisterApplication(Product)"}, {}, {}, 0, 0},
+         {"unregisterApplication(Product)"}, {}, {}, kEarlierErrors, 0},
         {"UnregisterApplication whose entry cannot be deleted", "UnregisterApplication", 0, true,
          [](NavigationBackEnd& e) {
              ASSERT_TRUE(e.describe("<OstraGroupInstallation><ProductDesc><Fullname>Product</Fullname>"
