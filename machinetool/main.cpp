@@ -3,7 +3,9 @@
 //
 //   ostra-machine snapshot               every path under the root, the hives written canonically
 //   ostra-machine diff BEFORE AFTER      what differs between two snapshots (exit 1 when anything)
-//   ostra-machine key KEY                a registry key and everything below it ("HKLM\SOFTWARE\x")
+//   ostra-machine key KEY                a registry key and everything below it ("HKLM\SOFTWARE\x"),
+//                                        its values in the order the key holds them
+//   ostra-machine value KEY NAME         a string value as it is (for scripts)
 //   ostra-machine link PATH              a shell link's fields (an engine path, "C:\...\a.lnk")
 //   ostra-machine url PATH               an internet shortcut's address
 //   ostra-machine firewall               the firewall's store: its programs and open ports
@@ -173,11 +175,12 @@ std::string valueText(const host::RegValue& value) {
     return hexBytes(value.data);
 }
 
-// The key's lines and those of every key below it, values sorted by name.
-bool addKey(const host::RegKey& key, std::vector<std::string>& lines) {
+// The key's lines and those of every key below it: the key, its values (in the order the key
+// holds them, or sorted by name), then its subkeys in their order.
+bool addKey(const host::RegKey& key, std::vector<std::string>& lines, bool sortValues = true) {
     const std::string name = key.fullName();
     lines.push_back(escaped(name) + "\tkey");
-    std::map<std::string, host::RegValue> values;
+    std::vector<std::pair<std::string, host::RegValue>> values;
     for (uint32_t i = 0;; ++i) {
         std::string valueName;
         host::RegValue value;
@@ -187,8 +190,9 @@ bool addKey(const host::RegKey& key, std::vector<std::string>& lines) {
             std::cerr << "ostra-machine: cannot read the values of " << name << ": " << r.message << "\n";
             return false;
         }
-        values[valueName] = value;
+        values.emplace_back(valueName, value);
     }
+    if (sortValues) std::sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [valueName, value] : values)
         lines.push_back(escaped(name) + " @\"" + escaped(valueName) + "\"\tvalue\t" + typeName(value.type) + "\t" +
                         valueText(value));
@@ -202,7 +206,7 @@ bool addKey(const host::RegKey& key, std::vector<std::string>& lines) {
             std::cerr << "ostra-machine: cannot read the keys below " << name << ": " << r.message << "\n";
             return false;
         }
-        if (!addKey(child, lines)) return false;
+        if (!addKey(child, lines, sortValues)) return false;
     }
     return true;
 }
@@ -292,8 +296,23 @@ int printKey(const std::string& name) {
     host::RegKey key;
     if (!parseKey(name, key)) return 2;
     std::vector<std::string> lines;
-    if (!addKey(key, lines)) return 2;
-    printLines(std::move(lines));
+    if (!addKey(key, lines, false)) return 2;
+    for (const std::string& line : lines) std::cout << line << "\n";
+    return 0;
+}
+
+// A string value as it is, for scripts: the text without its terminating zero byte.
+int printValue(const std::string& keyName, const std::string& valueName) {
+    host::RegKey key;
+    if (!parseKey(keyName, key)) return 2;
+    host::RegValue value;
+    if (host::Result r = key.readValue(valueName, value); !r.ok()) {
+        std::cerr << "ostra-machine: " << keyName << " @\"" << valueName << "\": " << r.message << "\n";
+        return 2;
+    }
+    std::string text = value.data;
+    if (!text.empty() && text.back() == '\0') text.pop_back();
+    std::cout << text << "\n";
     return 0;
 }
 
@@ -395,7 +414,8 @@ int run(const std::string& commandLine) {
 }
 
 int usage() {
-    std::cerr << "usage: ostra-machine snapshot | diff BEFORE AFTER | key KEY | link PATH | url PATH | firewall | "
+    std::cerr << "usage: ostra-machine snapshot | diff BEFORE AFTER | key KEY | value KEY NAME | link PATH | url PATH | "
+                 "firewall | "
                  "run COMMAND-LINE\n";
     return 2;
 }
@@ -415,6 +435,7 @@ int main(int argc, char** argv) {
     if (command == "snapshot" && words.size() == 1) return snapshot();
     if (command == "diff" && words.size() == 3) return diff(words[1], words[2]);
     if (command == "key" && words.size() == 2) return printKey(words[1]);
+    if (command == "value" && words.size() == 3) return printValue(words[1], words[2]);
     if (command == "link" && words.size() == 2) return printLink(words[1]);
     if (command == "url" && words.size() == 2) return printUrl(words[1]);
     if (command == "firewall" && words.size() == 1) return printFirewall();
