@@ -4,8 +4,9 @@
 // The installation of every section is traced once (OSTRA_HOST_CHANGE_TRACE); then for each
 // change point n a fresh copy of the user's machine is installed on with OSTRA_HOST_CRASH_AT=n,
 // which kills the installer just before that change, and removed by the road a user would take:
-// the placed action log through the installed uninstaller, else the journal's log that the run
-// left in the temporary directory, else nothing. The points run in parallel, one machine each.
+// the uninstall command that the product's entry registered, else the placed action log through
+// the installer, else the journal's log that the run left in the temporary directory, else
+// nothing. The points run in parallel, one machine each.
 // OSTRA_E2E_CRASH_POINTS=a-b runs only the points a to b, to look at one failure.
 #include <gtest/gtest.h>
 
@@ -84,7 +85,10 @@ protected:
             return outcome;
         }
         std::string log;
-        if (fs::is_regular_file(machine.native(e2e::kSectionsLog))) {
+        std::string command = machine.registeredCommand();
+        if (!command.empty()) {
+            outcome.road = "registered command";
+        } else if (fs::is_regular_file(machine.native(e2e::kSectionsLog))) {
             outcome.road = "placed log";
             log = e2e::kSectionsLog;
         } else {
@@ -95,10 +99,11 @@ protected:
                 log = journal + "/install.log";
             }
         }
-        if (!log.empty()) {
-            const SectionsMachine::Removal removal =
-                machine.uninstall("\"" + e2e::strippedExecutable() + "\" -uninstall=\"" + log +
-                                  "\" -uninstallApp=\"" + e2e::kSectionsProduct + "\" -auto -gui=0 -debug=1");
+        if (!log.empty())
+            command = "\"" + e2e::strippedExecutable() + "\" -uninstall=\"" + log + "\" -uninstallApp=\"" +
+                      e2e::kSectionsProduct + "\"";
+        if (!command.empty()) {
+            const SectionsMachine::Removal removal = machine.uninstall(command + " -auto -gui=0 -debug=1");
             outcome.parent = removal.parent;
             outcome.child = removal.child;
             // The child may fail on a log that ends before its header is whole, or on a backup

@@ -60,9 +60,8 @@ protected:
                     machine.copyFrom(installed);
                     ostra_test::writeNativeFile(machine.native(e2e::kSectionsLog), log.substr(0, start + k));
                     CutOutcome& o = outcomes[k];
-                    o.removal = machine.uninstall("\"C:\\Program Files\\Ostra E2E\\uninstall.exe\" -uninstall=\"" +
-                                                  std::string(e2e::kSectionsLog) + "\" -uninstallApp=\"" +
-                                                  e2e::kSectionsProduct + "\" -auto -quiet=0 -gui=0 -debug=1");
+                    // Quiet off: the summary names the record that was not replayed.
+                    o.removal = machine.uninstall(machine.registeredCommand() + " -auto -quiet=0 -gui=0 -debug=1");
                     o.output = o.removal.out + machine.debugLogs();
                     for (const auto& [id, text] : machine.differences(before_, machine.snapshot("after")))
                         if (!e2e::staysAfterRemoval(id)) o.differences.push_back(id);

@@ -207,6 +207,19 @@ TEST_F(SectionsEndToEnd, AnUnattendedRunInstallsEverySectionAndRecordsEachChange
     EXPECT_EQ(e2e::snapshotEntry(after, std::string(kEnvironment) + " @\"PATH\"").substr(0, 20), "value\tREG_EXPAND_SZ\t");
     EXPECT_EQ(e2e::snapshotEntry(after, std::string(kEnvironment) + " @\"OSTRA_BIG\""), "value\tREG_SZ\tsmall\\x00");
 
+    // The uninstall entry: its six values in the order they are written.
+    const std::string entry = "HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Ostra E2E 1.0";
+    const std::string program = "\"C:\\\\Program Files\\\\Ostra E2E\\\\uninstall.exe\"";
+    EXPECT_EQ(machine_.tool({"key", e2e::kSectionsEntry}).out,
+              entry + "\tkey\n" +
+              entry + " @\"DisplayIcon\"\tvalue\tREG_SZ\t" + program + "\\x00\n" +
+              entry + " @\"DisplayName\"\tvalue\tREG_SZ\tOstra E2E 1.0\\x00\n" +
+              entry + " @\"DisplayVersion\"\tvalue\tREG_SZ\t1.0\\x00\n" +
+              entry + " @\"HelpLink\"\tvalue\tREG_SZ\thttps://www.ostra.example/e2e\\x00\n" +
+              entry + " @\"Publisher\"\tvalue\tREG_SZ\tOstra Software Ltd\\x00\n" +
+              entry + " @\"UninstallString\"\tvalue\tREG_SZ\t" + program +
+              " -uninstall=\"C:\\\\Program Files\\\\Ostra E2E\\\\install.log\" -uninstallApp=\"Ostra E2E 1.0\"\\x00\n");
+
     // The links as the shell reads them, the internet shortcut and the firewall's store.
     const ProgramRun app = machine_.tool({"link", std::string(e2e::kShortcutFolder) + "\\Ostra E2E.lnk"});
     EXPECT_EQ(app.out,
@@ -252,10 +265,9 @@ TEST_F(SectionsEndToEnd, TheUninstallCommandTakesEverythingAwayButWhatStays) {
     const ProgramRun installed = machine_.install({"-auto", "-gui=0"});
     ASSERT_EQ(installed.code, 0) << installed.out << machine_.debugLogs();
 
-    const std::string command = "\"C:\\Program Files\\Ostra E2E\\uninstall.exe\" -uninstall=\"" +
-                                std::string(e2e::kSectionsLog) + "\" -uninstallApp=\"" + e2e::kSectionsProduct +
-                                "\" -auto -gui=0 -debug=1";
-    const SectionsMachine::Removal removal = machine_.uninstall(command);
+    const std::string registered = machine_.registeredCommand();
+    ASSERT_NE(registered, "");
+    const SectionsMachine::Removal removal = machine_.uninstall(registered + " -auto -gui=0 -debug=1");
     EXPECT_EQ(removal.parent, 0) << removal.out << machine_.debugLogs();
     EXPECT_EQ(removal.child, 0) << removal.out << machine_.debugLogs();
     EXPECT_FALSE(machine_.childCopiesLeft()) << "the child removes its copies";

@@ -275,6 +275,14 @@ SectionsMachine::Removal SectionsMachine::uninstall(const std::string& commandLi
     return removal;
 }
 
+std::string SectionsMachine::registeredCommand() {
+    const ProgramRun value = tool({"value", kSectionsEntry, "UninstallString"});
+    if (value.code != 0) return std::string();
+    std::string command = value.out;
+    while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) command.pop_back();
+    return command;
+}
+
 std::string SectionsMachine::native(const std::string& enginePath) const {
     std::string path = root_ + "/drive_c/";
     for (size_t i = 3; i < enginePath.size(); ++i) path += enginePath[i] == '\\' ? '/' : enginePath[i];

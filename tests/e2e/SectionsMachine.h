@@ -19,6 +19,7 @@ namespace e2e {
 constexpr char kSectionsFolder[] = "C:\\Program Files\\Ostra E2E";
 constexpr char kSectionsLog[] = "C:\\Program Files\\Ostra E2E\\install.log";
 constexpr char kSectionsProduct[] = "Ostra E2E 1.0";
+constexpr char kSectionsEntry[] = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Ostra E2E 1.0";
 // Where the shortcuts go: a folder of their own, and the desktop, where a file of the user's
 // already stands at the internet shortcut's name.
 constexpr char kShortcutFolder[] = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Ostra E2E";
@@ -73,14 +74,16 @@ public:
     // lines, each with the id it names and the whole text of the difference.
     std::map<std::string, std::string> differences(const std::string& before, const std::string& after);
 
-    // The uninstall command of the log run through the tool: the parent's and the child's exit
-    // codes, and the tool's output.
+    // A command line run through the tool's hand-over: the parent's and the child's exit codes,
+    // and the tool's output.
     struct Removal {
         int32_t parent = -1000;
         int32_t child = -1000;
         std::string out;
     };
-    Removal uninstall(const std::string& log);
+    Removal uninstall(const std::string& commandLine);
+    // The UninstallString of the product's uninstall entry, or "" when it has none.
+    std::string registeredCommand();
 
     std::string root() const { return root_; }
     std::string temporaryDirectory() const { return directory_.path() + "/tmp"; }

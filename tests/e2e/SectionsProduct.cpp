@@ -105,11 +105,13 @@ const char kDialogs[] = R"(
     <Welcome/>
     <CopyProgress/>
     <PostInstall/>
+    <RegisterApplication/>
     <Finish Special="Finish"/>
     <BadFinish/>
   </Dialogs>
   <UninstallDialogs>
     <CopyProgress/>
+    <UnregisterApplication/>
     <Finish Special="Finish"/>
     <BadFinish/>
   </UninstallDialogs>
