@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The main job: builds the installer, packs samples/basic into a fresh temporary directory,
-# installs it unattended (-auto -debug=1) into a throwaway machine root, shows the installed
-# files, the action log, the answer file and the debug log, removes the installation with the
-# uninstaller its action log names and shows that nothing of it is left, then installs again
-# from that answer file and removes that installation too.
+# The main job: builds the installer and the machine tool, packs samples/basic (with the
+# installer itself as its uninstaller) into a fresh temporary directory, snapshots a throwaway
+# machine root, installs unattended (-auto -debug=1), shows what it installed (the files, the
+# registry value, the uninstall entry, the links) and the action log, runs the uninstall command
+# that the entry registered through the machine tool, and shows with the tool's diff that
+# everything the installation made is gone and everything that was there before is back, but for
+# what stays; then installs again from the answer file and removes that installation too.
 #
 # The installer wants administrator rights: run this as root, or as an ordinary user where user
 # namespaces allow `unshare --map-root-user` (the script re-runs itself that way).
@@ -32,7 +34,7 @@ export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
 if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTRA_BUILD_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" --target ostra-installer -- -j4 >/dev/null
+cmake --build "$build" --target ostra-installer ostra-machine -- -j4 >/dev/null
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/ostra-demo.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -40,12 +42,14 @@ mkdir -p "$work/machine" "$work/tmp" "$work/setup"
 python3 "$here/tests/tools/ostra_pack.py" - -o "$work/setup/setup" <<JSON
 {"executable": "$build/ostra-installer",
  "installer_files": [{"alias": "install.xml", "file": "$here/samples/basic/install.xml"}],
- "product_files": [{"alias": "readme", "file": "$here/samples/basic/readme.txt"},
+ "product_files": [{"alias": "uninstall", "file": "$build/ostra-installer"},
+                   {"alias": "readme", "file": "$here/samples/basic/readme.txt"},
                    {"alias": "guide", "file": "$here/samples/basic/guide.txt"},
                    {"alias": "settings", "file": "$here/samples/basic/settings.ini"}],
  "trailer": "md5sum"}
 JSON
 export OSTRA_HOST_ROOT="$work/machine" TMPDIR="$work/tmp" OSTRA_INSTALLER_COLOR_OUTPUT=0
+machine="$build/ostra-machine"
 
 run() {
     echo "\$ setup $*"
@@ -57,41 +61,35 @@ run() {
     return $code
 }
 
-# The machine's drive has its folder for programs, as every Windows machine has it.
-mkdir -p "$work/machine/drive_c/Program Files"
-# Every folder and file of the machine's drive, but for the maker's shared cleanup log, which
-# every installation updates and which outlives each product (the cleanup dialogs empty it).
-drive() {
-    (cd "$work/machine/drive_c" && find . -mindepth 1 | grep -v '^\./Program Files/Common Files' | sort)
-}
+product="Ostra Sample Tool"
+installed="$work/machine/drive_c/Program Files/$product"
+entry="HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product"
+links="C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\$product"
 
-# The uninstallation as the product's uninstall command runs it: the parent hands over to a
-# child that runs from a private copy in the temporary directory and ends; the child is done
-# when that copy is gone (waited for a minute at most).
-uninstall() {
-    run "-uninstall=C:\\Program Files\\Ostra Sample Tool\\install.log" "-uninstallApp=Ostra Sample Tool" \
-        -auto -gui=0 -debug=1
-    local tries=0
-    while compgen -G "$work/tmp/tarnuninst_*" >/dev/null; do
-        tries=$((tries + 1))
-        if [ "$tries" -gt 600 ]; then
-            echo "demo: the uninstaller's child did not end within a minute" >&2
-            return 1
-        fi
-        sleep 0.1
-    done
-}
+# The machine's drive has its folders for programs and the Start menu, as every Windows machine has.
+mkdir -p "$work/machine/drive_c/Program Files/Common Files" "$work/machine/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
+"$machine" snapshot > "$work/before.snapshot"
 
-before="$(drive)"
 echo "== Unattended installation"
 output="$(run -auto -debug=1 2>&1)" || { echo "$output"; exit 1; }
 echo "$output"
 grep -q "Automatic installation was successful!" <<<"$output"
 
-installed="$work/machine/drive_c/Program Files/Ostra Sample Tool"
 echo
 echo "== The installed files ($installed)"
 (cd "$installed" && find . -type f | sort | xargs ls -l)
+echo
+echo "== The product's registry key"
+"$machine" key "HKLM\\SOFTWARE\\$product"
+echo
+echo "== The uninstall entry"
+"$machine" key "$entry"
+echo
+echo "== The links"
+for link in "Read me.lnk" "Uninstall.lnk"; do
+    echo "$link:"
+    "$machine" link "$links\\$link" | sed 's/^/    /'
+done
 echo
 echo "== The action log ($installed/install.log)"
 cat "$installed/install.log"
@@ -99,32 +97,36 @@ cat "$installed/install.log"
 echo
 echo "== The answer file ($work/setup/config.xml)"
 cat "$work/setup/config.xml"
-echo
-echo "== The debug log"
-cat "$work/tmp/installer_debug.log"
 
+# What a removal leaves by design: the maker's cleanup log and its folder (the cleanup dialogs
+# empty it), the lock files of that log and of the registry, and the registry's own files, whose
+# keys and values the snapshots compare one by one.
+stays() {
+    grep -Ev '^(added|changed): (drive_c/Program Files/Common Files/OstraGroup|locks|registry)([/	]|$)' | grep -v '^ ' || true
+}
 
-# Removes the installation and checks that the drive is as it was before the first one.
+# Removes the installation with the uninstall command its entry registered, as the shell runs it,
+# and checks with the snapshots that the machine is as it was but for what stays.
 remove() {
     echo
     echo "== The uninstallation"
     rm -f "$work/tmp/installer_debug.log"
-    output="$(uninstall 2>&1)" || { echo "$output"; exit 1; }
-    echo "$output"
+    local command
+    command="$("$machine" value "$entry" UninstallString) -auto -gui=0 -debug=1"
+    echo "\$ ostra-machine run '$command'"
+    "$machine" run "$command"
     echo
     echo "== The uninstaller's debug log"
     cat "$work/tmp/installer_debug.log"
     echo
-    echo "== What is left of the installation"
-    if [ -e "$installed" ]; then
-        (cd "$installed" && find . | sort)
-        echo "demo: the uninstallation left the folder above" >&2
-        exit 1
-    fi
-    echo "nothing: $installed is gone"
-    if [ "$(drive)" != "$before" ]; then
-        echo "demo: the machine's drive differs from before the installation:" >&2
-        diff <(echo "$before") <(drive) >&2 || true
+    echo "== What differs from the machine before the installation"
+    "$machine" snapshot > "$work/after.snapshot"
+    local differences
+    differences="$("$machine" diff "$work/before.snapshot" "$work/after.snapshot" || true)"
+    echo "${differences:-nothing}"
+    if [ -n "$(stays <<<"$differences")" ]; then
+        echo "demo: the uninstallation left more than the cleanup log and the lock files:" >&2
+        stays <<<"$differences" >&2
         exit 1
     fi
 }
@@ -132,11 +134,10 @@ remove
 
 echo
 echo "== Again, from the answer file"
-rm -f "$work/tmp/installer_debug.log"
 output="$(run "-configFile=$work/setup/config.xml" 2>&1)" || { echo "$output"; exit 1; }
 echo "$output"
 grep -q "Automatic installation was successful!" <<<"$output"
 [ -f "$installed/doc/guide.txt" ]
 remove
 echo
-echo "demo: both installations ended with 0 and installed the sample's files; the uninstaller removed each, leaving the machine's drive as it was."
+echo "demo: both installations ended with 0; the uninstall command each registered removed it, leaving the machine as it was but for the cleanup log and the lock files."
