@@ -140,4 +140,4 @@ grep -q "Automatic installation was successful!" <<<"$output"
 [ -f "$installed/doc/guide.txt" ]
 remove
 echo
-echo "demo: both installations ended with 0; the uninstall command each registered removed it, leaving the machine as it was but for the cleanup log and the lock files."
+echo "demo: both installations ended with 0; the uninstall command each registered removed it, leaving the machine as it was but for the cleanup log, the lock files and the registry's own files."
