@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "launcher/payload/FastInflater.h"
 #include "launcher/payload/LittleEndian.h"
@@ -44,88 +45,10 @@ void dropEntriesFrom(GrowableArray<FileEntry>& entries, int32_t count) {
     (void)entries.setCount(count);
 }
 
-}  // namespace
-
-namespace DecompressHelpers {
-
-int64_t bytesLeft(const PStream& stream) {
-    int64_t size = stream.GetSize();
-    int64_t position = stream.Tell();
-    if (size < 0 || position < 0) return -1;
-    return size > position ? size - position : 0;
-}
-
-void decompressBlob(ErrorChain** error, PStream& stream, int64_t storedSize, int32_t count, uint8_t** blob,
-                    int64_t* blobSize, int32_t* solid, GrowableArray<FileEntry>& entries) {
-    ScopedErrorChain unwanted;
-    error = unwanted.standInFor(error);
-    ErrorChain::release(error);
-    if (storedSize <= 0 || count <= 0) {
-        makeError(error, kDecompressBlobLocation, 2,
-                  "Invalid size specification for data blob reading (cs: %lld, cnt: %d)!",
-                  static_cast<long long>(storedSize), count);
-        return;
-    }
-    int64_t available = bytesLeft(stream);
-    if (available >= 0 && storedSize > available) {
-        makeError(error, kDecompressBlobLocation, -3,
-                  "Data blob runs past the end of the input (size: %lld, available: %lld)!",
-                  static_cast<long long>(storedSize), static_cast<long long>(available));
-        return;
-    }
-    if (static_cast<uint64_t>(storedSize) > std::numeric_limits<size_t>::max()) {
-        makeError(error, kDecompressBlobLocation, -5,
-                  "Failed to allocate memory for the compressed binary blob (size: %lld, message: %s)",
-                  static_cast<long long>(storedSize), std::strerror(ENOMEM));
-        return;
-    }
-    HeapBlock<uint8_t> bytes = allocateHeapBlock<uint8_t>(static_cast<size_t>(storedSize));
-    if (bytes == nullptr) {
-        makeError(error, kDecompressBlobLocation, -5,
-                  "Failed to allocate memory for the compressed binary blob (size: %lld, message: %s)",
-                  static_cast<long long>(storedSize), std::strerror(ENOMEM));
-        return;
-    }
-    ScopedErrorChain streamError;
-    InstallerFileUtils::readStream(streamError.out(), &stream, storedSize, bytes.get());
-    if (streamError) {
-        wrapError(error, streamError.out(), kDecompressBlobLocation, -3, "Error in stream reading: %d",
-                  getErrorCode(streamError.get()));
-        return;
-    }
-
-    int64_t size = storedSize;
-    int32_t expanded = 0;
-    if (SolidDecompressor* decompressor = createSolidDecompressor(bytes.get(), size)) {
-        uint8_t* archive = nullptr;
-        int64_t archiveSize = 0;
-        decompressor->decompressData(error, bytes.get(), size, &archive, &archiveSize);
-        delete decompressor;
-        bytes.reset(archive);
-        if (*error != nullptr) return;
-        size = archiveSize;
-        expanded = 1;
-    }
-
-    int32_t before = entries.count();
-    reserveEntries(entries, count, size);
-    readCompressHeaders(error, bytes.get(), size, entries);
-    if (*error != nullptr) {
-        dropEntriesFrom(entries, before);
-        return;
-    }
-    heapFree(*blob);
-    *blob = bytes.release();
-    *blobSize = size;
-    *solid = expanded;
-}
-
-void readCompressHeaders(ErrorChain** error, const uint8_t* data, int64_t size, GrowableArray<FileEntry>& entries) {
-    ErrorChain::release(error);
-    if (data == nullptr) {
-        makeError(error, kReadHeadersLocation, -1, "No supplied data buffer!");
-        return;
-    }
+// Walks the chain of size bytes from its start up to the end header. headerAt(position) gives
+// the header bytes at that position (which lie in the chain whole), or null with the error set.
+template <typename HeaderAt>
+void walkChain(ErrorChain** error, int64_t size, HeaderAt headerAt, GrowableArray<FileEntry>& entries) {
     int32_t before = entries.count();
     int64_t position = 0;
     for (;;) {
@@ -135,7 +58,8 @@ void readCompressHeaders(ErrorChain** error, const uint8_t* data, int64_t size, 
                       static_cast<long long>(size), static_cast<long long>(position));
             break;
         }
-        const uint8_t* at = data + position;
+        const uint8_t* at = headerAt(position);
+        if (at == nullptr) break;
         uint32_t tag = decodeU32(at + Format::kTagField);
         if (tag == Format::kEndTag) return;
         if (tag != Format::kFileTag) {
@@ -169,6 +93,167 @@ void readCompressHeaders(ErrorChain** error, const uint8_t* data, int64_t size, 
         position += Format::kFileHeaderSize + h.storedSize;
     }
     dropEntriesFrom(entries, before);
+}
+
+// The bytes of a blob in a stream, read a window at a time: the headers of a run of small files
+// come with one read, and one of a large file costs no more than the window.
+class StreamWindow {
+public:
+    static constexpr int64_t kCapacity = 8192;
+
+    StreamWindow(PStream& stream, int64_t origin, int64_t size) : stream_(stream), origin_(origin), size_(size) {}
+
+    // False with the error when the window's block cannot be had.
+    bool allocate(ErrorChain** error) {
+        const int64_t capacity = size_ < kCapacity ? size_ : kCapacity;
+        bytes_ = allocateHeapBlock<uint8_t>(static_cast<size_t>(capacity));
+        if (bytes_ == nullptr) {
+            makeError(error, kDecompressBlobLocation, -5,
+                      "Failed to allocate memory for the compressed binary blob (size: %lld, message: %s)",
+                      static_cast<long long>(capacity), std::strerror(ENOMEM));
+            return false;
+        }
+        capacity_ = capacity;
+        return true;
+    }
+
+    // The length bytes at position (inside the blob, length at most the capacity), or null
+    // with the stream's error wrapped.
+    const uint8_t* at(ErrorChain** error, int64_t position, int64_t length) {
+        if (position >= start_ && position + length <= start_ + filled_) return bytes_.get() + (position - start_);
+        const int64_t left = size_ - position;
+        const int64_t want = left < capacity_ ? left : capacity_;
+        ScopedErrorChain streamError;
+        DecompressHelpers::readAt(streamError.out(), stream_, origin_ + position, want, bytes_.get());
+        if (streamError) {
+            filled_ = 0;
+            wrapError(error, streamError.out(), kDecompressBlobLocation, -3, "Error in stream reading: %d",
+                      getErrorCode(streamError.get()));
+            return nullptr;
+        }
+        start_ = position;
+        filled_ = want;
+        return bytes_.get();
+    }
+
+private:
+    PStream& stream_;
+    int64_t origin_;
+    int64_t size_;
+    HeapBlock<uint8_t> bytes_;
+    int64_t capacity_ = 0;
+    int64_t start_ = 0;
+    int64_t filled_ = 0;
+};
+
+// A solid archive in the stream: each stripe's stream is read into the decompressor's scratch.
+class StreamArchiveReader : public ArchiveReader {
+public:
+    StreamArchiveReader(PStream& stream, int64_t origin) : stream_(stream), origin_(origin) {}
+
+    const uint8_t* read(int64_t offset, int64_t size, uint8_t* scratch, int64_t* got) override {
+        *got = 0;
+        if (size <= 0) return scratch;
+        ScopedErrorChain streamError;
+        DecompressHelpers::readAt(streamError.out(), stream_, origin_ + offset, size, scratch);
+        if (streamError) return nullptr;
+        *got = size;
+        return scratch;
+    }
+    bool needsScratch() const override { return true; }
+
+private:
+    PStream& stream_;
+    int64_t origin_;
+};
+
+}  // namespace
+
+namespace DecompressHelpers {
+
+int64_t bytesLeft(const PStream& stream) {
+    int64_t size = stream.GetSize();
+    int64_t position = stream.Tell();
+    if (size < 0 || position < 0) return -1;
+    return size > position ? size - position : 0;
+}
+
+void readAt(ErrorChain** error, PStream& stream, int64_t position, int64_t size, uint8_t* buffer) {
+    ScopedErrorChain unwanted;
+    error = unwanted.standInFor(error);
+    ErrorChain::release(error);
+    stream.Seek(error, position);
+    if (*error != nullptr) return;
+    InstallerFileUtils::readStream(error, &stream, size, buffer);
+}
+
+void decompressBlob(ErrorChain** error, PStream& stream, int64_t storedSize, int32_t count, uint8_t** blob,
+                    int64_t* blobSize, int32_t* solid, GrowableArray<FileEntry>& entries) {
+    ScopedErrorChain unwanted;
+    error = unwanted.standInFor(error);
+    ErrorChain::release(error);
+    if (storedSize <= 0 || count <= 0) {
+        makeError(error, kDecompressBlobLocation, 2,
+                  "Invalid size specification for data blob reading (cs: %lld, cnt: %d)!",
+                  static_cast<long long>(storedSize), count);
+        return;
+    }
+    int64_t available = bytesLeft(stream);
+    if (available >= 0 && storedSize > available) {
+        makeError(error, kDecompressBlobLocation, -3,
+                  "Data blob runs past the end of the input (size: %lld, available: %lld)!",
+                  static_cast<long long>(storedSize), static_cast<long long>(available));
+        return;
+    }
+    const int64_t origin = stream.Tell();
+    StreamWindow window(stream, origin, storedSize);
+    if (!window.allocate(error)) return;
+    const int64_t headSize = storedSize < SolidArchiveFormat::kHeaderSize ? storedSize : SolidArchiveFormat::kHeaderSize;
+    const uint8_t* head = window.at(error, 0, headSize);
+    if (head == nullptr) return;
+
+    int32_t before = entries.count();
+    if (std::unique_ptr<SolidDecompressor> decompressor{createSolidDecompressor(head, headSize)}) {
+        StreamArchiveReader reader(stream, origin);
+        uint8_t* archive = nullptr;
+        int64_t archiveSize = 0;
+        decompressor->decompressFrom(error, reader, storedSize, &archive, &archiveSize);
+        HeapBlock<uint8_t> expanded(archive);
+        if (*error != nullptr) return;
+        reserveEntries(entries, count, archiveSize);
+        readCompressHeaders(error, expanded.get(), archiveSize, entries);
+        if (*error != nullptr) {
+            dropEntriesFrom(entries, before);
+            return;
+        }
+        heapFree(*blob);
+        *blob = expanded.release();
+        *blobSize = archiveSize;
+        *solid = 1;
+        return;
+    }
+
+    // The files stay in the stream; only their headers are read now.
+    reserveEntries(entries, count, storedSize);
+    ErrorChain::release(error);
+    walkChain(
+        error, storedSize,
+        [&](int64_t position) { return window.at(error, position, Format::kFileHeaderSize); }, entries);
+    if (*error != nullptr) return;
+    heapFree(*blob);
+    *blob = nullptr;
+    *blobSize = storedSize;
+    *solid = 0;
+}
+
+void readCompressHeaders(ErrorChain** error, const uint8_t* data, int64_t size, GrowableArray<FileEntry>& entries) {
+    ErrorChain::release(error);
+    if (data == nullptr) {
+        makeError(error, kReadHeadersLocation, -1, "No supplied data buffer!");
+        return;
+    }
+    walkChain(
+        error, size, [data](int64_t position) { return data + position; }, entries);
 }
 
 void zlibDecompress(ErrorChain** error, uint8_t* destination, int64_t* destinationLength, const uint8_t* source,

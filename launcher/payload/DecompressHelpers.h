@@ -1,7 +1,8 @@
-// The stateless steps of reading the payload overlay: reading a whole file blob into memory
-// (expanding it when it is a solid archive), walking its chain of file headers, and inflating
-// one file (by libdeflate when the caller lends its fast inflater, with zlib answering for
-// every stream that libdeflate does not finish). DecompressManager strings them together.
+// The stateless steps of reading the payload overlay: loading a file blob (expanding it into
+// memory when it is a solid archive, else leaving its files' bytes in the stream to be read
+// when they are asked for), walking its chain of file headers, and inflating one file (by
+// libdeflate when the caller lends its fast inflater, with zlib answering for every stream
+// that libdeflate does not finish). DecompressManager strings them together.
 //
 // Every step that can fail hands its result back through its first parameter, released on
 // entry: null on success, else the error chain. A null parameter drops the report, and the
@@ -19,15 +20,24 @@ class PStream;
 
 namespace DecompressHelpers {
 
-// Reads the blob of storedSize bytes at the stream's position, expands it when it is a solid
-// archive (decided by its first bytes alone), and appends the entries of its chain to entries,
-// for which count is a capacity hint. On success *blob (whose previous block is freed) holds
-// the blob, *blobSize its size and *solid 1 for an expanded archive, else 0. On failure all
-// three and the entries are left as they were.
+// Loads the blob of storedSize bytes at the stream's position and appends the entries of its
+// chain to entries, for which count is a capacity hint. Whether it is a solid archive is
+// decided by its first bytes alone.
+//
+// A solid archive is expanded stripe by stripe from the stream into a new block: on success
+// *blob (whose previous block is freed) holds the expanded chain, *blobSize its size and
+// *solid 1. Any other blob stays in the stream: its headers are read from there, *blob is
+// freed and set to null, *blobSize is the stored size and *solid 0; its files are read with
+// readAt, the blob beginning where the stream stood on entry. On failure all three and the
+// entries are left as they were.
 //
 // A stored size that runs past the end of the stream is refused before anything is allocated.
 void decompressBlob(ErrorChain** error, PStream& stream, int64_t storedSize, int32_t count, uint8_t** blob,
                     int64_t* blobSize, int32_t* solid, GrowableArray<FileEntry>& entries);
+
+// Reads size bytes (at least 1) at position of the stream into buffer. Errors: the stream's
+// seek and read errors, and InstallerFileUtils::readStream's when the stream ends first.
+void readAt(ErrorChain** error, PStream& stream, int64_t position, int64_t size, uint8_t* buffer);
 
 // Walks the chain of file records in data (size bytes) from its start up to the end header and
 // appends an entry per file behind those already in entries. Every header must lie in the

@@ -59,6 +59,8 @@ void FileTable::freeBlob() {
     heapFree(blob);
     blob = nullptr;
     blobSize = 0;
+    source = nullptr;
+    origin = 0;
 }
 
 void FileTable::indexEntries() {
@@ -108,6 +110,20 @@ void DecompressManager::reset() {
     productFiles_.freeBlob();
     installations_.freeBlob();
     state_ &= ~(kStateInstallerFiles | kStateProductFiles | kStateInstallations);
+    closeUnusedFile();
+    stored_.bytes.reset();
+    stored_.capacity = 0;
+}
+
+void DecompressManager::openFile(ErrorChain** error) {
+    ErrorChain::release(error);
+    if (file_.GetOpenCount() > 0) return;
+    file_.OpenFile(error, path_.c_str(), PFileStream::kGenericRead, PFileStream::kShareRead, 0);
+}
+
+void DecompressManager::closeUnusedFile() {
+    if (installerFiles_.source == &file_ || productFiles_.source == &file_ || file_.GetOpenCount() <= 0) return;
+    file_.Close(nullptr);
 }
 
 void DecompressManager::init(ErrorChain** error, const char* path, int64_t offset, uint32_t request) {
@@ -121,6 +137,8 @@ void DecompressManager::init(ErrorChain** error, const char* path, int64_t offse
             reset();
             state_ = 0;
         }
+        // Nothing loaded can stand on a file whose header was not read: the new path is opened.
+        closeUnusedFile();
     }
     if (path_.length() == 0 || offset_ < 0) {
         makeError(error, kInitLocation, -1, "The decompression manager was not initialized properly! (offset: %lld)",
@@ -128,13 +146,20 @@ void DecompressManager::init(ErrorChain** error, const char* path, int64_t offse
         return;
     }
 
-    PFileStream stream;
     ScopedErrorChain streamError;
-    stream.OpenFile(streamError.out(), path_.c_str(), PFileStream::kGenericRead, PFileStream::kShareRead, 0);
+    openFile(streamError.out());
     if (streamError) {
         wrapError(error, streamError.out(), kInitLocation, -6, "Failed reading input file: %s", path_.c_str());
         return;
     }
+    load(error, request);
+    // A file that no loaded blob reads from is not kept open.
+    closeUnusedFile();
+}
+
+void DecompressManager::load(ErrorChain** error, uint32_t request) {
+    PFileStream& stream = file_;
+    ScopedErrorChain streamError;
     int64_t fileSize = stream.GetSize();
     if (fileSize < Format::kHeaderSize || offset_ > fileSize - Format::kHeaderSize) {
         makeError(error, kInitLocation, -4, "The supplied file offset %lld is bigger than the file size %lld!",
@@ -217,6 +242,9 @@ void DecompressManager::decompressBlob(ErrorChain** error, PStream& stream, int6
     DecompressHelpers::decompressBlob(error, stream, storedSize, count, &table.blob, &table.blobSize, &table.solid,
                                       table.entries);
     if (failed(error)) return;
+    // A blob that is not held in memory is read from the stream when its files are asked for.
+    table.source = table.blob == nullptr ? &stream : nullptr;
+    table.origin = table.blob == nullptr ? position : 0;
     table.indexEntries();
 }
 
@@ -326,7 +354,7 @@ const FileTable* DecompressManager::findFile(const char* alias, int32_t* index) 
     const FileTable* tables[] = {&installerFiles_, &productFiles_};
     const uint32_t bits[] = {kStateInstallerFiles, kStateProductFiles};
     for (int t = 0; t < 2; ++t) {
-        if (!(state_ & bits[t]) || tables[t]->blob == nullptr) continue;
+        if (!(state_ & bits[t]) || !tables[t]->loaded()) continue;
         int32_t found = tables[t]->findAlias(alias);
         if (found >= 0) {
             *index = found;
@@ -358,7 +386,7 @@ const FileEntry* DecompressManager::findFileEntry(ErrorChain** error, const char
 }
 
 const FileEntry* DecompressManager::checkedEntry(ErrorChain** error, const FileTable& table, int32_t index) const {
-    if (table.blob == nullptr || index < 0 || index >= table.entries.count()) {
+    if (!table.loaded() || index < 0 || index >= table.entries.count()) {
         makeError(error, kDecompressFileLocation, -4, "Invalid input parameters for file decompression (file index: %d).",
                   index);
         return nullptr;
@@ -406,7 +434,31 @@ uint8_t* DecompressManager::allocateContent(ErrorChain** error, int64_t capacity
 
 bool DecompressManager::inflateEntry(ErrorChain** error, const FileTable& table, const FileEntry& file,
                                      uint8_t* destination, int64_t capacity, int64_t* produced) {
-    const uint8_t* source = table.blob + file.position + Format::kFileHeaderSize;
+    const int64_t at = file.position + Format::kFileHeaderSize;
+    const int64_t stored = file.header.storedSize;
+    const uint8_t* source = table.blob != nullptr ? table.blob + at : nullptr;
+    if (source == nullptr) {
+        if (stored_.capacity < stored) {
+            stored_.bytes.reset();
+            stored_.capacity = 0;
+            stored_.bytes = allocateHeapBlock<uint8_t>(static_cast<size_t>(stored));
+            if (stored_.bytes == nullptr) {
+                makeError(error, kDecompressFileLocation, -5,
+                          "Failed to allocate memory for the compressed file (size: %lld, message: %s)",
+                          static_cast<long long>(stored), std::strerror(ENOMEM));
+                return false;
+            }
+            stored_.capacity = stored;
+        }
+        ScopedErrorChain streamError;
+        DecompressHelpers::readAt(streamError.out(), *table.source, table.origin + at, stored, stored_.bytes.get());
+        if (streamError) {
+            wrapError(error, streamError.out(), kDecompressFileLocation, -3, "Error in stream reading: %d",
+                      getErrorCode(streamError.get()));
+            return false;
+        }
+        source = stored_.bytes.get();
+    }
     *produced = capacity;
     ScopedErrorChain zlibError;
     DecompressHelpers::zlibDecompress(zlibError.out(), destination, produced, source, file.header.storedSize,

@@ -1,11 +1,15 @@
 // The reader of the payload overlay. Each installer owns one: it opens the overlay behind the
-// executable (or in a separate payload file), loads the blobs it is asked for into memory, and
-// hands out files by alias: first from the installer files (the install description, images),
-// then from the product files; and the embedded installations' overlays by their aliases.
+// executable (or in a separate payload file), loads the blobs it is asked for, and hands out
+// files by alias: first from the installer files (the install description, images), then from
+// the product files; and the embedded installations' overlays by their aliases.
 //
-// A blob is read whole with one read and, when it is a solid archive, expanded once at load;
-// a file of a per-file blob is inflated only when it is asked for, straight into the buffer
-// that is handed out.
+// A solid archive is expanded into memory once, at load, a stripe at a time. A per-file blob
+// is not held in memory: its headers are read at load, and a file's stored bytes are read from
+// the file and inflated only when the file is asked for, straight into the buffer that is
+// handed out. So the reader keeps the file open from the load that needs it until it is reset,
+// and holds at most the largest stored file beside the file handed out. A file replaced or
+// removed under a reader is still read as it was loaded; one rewritten in place fails the
+// checks of the stored bytes (a zlib stream's checksum, the sizes) where it differs.
 #pragma once
 
 #include <cstdint>
@@ -15,24 +19,33 @@
 #include "support/Memory.h"
 #include "support/containers/GrowableArray.h"
 #include "support/containers/StringHashMap.h"
+#include "support/streams/PFileStream.h"
 #include "support/strings/String.h"
 
 struct ErrorChain;
 class PStream;
 
-// One loaded file blob: its bytes (the stored blob, or the expanded archive), its entries, and
-// whether it was a solid archive.
+// One loaded file blob: its entries, whether it was a solid archive, and where its bytes are:
+// the expanded archive in memory, or the stored blob in the reader's stream.
 struct FileTable {
     FileTable() = default;
     ~FileTable() { freeBlob(); }
     FileTable(const FileTable&) = delete;
     FileTable& operator=(const FileTable&) = delete;
 
+    // The expanded archive's size, or the stored blob's.
     int64_t blobSize = 0;
+    // The expanded archive; null for a blob left in the stream.
     uint8_t* blob = nullptr;
     GrowableArray<FileEntry> entries{GrowableArray<FileEntry>::kDefaultStep};
     // 1 when the blob was a solid archive and is held expanded: its files are plain bytes.
     int32_t solid = 0;
+    // The stream that holds a blob not held in memory, and the blob's first byte in it.
+    PStream* source = nullptr;
+    int64_t origin = 0;
+
+    // Whether the blob is there to take files from, in memory or in its stream.
+    bool loaded() const { return blob != nullptr || source != nullptr; }
 
     // The index of the entry that holds the alias's content, -1 when there is none. The entries
     // are searched from the last to the first and the first exact match wins; a duplicate sends
@@ -111,11 +124,12 @@ public:
     // Opens the file, reads the header once and loads what the request bits ask for and is not
     // loaded yet. A non-empty path with an offset >= 0 is stored first, and when a header was
     // read before, the reader is reset and starts over; with no path (and offset 0) the stored
-    // path and offset are used. The file is closed again before the call returns.
+    // path and offset are used. The file stays open, for the files of the per-file blobs, until
+    // the reader is reset; a later call uses the file it holds.
     void init(ErrorChain** error, const char* path, int64_t offset, uint32_t request);
-    // Frees the three blobs and clears the state bits of the blobs. The path, the offset, the
-    // header and the file entries stay; a later load appends its entries behind the old ones,
-    // and the lookups, which search from the last entry, find the new ones first.
+    // Frees the three blobs, closes the file and clears the state bits of the blobs. The path,
+    // the offset, the header and the file entries stay; a later load appends its entries behind
+    // the old ones, and the lookups, which search from the last entry, find the new ones first.
     void reset();
 
     const OverlayHeader& getHeader() const { return header_; }
@@ -157,11 +171,19 @@ public:
                                  InstallationEntry* entry);
 
     // The loading steps of init: a file blob at position into the table, and the installations
-    // header at position (into *header) with the blob behind it into the table.
+    // header at position (into *header) with the blob behind it into the table. A per-file blob
+    // is read from the stream when its files are asked for: the stream must stay open as long
+    // as the table holds the blob.
     void decompressBlob(ErrorChain** error, PStream& stream, int64_t position, int64_t storedSize, int32_t count,
                         FileTable& table);
     void extractInstallations(ErrorChain** error, PStream& stream, int64_t position, InstallationsHeader* header,
                               InstallationTable& table);
+
+#ifdef OSTRA_TEST_HOOKS
+    // The block that holds a file's stored bytes read from the file: as large as the largest
+    // file read so far, 0 before the first and after a reset.
+    int64_t storedBlockSize() const { return stored_.capacity; }
+#endif
 
 private:
     // The table and index of the alias, installer files first; null when no loaded table has it.
@@ -172,7 +194,14 @@ private:
     const FileEntry* checkedEntry(ErrorChain** error, const FileTable& table, int32_t index) const;
     // A heap block of capacity + 1 bytes, null with the error when there is no memory for it.
     static uint8_t* allocateContent(ErrorChain** error, int64_t capacity);
-    // Inflates the per-file entry into the destination; *produced is the content's length.
+    // Opens the stored path into file_ unless it is open already.
+    void openFile(ErrorChain** error);
+    // Closes file_ when no loaded blob reads from it.
+    void closeUnusedFile();
+    // init's loads from the open file_, once the path and offset are known.
+    void load(ErrorChain** error, uint32_t request);
+    // Inflates the per-file entry into the destination; *produced is the content's length. The
+    // stored bytes of a blob in its stream are read into stored_ first.
     bool inflateEntry(ErrorChain** error, const FileTable& table, const FileEntry& file, uint8_t* destination,
                       int64_t capacity, int64_t* produced);
     // decompressFile's work once the entry is known.
@@ -189,4 +218,8 @@ private:
     uint32_t state_ = 0;
     // Inflates the per-file entries (the solid archives have one in their decompressor).
     FastInflater inflater_;
+    // The overlay's file, from the first load until the reset.
+    PFileStream file_;
+    // The stored bytes of the last file read from the stream, kept and grown as needed.
+    InflateBuffer stored_;
 };

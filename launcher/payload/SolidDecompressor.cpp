@@ -114,6 +114,14 @@ bool validateStripes(ErrorChain** error, const StripeDescriptor* stripes, int32_
     return true;
 }
 
+void reportShortRead(ErrorChain** error, int32_t k, const StripeDescriptor& s, int64_t read) {
+    makeError(error, kStripedLocation, kErrorRead,
+              "Decompressor (chunk %d): Reading compressed data failed (Error: %d) : (off: %lld, size: %lld, "
+              "read: %lld)",
+              k, kReaderShortRead, static_cast<long long>(s.compressedOffset),
+              static_cast<long long>(s.compressedSize), static_cast<long long>(read));
+}
+
 // Every stripe's stream must lie inside the archive. The stripes are visited the way a reader
 // walks them, each reached from the end of the one before (the first from the header total),
 // so the figures in the messages are those of that walk.
@@ -132,11 +140,7 @@ bool locateStreams(ErrorChain** error, const StripeDescriptor* stripes, int32_t 
         int64_t available = archiveSize - s.compressedOffset;
         int64_t read = s.compressedSize < available ? s.compressedSize : available;
         if (read < s.compressedSize) {
-            makeError(error, kStripedLocation, kErrorRead,
-                      "Decompressor (chunk %d): Reading compressed data failed (Error: %d) : (off: %lld, size: %lld, "
-                      "read: %lld)",
-                      k, kReaderShortRead, static_cast<long long>(s.compressedOffset),
-                      static_cast<long long>(s.compressedSize), static_cast<long long>(read));
+            reportShortRead(error, k, s, read);
             return false;
         }
         position = s.compressedOffset + read;
@@ -146,6 +150,14 @@ bool locateStreams(ErrorChain** error, const StripeDescriptor* stripes, int32_t 
 
 }  // namespace
 
+ArchiveReader::~ArchiveReader() = default;
+
+const uint8_t* MemoryArchiveReader::read(int64_t offset, int64_t size, uint8_t*, int64_t* got) {
+    int64_t available = offset < size_ ? size_ - offset : 0;
+    *got = size < available ? size : available;
+    return archive_ != nullptr && offset <= size_ ? archive_ + offset : nullptr;
+}
+
 SolidDecompressor::~SolidDecompressor() = default;
 
 const char* StripedSolidDecompressor::errorText(int32_t) {
@@ -153,7 +165,7 @@ const char* StripedSolidDecompressor::errorText(int32_t) {
 }
 
 void StripedSolidDecompressor::stripedDecompressData(ErrorChain** error, const StripeDescriptor* stripes, int32_t count,
-                                                     int64_t headerTotal, const uint8_t* archive, int64_t archiveSize,
+                                                     int64_t headerTotal, ArchiveReader& reader, int64_t archiveSize,
                                                      uint8_t** buffer, int64_t* size) {
     ErrorChain::release(error);
     if (!validateStripes(error, stripes, count, headerTotal)) return;
@@ -176,10 +188,19 @@ void StripedSolidDecompressor::stripedDecompressData(ErrorChain** error, const S
     }
     if (!locateStreams(error, stripes, count, headerTotal, archiveSize)) return;
 
-    // Each stream is inflated straight from the archive into its place in the output: one
-    // allocation of the final size, no copy of the compressed bytes.
-    uint8_t* output = static_cast<uint8_t*>(heapAllocate(total > 0 ? static_cast<size_t>(total) : 1));
-    if (output == nullptr) {
+    // Each stream is inflated into its place in the output: one allocation of the final size.
+    // A reader in memory hands out the streams where they lie; any other reads each into one
+    // scratch block in turn, so that no more than one stripe's stream is held at a time.
+    int64_t largestStream = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        if (stripes[k].compressedSize > largestStream) largestStream = stripes[k].compressedSize;
+    }
+    HeapBlock<uint8_t> output(static_cast<uint8_t*>(heapAllocate(total > 0 ? static_cast<size_t>(total) : 1)));
+    HeapBlock<uint8_t> scratch;
+    if (output != nullptr && reader.needsScratch()) {
+        scratch.reset(static_cast<uint8_t*>(heapAllocate(largestStream > 0 ? static_cast<size_t>(largestStream) : 1)));
+    }
+    if (output == nullptr || (reader.needsScratch() && scratch == nullptr)) {
         makeError(error, kStripedLocation, kErrorAllocation,
                   "Failed to allocate memory for the uncompressed cabinet (size: %lld, message: %s)",
                   static_cast<long long>(total), std::strerror(ENOMEM));
@@ -187,11 +208,16 @@ void StripedSolidDecompressor::stripedDecompressData(ErrorChain** error, const S
     }
     for (int32_t k = 0; k < count; ++k) {
         const StripeDescriptor& s = stripes[k];
+        int64_t read = 0;
+        const uint8_t* source = reader.read(s.compressedOffset, s.compressedSize, scratch.get(), &read);
+        if (source == nullptr || read < s.compressedSize) {
+            reportShortRead(error, k, s, read);
+            return;
+        }
         uint32_t produced = static_cast<uint32_t>(s.uncompressedSize);
-        int32_t result = uncompress(output + s.uncompressedOffset, &produced, archive + s.compressedOffset,
+        int32_t result = uncompress(output.get() + s.uncompressedOffset, &produced, source,
                                     static_cast<uint32_t>(s.compressedSize));
         if (result != 0 || produced != static_cast<uint64_t>(s.uncompressedSize)) {
-            heapFree(output);
             const char* text = errorText(result);
             makeError(error, kStripedLocation, kErrorUncompress,
                       "Decompressor (chunk %d) : Uncompressing data failed (size: %lld B; err: %d, msg: %s)", k,
@@ -199,33 +225,49 @@ void StripedSolidDecompressor::stripedDecompressData(ErrorChain** error, const S
             return;
         }
     }
-    *buffer = output;
+    *buffer = output.release();
 }
 
 void ZlibSolidDecompressor::decompressData(ErrorChain** error, const uint8_t* archive, int64_t archiveSize,
                                            uint8_t** buffer, int64_t* size) {
     ErrorChain::release(error);
-    if (archive == nullptr || archiveSize < Format::kHeaderSize) {
+    if (archive == nullptr) {
+        makeError(error, kDecompressDataLocation, kErrorShortHeader, "Could not read the zlib compression header!");
+        return;
+    }
+    MemoryArchiveReader reader(archive, archiveSize);
+    decompressFrom(error, reader, archiveSize, buffer, size);
+}
+
+void ZlibSolidDecompressor::decompressFrom(ErrorChain** error, ArchiveReader& reader, int64_t archiveSize,
+                                           uint8_t** buffer, int64_t* size) {
+    ErrorChain::release(error);
+    uint8_t head[Format::kHeaderSize];
+    int64_t got = 0;
+    const uint8_t* header = archiveSize >= Format::kHeaderSize ? reader.read(0, Format::kHeaderSize, head, &got) : nullptr;
+    if (header == nullptr || got < Format::kHeaderSize) {
         makeError(error, kDecompressDataLocation, kErrorShortHeader, "Could not read the zlib compression header!");
         return;
     }
     // The name and the version are the factory's to check; this reader stands on the rest.
-    uint32_t magic = decodeU32(archive + Format::kMagicOffset);
-    int32_t count = decodeI32(archive + Format::kCountOffset);
+    uint32_t magic = decodeU32(header + Format::kMagicOffset);
+    int32_t count = decodeI32(header + Format::kCountOffset);
     if (magic != Format::kMagic || count < 1 || count > Format::kMaxStripes) {
         makeError(error, kDecompressDataLocation, kErrorInvalidHeader, "Invalid zlib compression header!");
         return;
     }
     int64_t headerTotal = Format::kHeaderSize + Format::kDescriptorSize * count;
-    if (archiveSize < headerTotal) {
+    uint8_t table[Format::kDescriptorSize * Format::kMaxStripes];
+    const int64_t tableSize = headerTotal - Format::kHeaderSize;
+    const uint8_t* descriptors =
+        archiveSize >= headerTotal ? reader.read(Format::kHeaderSize, tableSize, table, &got) : nullptr;
+    if (descriptors == nullptr || got < tableSize) {
         makeError(error, kDecompressDataLocation, kErrorShortHeader, "Could not read the thread number info!");
         return;
     }
     StripeDescriptor stripes[Format::kMaxStripes];
-    for (int32_t i = 0; i < count; ++i) {
-        stripes[i] = decodeDescriptor(archive + Format::kHeaderSize + Format::kDescriptorSize * i);
-    }
-    stripedDecompressData(error, stripes, count, headerTotal, archive, archiveSize, buffer, size);
+    for (int32_t i = 0; i < count; ++i) stripes[i] = decodeDescriptor(descriptors + Format::kDescriptorSize * i);
+    stripedDecompressData(error, stripes, count, headerTotal, reader, archiveSize, buffer, size);
 }
 
 int32_t ZlibSolidDecompressor::uncompress(uint8_t* destination, uint32_t* destinationLength, const uint8_t* source,

@@ -1,7 +1,9 @@
 // Solid archives: a product-file blob stored as one chain of file records (headers and plain
 // file bytes) cut into stripes, each an independent zlib stream, behind a small header whose
 // descriptors say where every stripe lies before and after compression. The decompressors
-// expand such an archive completely into one buffer, which then stands for the blob.
+// expand such an archive completely into one buffer, which then stands for the blob. The
+// archive itself need not be in memory: a reader hands out its bytes as the stripes need them,
+// so that only one stripe's stream is held at a time beside the expanded data.
 //
 // The family keeps the stripe logic apart from the compression method: SolidDecompressor is
 // the interface, StripedSolidDecompressor validates the stripes and runs the stripe loop, and
@@ -54,6 +56,30 @@ struct StripeDescriptor {
     int64_t compressedSize;
 };
 
+// Where a decompressor finds the archive's bytes.
+class ArchiveReader {
+public:
+    virtual ~ArchiveReader();
+    // The size bytes at offset (both >= 0): a pointer to them, which may be scratch (room for
+    // size bytes) when they have to be read into memory. *got is how many of them there were;
+    // fewer than size (the archive ends, or a read fails) make the result unusable.
+    virtual const uint8_t* read(int64_t offset, int64_t size, uint8_t* scratch, int64_t* got) = 0;
+    // Whether read needs scratch, or hands out bytes where they already lie.
+    virtual bool needsScratch() const = 0;
+};
+
+// An archive that lies in memory whole: read hands out pointers into it and copies nothing.
+class MemoryArchiveReader : public ArchiveReader {
+public:
+    MemoryArchiveReader(const uint8_t* archive, int64_t size) : archive_(archive), size_(size) {}
+    const uint8_t* read(int64_t offset, int64_t size, uint8_t* scratch, int64_t* got) override;
+    bool needsScratch() const override { return false; }
+
+private:
+    const uint8_t* archive_;
+    int64_t size_;
+};
+
 class SolidDecompressor {
 public:
     virtual ~SolidDecompressor();
@@ -64,6 +90,10 @@ public:
     // size the descriptors announce. A null error pointer drops the report; buffer and size
     // must not be null.
     virtual void decompressData(ErrorChain** error, const uint8_t* archive, int64_t archiveSize, uint8_t** buffer,
+                                int64_t* size) = 0;
+    // The same for an archive of archiveSize bytes that the reader hands out piece by piece,
+    // with the same checks and errors.
+    virtual void decompressFrom(ErrorChain** error, ArchiveReader& reader, int64_t archiveSize, uint8_t** buffer,
                                 int64_t* size) = 0;
 };
 
@@ -81,14 +111,18 @@ public:
     // offset. The descriptors must tile 0..total of the expanded data without overlap or gap,
     // their zlib streams must not overlap and must lie inside the archive, every size and
     // range end must be representable, and no stripe may announce more than its stream can
-    // inflate to; all of that is checked before anything is allocated or inflated.
+    // inflate to; all of that is checked before anything is allocated or inflated. A reader
+    // that needs scratch gets one block as large as the largest stripe's stream, used by each
+    // stripe in turn.
     void stripedDecompressData(ErrorChain** error, const StripeDescriptor* stripes, int32_t count, int64_t headerTotal,
-                               const uint8_t* archive, int64_t archiveSize, uint8_t** buffer, int64_t* size);
+                               ArchiveReader& reader, int64_t archiveSize, uint8_t** buffer, int64_t* size);
 };
 
 class ZlibSolidDecompressor : public StripedSolidDecompressor {
 public:
     void decompressData(ErrorChain** error, const uint8_t* archive, int64_t archiveSize, uint8_t** buffer,
+                        int64_t* size) override;
+    void decompressFrom(ErrorChain** error, ArchiveReader& reader, int64_t archiveSize, uint8_t** buffer,
                         int64_t* size) override;
     // libdeflate over the whole stripe; when it does not succeed, zlib's uncompress of the same
     // stripe, whose result and length are returned. Either way the answer is zlib's.

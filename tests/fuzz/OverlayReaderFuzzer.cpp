@@ -59,8 +59,14 @@ void readOverlay(int64_t offset, int depth, fuzz::Transcript& transcript) {
     transcript.error(error.get());
     transcript.number(m.state());
     // An expanded solid blob is compared whole: its files are copied out of it without inflation.
-    transcript.bytes(m.installerFiles().blob, m.installerFiles().blobSize);
-    transcript.bytes(m.productFiles().blob, m.productFiles().blobSize);
+    // A per-file blob stays in the file: only its size is known.
+    for (const FileTable* table : {&m.installerFiles(), &m.productFiles()}) {
+        if (table->blob != nullptr) {
+            transcript.bytes(table->blob, table->blobSize);
+        } else {
+            transcript.number(table->blobSize);
+        }
+    }
     takeEverything(m, m.installerFiles(), transcript);
     takeEverything(m, m.productFiles(), transcript);
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -424,10 +426,12 @@ TEST_F(OverlayTest, LoadsWhatIsRequestedAndNotLoadedYet) {
     EXPECT_EQ(m.getHeader().productCount, 4);
     EXPECT_EQ(m.getInstallationsHeader().count, 1);
 
-    // Loaded blobs are not read again: the file may change under a reader that has them.
+    // Loaded blobs are not read again, and the reader keeps the file it loaded them from: a file
+    // put in its place is not read until the reader starts over.
     std::string garbled = p.bytes;
     for (size_t i = 72; i < garbled.size(); ++i) garbled[i] = static_cast<char>(garbled[i] ^ 0x5a);
-    write("payload1.bin", garbled);
+    write("garbled.bin", garbled);
+    ASSERT_EQ(std::rename((workspace_.path() + "/garbled.bin").c_str(), p.path.c_str()), 0);
     EXPECT_EQ(init(m, nullptr, 0, 7), "ok");
     EXPECT_EQ(take(m, "big.dat"), contents().big);
     // A path with an offset starts over and reads the header and the blobs again.
@@ -927,6 +931,111 @@ StreamPlace streamOf(const std::string& bytes, const std::string& name) {
     return {header + 616, stored};
 }
 
+// ---- Files read from the payload file when they are asked for
+
+// A solid archive is expanded a stripe at a time from the file, each stripe's stream found by
+// its own offset: files that span stripes, and an empty file between them, come out whole.
+TEST_F(OverlayTest, TakesFilesThatSpanStripesOutOfAnArchiveReadFromTheFile) {
+    const Contents& c = contents();
+    struct Layout {
+        const char* solid;
+        bool spans;  // big.dat lies in more than one stripe
+    } layouts[] = {{"{\"stripes\": 7, \"order\": [6, 5, 4, 3, 2, 1, 0]}", true},
+                   {"{\"stripe_size\": 1000}", true},
+                   {"{\"stripes\": 1}", false}};
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.solid);
+        Packed p = pack(overlay(std::string("\"product_solid\": ") + l.solid));
+        Manager m;
+        ASSERT_EQ(init(m, p.path.c_str(), 0, 3), "ok");
+        ASSERT_EQ(m.productFiles().solid, 1);
+        FileEntry entry{};
+        m.getFileInfo(nullptr, &entry, "big.dat");
+        const int64_t first = entry.position + 616;
+        int32_t starts = 0;
+        for (int64_t offset : layoutValues(p.layout, "uncompressed_offset")) {
+            starts += offset > first && offset < first + entry.header.uncompressedSize ? 1 : 0;
+        }
+        EXPECT_EQ(starts > 0, l.spans) << starts;
+
+        EXPECT_EQ(take(m, "big.dat"), c.big);
+        EXPECT_EQ(take(m, "empty.txt"), "error 2: Decompressed file is empty. (size: 0)");
+        EXPECT_EQ(take(m, "readme.txt"), c.readme);
+        EXPECT_EQ(take(m, "app.exe"), c.app);
+        EXPECT_EQ(take(m, "install.xml"), c.installXml);
+    }
+}
+
+// The file's bytes as they are when a file is asked for: cut or changed under the reader, they
+// give the errors of the bytes that are there; a cut file is refused at the load as before.
+TEST_F(OverlayTest, AFileCutOrChangedUnderTheReaderGivesTheErrorOfItsBytes) {
+    const Contents& c = contents();
+    for (bool solid : {false, true}) {
+        SCOPED_TRACE(solid ? "solid" : "per file");
+        Packed p = pack(overlay(solid ? "\"product_solid\": {\"stripes\": 3}" : ""));
+        const int64_t productAt = 72 + layoutValues(p.layout, "installer_size").at(0);
+        const int64_t productSize = static_cast<int64_t>(p.bytes.size()) - productAt;
+
+        // Cut before the load: the blob runs past the end of the file.
+        for (int64_t keep : {int64_t{10}, productSize / 2, productSize - 1}) {
+            const std::string cut = place(p.bytes.substr(0, static_cast<size_t>(productAt + keep)));
+            Manager m;
+            EXPECT_EQ(init(m, cut.c_str(), 0, 3),
+                      "error -3: Data blob runs past the end of the input (size: " + std::to_string(productSize) +
+                          ", available: " + std::to_string(keep) + ")!");
+            EXPECT_EQ(take(m, "install.xml"), c.installXml);
+        }
+        if (solid) continue;
+
+        // Cut and changed after the load: the file is read where it stands now.
+        const StreamPlace at = streamOf(p.bytes, "big.dat");
+        Manager m;
+        ASSERT_EQ(init(m, p.path.c_str(), 0, 3), "ok");
+        std::string changed = p.bytes;
+        changed[at.stream + static_cast<size_t>(at.stored) / 2] ^= 0x10;
+        workspace_.writeFile(p.path.substr(workspace_.path().size() + 1), changed);
+        EXPECT_EQ(take(m, "big.dat"), "error -1: ZLib decompression error.");
+        EXPECT_EQ(take(m, "readme.txt"), c.readme);
+
+        workspace_.writeFile(p.path.substr(workspace_.path().size() + 1), p.bytes.substr(0, at.stream + 10));
+        ScopedErrorChain error;
+        uint8_t* buffer = nullptr;
+        int64_t size = 0;
+        m.decompressFile(error.out(), "big.dat", &size, &buffer, nullptr);
+        ASSERT_EQ(error.code(), -3);
+        EXPECT_EQ(message(error.get()), "Error in stream reading: -1");
+        EXPECT_STREQ(error.get()->location, "DecompressManager::decompressFile");
+        EXPECT_EQ(message(error.get()->cause),
+                  "The data stream ended after 10 of " + std::to_string(at.stored) + " bytes");
+        EXPECT_EQ(buffer, nullptr);
+        EXPECT_EQ(take(m, "install.xml"), c.installXml);
+    }
+}
+
+// A per-file blob is not held: each file's stored bytes are read into one block, which grows to
+// the largest of them and goes with the reset.
+TEST_F(OverlayTest, HoldsNoMoreThanTheLargestStoredFile) {
+    Packed p = pack(overlay());
+    Manager m;
+    ASSERT_EQ(init(m, p.path.c_str(), 0, 3), "ok");
+    EXPECT_EQ(m.productFiles().blob, nullptr);
+    EXPECT_EQ(m.installerFiles().blob, nullptr);
+    EXPECT_EQ(m.storedBlockSize(), 0);
+    int64_t largest = 0;
+    for (int64_t stored : layoutValues(p.layout, "stored_size")) largest = std::max(largest, stored);
+    ASSERT_EQ(largest, streamOf(p.bytes, "splash.png").stored);
+
+    EXPECT_EQ(take(m, "readme.txt"), contents().readme);
+    EXPECT_EQ(m.storedBlockSize(), streamOf(p.bytes, "readme.txt").stored);
+    EXPECT_EQ(take(m, "empty.txt"), "error 2: Decompressed file is empty. (size: 0)");
+    for (const char* alias : {"big.dat", "app.exe", "install.xml", "splash.png", "readme.txt"}) {
+        EXPECT_NE(take(m, alias).rfind("error", 0), 0u) << alias;
+    }
+    EXPECT_EQ(m.storedBlockSize(), largest);
+    m.reset();
+    EXPECT_EQ(m.storedBlockSize(), 0);
+}
+
 // Every error of zlib keeps its code and messages although the stream now goes to libdeflate
 // first, and what zlib returns whole is returned whole.
 struct StreamDamage {
@@ -1185,12 +1294,18 @@ TEST(DecompressHelpers, DecompressBlobTakesOnlyWhatTheStreamHolds) {
     DecompressHelpers::decompressBlob(error.out(), sized, static_cast<int64_t>(chain.size()), 1000, &blob, &blobSize,
                                       &solid, entries);
     ASSERT_FALSE(error) << message(error.get());
+    // A chain of files stays in the stream: only its headers were read.
+    EXPECT_EQ(blob, nullptr);
     EXPECT_EQ(blobSize, static_cast<int64_t>(chain.size()));
     EXPECT_EQ(solid, 0);
     ASSERT_EQ(entries.count(), 1);
     EXPECT_STREQ(entries[0].header.alias, "file");
-    EXPECT_EQ(std::memcmp(blob, chain.data(), chain.size()), 0);
-    heapFree(blob);
+    std::vector<uint8_t> read(1000);
+    DecompressHelpers::readAt(error.out(), sized, 616, 4, read.data());
+    ASSERT_FALSE(error) << message(error.get());
+    EXPECT_EQ(std::memcmp(read.data(), chain.data() + 616, 4), 0);
+    DecompressHelpers::readAt(error.out(), sized, 616, 617, read.data());
+    EXPECT_STREQ(error.get()->message, "The data stream ended after 616 of 617 bytes");
 }
 
 }  // namespace
