@@ -607,6 +607,8 @@ private:
     // file left out).
     int32_t readFileEntry(int32_t tag, int32_t setIndex, bool uninstallation);
     int32_t reportNoMemoryForFileSets();
+    // Makes room in files_ for every file the description lists, at once.
+    void reserveFileRecords();
     // The run's steps (WiniInstall.cpp): the journal with its log, description copy and backup;
     // the system-change sections (their failed steps' bits); the backup, the description and the
     // log placed.

@@ -1,6 +1,7 @@
 // The product's files as the install description lists them: each FileSet element (at any depth)
 // with its FN children, one per file, read into the installer's file-set and file lists and
 // handed to the disk-space evaluator.
+#include <cstdint>
 #include <cstring>
 
 #include "launcher/payload/OverlayFormat.h"
@@ -41,6 +42,7 @@ bool isPathSeparator(char c) { return c == '/' || c == '\\'; }
 
 int32_t Wini::readFileSets() {
     const bool uninstallation = IsUninstallation();
+    reserveFileRecords();
     GrowableArray<int32_t> children;
     for (int32_t tag = description_.FindTag(kFileSetTag, -1); tag >= 0; tag = description_.FindTag(kFileSetTag, tag)) {
         const char* name = description_.GetAttribute(tag, "Name");
@@ -131,6 +133,21 @@ int32_t Wini::readFileEntry(int32_t tag, int32_t setIndex, bool uninstallation) 
     if (!files_.append(file)) return -1;
     (void)diskSpaceEvaluator_.addFile(file, setIndex);
     return 0;
+}
+
+void Wini::reserveFileRecords() {
+    // A file record has fields of fixed sizes (some kilobytes), and every slot the list grows to
+    // is made whole: grown by doubling, the list would be made and copied again at each step,
+    // the last time with the old list and one of twice its size both in memory. Room for every
+    // FN element of the description is made once instead; a reservation that cannot be made is
+    // no error, the appends grow the list as needed.
+    int32_t listed = 0;
+    for (int32_t tag = description_.FindTag(kFileTag, -1); tag >= 0; tag = description_.FindTag(kFileTag, tag)) {
+        ++listed;
+    }
+    const int32_t keep = files_.count();
+    if (listed <= 0 || listed > INT32_MAX - keep || keep + listed <= files_.capacity()) return;
+    if (files_.setCount(keep + listed, true)) (void)files_.setCount(keep);
 }
 
 int32_t Wini::reportNoMemoryForFileSets() {
