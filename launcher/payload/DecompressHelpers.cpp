@@ -278,4 +278,60 @@ void zlibDecompress(ErrorChain** error, uint8_t* destination, int64_t* destinati
     *destinationLength = static_cast<int64_t>(length);
 }
 
+void zlibDecompressFrom(ErrorChain** error, ErrorChain** readError, uint8_t* destination, int64_t* destinationLength,
+                        PStream& stream, int64_t position, int64_t sourceLength, uint8_t* piece, int64_t pieceSize) {
+    ScopedErrorChain unwanted;
+    ScopedErrorChain unwantedRead;
+    error = unwanted.standInFor(error);
+    readError = unwantedRead.standInFor(readError);
+    ErrorChain::release(error);
+    ErrorChain::release(readError);
+    if (sourceLength <= 0 || sourceLength > kMaxZlibSource || destination == nullptr || destinationLength == nullptr ||
+        *destinationLength <= 0 || piece == nullptr || pieceSize <= 0) {
+        makeError(error, kZlibLocation, -1, "Invalid input parameters for zlib decompression!");
+        return;
+    }
+    z_stream z{};
+    int result = inflateInit(&z);
+    if (result != Z_OK) {
+        makeError(error, kZlibLocation, result, "Encountered error in zlib decompression!");
+        return;
+    }
+    // The loop of zlib's uncompress, its input handed over a piece at a time: inflate resumes
+    // where a piece ended, so the stream means the same and fails at the same byte.
+    constexpr uint64_t kMax = std::numeric_limits<uInt>::max();
+    uint64_t left = static_cast<uint64_t>(*destinationLength);
+    int64_t unread = sourceLength;
+    int64_t at = position;
+    z.next_out = destination;
+    z.avail_out = 0;
+    do {
+        if (z.avail_out == 0) {
+            z.avail_out = static_cast<uInt>(left > kMax ? kMax : left);
+            left -= z.avail_out;
+        }
+        if (z.avail_in == 0 && unread > 0) {
+            const int64_t size = unread < pieceSize ? unread : pieceSize;
+            readAt(readError, stream, at, size, piece);
+            if (*readError != nullptr) {
+                (void)inflateEnd(&z);
+                return;
+            }
+            z.next_in = piece;
+            z.avail_in = static_cast<uInt>(size);
+            unread -= size;
+            at += size;
+        }
+        result = inflate(&z, Z_NO_FLUSH);
+    } while (result == Z_OK);
+    const int64_t produced = static_cast<int64_t>(z.total_out);
+    (void)inflateEnd(&z);
+    if (result == Z_STREAM_END) {
+        *destinationLength = produced;
+        return;
+    }
+    if (result == Z_NEED_DICT || (result == Z_BUF_ERROR && left + z.avail_out != 0)) result = Z_DATA_ERROR;
+    makeError(error, kZlibLocation, result, "Encountered error in zlib decompression!");
+}
+
 }  // namespace DecompressHelpers

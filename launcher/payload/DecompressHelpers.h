@@ -55,6 +55,15 @@ void readCompressHeaders(ErrorChain** error, const uint8_t* data, int64_t size, 
 void zlibDecompress(ErrorChain** error, uint8_t* destination, int64_t* destinationLength, const uint8_t* source,
                     int64_t sourceLength, FastInflater* fast = nullptr);
 
+// zlibDecompress for a stream of sourceLength bytes (at least 1) that lies at position of the
+// stream, read a piece at a time into piece (room for pieceSize bytes, at least 1) and inflated
+// by zlib as it comes: the same results and errors as zlibDecompress of the whole stream, with no
+// more than a piece of it in memory. A read that fails ends the call with that failure in
+// *readError (the stream's errors, and InstallerFileUtils::readStream's when it ends first) and
+// nothing in *error.
+void zlibDecompressFrom(ErrorChain** error, ErrorChain** readError, uint8_t* destination, int64_t* destinationLength,
+                        PStream& stream, int64_t position, int64_t sourceLength, uint8_t* piece, int64_t pieceSize);
+
 // The bytes between the stream's position and its end; -1 when the stream cannot tell.
 int64_t bytesLeft(const PStream& stream);
 

@@ -438,23 +438,37 @@ bool DecompressManager::inflateEntry(ErrorChain** error, const FileTable& table,
     const int64_t stored = file.header.storedSize;
     const uint8_t* source = table.blob != nullptr ? table.blob + at : nullptr;
     if (source == nullptr) {
-        if (stored_.capacity < stored) {
+        const int64_t room = stored < kWholeStoredSize ? stored : kWholeStoredSize;
+        if (stored_.capacity < room) {
             stored_.bytes.reset();
             stored_.capacity = 0;
-            stored_.bytes = allocateHeapBlock<uint8_t>(static_cast<size_t>(stored));
+            stored_.bytes = allocateHeapBlock<uint8_t>(static_cast<size_t>(room));
             if (stored_.bytes == nullptr) {
                 makeError(error, kDecompressFileLocation, -5,
                           "Failed to allocate memory for the compressed file (size: %lld, message: %s)",
-                          static_cast<long long>(stored), std::strerror(ENOMEM));
+                          static_cast<long long>(room), std::strerror(ENOMEM));
                 return false;
             }
-            stored_.capacity = stored;
+            stored_.capacity = room;
         }
         ScopedErrorChain streamError;
-        DecompressHelpers::readAt(streamError.out(), *table.source, table.origin + at, stored, stored_.bytes.get());
+        ScopedErrorChain zlibError;
+        *produced = capacity;
+        if (stored > kWholeStoredSize) {
+            DecompressHelpers::zlibDecompressFrom(zlibError.out(), streamError.out(), destination, produced,
+                                                  *table.source, table.origin + at, stored, stored_.bytes.get(),
+                                                  stored_.capacity);
+        } else {
+            DecompressHelpers::readAt(streamError.out(), *table.source, table.origin + at, stored, stored_.bytes.get());
+        }
         if (streamError) {
             wrapError(error, streamError.out(), kDecompressFileLocation, -3, "Error in stream reading: %d",
                       getErrorCode(streamError.get()));
+            return false;
+        }
+        if (stored > kWholeStoredSize) {
+            if (!zlibError) return true;
+            wrapError(error, zlibError.out(), kDecompressFileLocation, -1, "ZLib decompression error.");
             return false;
         }
         source = stored_.bytes.get();

@@ -115,6 +115,10 @@ public:
     // Bytes of slack behind a per-file entry's recorded size: the inflated file may be that
     // much longer and is still returned whole.
     static constexpr int64_t kInflateSlack = 1024;
+    // A per-file entry read from the file is held whole and inflated by libdeflate when it is
+    // stored in at most this many bytes; a larger one is inflated by zlib as it is read, a piece
+    // of this size at a time. So no more than this is held of a stored file.
+    static constexpr int64_t kWholeStoredSize = int64_t{1} << 20;
 
     DecompressManager() = default;
     ~DecompressManager();
@@ -181,7 +185,7 @@ public:
 
 #ifdef OSTRA_TEST_HOOKS
     // The block that holds a file's stored bytes read from the file: as large as the largest
-    // file read so far, 0 before the first and after a reset.
+    // read so far (a stored file, or a piece of one), 0 before the first and after a reset.
     int64_t storedBlockSize() const { return stored_.capacity; }
 #endif
 
@@ -201,7 +205,7 @@ private:
     // init's loads from the open file_, once the path and offset are known.
     void load(ErrorChain** error, uint32_t request);
     // Inflates the per-file entry into the destination; *produced is the content's length. The
-    // stored bytes of a blob in its stream are read into stored_ first.
+    // stored bytes of a blob in its stream are read into stored_, whole or a piece at a time.
     bool inflateEntry(ErrorChain** error, const FileTable& table, const FileEntry& file, uint8_t* destination,
                       int64_t capacity, int64_t* produced);
     // decompressFile's work once the entry is known.
@@ -220,6 +224,7 @@ private:
     FastInflater inflater_;
     // The overlay's file, from the first load until the reset.
     PFileStream file_;
-    // The stored bytes of the last file read from the stream, kept and grown as needed.
+    // The stored bytes of the last file read from the stream (or a piece of them), kept and
+    // grown as needed up to kWholeStoredSize.
     InflateBuffer stored_;
 };

@@ -1036,6 +1036,116 @@ TEST_F(OverlayTest, HoldsNoMoreThanTheLargestStoredFile) {
     EXPECT_EQ(m.storedBlockSize(), 0);
 }
 
+// A file stored in more bytes than are read whole is inflated by zlib as it is read, a piece at
+// a time: its answers are those of zlib's uncompress over the whole stored stream, whatever is
+// wrong with it, and only a piece of it is held.
+TEST_F(OverlayTest, InflatesALargeStoredFileAsItIsReadWithTheAnswersOfZlib) {
+    const std::string large = pseudoRandom(static_cast<size_t>(Manager::kWholeStoredSize) * 3 / 2, 7);
+    write("large.bin", large);
+    const long long size = static_cast<long long>(large.size());
+    const auto withLarge = [](const std::string& extra) {
+        return "{" + kInstallerFiles + ", \"product_files\": [" + fileJson("readme.txt", "readme.txt") + ", " +
+               fileJson("large.bin", "large.bin") + "]" + (extra.empty() ? "" : ", " + extra) + "}";
+    };
+    const auto recorded = [](long long value) {
+        return field("entry.uncompressed_size", std::to_string(value), "\"alias\": \"large.bin\"");
+    };
+    const auto flip = [](size_t at) {
+        return [at](std::string& b, StreamPlace p) {
+            size_t where = at == std::string::npos ? p.stream + static_cast<size_t>(p.stored) - 1 : p.stream + at;
+            b[where] = static_cast<char>(b[where] ^ 0x01);
+        };
+    };
+    struct Case {
+        const char* what;
+        std::string extra;
+        std::function<void(std::string&, StreamPlace)> damage;
+    } cases[] = {
+        {"whole", "", nullptr},
+        {"a byte flipped in its second piece", "", flip(static_cast<size_t>(Manager::kWholeStoredSize) + 100)},
+        {"bad header", "", flip(0)},
+        {"Adler-32 wrong", "", flip(std::string::npos)},
+        {"cut stream",
+         "",
+         [](std::string& b, StreamPlace p) {
+             // The start of a stream that goes on past the stored bytes: the input ends first.
+             std::string longer = pseudoRandom(static_cast<size_t>(p.stored) * 2, 5);
+             uLongf length = compressBound(static_cast<uLong>(longer.size()));
+             std::string stream(length, '\0');
+             ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(&stream[0]), &length,
+                                 reinterpret_cast<const Bytef*>(longer.data()), static_cast<uLong>(longer.size()), 6),
+                       Z_OK);
+             b.replace(p.stream, static_cast<size_t>(p.stored), stream, 0, static_cast<size_t>(p.stored));
+         }},
+        {"longer than its size and the slack", recorded(size - 1025), nullptr},
+        {"longer within the slack", recorded(size - 1024), nullptr},
+        {"shorter than its size", recorded(size + 100), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Packed p = pack(withLarge(c.extra));
+        const StreamPlace at = streamOf(p.bytes, "large.bin");
+        ASSERT_GT(at.stored, Manager::kWholeStoredSize);
+        if (c.damage) {
+            c.damage(p.bytes, at);
+            p.path = place(p.bytes);
+        }
+        int64_t room = 0;
+        for (int i = 7; i >= 0; --i) room = room << 8 | static_cast<uint8_t>(p.bytes.at(at.stream - 616 + 4 + i));
+        room += Manager::kInflateSlack;
+        std::string out(static_cast<size_t>(room), '\0');
+        uLongf length = static_cast<uLongf>(room);
+        const int zlib = ::uncompress(reinterpret_cast<Bytef*>(&out[0]), &length,
+                                      reinterpret_cast<const Bytef*>(p.bytes.data()) + at.stream,
+                                      static_cast<uLong>(at.stored));
+        const std::string expected =
+            zlib == Z_OK ? out.substr(0, length) : "error -1: ZLib decompression error. (" + std::to_string(zlib) + ")";
+
+        Manager m;
+        ASSERT_EQ(init(m, p.path.c_str(), 0, 3), "ok");
+        ScopedErrorChain error;
+        uint8_t* buffer = nullptr;
+        int64_t taken = 0;
+        m.decompressFile(error.out(), "large.bin", &taken, &buffer, nullptr);
+        std::string answer;
+        if (error) {
+            ASSERT_NE(error.get()->cause, nullptr);
+            EXPECT_STREQ(error.get()->cause->location, "DecompressHelpers::zlibDecompress");
+            EXPECT_STREQ(error.get()->cause->message, "Encountered error in zlib decompression!");
+            answer = "error " + std::to_string(error.code()) + ": " + message(error.get()) + " (" +
+                     std::to_string(error.get()->cause->code) + ")";
+        } else {
+            answer.assign(reinterpret_cast<const char*>(buffer), static_cast<size_t>(taken));
+            heapFree(buffer);
+        }
+        EXPECT_EQ(answer.size(), expected.size());
+        EXPECT_TRUE(answer == expected) << answer.substr(0, 80);
+        if (zlib == Z_OK) {
+            EXPECT_TRUE(answer == large);
+        }
+        EXPECT_EQ(m.storedBlockSize(), Manager::kWholeStoredSize);
+        EXPECT_EQ(take(m, "readme.txt"), contents().readme);
+    }
+
+    // A file cut under the reader in the stream's second piece: the read of that piece fails.
+    Packed p = pack(withLarge(""));
+    const StreamPlace at = streamOf(p.bytes, "large.bin");
+    Manager m;
+    ASSERT_EQ(init(m, p.path.c_str(), 0, 3), "ok");
+    const int64_t kept = Manager::kWholeStoredSize + 10;
+    workspace_.writeFile(p.path.substr(workspace_.path().size() + 1),
+                         p.bytes.substr(0, at.stream + static_cast<size_t>(kept)));
+    ScopedErrorChain error;
+    uint8_t* buffer = nullptr;
+    int64_t taken = 0;
+    m.decompressFile(error.out(), "large.bin", &taken, &buffer, nullptr);
+    ASSERT_EQ(error.code(), -3);
+    EXPECT_EQ(message(error.get()), "Error in stream reading: -1");
+    EXPECT_EQ(message(error.get()->cause), "The data stream ended after 10 of " +
+                                               std::to_string(at.stored - Manager::kWholeStoredSize) + " bytes");
+    EXPECT_EQ(buffer, nullptr);
+}
+
 // Every error of zlib keeps its code and messages although the stream now goes to libdeflate
 // first, and what zlib returns whole is returned whole.
 struct StreamDamage {
