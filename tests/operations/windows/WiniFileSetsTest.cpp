@@ -103,6 +103,17 @@ TEST_F(WiniFileSets, EachSetWithANameAndEachFileWithATextBecomesARecord) {
               }));
 }
 
+// A record is some kilobytes: a list grown by doubling would stand twice in memory while it is
+// copied. Beyond the room every installer starts with, room for every FN element of the
+// description is made at once.
+TEST_F(WiniFileSets, RoomForEveryFileIsMadeAtOnce) {
+    std::string many = "<FileSet Name='many'>";
+    for (int i = 0; i < 300; ++i) many += "<FN Dest='[APP]' Alias='a'>f" + std::to_string(i) + ".txt</FN>";
+    ASSERT_TRUE(load(InstallFixture::description(many + "</FileSet>"), {{"a", "12345", ""}}));
+    EXPECT_EQ(wini_->files_.count(), 300);
+    EXPECT_EQ(wini_->files_.capacity(), 300);
+}
+
 // An uninstallation reads the description that its log names: the payload is not there to be
 // asked for sizes.
 TEST_F(WiniFileSets, AnUninstallationReadsTheSameRecordsWithoutTheirSizes) {
