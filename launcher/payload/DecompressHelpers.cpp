@@ -208,7 +208,8 @@ void decompressBlob(ErrorChain** error, PStream& stream, int64_t storedSize, int
     const int64_t origin = stream.Tell();
     StreamWindow window(stream, origin, storedSize);
     if (!window.allocate(error)) return;
-    const int64_t headSize = storedSize < SolidArchiveFormat::kHeaderSize ? storedSize : SolidArchiveFormat::kHeaderSize;
+    const int64_t solidHeader = SolidArchiveFormat::kHeaderSize;
+    const int64_t headSize = storedSize < solidHeader ? storedSize : solidHeader;
     const uint8_t* head = window.at(error, 0, headSize);
     if (head == nullptr) return;
 

@@ -244,7 +244,8 @@ void ZlibSolidDecompressor::decompressFrom(ErrorChain** error, ArchiveReader& re
     ErrorChain::release(error);
     uint8_t head[Format::kHeaderSize];
     int64_t got = 0;
-    const uint8_t* header = archiveSize >= Format::kHeaderSize ? reader.read(0, Format::kHeaderSize, head, &got) : nullptr;
+    const uint8_t* header =
+        archiveSize >= Format::kHeaderSize ? reader.read(0, Format::kHeaderSize, head, &got) : nullptr;
     if (header == nullptr || got < Format::kHeaderSize) {
         makeError(error, kDecompressDataLocation, kErrorShortHeader, "Could not read the zlib compression header!");
         return;
