@@ -931,6 +931,30 @@ StreamPlace streamOf(const std::string& bytes, const std::string& name) {
     return {header + 616, stored};
 }
 
+using StreamEdit = std::function<void(std::string&, StreamPlace)>;
+
+// Flips bits of the byte at that offset of the entry's stream (npos: its last byte).
+StreamEdit flipStreamByte(size_t at, char bits) {
+    return [at, bits](std::string& b, StreamPlace p) {
+        size_t where = at == std::string::npos ? p.stream + static_cast<size_t>(p.stored) - 1 : p.stream + at;
+        b[where] = static_cast<char>(b[where] ^ bits);
+    };
+}
+
+// Puts the start of a stream of growth times the stored bytes' worth of data in place of the
+// entry's stream: the stored bytes end before the stream does.
+StreamEdit cutStream(size_t growth) {
+    return [growth](std::string& b, StreamPlace p) {
+        std::string longer = pseudoRandom(static_cast<size_t>(p.stored) * growth, 5);
+        uLongf length = compressBound(static_cast<uLong>(longer.size()));
+        std::string stream(length, '\0');
+        ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(&stream[0]), &length,
+                            reinterpret_cast<const Bytef*>(longer.data()), static_cast<uLong>(longer.size()), 6),
+                  Z_OK);
+        b.replace(p.stream, static_cast<size_t>(p.stored), stream, 0, static_cast<size_t>(p.stored));
+    };
+}
+
 // ---- Files read from the payload file when they are asked for
 
 // A solid archive is expanded a stripe at a time from the file, each stripe's stream found by
@@ -1050,33 +1074,17 @@ TEST_F(OverlayTest, InflatesALargeStoredFileAsItIsReadWithTheAnswersOfZlib) {
     const auto recorded = [](long long value) {
         return field("entry.uncompressed_size", std::to_string(value), "\"alias\": \"large.bin\"");
     };
-    const auto flip = [](size_t at) {
-        return [at](std::string& b, StreamPlace p) {
-            size_t where = at == std::string::npos ? p.stream + static_cast<size_t>(p.stored) - 1 : p.stream + at;
-            b[where] = static_cast<char>(b[where] ^ 0x01);
-        };
-    };
     struct Case {
         const char* what;
         std::string extra;
-        std::function<void(std::string&, StreamPlace)> damage;
+        StreamEdit damage;
     } cases[] = {
         {"whole", "", nullptr},
-        {"a byte flipped in its second piece", "", flip(static_cast<size_t>(Manager::kWholeStoredSize) + 100)},
-        {"bad header", "", flip(0)},
-        {"Adler-32 wrong", "", flip(std::string::npos)},
-        {"cut stream",
-         "",
-         [](std::string& b, StreamPlace p) {
-             // The start of a stream that goes on past the stored bytes: the input ends first.
-             std::string longer = pseudoRandom(static_cast<size_t>(p.stored) * 2, 5);
-             uLongf length = compressBound(static_cast<uLong>(longer.size()));
-             std::string stream(length, '\0');
-             ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(&stream[0]), &length,
-                                 reinterpret_cast<const Bytef*>(longer.data()), static_cast<uLong>(longer.size()), 6),
-                       Z_OK);
-             b.replace(p.stream, static_cast<size_t>(p.stored), stream, 0, static_cast<size_t>(p.stored));
-         }},
+        {"a byte flipped in its second piece", "",
+         flipStreamByte(static_cast<size_t>(Manager::kWholeStoredSize) + 100, 1)},
+        {"bad header", "", flipStreamByte(0, 1)},
+        {"Adler-32 wrong", "", flipStreamByte(std::string::npos, 1)},
+        {"cut stream", "", cutStream(2)},
         {"longer than its size and the slack", recorded(size - 1025), nullptr},
         {"longer within the slack", recorded(size - 1024), nullptr},
         {"shorter than its size", recorded(size + 100), nullptr},
@@ -1151,7 +1159,7 @@ TEST_F(OverlayTest, InflatesALargeStoredFileAsItIsReadWithTheAnswersOfZlib) {
 struct StreamDamage {
     const char* what;
     std::string extra;                                      // packer keys: the recorded size's damage
-    std::function<void(std::string&, StreamPlace)> damage;  // on the stream's stored bytes
+    StreamEdit damage;  // on the stream's stored bytes
     int32_t zlibCode;                                       // 0: the file is returned whole
 };
 
@@ -1164,29 +1172,12 @@ std::vector<StreamDamage> streamDamages() {
     auto size = [](long long value) {
         return field("entry.uncompressed_size", std::to_string(value), "\"alias\": \"readme.txt\"");
     };
-    auto flip = [](size_t at, char bits) {
-        return [at, bits](std::string& b, StreamPlace p) {
-            size_t where = at == std::string::npos ? p.stream + static_cast<size_t>(p.stored) - 1 : p.stream + at;
-            b[where] = static_cast<char>(b[where] ^ bits);
-        };
-    };
+    const auto flip = flipStreamByte;
     return {
         {"bad header", "", flip(0, 0x01), -3},
         {"reserved block type", "", flip(2, 0x06), -3},
         {"Adler-32 wrong", "", flip(std::string::npos, 0x01), -3},
-        {"cut stream",
-         "",
-         [](std::string& b, StreamPlace p) {
-             // The start of a stream that goes on past the stored bytes.
-             std::string longer = pseudoRandom(static_cast<size_t>(p.stored) * 4, 5);
-             uLongf length = compressBound(static_cast<uLong>(longer.size()));
-             std::string stream(length, '\0');
-             ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(&stream[0]), &length,
-                                 reinterpret_cast<const Bytef*>(longer.data()), static_cast<uLong>(longer.size()), 6),
-                       Z_OK);
-             b.replace(p.stream, static_cast<size_t>(p.stored), stream, 0, static_cast<size_t>(p.stored));
-         },
-         -3},
+        {"cut stream", "", cutStream(4), -3},
         {"longer than its size and the slack", size(readme - 1025), nullptr, -5},
         {"longer within the slack", size(readme - 1024), nullptr, 0},
         {"shorter than its size", size(readme + 100), nullptr, 0},
