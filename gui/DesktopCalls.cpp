@@ -3,12 +3,14 @@
 #include <wx/dirdlg.h>
 #include <wx/msgdlg.h>
 
+#include "gui/PageProbe.h"
 #include "host/OpenDocument.h"
 #include "host/Time.h"
 
 DesktopCalls DesktopCalls::real() {
     DesktopCalls calls;
     calls.messageBox = [](const std::string& caption, const std::string& text, long style) {
+        pageProbe::messageShown(caption, text, style);
         return wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), style, nullptr);
     };
     calls.chooseDirectory = [](wxWindow* parent, const std::string& message,

@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "gui/GuiScale.h"
+#include "gui/PageProbe.h"
 #include "gui/WxGUI.h"
 #include "gui/controls/ColourBlend.h"
 #include "gui/images/DecodeImage.h"
@@ -389,6 +390,7 @@ void MainFrame::passFocusOn(wxFocusEvent& event) {
 
 void MainFrame::onMnemonicKey(wxCommandEvent&) {
     mnemonicsShown = mnemonicsShown != 0 ? 0 : 1;
+    pageProbe::pageTouched();
     const ButtonEntry* button = findButton(defaultButtonId);
     if (button == nullptr || button->window == nullptr) return;
     auto* press = new wxKeyEvent(wxEVT_KEY_DOWN);

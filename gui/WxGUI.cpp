@@ -12,6 +12,7 @@
 #include "gui/FullInstallerInitializationProcedure.h"
 #include "gui/InstallerApp.h"
 #include "gui/MainFrame.h"
+#include "gui/PageProbe.h"
 #include "host/MessageBox.h"
 #include "launcher/CommandLineArguments.h"
 #include "launcher/InstallerRunContext.h"
@@ -106,6 +107,7 @@ int32_t WxGUI::runToolkit() {
     TUtils::destroyThreadManager(threadManager_);
     threadManager_ = nullptr;
     deleteSplashScreen();
+    pageProbe::finish();
     wxEntryCleanup();
     mainFrame_.Release();
     logWindow_.Release();

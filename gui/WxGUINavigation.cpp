@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "gui/MainFrame.h"
+#include "gui/PageProbe.h"
 #include "gui/WxGUI.h"
 #include "model/Installer.h"
 #include "model/dialogs/DialogTriggerDesc.h"
@@ -44,6 +45,7 @@ int32_t WxGUI::refreshDialog(int32_t dialog, int32_t sub, int32_t flags, bool re
     if (flags != 0) {
         frame->Refresh();
         frame->Update();
+        pageProbe::pageTouched();
     }
     return 0;
 }
@@ -92,6 +94,7 @@ void WxGUI::showControls(int32_t, int32_t sub, bool show) {
     frame->focusDefault(false);
     frame->Refresh();
     frame->Update();
+    pageProbe::pageTouched();
 }
 
 void WxGUI::applyConditions() {
@@ -114,6 +117,7 @@ int32_t WxGUI::updateNavigation(int32_t, int32_t) {
         state = Installer::kStateCheckFailed;
         installer_->SetState(state);
     }
+    pageProbe::navigationUpdated(*this);
     switch (state) {
         case Installer::kStateReady:
             return enableButtons(true);

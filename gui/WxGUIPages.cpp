@@ -13,6 +13,7 @@
 
 #include "gui/GuiScale.h"
 #include "gui/MainFrame.h"
+#include "gui/PageProbe.h"
 #include "gui/WxGUI.h"
 #include "gui/fields/FieldFactory.h"
 #include "model/Installer.h"
@@ -134,6 +135,7 @@ int32_t WxGUI::showDialog(int32_t dialog) {
     installer_->SetState(frame->getNavigationState());
     updateNavigation(dialog, -1);
     bindProgressControls();
+    pageProbe::pageBuilt(*this);
     return 0;
 }
 
@@ -148,6 +150,7 @@ int32_t WxGUI::showSubDialog(int32_t dialog, int32_t sub) {
     installer_->SetState(frame->getNavigationState());
     updateNavigation(dialog, sub);
     bindProgressControls();
+    pageProbe::pageBuilt(*this);
     return 0;
 }
 

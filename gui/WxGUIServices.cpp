@@ -14,6 +14,7 @@
 
 #include "gui/ControlEntry.h"
 #include "gui/MainFrame.h"
+#include "gui/PageProbe.h"
 #include "gui/WxGUI.h"
 #include "gui/controls/ProgressBarInterface.h"
 #include "host/MessageBox.h"
@@ -77,16 +78,19 @@ int32_t WxGUI::pumpEvents() {
 }
 
 int32_t WxGUI::setProgress(int32_t percent) {
+    pageProbe::pageTouched();
     if (progress_ != nullptr) progress_->setValue(percent);
     return 0;
 }
 
 int32_t WxGUI::setStatusText(const char* text) {
+    pageProbe::pageTouched();
     if (wxStaticText* status = statusText_.get()) status->SetLabel(wxString::FromUTF8(text != nullptr ? text : ""));
     return 0;
 }
 
 int32_t WxGUI::appendLog(const char* text, bool flush) {
+    pageProbe::pageTouched();
     wxTextCtrl* log = logWindow_.get();
     if (log == nullptr) return 0;
     if (text != nullptr) {
@@ -105,6 +109,7 @@ void WxGUI::clearLog() {
 }
 
 int32_t WxGUI::setTaskState(const char* taskName, const char* label, int32_t state) {
+    pageProbe::pageTouched();
     MainFrame* frame = mainFrame_.get();
     if (frame == nullptr || taskName == nullptr) return 0;
     const ControlEntry* entry = frame->findControl(kTaskListName);
