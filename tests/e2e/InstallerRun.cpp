@@ -156,6 +156,17 @@ void InstallerRun::addInstallerFile(const std::string& alias, const std::string&
     installerFiles_ += ", " + installerFile(alias, text);
 }
 
+void InstallerRun::addInstallerBytes(const std::string& alias, const std::string& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        hex += kDigits[c >> 4];
+        hex += kDigits[c & 15];
+    }
+    installerFiles_ += ", {\"alias\": " + jsonText(alias) + ", \"hex\": \"" + hex + "\"}";
+}
+
 std::string InstallerRun::packSeparate(const std::string& installXml, int32_t offset) {
     std::string output, layout, message;
     std::string description = "{" + installerFiles(installXml) + ", \"binary_offset\": " + std::to_string(offset) + "}";
@@ -199,6 +210,7 @@ std::vector<std::string> InstallerRun::environment() const {
     environment.push_back("OSTRA_HOST_ROOT=" + machineRoot());
     environment.push_back("TMPDIR=" + temporaryDirectory());
     environment.push_back("OSTRA_INSTALLER_COLOR_OUTPUT=0");
+    environment.insert(environment.end(), extraEnvironment_.begin(), extraEnvironment_.end());
     return environment;
 }
 

@@ -70,8 +70,10 @@ public:
     // (", \"damage\": [...]"). The packed copy is then what run starts; false, with the packer's
     // message reported, when packing failed.
     bool pack(const std::string& installXml, const std::string& extra = std::string());
-    // An installer file packed beside install.xml by the next pack (a licence, a read-me).
+    // An installer file packed beside install.xml by the next pack (a licence, a read-me), and
+    // one of any bytes (a picture).
     void addInstallerFile(const std::string& alias, const std::string& text);
+    void addInstallerBytes(const std::string& alias, const std::string& bytes);
     // The same payload in the separate-file form, for -bin, behind `offset` zero bytes.
     std::string packSeparate(const std::string& installXml, int32_t offset);
 
@@ -87,6 +89,8 @@ public:
     // settings, with the machine root, the temporary directory and colours off; a terminal
     // row starts its program with it too.
     std::vector<std::string> environment() const;
+    // An entry ("NAME=value") that the next runs' environment gets after its own (a display).
+    void addEnvironment(const std::string& entry) { extraEnvironment_.push_back(entry); }
     // A file that the next runs read as their standard input (none: it is closed).
     void useInput(const std::string& path) { input_ = path; }
 
@@ -117,6 +121,7 @@ private:
     std::string machineRoot_;
     std::string input_;
     std::string installerFiles_;
+    std::vector<std::string> extraEnvironment_;
 };
 
 }  // namespace e2e

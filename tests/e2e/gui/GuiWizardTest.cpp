@@ -1,0 +1,401 @@
+// The graphical wizard as a person meets it: the packed installer of the build on this
+// program's display, each page recorded by its probe and checked against the page's table,
+// clicked and typed through with real input, photographed, and cancelled.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/InstallerRun.h"
+#include "Pictures.h"
+#include "WizardDriver.h"
+#include "common/ScopedMachineRoot.h"
+#include "host/Security.h"
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+namespace {
+
+constexpr const char kTypedPassword[] = "pw-Quartz7";
+constexpr const char kFreeSpaceLabel[] = "C:\\Ostra GUI E2E";
+// The product's full name is its Fullname element; the title adds the version.
+constexpr const char kCancelQuestion[] = "This will cancel the installation of\nOstra GUI E2E\nAre you sure?";
+
+struct Variant {
+    const char* name;
+    bool themed;
+};
+constexpr Variant kPlain{"plain", false};
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The standard buttons of a page at the bottom: Cancel on the left, Back and Next on the right.
+std::string buttons(bool back, const char* next = "&amp;Next", const char* nextCondition = nullptr,
+                    bool disableable = false) {
+    std::string xml = "<Button x='20' y='50' VAlign='bottom' Name='Cancel'>&amp;Cancel</Button>";
+    if (back) xml += "<Button x='190' y='50' HAlign='right' VAlign='bottom' Name='Back'>&amp;Back</Button>";
+    xml += std::string("<Button x='100' y='50' HAlign='right' VAlign='bottom' Name='Next'") +
+           (disableable ? " Disableable='1'" : "") +
+           (nextCondition != nullptr ? std::string(" EnableCondition='") + nextCondition + "'" : std::string()) + ">" +
+           next + "</Button>";
+    return xml + "<HLine x='1' y='70' w='-1' h='1' VAlign='bottom'/>";
+}
+
+std::string descriptionOf(const Variant&) {
+    return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
+<OstraGroupInstallation>
+  <ProductDesc><Fullname>Ostra GUI E2E</Fullname><MajorVersion>1</MajorVersion><MinorVersion>0</MinorVersion></ProductDesc>)") +
+           controlVariables() + R"(
+  <DefValues>
+    <Value Name="INSTALLDIR" DataType="value">C:\Ostra GUI E2E</Value>
+    <Value Name="USERNAME" DataType="value"></Value>
+    <Value Name="PASS" DataType="value"></Value>
+    <Value Name="DESKTOP" DataType="value">0</Value>
+    <Value Name="ACCEPT" DataType="value">0</Value>
+  </DefValues>
+  <DiskSpaceInfo><Track>INSTALLDIR</Track></DiskSpaceInfo>
+  <InstallerExcludeVariables><V>PASS</V></InstallerExcludeVariables>
+  <Installation><Uninstall>
+    <InstallLogFile>[INSTALLDIR]\install.log</InstallLogFile>
+    <InstallBackupFile>[INSTALLDIR]\install.bak</InstallBackupFile>
+    <UninstallXmlFile>[INSTALLDIR]\uninstall.xml</UninstallXmlFile>
+  </Uninstall></Installation>
+  <FileSets><FileSet Name="main" Condition="'[DESKTOP]'!='9'">
+    <FN Dest="[INSTALLDIR]" Alias="readme">readme.txt</FN>
+    <FN Dest="[INSTALLDIR]\doc" Alias="guide">guide.txt</FN>
+  </FileSet></FileSets>
+  <UninstallWildcards>
+    <File Dest="[INSTALLDIR]">install.*</File>
+    <File Dest="[INSTALLDIR]">uninstall.xml</File>
+  </UninstallWildcards>
+  <UninstallDialogs>
+    <Welcome><Text x="25" y="20" w="450" h="30">Remove Ostra GUI E2E 1.0</Text>)" +
+           buttons(false) + R"(</Welcome>
+    <CopyProgress><List Name="Destfilelist" x="25" y="60" w="450" h="150"/>)" + buttons(true) + R"(</CopyProgress>
+    <Finish Special="Finish"><Text x="25" y="20" w="450" h="30">Ostra GUI E2E 1.0 is removed.</Text>)" +
+           buttons(false, "&amp;Finish") + R"(</Finish>
+  </UninstallDialogs>
+  <Dialogs>
+    <Welcome>
+      <Text x="25" y="20" w="450" h="30">Welcome to Ostra GUI E2E 1.0</Text>
+      <Image x="25" y="60" w="64" h="64">welcome.png</Image>
+      <HtmlEditText x="100" y="60" w="375" h="200">welcome.html</HtmlEditText>)" +
+           buttons(false) + R"(
+    </Welcome>
+    <License>
+      <RichEditText x="25" y="20" w="450" h="180">license.rtf</RichEditText>
+      <Field Type="RadioButtons" y="210" Label="The licence" Content="I decline;I accept" Description="declined;accepted">ACCEPT</Field>)" +
+           buttons(true, "&amp;Next", "[ACCEPT]==1") + R"(
+    </License>
+    <Options>
+      <Field Type="EditBox" Label="User name" ValidationVariable="USERNAME_VALID">USERNAME</Field>
+      <Field Type="Password" Label="Password" ValidationVariable="PASS_VALID">PASS</Field>
+      <Field Type="Directory" Label="Install folder" ValidationVariable="INSTALLDIR_VALID">INSTALLDIR</Field>
+      <Field Type="CheckBox" Label="Desktop icon" ValidationVariable="DESKTOP_VALID">DESKTOP</Field>
+      <Field Type="DiskSpace" Content="INSTALLDIR" ValidationVariable="SPACE_VALID">INSTALLDIR</Field>)" +
+           buttons(true, "&amp;Next", nullptr, true) + R"(
+    </Options>
+    <Summary>
+      <Field Type="InstallParameter" Content="Directory" Label="Folder">INSTALLDIR</Field>
+      <Field Type="InstallParameter" Content="CheckBox" Label="Desktop icon">DESKTOP</Field>
+      <Field Type="InstallParameter" Content="RadioButtons" Label="Licence" Description="declined;accepted">ACCEPT</Field>)" +
+           buttons(true) + R"(
+    </Summary>
+    <CopyProgress>
+      <Progress Name="Overall" x="25" y="20" w="450" h="20"/>
+      <Text Name="Destination" x="25" y="50" w="450" h="20">Copying</Text>
+      <List Name="Destfilelist" x="25" y="80" w="450" h="150"/>)" +
+           buttons(true) + R"(
+    </CopyProgress>
+    <Finish Special="Finish">
+      <Text x="25" y="20" w="450" h="30">Ostra GUI E2E 1.0 is installed.</Text>)" +
+           buttons(false, "&amp;Finish") + R"(
+    </Finish>
+  </Dialogs>
+</OstraGroupInstallation>
+)";
+}
+
+std::string licenceRtf() {
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Sans;}}\\f0 ";
+    for (int line = 1; line <= 12; ++line) rtf += "Licence line " + std::to_string(line) + " \\'a9 Ostra Group\\par ";
+    return rtf + "}";
+}
+
+void addFixtureFiles(InstallerRun& installer) {
+    installer.addInstallerFile("license.rtf", licenceRtf());
+    installer.addInstallerFile("welcome.html",
+                               "<html><body><h3>Ostra GUI E2E</h3><p>This wizard installs the product.</p></body></html>");
+    installer.addInstallerBytes("welcome.png", pngPicture(64, 64, false, [](int x, int y) {
+                                    return static_cast<uint32_t>(0xff000000u | ((x * 4) << 16) | ((y * 4) << 8) | 0x80);
+                                }));
+    installer.addInstallerBytes("AppIcon", pngPicture(32, 32, true, [](int x, int y) {
+                                    const bool inside = (x - 16) * (x - 16) + (y - 16) * (y - 16) < 196;
+                                    return inside ? 0xff2060c0u : 0x00000000u;
+                                }));
+}
+
+const char kProductFiles[] =
+    ", \"product_files\": [{\"alias\": \"readme\", \"text\": \"Read me\\r\\n\"},"
+    " {\"alias\": \"guide\", \"text\": \"The guide\\r\\n\"}]";
+
+// Every regular file under the folder (none when it does not exist).
+std::vector<std::string> filesUnder(const std::string& folder) {
+    std::vector<std::string> files;
+    std::error_code error;
+    if (!fs::exists(folder, error)) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
+        if (entry.is_regular_file()) files.push_back(entry.path().string());
+    }
+    return files;
+}
+
+std::vector<std::string> filesNamed(const std::string& folder, const std::string& name) {
+    std::vector<std::string> found;
+    for (const std::string& file : filesUnder(folder)) {
+        if (fs::path(file).filename() == name) found.push_back(file);
+    }
+    return found;
+}
+
+// The page's text inputs, in creation order.
+std::vector<const Json*> textInputs(const PageShot& page) {
+    std::vector<const Json*> inputs;
+    for (const Json& window : page.json["windows"].items()) {
+        if (window["class"].text() == "wxTextCtrl" && window["shown"].boolean()) inputs.push_back(&window);
+    }
+    return inputs;
+}
+
+bool checkedOf(const Json& page, const std::string& label) {
+    for (const Json& window : page["windows"].items()) {
+        if (window["label"].text() == label) return window["checked"].boolean();
+    }
+    return false;
+}
+
+class GuiWizard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!host::isAdministrator()) GTEST_SKIP() << "the wizard's runs need root: they install into a machine root";
+    }
+
+    bool pack(WizardDriver& driver, const Variant& variant) {
+        // The machine has its system drive, as every Windows machine has.
+        fs::create_directories(driver.installer().machineRoot() + "/drive_c");
+        addFixtureFiles(driver.installer());
+        return driver.installer().pack(descriptionOf(variant), kProductFiles);
+    }
+
+    static bool stateReady(const Json& page) { return page["runState"].integer() == 0; }
+
+    // The window of the page, which must be there.
+    static const Json& window(const PageShot& page, const char* kind, const char* label) {
+        const Json& found = WizardDriver::find(page, WindowSpec{kind, label});
+        if (found.isNull()) ADD_FAILURE() << "no " << kind << " \"" << label << "\" on " << page.jsonPath;
+        return found;
+    }
+};
+
+TEST_F(GuiWizard, APlainInstallationClickedThroughToItsEnd) {
+    WizardDriver driver("plain-install");
+    ASSERT_TRUE(pack(driver, kPlain));
+    ASSERT_TRUE(driver.start({"-debug=1"}));
+
+    PageShot page;
+    ASSERT_TRUE(driver.waitForPage("Welcome", page, nullptr, 90000));
+    EXPECT_TRUE(WizardDriver::check(page, "plain", "Welcome",
+                                    {{"wxButton", "&Next"},
+                                     {"wxButton", "&Cancel"},
+                                     {"wxStaticText", "Welcome to Ostra GUI E2E 1.0"},
+                                     {"wxCustomHtmlWindow", "htmlWindow"}}));
+    EXPECT_TRUE(WizardDriver::find(page, {"wxButton", "&Back"}).isNull()) << page.jsonPath;
+    EXPECT_EQ(page.json["focus"]["name"].text(), "button") << page.jsonPath;
+    EXPECT_EQ(page.json["focus"]["id"].integer(), window(page, "wxButton", "&Next")["id"].integer()) << page.jsonPath;
+    ASSERT_TRUE(driver.click(window(page, "wxButton", "&Next")));
+
+    ASSERT_TRUE(driver.waitForPage("License", page));
+    EXPECT_TRUE(WizardDriver::check(page, "plain", "License",
+                                    {{"wxButton", "&Next", true, false},
+                                     {"wxButton", "&Back"},
+                                     {"wxNativeRadioButton", "I decline", true, true, nullptr, 1},
+                                     {"wxNativeRadioButton", "I accept", true, true, nullptr, 0}}));
+    ASSERT_TRUE(driver.click(window(page, "wxNativeRadioButton", "I accept")));
+    ASSERT_TRUE(driver.waitForPage("License", page, [](const Json& json) {
+        for (const Json& w : json["windows"].items())
+            if (w["label"].text() == "&Next") return w["enabled"].boolean();
+        return false;
+    }));
+    ASSERT_TRUE(driver.click(window(page, "wxButton", "&Next")));
+
+    ASSERT_TRUE(driver.waitForPage("Options", page));
+    EXPECT_TRUE(WizardDriver::check(page, "plain", "Options",
+                                    {{"wxStaticText", "User name", true, true, nullptr, -1, 25},
+                                     {"wxStaticText", "Password", true, true, nullptr, -1, 25},
+                                     {"wxNativeCheckBox", "Desktop icon", true, true, nullptr, 0, 25},
+                                     {"wxButton", "&Next", true, false}}));
+    EXPECT_EQ(page.json["runState"].integer(), 4) << page.jsonPath;
+    const std::vector<const Json*> inputs = textInputs(page);
+    ASSERT_EQ(inputs.size(), 2u) << page.jsonPath;
+    EXPECT_TRUE((*inputs[1])["masked"].boolean()) << page.jsonPath;
+    ASSERT_TRUE(driver.click(*inputs[0]));
+    ASSERT_TRUE(driver.type("Ann"));
+    ASSERT_TRUE(driver.click(*inputs[1]));
+    ASSERT_TRUE(driver.type(kTypedPassword));
+    ASSERT_TRUE(driver.click(window(page, "wxNativeCheckBox", "Desktop icon")));
+    ASSERT_TRUE(driver.waitForPage("Options", page, [](const Json& json) {
+        return json["runState"].integer() == 0 && checkedOf(json, "Desktop icon");
+    }));
+    EXPECT_TRUE(WizardDriver::check(page, "plain", "Options",
+                                    {{"wxTextCtrl", "text", true, true, "Ann"},
+                                     {"wxNativeCheckBox", "Desktop icon", true, true, nullptr, 1},
+                                     {"wxStaticText", kFreeSpaceLabel, true, true, nullptr, -1, 25},
+                                     {"wxButton", "&Next"}}));
+    ASSERT_TRUE(driver.click(window(page, "wxButton", "&Next")));
+
+    ASSERT_TRUE(driver.waitForPage("Summary", page));
+    EXPECT_TRUE(WizardDriver::check(page, "plain", "Summary",
+                                    {{"wxStaticText", "Folder", true, true, nullptr, -1, 25},
+                                     {"wxStaticText", "C:\\Ostra GUI E2E"},
+                                     {"wxStaticText", "Yes"},
+                                     {"wxStaticText", "accepted"},
+                                     {"wxButton", "&Next"}}));
+    ASSERT_TRUE(driver.click(window(page, "wxButton", "&Next")));
+
+    // The copy runs as the page opens; the page is recorded again once it has ended.
+    ASSERT_TRUE(driver.waitForPage("CopyProgress", page, stateReady));
+    EXPECT_TRUE(WizardDriver::check(page, "plain", "CopyProgress",
+                                    {{"wxTextCtrl", "text", true, true},
+                                     {"wxStaticText", "The installation was successful."},
+                                     {"wxButton", "&Next"}}));
+    const std::string log = WizardDriver::find(page, {"wxTextCtrl", "text"})["text"].text();
+    EXPECT_TRUE(contains(log, "C:\\Ostra GUI E2E\\readme.txt")) << log;
+    EXPECT_TRUE(contains(log, "C:\\Ostra GUI E2E\\doc\\guide.txt")) << log;
+    ASSERT_TRUE(driver.click(window(page, "wxButton", "&Next")));
+
+    ASSERT_TRUE(driver.waitForPage("Finish", page));
+    EXPECT_TRUE(WizardDriver::check(page, "plain", "Finish",
+                                    {{"wxStaticText", "Ostra GUI E2E 1.0 is installed."}, {"wxButton", "&Finish"}}));
+    EXPECT_TRUE(WizardDriver::find(page, {"wxButton", "&Back"}).isNull()) << page.jsonPath;
+    ASSERT_TRUE(driver.click(window(page, "wxButton", "&Finish")));
+    const Outcome outcome = driver.finish();
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+
+    InstallerRun& run = driver.installer();
+    const std::string product = run.machineRoot() + "/drive_c/Ostra GUI E2E";
+    EXPECT_EQ(ostra_test::readNativeFile(product + "/readme.txt").value_or("(missing)"), "Read me\r\n");
+    EXPECT_EQ(ostra_test::readNativeFile(product + "/doc/guide.txt").value_or("(missing)"), "The guide\r\n");
+    // A graphical run writes no answer file.
+    EXPECT_FALSE(fs::exists(run.directory() + "/config.xml"));
+    EXPECT_TRUE(filesNamed(run.temporaryDirectory(), "config.xml").empty());
+    const std::string actionLog = ostra_test::readNativeFile(product + "/install.log").value_or("");
+    EXPECT_TRUE(contains(actionLog, "USERNAME\tAnn")) << actionLog;
+    // The password is in no file the run left.
+    for (const std::string& folder : {run.machineRoot(), run.temporaryDirectory(), driver.probeDirectory()}) {
+        for (const std::string& file : filesUnder(folder))
+            EXPECT_FALSE(contains(ostra_test::readNativeFile(file).value_or(""), kTypedPassword)) << file;
+    }
+}
+
+// Cancel asks first; No keeps the page and the run, Yes ends it as a cancelled run ends, with
+// nothing installed.
+TEST_F(GuiWizard, CancelAsksAndOnlyYesEndsTheRun) {
+    WizardDriver driver("plain-cancel");
+    ASSERT_TRUE(pack(driver, kPlain));
+    ASSERT_TRUE(driver.start({"-debug=1"}));
+    PageShot page;
+    ASSERT_TRUE(driver.waitForPage("Welcome", page, nullptr, 90000));
+    ASSERT_TRUE(driver.click(window(page, "wxButton", "&Next")));
+    ASSERT_TRUE(driver.waitForPage("License", page));
+
+    ASSERT_TRUE(driver.click(window(page, "wxButton", "&Cancel")));
+    ASSERT_TRUE(driver.waitForMessages(1));
+    ASSERT_TRUE(driver.keyInWindow("Cancel confirmation", "alt+n"));
+    ASSERT_TRUE(driver.waitForWindowGone("Cancel confirmation"));
+    EXPECT_TRUE(driver.running());
+    EXPECT_EQ(driver.pages().back().name, "License");
+
+    ASSERT_TRUE(driver.click(window(page, "wxButton", "&Cancel")));
+    ASSERT_TRUE(driver.waitForMessages(2));
+    ASSERT_TRUE(driver.keyInWindow("Cancel confirmation", "alt+y"));
+    const Outcome outcome = driver.finish();
+    EXPECT_EQ(outcome.code, 1) << outcome.err;
+
+    const std::vector<Json> boxes = driver.messages();
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const Json& box : boxes) {
+        EXPECT_EQ(box["caption"].text(), "Cancel confirmation");
+        EXPECT_EQ(box["text"].text(), kCancelQuestion);
+    }
+    InstallerRun& run = driver.installer();
+    EXPECT_FALSE(fs::exists(run.machineRoot() + "/drive_c/Ostra GUI E2E"));
+    EXPECT_TRUE(filesNamed(run.machineRoot(), "install.log").empty());
+    EXPECT_TRUE(filesNamed(run.temporaryDirectory(), "config.xml").empty());
+    EXPECT_FALSE(fs::exists(run.directory() + "/config.xml"));
+}
+
+// Without a display the wizard says so and records nothing; the usage text needs none.
+TEST_F(GuiWizard, WithoutADisplayNothingIsShown) {
+    WizardDriver driver("no-display");
+    ASSERT_TRUE(pack(driver, kPlain));
+    ASSERT_TRUE(driver.start({}, false));
+    Outcome outcome = driver.finish();
+    EXPECT_EQ(outcome.code, -1);
+    EXPECT_TRUE(contains(outcome.err, "The graphical installer cannot open a display.")) << outcome.err;
+    EXPECT_TRUE(driver.pages().empty());
+    EXPECT_TRUE(driver.messages().empty());
+
+    ASSERT_TRUE(driver.start({"-help"}, false));
+    outcome = driver.finish();
+    EXPECT_EQ(outcome.code, 0);
+    EXPECT_TRUE(contains(outcome.err, "Usage:")) << outcome.err;
+    EXPECT_TRUE(driver.pages().empty());
+}
+
+// A start-up that fails on its worker shows its error in a box and opens no page.
+TEST_F(GuiWizard, AFailedStartUpShowsItsErrorAndNoPage) {
+    WizardDriver driver("failed-start-up");
+    std::string xml = descriptionOf(kPlain);
+    const size_t from = xml.find("  <DefValues>");
+    const size_t to = xml.find("</DefValues>");
+    ASSERT_NE(from, std::string::npos);
+    xml.erase(from, to + std::string("</DefValues>").size() - from);
+    addFixtureFiles(driver.installer());
+    ASSERT_TRUE(driver.installer().pack(xml, kProductFiles));
+    ASSERT_TRUE(driver.start({"-debug=1"}));
+    ASSERT_TRUE(driver.waitForMessages(1));
+    const Json box = driver.messages()[0];
+    ASSERT_TRUE(driver.keyInWindow(box["caption"].text(), "Return"));
+    const Outcome outcome = driver.finish();
+    EXPECT_EQ(outcome.code, -1) << outcome.err;
+    EXPECT_TRUE(driver.pages().empty());
+    EXPECT_EQ(driver.messages().size(), 1u);
+    const std::string log = driver.installer().debugLog();
+    size_t lines = 0;
+    for (size_t at = log.find("Failed to initialize the installer: "); at != std::string::npos;
+         at = log.find("Failed to initialize the installer: ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << log;
+}
+
+// An ordinary user is refused in a box before any page.
+TEST_F(GuiWizard, AnOrdinaryUserIsRefusedInABox) {
+    WizardDriver driver("unprivileged");
+    ASSERT_TRUE(pack(driver, kPlain));
+    InstallerRun& run = driver.installer();
+    fs::permissions(run.directory(), fs::perms::all);
+    fs::permissions(run.temporaryDirectory(), fs::perms::all);
+    ASSERT_TRUE(driver.start({}, true, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"}));
+    ASSERT_TRUE(driver.waitForMessages(1));
+    const Json box = driver.messages()[0];
+    EXPECT_EQ(box["text"].text(), "This program requires administrator access.\nPlease restart with elevated rights.");
+    ASSERT_TRUE(driver.keyInWindow(box["caption"].text(), "Return"));
+    const Outcome outcome = driver.finish();
+    EXPECT_EQ(outcome.code, -1) << outcome.err;
+    EXPECT_TRUE(driver.pages().empty());
+}
+
+}  // namespace
+}  // namespace e2e
