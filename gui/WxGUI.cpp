@@ -178,7 +178,11 @@ int32_t WxGUI::startDialogs() {
     }
     wxTheApp->SetTopWindow(frame);
     deleteSplashScreen();
+    const wxSize page = frame->GetClientSize();
     frame->Show();
+    // The toolkit shows a frame without caption or border whose size never changed since it was
+    // made at 1 x 1: the first page of a frameless wizard would be a single pixel.
+    if (frame->GetClientSize() != page) frame->SetClientSize(page);
     frame->SetFocus();
     // Handled once the loop runs and the window is up: shown and raised again, and the default
     // button focused.

@@ -218,6 +218,28 @@ TEST_F(PagesTest, TheFrameTakesEachPagesStyleAndSize) {
     EXPECT_EQ(MainFrame::kFramelessStyle, 0x400800);
 }
 
+// The wizard opens with its first page at the page's size, frameless too: the toolkit would show
+// a frameless frame that kept the size it was made with as a single pixel.
+TEST_F(PagesTest, TheWizardOpensAtItsFirstPagesSize) {
+    const std::string product =
+        "<ProductDesc><Fullname>Pages</Fullname><MajorVersion>2</MajorVersion><MinorVersion>1</MinorVersion>"
+        "</ProductDesc>";
+    const std::string dialogs = "<First w='499' h='301'><Button x='10' y='10' Name='Next'>&amp;Next</Button></First>"
+                                "<Done Special='Finish'/>";
+    for (const char* configuration : {"", "<UIConfiguration><DialogsStyle>Frameless</DialogsStyle></UIConfiguration>"}) {
+        SCOPED_TRACE(configuration);
+        Wizard wizard(pages(dialogs, product + configuration));
+        ASSERT_EQ(wizard.ui.startDialogs(), 0);
+        MainFrame* frame = wizard.ui.mainFrame();
+        ASSERT_NE(frame, nullptr);
+        settle(300);
+        EXPECT_TRUE(frame->IsShown());
+        EXPECT_EQ(frame->GetClientSize(), wxSize(499, 301));
+        frame->Destroy();
+        settle(100);
+    }
+}
+
 // The fields go down the page from its top margin, each at its own place where it has one;
 // laid out again, they start 5 units higher, as designed, and a y of 0 counts only when building.
 TEST_F(PagesTest, FieldsArePlacedDownThePageAndLaidOutAgain) {
