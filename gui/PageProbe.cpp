@@ -181,6 +181,14 @@ std::string valuesOf(wxWindow* window) {
     return out;
 }
 
+// The label as it was given, its mnemonic marked: a drawn control keeps its own.
+wxString labelOf(wxWindow* window) {
+    const auto* drawn = dynamic_cast<wxCustomControl*>(window);
+    if (drawn == nullptr) return window->GetLabel();
+    if (drawn->mnemonicChar.empty()) return drawn->label;
+    return drawn->labelBefore + "&" + drawn->mnemonicChar + drawn->labelAfter;
+}
+
 std::string describeWindow(wxWindow* window, int depth) {
     const char* own = ownKind(window);
     const wxString toolkitClass =
@@ -189,7 +197,7 @@ std::string describeWindow(wxWindow* window, int depth) {
     return "{\"class\": " + (own != nullptr ? quoted(std::string(own)) : quoted(toolkitClass)) +
            ", \"toolkitClass\": " + quoted(toolkitClass) + ", \"depth\": " + std::to_string(depth) +
            ", \"name\": " + quoted(window->GetName()) + ", \"id\": " + std::to_string(window->GetId()) +
-           ", \"label\": " + quoted(window->GetLabel()) + ", \"shown\": " + boolean(window->IsShownOnScreen()) +
+           ", \"label\": " + quoted(labelOf(window)) + ", \"shown\": " + boolean(window->IsShownOnScreen()) +
            ", \"enabled\": " + boolean(window->IsEnabled()) + ", \"screen\": " + rectangle(window->GetScreenRect()) +
            ", \"tooltip\": " + quoted(tip != nullptr ? tip->GetTip() : wxString()) + valuesOf(window) + "}";
 }
