@@ -28,13 +28,17 @@ struct Variant {
     bool themed;
 };
 constexpr Variant kPlain{"plain", false};
+constexpr Variant kThemed{"themed", true};
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The standard buttons of a page at the bottom: Cancel on the left, Back and Next on the right.
-std::string buttons(bool back, const char* next = "&amp;Next", const char* nextCondition = nullptr,
-                    bool disableable = false) {
-    std::string xml = "<Button x='20' y='50' VAlign='bottom' Name='Cancel'>&amp;Cancel</Button>";
+// With a theme, Cancel asks on the exit page: its action is ConfirmExit and it has no Name, so
+// that the standard Cancel action does not replace it.
+std::string buttons(const Variant& variant, bool back, const char* next = "&amp;Next",
+                    const char* nextCondition = nullptr, bool disableable = false) {
+    std::string xml = variant.themed ? "<Button x='20' y='50' VAlign='bottom' Action='ConfirmExit'>&amp;Cancel</Button>"
+                                     : "<Button x='20' y='50' VAlign='bottom' Name='Cancel'>&amp;Cancel</Button>";
     if (back) xml += "<Button x='190' y='50' HAlign='right' VAlign='bottom' Name='Back'>&amp;Back</Button>";
     xml += std::string("<Button x='100' y='50' HAlign='right' VAlign='bottom' Name='Next'") +
            (disableable ? " Disableable='1'" : "") +
@@ -43,11 +47,49 @@ std::string buttons(bool back, const char* next = "&amp;Next", const char* nextC
     return xml + "<HLine x='1' y='70' w='-1' h='1' VAlign='bottom'/>";
 }
 
-std::string descriptionOf(const Variant&) {
+// The look of the themed variant: its colours, the frameless pages and every drawn kind of
+// control, a splash screen, and the exit page that the themed Cancel opens.
+const char kThemedLook[] = R"(
+  <ColourTheme>
+    <DialogBackground>F3F0E8</DialogBackground>
+    <ActiveText>1E2630</ActiveText>
+    <InactiveText>8A90A0</InactiveText>
+    <ButtonsBackground>2B5DAF</ButtonsBackground>
+    <ButtonsText>FFFFFF</ButtonsText>
+    <ActiveButtonsBackground>3D78D6</ActiveButtonsBackground>
+    <ActiveButtonsText>FFFFFF</ActiveButtonsText>
+    <DefaultButtonBackground>1C467F</DefaultButtonBackground>
+    <DefaultButtonText>FFFFFF</DefaultButtonText>
+    <InputBoxBackground>FFFFFF</InputBoxBackground>
+    <InputBoxText>101820</InputBoxText>
+    <LinkButtons>2B5DAF</LinkButtons>
+    <ProgressBarForeground>2B5DAF</ProgressBarForeground>
+    <ProgressBarBackground>D6DBE4</ProgressBarBackground>
+  </ColourTheme>
+  <UIConfiguration>
+    <DialogsStyle>Frameless</DialogsStyle>
+    <DialogButtonsVersion>1</DialogButtonsVersion>
+    <LinkButtonsVersion>1</LinkButtonsVersion>
+    <CheckBoxVersion>1</CheckBoxVersion>
+    <RadioButtonVersion>1</RadioButtonVersion>
+    <DirectoryFieldVersion>1</DirectoryFieldVersion>
+    <ProgressBarVersion>1</ProgressBarVersion>
+  </UIConfiguration>
+  <ExitConfirmation>
+    <Text x="25" y="60" w="450" h="30">Do you want to leave the installation of Ostra GUI E2E?</Text>
+    <Button x="190" y="50" HAlign="right" VAlign="bottom" Action="ReturnFromExit">&amp;Return</Button>
+    <Button x="100" y="50" HAlign="right" VAlign="bottom" Action="ExitConfirmed">E&amp;xit</Button>
+  </ExitConfirmation>)";
+
+// Every page has the same size, in design units.
+constexpr int kPageWidth = 500;
+constexpr int kPageHeight = 390;
+
+std::string descriptionOf(const Variant& variant) {
     return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
 <OstraGroupInstallation>
   <ProductDesc><Fullname>Ostra GUI E2E</Fullname><MajorVersion>1</MajorVersion><MinorVersion>0</MinorVersion></ProductDesc>)") +
-           controlVariables() + R"(
+           controlVariables() + (variant.themed ? kThemedLook : "") + R"(
   <DefValues>
     <Value Name="INSTALLDIR" DataType="value">C:\Ostra GUI E2E</Value>
     <Value Name="USERNAME" DataType="value"></Value>
@@ -57,7 +99,8 @@ std::string descriptionOf(const Variant&) {
   </DefValues>
   <DiskSpaceInfo><Track>INSTALLDIR</Track></DiskSpaceInfo>
   <InstallerExcludeVariables><V>PASS</V></InstallerExcludeVariables>
-  <Installation><Uninstall>
+  <Installation>)" +
+           (variant.themed ? "<SplashScreen width='320' height='200'>splash.png</SplashScreen>" : "") + R"(<Uninstall>
     <InstallLogFile>[INSTALLDIR]\install.log</InstallLogFile>
     <InstallBackupFile>[INSTALLDIR]\install.bak</InstallBackupFile>
     <UninstallXmlFile>[INSTALLDIR]\uninstall.xml</UninstallXmlFile>
@@ -71,47 +114,47 @@ std::string descriptionOf(const Variant&) {
     <File Dest="[INSTALLDIR]">uninstall.xml</File>
   </UninstallWildcards>
   <UninstallDialogs>
-    <Welcome><Text x="25" y="20" w="450" h="30">Remove Ostra GUI E2E 1.0</Text>)" +
-           buttons(false) + R"(</Welcome>
-    <CopyProgress><List Name="Destfilelist" x="25" y="60" w="450" h="150"/>)" + buttons(true) + R"(</CopyProgress>
-    <Finish Special="Finish"><Text x="25" y="20" w="450" h="30">Ostra GUI E2E 1.0 is removed.</Text>)" +
-           buttons(false, "&amp;Finish") + R"(</Finish>
+    <Welcome w='500' h='390'><Text x="25" y="20" w="450" h="30">Remove Ostra GUI E2E 1.0</Text>)" +
+           buttons(variant, false) + R"(</Welcome>
+    <CopyProgress w='500' h='390'><List Name="Destfilelist" x="25" y="60" w="450" h="150"/>)" + buttons(variant, true) + R"(</CopyProgress>
+    <Finish w='500' h='390' Special="Finish"><Text x="25" y="20" w="450" h="30">Ostra GUI E2E 1.0 is removed.</Text>)" +
+           buttons(variant, false, "&amp;Finish") + R"(</Finish>
   </UninstallDialogs>
   <Dialogs>
-    <Welcome>
+    <Welcome w='500' h='390'>
       <Text x="25" y="20" w="450" h="30">Welcome to Ostra GUI E2E 1.0</Text>
       <Image x="25" y="60" w="64" h="64">welcome.png</Image>
       <HtmlEditText x="100" y="60" w="375" h="200">welcome.html</HtmlEditText>)" +
-           buttons(false) + R"(
+           buttons(variant, false) + R"(
     </Welcome>
-    <License>
+    <License w='500' h='390'>
       <RichEditText x="25" y="20" w="450" h="180">license.rtf</RichEditText>
       <Field Type="RadioButtons" y="210" Label="The licence" Content="I decline;I accept" Description="declined;accepted">ACCEPT</Field>)" +
-           buttons(true, "&amp;Next", "[ACCEPT]==1") + R"(
+           buttons(variant, true, "&amp;Next", "[ACCEPT]==1") + R"(
     </License>
-    <Options>
+    <Options w='500' h='390'>
       <Field Type="EditBox" Label="User name" ValidationVariable="USERNAME_VALID">USERNAME</Field>
       <Field Type="Password" Label="Password" ValidationVariable="PASS_VALID">PASS</Field>
       <Field Type="Directory" Label="Install folder" ValidationVariable="INSTALLDIR_VALID">INSTALLDIR</Field>
       <Field Type="CheckBox" Label="Desktop icon" ValidationVariable="DESKTOP_VALID">DESKTOP</Field>
       <Field Type="DiskSpace" Content="INSTALLDIR" ValidationVariable="SPACE_VALID">INSTALLDIR</Field>)" +
-           buttons(true, "&amp;Next", nullptr, true) + R"(
+           buttons(variant, true, "&amp;Next", nullptr, true) + R"(
     </Options>
-    <Summary>
+    <Summary w='500' h='390'>
       <Field Type="InstallParameter" Content="Directory" Label="Folder">INSTALLDIR</Field>
       <Field Type="InstallParameter" Content="CheckBox" Label="Desktop icon">DESKTOP</Field>
       <Field Type="InstallParameter" Content="RadioButtons" Label="Licence" Description="declined;accepted">ACCEPT</Field>)" +
-           buttons(true) + R"(
+           buttons(variant, true) + R"(
     </Summary>
-    <CopyProgress>
+    <CopyProgress w='500' h='390'>
       <Progress Name="Overall" x="25" y="20" w="450" h="20"/>
       <Text Name="Destination" x="25" y="50" w="450" h="20">Copying</Text>
       <List Name="Destfilelist" x="25" y="80" w="450" h="150"/>)" +
-           buttons(true) + R"(
+           buttons(variant, true) + R"(
     </CopyProgress>
-    <Finish Special="Finish">
+    <Finish w='500' h='390' Special="Finish">
       <Text x="25" y="20" w="450" h="30">Ostra GUI E2E 1.0 is installed.</Text>)" +
-           buttons(false, "&amp;Finish") + R"(
+           buttons(variant, false, "&amp;Finish") + R"(
     </Finish>
   </Dialogs>
 </OstraGroupInstallation>
@@ -130,6 +173,9 @@ void addFixtureFiles(InstallerRun& installer) {
                                "<html><body><h3>Ostra GUI E2E</h3><p>This wizard installs the product.</p></body></html>");
     installer.addInstallerBytes("welcome.png", pngPicture(64, 64, false, [](int x, int y) {
                                     return static_cast<uint32_t>(0xff000000u | ((x * 4) << 16) | ((y * 4) << 8) | 0x80);
+                                }));
+    installer.addInstallerBytes("splash.png", pngPicture(320, 200, false, [](int x, int y) {
+                                    return static_cast<uint32_t>(0xff000000u | ((x * 255 / 320) << 16) | ((y * 255 / 200) << 8) | 0x60);
                                 }));
     installer.addInstallerBytes("AppIcon", pngPicture(32, 32, true, [](int x, int y) {
                                     const bool inside = (x - 16) * (x - 16) + (y - 16) * (y - 16) < 196;
@@ -176,6 +222,26 @@ bool checkedOf(const Json& page, const std::string& label) {
     return false;
 }
 
+// The page's client area is the page's size at the GUI scale.
+bool pageSized(const PageShot& page) {
+    const double scale = page.json["scale"].number();
+    const Json& client = page.json["frame"]["client"];
+    const bool sized = client[0].integer() == static_cast<int>(kPageWidth * scale) &&
+                       client[1].integer() == static_cast<int>(kPageHeight * scale);
+    if (!sized)
+        ADD_FAILURE() << page.jsonPath << ": the client area is " << client[0].integer() << " x " << client[1].integer()
+                      << " at the scale " << scale;
+    return sized;
+}
+
+// Whether the page's button with that label is enabled.
+bool buttonEnabled(const Json& page, const std::string& label) {
+    for (const Json& window : page["windows"].items()) {
+        if (window["label"].text() == label && window["shown"].boolean()) return window["enabled"].boolean();
+    }
+    return false;
+}
+
 class GuiWizard : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -212,6 +278,7 @@ TEST_F(GuiWizard, APlainInstallationClickedThroughToItsEnd) {
                                      {"wxStaticText", "Welcome to Ostra GUI E2E 1.0"},
                                      {"wxCustomHtmlWindow", "htmlWindow"}}));
     EXPECT_TRUE(WizardDriver::find(page, {"wxButton", "&Back"}).isNull()) << page.jsonPath;
+    EXPECT_TRUE(pageSized(page));
     EXPECT_EQ(page.json["focus"]["name"].text(), "button") << page.jsonPath;
     EXPECT_EQ(page.json["focus"]["id"].integer(), window(page, "wxButton", "&Next")["id"].integer()) << page.jsonPath;
     ASSERT_TRUE(driver.click(window(page, "wxButton", "&Next")));
@@ -223,11 +290,7 @@ TEST_F(GuiWizard, APlainInstallationClickedThroughToItsEnd) {
                                      {"wxNativeRadioButton", "I decline", true, true, nullptr, 1},
                                      {"wxNativeRadioButton", "I accept", true, true, nullptr, 0}}));
     ASSERT_TRUE(driver.click(window(page, "wxNativeRadioButton", "I accept")));
-    ASSERT_TRUE(driver.waitForPage("License", page, [](const Json& json) {
-        for (const Json& w : json["windows"].items())
-            if (w["label"].text() == "&Next") return w["enabled"].boolean();
-        return false;
-    }));
+    ASSERT_TRUE(driver.waitForPage("License", page, [](const Json& json) { return buttonEnabled(json, "&Next"); }));
     ASSERT_TRUE(driver.click(window(page, "wxButton", "&Next")));
 
     ASSERT_TRUE(driver.waitForPage("Options", page));
@@ -395,6 +458,89 @@ TEST_F(GuiWizard, AnOrdinaryUserIsRefusedInABox) {
     const Outcome outcome = driver.finish();
     EXPECT_EQ(outcome.code, -1) << outcome.err;
     EXPECT_TRUE(driver.pages().empty());
+}
+
+// The themed variant through the keyboard: frameless pages of the page's size, the drawn kinds of
+// every control, Enter for Next, and Alt showing the mnemonics.
+TEST_F(GuiWizard, AThemedInstallationWithTheKeyboard) {
+    WizardDriver driver("themed-install");
+    ASSERT_TRUE(pack(driver, kThemed));
+    ASSERT_TRUE(driver.start({"-debug=1"}));
+    constexpr long kFrameless = 0x400800;
+
+    PageShot page;
+    ASSERT_TRUE(driver.waitForPage("Welcome", page, nullptr, 90000));
+    EXPECT_TRUE(WizardDriver::check(page, "themed", "Welcome",
+                                    {{"wxSpecialDialogButton", "&Next"},
+                                     {"wxSpecialDialogButton", "&Cancel"},
+                                     {"wxStaticText", "Welcome to Ostra GUI E2E 1.0"},
+                                     {"wxCustomHtmlWindow", "htmlWindow"}}));
+    EXPECT_EQ(page.json["frame"]["style"].integer(), kFrameless);
+    EXPECT_TRUE(pageSized(page));
+    EXPECT_FALSE(page.json["mnemonicsShown"].boolean());
+    ASSERT_TRUE(driver.key("alt"));
+    ASSERT_TRUE(driver.waitForPage("Welcome", page, [](const Json& json) { return json["mnemonicsShown"].boolean(); }));
+    ASSERT_TRUE(driver.key("Return"));
+
+    ASSERT_TRUE(driver.waitForPage("License", page));
+    EXPECT_TRUE(WizardDriver::check(page, "themed", "License",
+                                    {{"wxSpecialDialogButton", "&Next", true, false},
+                                     {"wxSpecialDialogButton", "&Back"},
+                                     {"wxSpecialRadioButton", "I decline", true, true, nullptr, 1},
+                                     {"wxSpecialRadioButton", "I accept", true, true, nullptr, 0}}));
+    EXPECT_EQ(page.json["frame"]["style"].integer(), kFrameless);
+    EXPECT_TRUE(pageSized(page));
+    ASSERT_TRUE(driver.click(window(page, "wxSpecialRadioButton", "I accept")));
+    ASSERT_TRUE(driver.waitForPage("License", page, [](const Json& json) { return buttonEnabled(json, "&Next"); }));
+    ASSERT_TRUE(driver.key("Return"));
+
+    ASSERT_TRUE(driver.waitForPage("Options", page));
+    EXPECT_TRUE(WizardDriver::check(page, "themed", "Options",
+                                    {{"wxCustomStaticText", "User name", true, true, nullptr, -1, 25},
+                                     {"wxCustomStaticText", "Password", true, true, nullptr, -1, 25},
+                                     {"wxSpecialCheckBox", "Desktop icon", true, true, nullptr, 0, 25},
+                                     {"wxSpecialDialogButton", "&Next", true, false}}));
+    EXPECT_EQ(page.json["frame"]["style"].integer(), kFrameless);
+    EXPECT_TRUE(pageSized(page));
+    const std::vector<const Json*> inputs = textInputs(page);
+    ASSERT_EQ(inputs.size(), 2u) << page.jsonPath;
+    ASSERT_TRUE(driver.click(*inputs[0]));
+    ASSERT_TRUE(driver.type("Ann"));
+    ASSERT_TRUE(driver.click(*inputs[1]));
+    ASSERT_TRUE(driver.type(kTypedPassword));
+    ASSERT_TRUE(driver.click(window(page, "wxSpecialCheckBox", "Desktop icon")));
+    ASSERT_TRUE(driver.waitForPage("Options", page, [](const Json& json) {
+        return json["runState"].integer() == 0 && checkedOf(json, "Desktop icon");
+    }));
+    ASSERT_TRUE(driver.key("Return"));
+
+    ASSERT_TRUE(driver.waitForPage("Summary", page));
+    EXPECT_TRUE(WizardDriver::check(page, "themed", "Summary",
+                                    {{"wxStaticText", "C:\\Ostra GUI E2E"},
+                                     {"wxStaticText", "Yes"},
+                                     {"wxStaticText", "accepted"},
+                                     {"wxSpecialDialogButton", "&Next"}}));
+    EXPECT_TRUE(pageSized(page));
+    ASSERT_TRUE(driver.key("Return"));
+
+    ASSERT_TRUE(driver.waitForPage("CopyProgress", page, stateReady));
+    EXPECT_TRUE(WizardDriver::check(page, "themed", "CopyProgress",
+                                    {{"wxTextCtrl", "text", true, true},
+                                     {"wxStaticText", "The installation was successful."},
+                                     {"wxSpecialDialogButton", "&Next"}}));
+    EXPECT_TRUE(pageSized(page));
+    ASSERT_TRUE(driver.key("Return"));
+
+    ASSERT_TRUE(driver.waitForPage("Finish", page));
+    EXPECT_TRUE(WizardDriver::check(page, "themed", "Finish", {{"wxSpecialDialogButton", "&Finish"}}));
+    EXPECT_EQ(page.json["frame"]["style"].integer(), kFrameless);
+    EXPECT_TRUE(pageSized(page));
+    ASSERT_TRUE(driver.key("Return"));
+    const Outcome outcome = driver.finish();
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_EQ(ostra_test::readNativeFile(driver.installer().machineRoot() + "/drive_c/Ostra GUI E2E/readme.txt")
+                  .value_or("(missing)"),
+              "Read me\r\n");
 }
 
 }  // namespace

@@ -103,10 +103,20 @@ Outcome WizardDriver::finish(int milliseconds) {
     }
     started_ = false;
     Outcome outcome = installer_.finish(process_);
+    keepLogs(outcome);
+    return outcome;
+}
+
+WizardDriver::~WizardDriver() {
+    if (!started_) return;
+    if (!process_.wait(0).ok()) static_cast<void>(process_.terminate(1));
+    keepLogs(installer_.finish(process_));
+}
+
+void WizardDriver::keepLogs(const Outcome& outcome) const {
     // Beside the shots, for a person who looks into a run.
     ostra_test::writeNativeFile(probe_ + "/debug.log", installer_.debugLogs());
     ostra_test::writeNativeFile(probe_ + "/stderr.txt", outcome.err);
-    return outcome;
 }
 
 std::string WizardDriver::readProbeFile(const char* name) const {

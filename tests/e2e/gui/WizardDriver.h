@@ -45,6 +45,10 @@ class WizardDriver {
 public:
     // The scenario names the folder of the probe's files, emptied first.
     explicit WizardDriver(const std::string& scenario);
+    // A program still running (a scenario that stopped early) is ended; its logs are kept too.
+    ~WizardDriver();
+    WizardDriver(const WizardDriver&) = delete;
+    WizardDriver& operator=(const WizardDriver&) = delete;
 
     InstallerRun& installer() { return installer_; }
     const std::string& probeDirectory() const { return probe_; }
@@ -91,6 +95,8 @@ private:
     // Runs xdotool; its exit code, or -1 when it could not run. A failure is reported unless quiet.
     int xdotool(const std::vector<std::string>& arguments, bool quiet = false);
     std::string readProbeFile(const char* name) const;
+    // The run's debug logs and standard error beside the shots.
+    void keepLogs(const Outcome& outcome) const;
 
     InstallerRun installer_;
     std::string probe_;
