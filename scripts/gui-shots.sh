@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Makes the reference shots of the graphical wizard's pages (tests/e2e/gui/reference/): runs the
+# wizard's end-to-end program of the test build on a display of its own, as its CTest entry does,
+# then copies the first shot of each page of each installation variant there, named
+# <variant>-<page>.png. The tests print each new shot's path beside its reference; nothing
+# compares their bytes, so a person looks at both.
+#
+#   scripts/gui-shots.sh [build-directory]      (default build/asan, configured as scripts/test.sh does)
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$here/build/asan}"
+reference="$here/tests/e2e/gui/reference"
+
+export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
+cmake --build "$build" --target ostra_gui_e2e_tests ostra-installer -- -j4 >/dev/null
+OSTRA_TEST_BINARY_DIR="$build" OSTRA_XVFB_SERVER_ARGS="-screen 0 1280x1024x24 -ac" OSTRA_GUI_TIMEOUT=900 \
+    sh "$here/tests/gui/on-display.sh" "$build/tests/ostra_gui_e2e_tests" --gtest_filter='*Installation*'
+
+mkdir -p "$reference"
+# The scenario whose run gives each variant's pages.
+for pair in plain:plain-install themed:themed-install; do
+    variant="${pair%%:*}"
+    shots="$build/gui-e2e/${pair#*:}"
+    [ -f "$shots/pages.log" ] || continue
+    seen=" "
+    while read -r number page; do
+        case "$seen" in *" $page "*) continue ;; esac
+        seen="$seen$page "
+        cp "$shots/$number.png" "$reference/$variant-$page.png"
+        echo "$reference/$variant-$page.png  (from $shots/$number.png)"
+    done <"$shots/pages.log"
+done
