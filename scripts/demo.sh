@@ -12,9 +12,15 @@
 #
 #   scripts/demo.sh [build-directory]      (default build/demo, a build of its own: the README's
 #                                          build/dev keeps its tests)
+#   scripts/demo.sh --gui [build-directory]  the sample's graphical wizard under Xvfb, clicked
+#                                          through, its pages' shots kept (scripts/demo-gui.sh)
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
+if [ "${1:-}" = --gui ]; then
+    shift
+    exec "$here/scripts/demo-gui.sh" "$@"
+fi
 build="${1:-$here/build/demo}"
 
 # The packages first, while this is still the caller's own user (apt needs the real root).
