@@ -245,6 +245,13 @@ public:
         touched();
     }
 
+    void splashGoing(wxWindow* splash) {
+        if (splashRecorded_ || splash_.get() != splash) return;
+        splash_ = nullptr;
+        splashRecorded_ = true;
+        if (splash->IsShownOnScreen()) record(splash, "splash", describeTopLevel(splash, nullptr));
+    }
+
     void touched() {
         lastChange_ = host::monotonicMilliseconds();
         timer_.StartOnce(static_cast<int>(kQuietMilliseconds));
@@ -278,8 +285,14 @@ private:
         newPage_ = false;
         Installer* installer = gui_->getInstaller();
         const DialogDesc* dialog = installer->GetDialog(installer->GetCurrentDialog(), -1);
-        record(frame, dialog != nullptr ? dialog->name : "", description);
+        const std::string name = frame->exitPageShown != 0 ? "ExitConfirmation" : dialog != nullptr ? dialog->name : "";
+        record(frame, name, description);
         lastDescription_ = std::move(description);
+    }
+
+    bool splashOnScreen() const {
+        const wxFrame* splash = gui_->splashScreen();
+        return splash != nullptr && splash->IsShownOnScreen();
     }
 
     // The page part of the record: the dialog, its sub-dialog, the run state and the frame's flags.
@@ -295,7 +308,7 @@ private:
                "  \"subDialog\": {\"index\": " + std::to_string(sub) + ", \"name\": " +
                quoted(std::string(subRecord != nullptr ? subRecord->name : "")) + "},\n" +
                "  \"runState\": " + std::to_string(installer->GetState()) + ",\n" + "  \"exitPageShown\": " +
-               boolean(exitPageShown_) + ",\n" + "  \"mnemonicsShown\": " + boolean(frame.mnemonicsShown != 0) + ",\n" +
+               boolean(frame.exitPageShown != 0) + ",\n" + "  \"splashOnScreen\": " + boolean(splashOnScreen()) + ",\n" + "  \"mnemonicsShown\": " + boolean(frame.mnemonicsShown != 0) + ",\n" +
                "  \"defaultButtonId\": " + std::to_string(frame.defaultButtonId) + ",\n" +
                "  \"focus\": {\"id\": " + std::to_string(focused != nullptr ? focused->GetId() : 0) +
                ", \"name\": " + quoted(focused != nullptr ? focused->GetName() : wxString()) + "},\n";
@@ -333,7 +346,6 @@ private:
     WxGUI* gui_;
     wxTimer timer_;
     bool newPage_ = false;
-    bool exitPageShown_ = false;
     std::string lastDescription_;
     uint64_t lastChange_ = 0;
     int sequence_ = 0;
@@ -372,6 +384,10 @@ void messageShown(const std::string& caption, const std::string& text, long styl
 
 void splashShown(WxGUI& gui, wxWindow* splash) {
     if (Probe* probe = probeFor(gui)) probe->splashShown(splash);
+}
+
+void splashGoing(WxGUI& gui, wxWindow* splash) {
+    if (Probe* probe = probeFor(gui)) probe->splashGoing(splash);
 }
 
 void finish() {

@@ -21,7 +21,7 @@ namespace pageProbe {
 constexpr unsigned kQuietMilliseconds = 300;
 
 // A page (dialog, sub-dialog, the exit page or back from it) was built: it is recorded once it
-// is quiet.
+// is quiet. The exit page is recorded as "ExitConfirmation".
 void pageBuilt(WxGUI& gui);
 // The buttons were set for the run state (the copy page's operation began or ended).
 void navigationUpdated(WxGUI& gui);
@@ -30,8 +30,10 @@ void navigationUpdated(WxGUI& gui);
 void pageTouched();
 // A message box is about to show.
 void messageShown(const std::string& caption, const std::string& text, long style);
-// The splash screen is on screen: it is recorded once, as "splash".
+// The splash screen is on screen: it is recorded once, as "splash", once quiet, or when it goes
+// before that.
 void splashShown(WxGUI& gui, wxWindow* splash);
+void splashGoing(WxGUI& gui, wxWindow* splash);
 // The toolkit is about to go: nothing more is recorded.
 void finish();
 
@@ -42,6 +44,7 @@ inline void navigationUpdated(WxGUI&) {}
 inline void pageTouched() {}
 inline void messageShown(const std::string&, const std::string&, long) {}
 inline void splashShown(WxGUI&, wxWindow*) {}
+inline void splashGoing(WxGUI&, wxWindow*) {}
 inline void finish() {}
 
 #endif

@@ -7,6 +7,7 @@
 #include "gui/WxGUI.h"
 #include "gui/images/DecodeImage.h"
 #include "gui/images/ImageScaling.h"
+#include "gui/PageProbe.h"
 #include "launcher/payload/PayloadData.h"
 
 SplashScreen::SplashScreen(const wxBitmap& bitmap, const wxSize& size, long style)
@@ -40,4 +41,5 @@ void WxGUI::showSplashScreen(const PayloadData* image, int32_t width, int32_t he
     showAndFocus(splash);
     splash->Refresh();
     splash->Update();
+    pageProbe::splashShown(*this, splash);
 }

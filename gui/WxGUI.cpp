@@ -160,6 +160,7 @@ void WxGUI::onInitializationFinished(wxCommandEvent& event) {
 
 void WxGUI::setSplashScreen(wxFrame* splash) {
     if (splash == splashScreen_) return;
+    if (splashScreen_ != nullptr) pageProbe::splashGoing(*this, splashScreen_);
     delete splashScreen_;
     splashScreen_ = splash;
 }

@@ -11,6 +11,7 @@
 
 #include "gui/MainFrame.h"
 #include "gui/WxGUI.h"
+#include "gui/PageProbe.h"
 #include "model/Installer.h"
 #include "model/dialogs/DialogDesc.h"
 #include "support/errors/ErrorChain.h"
@@ -129,6 +130,7 @@ void WxGUI::setExitConfirmationDialog(ErrorChain** error) {
     frame->focusDefault(false);
     frame->Refresh();
     frame->Update();
+    pageProbe::pageBuilt(*this);
 }
 
 void WxGUI::returnFromExitConfirmationDialog(ErrorChain**) {
@@ -174,6 +176,7 @@ void WxGUI::returnFromExitConfirmationDialog(ErrorChain**) {
     frame->focusDefault(false);
     frame->Refresh();
     frame->Update();
+    pageProbe::pageBuilt(*this);
 }
 
 void WxGUI::leaveExitPage() {

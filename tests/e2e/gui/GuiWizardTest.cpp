@@ -77,7 +77,7 @@ const char kThemedLook[] = R"(
   </UIConfiguration>
   <ExitConfirmation>
     <Text x="25" y="60" w="450" h="30">Do you want to leave the installation of Ostra GUI E2E?</Text>
-    <Button x="190" y="50" HAlign="right" VAlign="bottom" Action="ReturnFromExit">&amp;Return</Button>
+    <Button x="190" y="50" HAlign="right" VAlign="bottom" Action="ReturnFromExit" Default="1">&amp;Return</Button>
     <Button x="100" y="50" HAlign="right" VAlign="bottom" Action="ExitConfirmed">E&amp;xit</Button>
   </ExitConfirmation>)";
 
@@ -468,8 +468,13 @@ TEST_F(GuiWizard, AThemedInstallationWithTheKeyboard) {
     ASSERT_TRUE(driver.start({"-debug=1"}));
     constexpr long kFrameless = 0x400800;
 
+    // The splash first, on screen while the installer starts, and gone when the wizard opens.
     PageShot page;
-    ASSERT_TRUE(driver.waitForPage("Welcome", page, nullptr, 90000));
+    ASSERT_TRUE(driver.waitForPage("splash", page, nullptr, 90000));
+    EXPECT_EQ(page.sequence, 1);
+    EXPECT_TRUE(WizardDriver::check(page, "themed", "splash", {}));
+    ASSERT_TRUE(driver.waitForPage("Welcome", page));
+    EXPECT_FALSE(page.json["splashOnScreen"].boolean()) << page.jsonPath;
     EXPECT_TRUE(WizardDriver::check(page, "themed", "Welcome",
                                     {{"wxSpecialDialogButton", "&Next"},
                                      {"wxSpecialDialogButton", "&Cancel"},
@@ -541,6 +546,80 @@ TEST_F(GuiWizard, AThemedInstallationWithTheKeyboard) {
     EXPECT_EQ(ostra_test::readNativeFile(driver.installer().machineRoot() + "/drive_c/Ostra GUI E2E/readme.txt")
                   .value_or("(missing)"),
               "Read me\r\n");
+}
+
+// The themed Cancel opens the exit page over the page; Return goes back to the page as it was,
+// and Exit ends the run as a cancelled one, with nothing installed.
+TEST_F(GuiWizard, TheExitPageGoesBackToThePageOrEndsTheRun) {
+    WizardDriver driver("themed-exit");
+    ASSERT_TRUE(pack(driver, kThemed));
+    ASSERT_TRUE(driver.start({"-debug=1"}));
+    PageShot page;
+    ASSERT_TRUE(driver.waitForPage("Welcome", page, nullptr, 90000));
+    ASSERT_TRUE(driver.key("Return"));
+    ASSERT_TRUE(driver.waitForPage("License", page));
+    ASSERT_TRUE(driver.click(window(page, "wxSpecialRadioButton", "I accept")));
+    ASSERT_TRUE(driver.waitForPage("License", page, [](const Json& json) { return buttonEnabled(json, "&Next"); }));
+    ASSERT_TRUE(driver.key("Return"));
+    ASSERT_TRUE(driver.waitForPage("Options", page));
+    const std::vector<const Json*> inputs = textInputs(page);
+    ASSERT_EQ(inputs.size(), 2u) << page.jsonPath;
+    ASSERT_TRUE(driver.click(*inputs[0]));
+    ASSERT_TRUE(driver.type("Ann"));
+    ASSERT_TRUE(driver.waitForPage("Options", page, [](const Json& json) {
+        for (const Json& window : json["windows"].items()) {
+            if (window["text"].text() == "Ann") return true;
+        }
+        return false;
+    }));
+    const PageShot options = page;
+
+    ASSERT_TRUE(driver.click(window(page, "wxSpecialDialogButton", "&Cancel")));
+    ASSERT_TRUE(driver.waitForPage("ExitConfirmation", page));
+    EXPECT_TRUE(page.json["exitPageShown"].boolean());
+    EXPECT_TRUE(WizardDriver::check(page, "themed", "ExitConfirmation",
+                                    {{"wxSpecialDialogButton", "&Return"},
+                                     {"wxSpecialDialogButton", "E&xit"},
+                                     {"wxStaticText", "Do you want to leave the installation of Ostra GUI E2E?"}}));
+    for (const Json& shown : page.json["windows"].items()) {
+        if (shown["depth"].integer() == 0 && shown["shown"].boolean()) {
+            EXPECT_GE(shown["id"].integer(), 500) << describe(shown) << " on " << page.jsonPath;
+        }
+    }
+    EXPECT_TRUE(driver.messages().empty());
+
+    ASSERT_TRUE(driver.key("Return"));
+    ASSERT_TRUE(driver.waitForPage("Options", page));
+    EXPECT_FALSE(page.json["exitPageShown"].boolean());
+    EXPECT_TRUE(WizardDriver::check(page, "themed", "Options",
+                                    {{"wxTextCtrl", "text", true, true, "Ann"},
+                                     {"wxCustomStaticText", "User name", true, true, nullptr, -1, 25},
+                                     {"wxSpecialCheckBox", "Desktop icon", true, true, nullptr, 0, 25},
+                                     {"wxStaticText", kFreeSpaceLabel, true, true, nullptr, -1, 25},
+                                     {"wxSpecialDialogButton", "&Next", true, false}}));
+    // The fields are where they were before the exit page, and the exit page's windows are gone.
+    for (const WindowSpec& field : std::vector<WindowSpec>{{"wxCustomStaticText", "User name"},
+                                                           {"wxCustomStaticText", "Password"},
+                                                           {"wxSpecialCheckBox", "Desktop icon"},
+                                                           {"wxStaticText", kFreeSpaceLabel}}) {
+        EXPECT_EQ(describe(WizardDriver::find(page, field)), describe(WizardDriver::find(options, field)))
+            << page.jsonPath;
+    }
+    for (const Json& shown : page.json["windows"].items()) {
+        if (shown["depth"].integer() == 0 && shown["shown"].boolean()) {
+            EXPECT_LT(shown["id"].integer(), 500) << describe(shown) << " on " << page.jsonPath;
+        }
+    }
+
+    ASSERT_TRUE(driver.click(window(page, "wxSpecialDialogButton", "&Cancel")));
+    ASSERT_TRUE(driver.waitForPage("ExitConfirmation", page));
+    ASSERT_TRUE(driver.click(window(page, "wxSpecialDialogButton", "E&xit")));
+    const Outcome outcome = driver.finish();
+    EXPECT_EQ(outcome.code, 1) << outcome.err;
+    InstallerRun& run = driver.installer();
+    EXPECT_FALSE(fs::exists(run.machineRoot() + "/drive_c/Ostra GUI E2E"));
+    EXPECT_TRUE(filesNamed(run.machineRoot(), "install.log").empty());
+    EXPECT_TRUE(filesNamed(run.temporaryDirectory(), "config.xml").empty());
 }
 
 }  // namespace
