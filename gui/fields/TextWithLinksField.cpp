@@ -79,9 +79,19 @@ void TextWithLinksField::createControls(int32_t x, int32_t& y, int32_t& nextId, 
 
 void TextWithLinksField::onControlEvent(int32_t controlId) {
     if (frame == nullptr || frame->installer == nullptr) return;
+    MainFrame* owner = frame;
+    wxWindow* clicked = nullptr;
     for (const ButtonEntry& link : links) {
-        if (link.id == controlId && link.action[0] != '\0') frame->installer->DoButtonAction(frame->frontEnd, link.action);
+        if (link.id != controlId || link.action[0] == '\0') continue;
+        owner->installer->DoButtonAction(owner->frontEnd, link.action);
+        clicked = link.window;
     }
+    // As after a button's action: the page shows what the action changed (a variable it set),
+    // and the focus comes back to the link. Nothing of this field is read after the refresh.
+    if (clicked == nullptr || owner->frontEnd == nullptr) return;
+    owner->rememberedFocus = clicked;
+    owner->frontEnd->refreshDialog(owner->installer->GetCurrentDialog(), owner->installer->GetCurrentSubDialog(),
+                                   InstallerUI::kRefreshEverything, true);
 }
 
 void TextWithLinksField::layout(int32_t& y) {

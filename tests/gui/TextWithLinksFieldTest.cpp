@@ -12,6 +12,7 @@
 
 #include <wx/app.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/weakref.h>
 
 #include "gui/GuiBackEnd.h"
@@ -20,6 +21,7 @@
 #include "gui/GuiWizard.h"
 #include "gui/MainFrame.h"
 #include "gui/controls/DialogButtons.h"
+#include "gui/fields/EditBoxField.h"
 #include "gui/fields/TextWithLinksField.h"
 
 namespace {
@@ -185,6 +187,27 @@ TEST_F(TextWithLinksFieldTest, AClickedLinkRunsItsActionOnce) {
     char value[16] = {};
     wizard.engine.GetVariable("CHOSEN", value, sizeof value);
     EXPECT_STREQ(value, "yes");
+}
+
+// As after a dialog button's action, the page shows at once what the link's action changed: a
+// field of the variable it set reads it again, and the focus comes back to the link.
+TEST_F(TextWithLinksFieldTest, AClickedLinkRefreshesThePage) {
+    Wizard& wizard = open("<Field Type='TextWithLinks' Content='{set}' Description=\"[CHOSEN]='yes'\"/>"
+                          "<Field Type='EditBox' Label='Chosen'>CHOSEN</Field>");
+    TextWithLinksField& made = field(0);
+    ASSERT_EQ(made.links.count(), 1);
+    auto* link = dynamic_cast<wxCustomControl*>(made.links[0].window);
+    ASSERT_NE(link, nullptr);
+    auto* edit = dynamic_cast<EditBoxField*>(wizard.frame().dialogFields[1]);
+    ASSERT_NE(edit, nullptr);
+    wxTextCtrl* box = edit->text;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetValue(), "");
+
+    link->sendClickEvent(link->GetId());
+    EXPECT_TRUE(ostra_test::settle(2000, [&] { return box->GetValue() == "yes"; }));
+    EXPECT_EQ(box->GetValue(), "yes");
+    EXPECT_EQ(wizard.frame().rememberedFocus.get(), link);
 }
 
 // Made with a false show condition, the field is not visible but its controls are, and the
