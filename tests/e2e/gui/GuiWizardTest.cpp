@@ -96,6 +96,7 @@ std::string descriptionOf(const Variant& variant) {
     <Value Name="PASS" DataType="value"></Value>
     <Value Name="DESKTOP" DataType="value">0</Value>
     <Value Name="ACCEPT" DataType="value">0</Value>
+    <Value Name="NOTES_READ" DataType="value">0</Value>
   </DefValues>
   <DiskSpaceInfo><Track>INSTALLDIR</Track></DiskSpaceInfo>
   <InstallerExcludeVariables><V>PASS</V></InstallerExcludeVariables>
@@ -143,7 +144,9 @@ std::string descriptionOf(const Variant& variant) {
     <Summary w='500' h='390'>
       <Field Type="InstallParameter" Content="Directory" Label="Folder">INSTALLDIR</Field>
       <Field Type="InstallParameter" Content="CheckBox" Label="Desktop icon">DESKTOP</Field>
-      <Field Type="InstallParameter" Content="RadioButtons" Label="Licence" Description="declined;accepted">ACCEPT</Field>)" +
+      <Field Type="InstallParameter" Content="RadioButtons" Label="Licence" Description="declined;accepted">ACCEPT</Field>
+      <Field Type="TextWithLinks" Content="Read the {notes} first." Description="[NOTES_READ]='1'">NOTES_READ</Field>
+      <Field Type="InstallParameter" Content="CheckBox" Label="Notes read">NOTES_READ</Field>)" +
            buttons(variant, true) + R"(
     </Summary>
     <CopyProgress w='500' h='390'>
@@ -324,7 +327,18 @@ TEST_F(GuiWizard, APlainInstallationClickedThroughToItsEnd) {
                                      {"wxStaticText", "C:\\Ostra GUI E2E"},
                                      {"wxStaticText", "Yes"},
                                      {"wxStaticText", "accepted"},
+                                     {"wxStaticText", "No"},
+                                     {"wxSpecialLinkButton", "notes"},
                                      {"wxButton", "&Next"}}));
+    // The link's action sets its variable, which the page shows at once.
+    ASSERT_TRUE(driver.click(window(page, "wxSpecialLinkButton", "notes")));
+    ASSERT_TRUE(driver.waitForPage("Summary", page, [](const Json& json) {
+        for (const Json& window : json["windows"].items()) {
+            if (window["label"].text() == "No") return false;
+        }
+        return true;
+    }));
+    EXPECT_TRUE(WizardDriver::check(page, "plain", "Summary", {{"wxStaticText", "Yes"}, {"wxStaticText", "Notes read"}}));
     ASSERT_TRUE(driver.click(window(page, "wxButton", "&Next")));
 
     // The copy runs as the page opens; the page is recorded again once it has ended.
