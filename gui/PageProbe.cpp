@@ -5,6 +5,7 @@
 #include <wx/bitmap.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/app.h>
 #include <wx/event.h>
 #include <wx/frame.h>
 #include <wx/html/htmlwin.h>
@@ -15,11 +16,13 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/tooltip.h>
+#include <wx/utils.h>
 #include <wx/weakref.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 
 #include "gui/GuiScale.h"
 #include "gui/MainFrame.h"
@@ -45,6 +48,7 @@ namespace {
 
 constexpr const char* kDirectoryVariable = "OSTRA_GUI_PROBE_DIR";
 constexpr size_t kHtmlTextLength = 200;
+constexpr uint64_t kSplashPaintMilliseconds = 3000;
 // A picture with this many colours is counted no further: the tests ask for a few.
 constexpr unsigned long kColourCountLimit = 65536;
 
@@ -211,6 +215,16 @@ void describeChildren(wxWindow* parent, int depth, std::string& out) {
     }
 }
 
+// The distinct colours of the picture, counted up to kColourCountLimit.
+unsigned long distinctColours(const wxImage& image) {
+    std::unordered_set<uint32_t> colours;
+    const unsigned char* rgb = image.GetData();
+    const size_t pixels = static_cast<size_t>(image.GetWidth()) * static_cast<size_t>(image.GetHeight());
+    for (size_t i = 0; i < pixels && colours.size() < kColourCountLimit; ++i, rgb += 3)
+        colours.insert((uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2]);
+    return colours.size();
+}
+
 // The window's client area as the screen shows it, saved as a PNG; its count of colours.
 unsigned long photograph(wxWindow* window, const std::string& path) {
     const wxSize size = window->GetClientSize();
@@ -226,7 +240,7 @@ unsigned long photograph(wxWindow* window, const std::string& path) {
     const std::string temporary = path + ".tmp";
     if (!image.SaveFile(wxString::FromUTF8(temporary), wxBITMAP_TYPE_PNG)) return 0;
     if (std::rename(temporary.c_str(), path.c_str()) != 0) return 0;
-    return image.CountColours(kColourCountLimit);
+    return distinctColours(image);
 }
 
 class Probe : public wxEvtHandler {
@@ -242,14 +256,29 @@ public:
     void splashShown(wxWindow* splash) {
         if (splashRecorded_) return;
         splash_ = splash;
+        splashPainted_ = false;
+        // Bound after the splash's own handler, so called before it.
+        splash->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+            splashPainted_ = true;
+            event.Skip();
+        });
         touched();
     }
 
+    // A start-up that ends before the splash's first paint would leave a record of an empty
+    // window: the toolkit runs until the splash has been painted once, as a person would see it,
+    // for at most kSplashPaintMilliseconds.
     void splashGoing(wxWindow* splash) {
         if (splashRecorded_ || splash_.get() != splash) return;
         splash_ = nullptr;
         splashRecorded_ = true;
-        if (splash->IsShownOnScreen()) record(splash, "splash", describeTopLevel(splash, nullptr));
+        if (!splash->IsShownOnScreen()) return;
+        const uint64_t deadline = host::monotonicMilliseconds() + kSplashPaintMilliseconds;
+        while (!splashPainted_ && host::monotonicMilliseconds() < deadline && wxTheApp != nullptr) {
+            wxTheApp->Yield(true);
+            if (!splashPainted_) wxMilliSleep(10);
+        }
+        record(splash, "splash", describeTopLevel(splash, nullptr));
     }
 
     void touched() {
@@ -265,7 +294,7 @@ private:
             return;
         }
         if (wxWindow* splash = splash_.get()) {
-            if (!splash->IsShownOnScreen()) {
+            if (!splash->IsShownOnScreen() || !splashPainted_) {
                 timer_.StartOnce(static_cast<int>(kQuietMilliseconds));
                 return;
             }
@@ -351,6 +380,7 @@ private:
     int sequence_ = 0;
     wxWeakRef<wxWindow> splash_;
     bool splashRecorded_ = false;
+    bool splashPainted_ = false;
 };
 
 Probe* current = nullptr;
