@@ -15,18 +15,18 @@ reference="$here/tests/e2e/gui/reference"
 export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
 cmake --build "$build" --target ostra_gui_e2e_tests ostra-installer -- -j4 >/dev/null
 OSTRA_TEST_BINARY_DIR="$build" OSTRA_XVFB_SERVER_ARGS="-screen 0 1280x1024x24 -ac" OSTRA_GUI_TIMEOUT=900 \
-    sh "$here/tests/gui/on-display.sh" "$build/tests/ostra_gui_e2e_tests" --gtest_filter='*Installation*'
+    sh "$here/tests/gui/on-display.sh" "$build/tests/ostra_gui_e2e_tests" --gtest_filter='*Installation*:*ExitPage*'
 
 mkdir -p "$reference"
-# The scenario whose run gives each variant's pages.
-for pair in plain:plain-install themed:themed-install; do
+# The scenarios whose runs give each variant's pages, the first of them a page's first shot.
+declare -A copied
+for pair in plain:plain-install themed:themed-install themed:themed-exit; do
     variant="${pair%%:*}"
     shots="$build/gui-e2e/${pair#*:}"
     [ -f "$shots/pages.log" ] || continue
-    seen=" "
     while read -r number page; do
-        case "$seen" in *" $page "*) continue ;; esac
-        seen="$seen$page "
+        [ -z "${copied[$variant-$page]:-}" ] || continue
+        copied[$variant-$page]=1
         cp "$shots/$number.png" "$reference/$variant-$page.png"
         echo "$reference/$variant-$page.png  (from $shots/$number.png)"
     done <"$shots/pages.log"
