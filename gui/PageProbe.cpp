@@ -206,10 +206,11 @@ std::string describeWindow(wxWindow* window, int depth) {
            ", \"tooltip\": " + quoted(tip != nullptr ? tip->GetTip() : wxString()) + valuesOf(window) + "}";
 }
 
-// Every window under the parent, each before its own children, in creation order.
+// Every window under the parent, each before its own children, in creation order; the windows
+// of the page before (buttons that go when the toolkit is next idle) are no part of it.
 void describeChildren(wxWindow* parent, int depth, std::string& out) {
     for (wxWindow* child : parent->GetChildren()) {
-        if (child->IsTopLevel()) continue;
+        if (child->IsTopLevel() || wxTheApp->IsScheduledForDestruction(child)) continue;
         out += std::string(out.empty() ? "\n    " : ",\n    ") + describeWindow(child, depth);
         describeChildren(child, depth + 1, out);
     }
