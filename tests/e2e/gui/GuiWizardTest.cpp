@@ -279,6 +279,7 @@ TEST_F(GuiWizard, APlainInstallationClickedThroughToItsEnd) {
                                     {{"wxButton", "&Next"},
                                      {"wxButton", "&Cancel"},
                                      {"wxStaticText", "Welcome to Ostra GUI E2E 1.0"},
+                                     {"wxStaticBitmap", "staticBitmap"},
                                      {"wxCustomHtmlWindow", "htmlWindow"}}));
     EXPECT_TRUE(WizardDriver::find(page, {"wxButton", "&Back"}).isNull()) << page.jsonPath;
     EXPECT_TRUE(pageSized(page));
@@ -347,6 +348,9 @@ TEST_F(GuiWizard, APlainInstallationClickedThroughToItsEnd) {
                                     {{"wxTextCtrl", "text", true, true},
                                      {"wxStaticText", "The installation was successful."},
                                      {"wxButton", "&Next"}}));
+    const Json& bar = WizardDriver::find(page, {"NativeWxProgressBar", "gauge"});
+    EXPECT_EQ(bar["progress"]["value"].integer(), 100) << page.jsonPath;
+    EXPECT_EQ(bar["progress"]["range"].integer(), 100) << page.jsonPath;
     const std::string log = WizardDriver::find(page, {"wxTextCtrl", "text"})["text"].text();
     EXPECT_TRUE(contains(log, "C:\\Ostra GUI E2E\\readme.txt")) << log;
     EXPECT_TRUE(contains(log, "C:\\Ostra GUI E2E\\doc\\guide.txt")) << log;
@@ -546,7 +550,10 @@ TEST_F(GuiWizard, AThemedInstallationWithTheKeyboard) {
     EXPECT_TRUE(WizardDriver::check(page, "themed", "CopyProgress",
                                     {{"wxTextCtrl", "text", true, true},
                                      {"wxStaticText", "The installation was successful."},
+                                     {"wxSpecialProgressBar", "panel"},
                                      {"wxSpecialDialogButton", "&Next"}}));
+    EXPECT_EQ(WizardDriver::find(page, {"wxSpecialProgressBar", "panel"})["progress"]["value"].integer(), 100)
+        << page.jsonPath;
     EXPECT_TRUE(pageSized(page));
     ASSERT_TRUE(driver.key("Return"));
 
