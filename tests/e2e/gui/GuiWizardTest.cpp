@@ -305,16 +305,23 @@ TEST_F(GuiWizard, APlainInstallationClickedThroughToItsEnd) {
                                      {"wxButton", "&Next", true, false}}));
     EXPECT_EQ(page.json["runState"].integer(), 4) << page.jsonPath;
     const std::vector<const Json*> inputs = textInputs(page);
-    ASSERT_EQ(inputs.size(), 2u) << page.jsonPath;
+    ASSERT_EQ(inputs.size(), 3u) << page.jsonPath;
     EXPECT_TRUE((*inputs[1])["masked"].boolean()) << page.jsonPath;
+    EXPECT_EQ((*inputs[2])["text"].text(), "C:\\Ostra GUI E2E") << page.jsonPath;
     ASSERT_TRUE(driver.click(*inputs[0]));
     ASSERT_TRUE(driver.type("Ann"));
     ASSERT_TRUE(driver.click(*inputs[1]));
     ASSERT_TRUE(driver.type(kTypedPassword));
+    // The folder retyped as a person may write it.
+    ASSERT_TRUE(driver.click(*inputs[2]));
+    ASSERT_TRUE(driver.key("ctrl+a"));
+    ASSERT_TRUE(driver.type("C:/Ostra GUI E2E/"));
     ASSERT_TRUE(driver.click(window(page, "wxNativeCheckBox", "Desktop icon")));
     ASSERT_TRUE(driver.waitForPage("Options", page, [](const Json& json) {
         return json["runState"].integer() == 0 && checkedOf(json, "Desktop icon");
     }));
+    // The field shows the folder with the system's separators at once.
+    EXPECT_EQ((*textInputs(page).at(2))["text"].text(), "C:\\Ostra GUI E2E\\") << page.jsonPath;
     EXPECT_TRUE(WizardDriver::check(page, "plain", "Options",
                                     {{"wxTextCtrl", "text", true, true, "Ann"},
                                      {"wxNativeCheckBox", "Desktop icon", true, true, nullptr, 1},
@@ -325,7 +332,7 @@ TEST_F(GuiWizard, APlainInstallationClickedThroughToItsEnd) {
     ASSERT_TRUE(driver.waitForPage("Summary", page));
     EXPECT_TRUE(WizardDriver::check(page, "plain", "Summary",
                                     {{"wxStaticText", "Folder", true, true, nullptr, -1, 25},
-                                     {"wxStaticText", "C:\\Ostra GUI E2E"},
+                                     {"wxStaticText", "C:\\Ostra GUI E2E\\"},
                                      {"wxStaticText", "Yes"},
                                      {"wxStaticText", "accepted"},
                                      {"wxStaticText", "No"},
@@ -526,7 +533,7 @@ TEST_F(GuiWizard, AThemedInstallationWithTheKeyboard) {
     EXPECT_EQ(page.json["frame"]["style"].integer(), kFrameless);
     EXPECT_TRUE(pageSized(page));
     const std::vector<const Json*> inputs = textInputs(page);
-    ASSERT_EQ(inputs.size(), 2u) << page.jsonPath;
+    ASSERT_EQ(inputs.size(), 3u) << page.jsonPath;
     ASSERT_TRUE(driver.click(*inputs[0]));
     ASSERT_TRUE(driver.type("Ann"));
     ASSERT_TRUE(driver.click(*inputs[1]));
@@ -584,7 +591,7 @@ TEST_F(GuiWizard, TheExitPageGoesBackToThePageOrEndsTheRun) {
     ASSERT_TRUE(driver.key("Return"));
     ASSERT_TRUE(driver.waitForPage("Options", page));
     const std::vector<const Json*> inputs = textInputs(page);
-    ASSERT_EQ(inputs.size(), 2u) << page.jsonPath;
+    ASSERT_EQ(inputs.size(), 3u) << page.jsonPath;
     ASSERT_TRUE(driver.click(*inputs[0]));
     ASSERT_TRUE(driver.type("Ann"));
     ASSERT_TRUE(driver.waitForPage("Options", page, [](const Json& json) {
