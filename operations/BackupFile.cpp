@@ -6,6 +6,7 @@
 
 #include "host/File.h"
 #include "model/InstallerUI.h"
+#include "operations/ProgramNames.h"
 #include "support/errors/ErrorChain.h"
 #include "support/errors/MessageList.h"
 
@@ -277,7 +278,11 @@ BackupFile::Copy BackupFile::restoreContents(const char* target, uint64_t size, 
         written = replacement.write(buffer, static_cast<size_t>(wanted)).ok();
         left -= static_cast<uint64_t>(wanted);
     }
+    const bool replaced = written && replacement.replacesExisting();
     if (written) written = replacement.commit().ok();
+    // A file brought back where none stood is new: a program gets its runnable mode again, as
+    // the installation gave it; a replaced one keeps the mode it has.
+    if (written && !replaced && isProgramName(target)) (void)host::makeExecutable(target);
     if (written) return Copy::kDone;
     // The rest of these contents is passed over: the next record is read from its own start.
     ScopedErrorChain error;

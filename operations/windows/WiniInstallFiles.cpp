@@ -19,6 +19,7 @@
 #include "launcher/payload/Md5.h"
 #include "model/InstallerUI.h"
 #include "operations/BackupFile.h"
+#include "operations/ProgramNames.h"
 #include "operations/RunningExecutable.h"
 #include "operations/windows/Wini.h"
 #include "support/Memory.h"
@@ -72,17 +73,6 @@ int64_t checkedSize(int64_t size) {
     if (fileSizeSeam != nullptr) return fileSizeSeam(size);
 #endif
     return size;
-}
-
-// Whether the name is one a program or a script has: such a new file must be runnable.
-bool isProgramName(const char* path) {
-    const size_t length = std::strlen(path);
-    if (length < 4) return false;
-    const char* extension = path + length - 4;
-    for (const char* program : {".exe", ".com", ".bat", ".cmd"}) {
-        if (equalsIgnoringCase(extension, program)) return true;
-    }
-    return false;
 }
 
 enum class Existing { kAbsent, kIdentical, kDifferent };

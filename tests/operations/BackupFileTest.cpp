@@ -384,6 +384,30 @@ TEST_F(BackupFileTest, ARestoreGivesBackWhatWasSavedUnlessTheUserChangedItSince)
                                  }));
 }
 
+// A file brought back where none stood is made as the installation makes one: a program is
+// runnable; a file that replaces one keeps that one's mode.
+TEST_F(BackupFileTest, AProgramBroughtBackWhereNoneStoodIsRunnableAndAReplacedFileKeepsItsMode) {
+    namespace fs = std::filesystem;
+    writeNativeFile(at("tool.exe"), "before tool");
+    writeNativeFile(at("doc.txt"), "before doc");
+    writeNativeFile(at("kept.exe"), "before kept");
+    backUp({{"tool.exe", checkSumOf("installed tool")},
+            {"doc.txt", checkSumOf("installed doc")},
+            {"kept.exe", checkSumOf("installed kept")}});
+    fs::remove(at("tool.exe"));
+    fs::remove(at("doc.txt"));
+    writeNativeFile(at("kept.exe"), "installed kept");
+    fs::permissions(at("kept.exe"), fs::perms(0700));
+
+    EXPECT_EQ(restore(), 0);
+    auto mode = [&](const char* name) { return unsigned(fs::status(at(name)).permissions()) & 0777; };
+    EXPECT_EQ(contents("tool.exe"), "before tool");
+    EXPECT_EQ(mode("tool.exe"), 0755u);
+    EXPECT_EQ(mode("doc.txt"), 0644u);
+    EXPECT_EQ(contents("kept.exe"), "before kept");
+    EXPECT_EQ(mode("kept.exe"), 0700u);
+}
+
 TEST_F(BackupFileTest, TheFrontEndsLogIsFlushedOnEvery32ndRecord) {
     std::vector<std::pair<std::string, uint32_t>> files;
     for (int i = 0; i < 33; ++i) {
