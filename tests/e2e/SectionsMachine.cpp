@@ -156,7 +156,7 @@ void SectionsMachine::prepare() {
     host::setMachineRoot(previous);
 }
 
-void SectionsMachine::copyFrom(const SectionsMachine& other) {
+void SectionsMachine::copyFrom(const SectionsMachine& other, bool installer) {
     fs::remove_all(root_);
     fs::create_directory(root_, other.root_);
     // Large files are links of the other's: the installer and the uninstaller replace a file
@@ -173,6 +173,7 @@ void SectionsMachine::copyFrom(const SectionsMachine& other) {
             fs::copy_file(it->path(), target);
         }
     }
+    if (!installer) return;
     for (const auto& entry : fs::directory_iterator(other.installerFolder())) {
         std::error_code error;
         const fs::path target = fs::path(installerFolder()) / entry.path().filename();

@@ -36,6 +36,11 @@ std::string sectionsProductFiles();
 // A description of files alone whose last record installs a new C:\Shared\a.dll, beside the user's
 // C:\Shared\a, and its product files.
 std::string filesOnlyDescription();
+// Version 2 of the product of every section, for an upgrade: its own texts of the product's
+// files, the earlier version removed first (its files backed up), and a step that fails (a
+// symbolic link, which this build never makes), after which the run reverts to version 1.
+std::string upgradeDescription();
+std::string upgradeProductFiles();
 std::string filesOnlyProductFiles();
 
 struct ProgramRun {
@@ -58,8 +63,8 @@ public:
     // Writes, through the host, what the user's machine holds before the installation. Changes
     // the host's machine root of this process while it runs: call it from one thread at a time.
     void prepare();
-    // Makes this machine's root and installer folder copies of the other's (prepared) ones.
-    void copyFrom(const SectionsMachine& other);
+    // Makes this machine's root, and with installer its installer folder, copies of the other's.
+    void copyFrom(const SectionsMachine& other, bool installer = true);
 
     // The installer, as `setup <arguments>`, in the installer folder, with the machine's root
     // and temporary directory and the more environment entries.

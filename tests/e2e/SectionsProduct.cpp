@@ -140,6 +140,30 @@ std::string sectionsProductFiles() {
   {"alias": "same", "text": "shared text\r\n"})";
 }
 
+std::string upgradeDescription() {
+    std::string sections = kSections;
+    const std::string shortcuts = "  <Shortcuts>\n";
+    sections.replace(sections.find(shortcuts), shortcuts.size(),
+                     shortcuts + "    <Add Type=\"Symlink\" Dest=\"C:\\ProgramData\" Target=\"C:\\Windows\">never</Add>\n");
+    std::string dialogs = kDialogs;
+    const std::string copy = "    <Welcome/>\n    <CopyProgress/>\n";
+    dialogs.replace(dialogs.find(copy), copy.size(),
+                    "    <Welcome/>\n    <Uninstall/>\n    <CopyProgress/>\n"
+                    "    <RevertInstallation Condition=\"'[INSTALL_ERROR]'=='1'\"/>\n");
+    std::string head = kHead;
+    const std::string minor = "<MinorVersion>0</MinorVersion>";
+    head.replace(head.find(minor), minor.size(), "<MinorVersion>1</MinorVersion>");
+    return head + controlVariables() + kValues + "\n  <Installation>" + kUninstall + kCleanup + "\n  </Installation>" +
+           sections + dialogs;
+}
+
+std::string upgradeProductFiles() {
+    std::string files = sectionsProductFiles();
+    const std::string readme = "Ostra E2E\\r\\nRead me first.\\r\\n";
+    files.replace(files.find(readme), readme.size(), "Ostra E2E 1.1\\r\\nRead me first.\\r\\n");
+    return files;
+}
+
 std::string filesOnlyDescription() {
     return std::string(kHead) + controlVariables() + kValues + "\n  <Installation>" + kUninstall +
            "\n  </Installation>" + R"(
