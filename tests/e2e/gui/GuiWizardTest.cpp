@@ -262,7 +262,7 @@ protected:
 
     // The window of the page, which must be there.
     static const Json& window(const PageShot& page, const char* kind, const char* label) {
-        const Json& found = WizardDriver::find(page, WindowSpec{kind, label});
+        const Json& found = WizardDriver::find(page, ExpectedWindow{kind, label});
         if (found.isNull()) ADD_FAILURE() << "no " << kind << " \"" << label << "\" on " << page.jsonPath;
         return found;
     }
@@ -626,10 +626,11 @@ TEST_F(GuiWizard, TheExitPageGoesBackToThePageOrEndsTheRun) {
                                      {"wxStaticText", kFreeSpaceLabel, true, true, nullptr, -1, 25},
                                      {"wxSpecialDialogButton", "&Next", true, false}}));
     // The fields are where they were before the exit page, and the exit page's windows are gone.
-    for (const WindowSpec& field : std::vector<WindowSpec>{{"wxCustomStaticText", "User name"},
-                                                           {"wxCustomStaticText", "Password"},
-                                                           {"wxSpecialCheckBox", "Desktop icon"},
-                                                           {"wxStaticText", kFreeSpaceLabel}}) {
+    const std::vector<ExpectedWindow> sameOnBoth{{"wxCustomStaticText", "User name"},
+                                                 {"wxCustomStaticText", "Password"},
+                                                 {"wxSpecialCheckBox", "Desktop icon"},
+                                                 {"wxStaticText", kFreeSpaceLabel}};
+    for (const ExpectedWindow& field : sameOnBoth) {
         EXPECT_EQ(describe(WizardDriver::find(page, field)), describe(WizardDriver::find(options, field)))
             << page.jsonPath;
     }

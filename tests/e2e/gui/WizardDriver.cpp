@@ -246,19 +246,19 @@ bool WizardDriver::keyInWindow(const std::string& title, const std::string& keys
            key(keys);
 }
 
-const Json& WizardDriver::find(const PageShot& page, const WindowSpec& spec) {
+const Json& WizardDriver::find(const PageShot& page, const ExpectedWindow& wanted) {
     static const Json none;
     const Json* byName = nullptr;
     for (const Json& window : page.json["windows"].items()) {
-        if (window["class"].text() != spec.kind) continue;
-        if (window["label"].text() == spec.label) return window;
-        if (byName == nullptr && window["name"].text() == spec.label) byName = &window;
+        if (window["class"].text() != wanted.kind) continue;
+        if (window["label"].text() == wanted.label) return window;
+        if (byName == nullptr && window["name"].text() == wanted.label) byName = &window;
     }
     return byName != nullptr ? *byName : none;
 }
 
 bool WizardDriver::check(const PageShot& page, const std::string& variant, const std::string& expectedName,
-                         const std::vector<WindowSpec>& table) {
+                         const std::vector<ExpectedWindow>& table) {
     const std::string where = "page " + std::to_string(page.sequence) + " " + page.name + " (" + page.jsonPath +
                               ")\n  shot:      " + page.shotPath + "\n  reference: " +
                               referencePath(variant, expectedName);
@@ -281,23 +281,23 @@ bool WizardDriver::check(const PageShot& page, const std::string& variant, const
     }
     const double scale = page.json["scale"].number();
     const Json& origin = frame["clientOrigin"];
-    for (const WindowSpec& spec : table) {
-        const Json& window = find(page, spec);
+    for (const ExpectedWindow& wanted : table) {
+        const Json& window = find(page, wanted);
         std::string differs;
         if (window.isNull()) {
             differs = "no window";
-        } else if (window["shown"].boolean() != spec.shown) {
-            differs = spec.shown ? "hidden" : "shown";
-        } else if (window["enabled"].boolean() != spec.enabled) {
-            differs = spec.enabled ? "disabled" : "enabled";
-        } else if (spec.text != nullptr && window["text"].text() != spec.text) {
-            differs = std::string("its text is not \"") + spec.text + "\"";
-        } else if (spec.checked >= 0 && window["checked"].boolean() != (spec.checked != 0)) {
-            differs = spec.checked != 0 ? "not checked" : "checked";
-        } else if (spec.x >= 0 &&
-                   window["screen"][0].integer() - origin[0].integer() != static_cast<int>(spec.x * scale)) {
-            differs = "its left edge is not at " + std::to_string(static_cast<int>(spec.x * scale)) + " on the page";
-        } else if (spec.shown) {
+        } else if (window["shown"].boolean() != wanted.shown) {
+            differs = wanted.shown ? "hidden" : "shown";
+        } else if (window["enabled"].boolean() != wanted.enabled) {
+            differs = wanted.enabled ? "disabled" : "enabled";
+        } else if (wanted.text != nullptr && window["text"].text() != wanted.text) {
+            differs = std::string("its text is not \"") + wanted.text + "\"";
+        } else if (wanted.checked >= 0 && window["checked"].boolean() != (wanted.checked != 0)) {
+            differs = wanted.checked != 0 ? "not checked" : "checked";
+        } else if (wanted.x >= 0 &&
+                   window["screen"][0].integer() - origin[0].integer() != static_cast<int>(wanted.x * scale)) {
+            differs = "its left edge is not at " + std::to_string(static_cast<int>(wanted.x * scale)) + " on the page";
+        } else if (wanted.shown) {
             const Json& r = window["screen"];
             const bool inside = r[0].integer() >= origin[0].integer() && r[1].integer() >= origin[1].integer() &&
                                 r[0].integer() + r[2].integer() <= origin[0].integer() + origin[2].integer() &&
@@ -307,7 +307,7 @@ bool WizardDriver::check(const PageShot& page, const std::string& variant, const
         if (differs.empty()) continue;
         std::string all;
         for (const Json& other : page.json["windows"].items()) all += "\n    " + describe(other);
-        ADD_FAILURE() << where << "\n  first window that differs: " << spec.kind << " \"" << spec.label << "\": "
+        ADD_FAILURE() << where << "\n  first window that differs: " << wanted.kind << " \"" << wanted.label << "\": "
                       << differs << (window.isNull() ? std::string() : "\n    " + describe(window))
                       << "\n  the page's windows:" << all;
         return false;

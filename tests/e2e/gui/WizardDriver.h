@@ -30,7 +30,7 @@ struct PageShot {
 // What a window of a page must be. kind is the window's class ("wxButton", "wxSpecialCheckBox");
 // label is its label, or its window name when no window of the kind has that label. The
 // optional members are checked when set.
-struct WindowSpec {
+struct ExpectedWindow {
     const char* kind;
     const char* label;
     bool shown = true;
@@ -83,13 +83,13 @@ public:
     // Waits until no visible window has that title (the box has closed).
     bool waitForWindowGone(const std::string& title, int milliseconds = 30000);
 
-    // The first window of the page that the spec names; a Null value when none.
-    static const Json& find(const PageShot& page, const WindowSpec& spec);
+    // The first window of the page that matches the expected one; a Null value when none.
+    static const Json& find(const PageShot& page, const ExpectedWindow& wanted);
     // Checks the page against the table: its name, each window's presence, state, value and
     // place, and the shot's size and colours. A failure names the page, the first window that
     // differs and both shots' paths.
     static bool check(const PageShot& page, const std::string& variant, const std::string& expectedName,
-                      const std::vector<WindowSpec>& table);
+                      const std::vector<ExpectedWindow>& table);
 
 private:
     // Runs xdotool; its exit code, or -1 when it could not run. A failure is reported unless quiet.
