@@ -313,11 +313,20 @@ private:
         std::string description = describeTopLevel(frame, frame);
         if (!newPage_ && description == lastDescription_) return;
         newPage_ = false;
-        Installer* installer = gui_->getInstaller();
-        const DialogDesc* dialog = installer->GetDialog(installer->GetCurrentDialog(), -1);
-        const std::string name = frame->exitPageShown != 0 ? "ExitConfirmation" : dialog != nullptr ? dialog->name : "";
-        record(frame, name, description);
+        record(frame, pageName(*frame), description);
         lastDescription_ = std::move(description);
+    }
+
+    // The page on screen: the exit page, else the sub-dialog when the dialog shows one, else the
+    // dialog.
+    std::string pageName(const MainFrame& frame) {
+        if (frame.exitPageShown != 0) return "ExitConfirmation";
+        Installer* installer = gui_->getInstaller();
+        const int32_t dialog = installer->GetCurrentDialog();
+        const int32_t sub = installer->GetCurrentSubDialog();
+        const DialogDesc* page = sub >= 0 ? installer->GetDialog(dialog, sub) : nullptr;
+        if (page == nullptr) page = installer->GetDialog(dialog, -1);
+        return page != nullptr ? page->name : "";
     }
 
     bool splashOnScreen() const {

@@ -3,7 +3,8 @@
 // quiet for kQuietMilliseconds, and again whenever what it shows has changed, as <dir>/NNN.json (the page's structure: the frame, every window
 // under the content panel in creation order with its state and value) and <dir>/NNN.png (the
 // frame's client area), each written whole under a temporary name and renamed, then "NNN name"
-// appended to <dir>/pages.log; every message box is appended to <dir>/messages.log (one JSON
+// appended to <dir>/pages.log (the page's name: the sub-dialog's while its dialog shows one, else
+// the dialog's); every message box is appended to <dir>/messages.log (one JSON
 // object a line) before it shows. A test waits for those lines and then sends its input.
 //
 // Only a build with its tests has it; elsewhere every call is empty.
