@@ -184,7 +184,10 @@ bool InstallerRun::start(const std::vector<std::string>& arguments, const std::v
     std::vector<std::string> words = wrapper;
     words.push_back(executable_.empty() ? builtExecutable() : executable_);
     words.insert(words.end(), arguments.begin(), arguments.end());
+    return startProgram(words, process);
+}
 
+bool InstallerRun::startProgram(const std::vector<std::string>& words, host::Process& process) {
     host::ProcessOptions options;
     options.environment = environment();
     options.workingDirectory = workspace_.path();

@@ -83,6 +83,9 @@ public:
     // The same in two steps, for a test that acts on the running program.
     bool start(const std::vector<std::string>& arguments, const std::vector<std::string>& wrapper,
                host::Process& process);
+    // Another program (the machine tool) started as the runs are: the same environment, working
+    // directory, input and output files, which finish reads.
+    bool startProgram(const std::vector<std::string>& words, host::Process& process);
     Outcome finish(host::Process& process);
 
     // The environment every run gets: the host's, less the display and the installer's own

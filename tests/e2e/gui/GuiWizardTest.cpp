@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "e2e/InstallerRun.h"
+#include "e2e/SectionsMachine.h"
 #include "Pictures.h"
 #include "WizardDriver.h"
 #include "common/ScopedMachineRoot.h"
+#include "host/Process.h"
 #include "host/Security.h"
 
 namespace fs = std::filesystem;
@@ -19,6 +21,8 @@ namespace e2e {
 namespace {
 
 constexpr const char kTypedPassword[] = "pw-Quartz7";
+// The uninstall entry that the installation registers, named by the product's full name.
+constexpr const char kUninstallEntry[] = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Ostra GUI E2E";
 constexpr const char kFreeSpaceLabel[] = "C:\\Ostra GUI E2E";
 // The product's full name is its Fullname element; the title adds the version.
 constexpr const char kCancelQuestion[] = "This will cancel the installation of\nOstra GUI E2E\nAre you sure?";
@@ -62,6 +66,7 @@ const char kThemedLook[] = R"(
     <DefaultButtonText>FFFFFF</DefaultButtonText>
     <InputBoxBackground>FFFFFF</InputBoxBackground>
     <InputBoxText>101820</InputBoxText>
+    <ListBackground>FFFFFF</ListBackground>
     <LinkButtons>2B5DAF</LinkButtons>
     <ProgressBarForeground>2B5DAF</ProgressBarForeground>
     <ProgressBarBackground>D6DBE4</ProgressBarBackground>
@@ -81,9 +86,25 @@ const char kThemedLook[] = R"(
     <Button x="100" y="50" HAlign="right" VAlign="bottom" Action="ExitConfirmed">E&amp;xit</Button>
   </ExitConfirmation>)";
 
-// Every page has the same size, in design units.
-constexpr int kPageWidth = 500;
+// Every page of the installation has the same size, in design units: the page's own area on
+// the left, where every field and control is, and the column of the task list on its right.
+// The uninstaller's pages have no task list.
+constexpr int kPageWidth = 640;
+constexpr int kUninstallPageWidth = 500;
 constexpr int kPageHeight = 390;
+
+// The wizard's steps: one dialog whose sub-dialogs are the pages up to the copy, with the task
+// list beside them, then the registration (which moves on by itself) and the last page. Each
+// task names its page and has a label of its own once done; the options are out of reach (shown
+// inactive) until the licence is accepted.
+const char kTasks[] = R"(
+      <TaskList>
+        <Welcome CurrentLabel="Welcome" FinishLabel="Welcome read"/>
+        <License CurrentLabel="Licence" FinishLabel="Licence accepted"/>
+        <Options CurrentLabel="Options" FinishLabel="Options chosen" EnableCondition="[ACCEPT]==1"/>
+        <Summary CurrentLabel="Summary" FinishLabel="Summary read"/>
+        <CopyProgress CurrentLabel="Installation" FinishLabel="Installed"/>
+      </TaskList>)";
 
 std::string descriptionOf(const Variant& variant) {
     return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -102,11 +123,13 @@ std::string descriptionOf(const Variant& variant) {
   <InstallerExcludeVariables><V>PASS</V></InstallerExcludeVariables>
   <Installation>)" +
            (variant.themed ? "<SplashScreen width='320' height='200'>splash.png</SplashScreen>" : "") + R"(<Uninstall>
+    <UninstallCmd>[INSTALLDIR]\uninstall.exe</UninstallCmd>
     <InstallLogFile>[INSTALLDIR]\install.log</InstallLogFile>
     <InstallBackupFile>[INSTALLDIR]\install.bak</InstallBackupFile>
     <UninstallXmlFile>[INSTALLDIR]\uninstall.xml</UninstallXmlFile>
   </Uninstall></Installation>
   <FileSets><FileSet Name="main" Condition="'[DESKTOP]'!='9'">
+    <FN Dest="[INSTALLDIR]" Alias="uninstall">uninstall.exe</FN>
     <FN Dest="[INSTALLDIR]" Alias="readme">readme.txt</FN>
     <FN Dest="[INSTALLDIR]\doc" Alias="guide">guide.txt</FN>
   </FileSet></FileSets>
@@ -118,44 +141,52 @@ std::string descriptionOf(const Variant& variant) {
     <Welcome w='500' h='390'><Text x="25" y="20" w="450" h="30">Remove Ostra GUI E2E 1.0</Text>)" +
            buttons(variant, false) + R"(</Welcome>
     <CopyProgress w='500' h='390'><List Name="Destfilelist" x="25" y="60" w="450" h="150"/>)" + buttons(variant, true) + R"(</CopyProgress>
+    <UnregisterApplication w='500' h='390' Special="AutoNext"/>
     <Finish w='500' h='390' Special="Finish"><Text x="25" y="20" w="450" h="30">Ostra GUI E2E 1.0 is removed.</Text>)" +
            buttons(variant, false, "&amp;Finish") + R"(</Finish>
   </UninstallDialogs>
   <Dialogs>
-    <Welcome w='500' h='390'>
+    <Setup w='640' h='390' Special="HasSubDialogs">
+      <TaskLB Name="TaskList" x="490" y="20" w="130" h="110" Details="size=16"/>)" +
+           kTasks + R"(
+      <SubDialogs>
+    <Welcome>
       <Text x="25" y="20" w="450" h="30">Welcome to Ostra GUI E2E 1.0</Text>
       <Image x="25" y="60" w="64" h="64">welcome.png</Image>
       <HtmlEditText x="100" y="60" w="375" h="200">welcome.html</HtmlEditText>)" +
            buttons(variant, false) + R"(
     </Welcome>
-    <License w='500' h='390'>
+    <License>
       <RichEditText x="25" y="20" w="450" h="180">license.rtf</RichEditText>
-      <Field Type="RadioButtons" y="210" Label="The licence" Content="I decline;I accept" Description="declined;accepted">ACCEPT</Field>)" +
+      <Field Type="RadioButtons" y="210" w="450" Label="The licence" Content="I decline;I accept" Description="declined;accepted">ACCEPT</Field>)" +
            buttons(variant, true, "&amp;Next", "[ACCEPT]==1") + R"(
     </License>
-    <Options w='500' h='390'>
-      <Field Type="EditBox" Label="User name" ValidationVariable="USERNAME_VALID">USERNAME</Field>
-      <Field Type="Password" Label="Password" ValidationVariable="PASS_VALID">PASS</Field>
-      <Field Type="Directory" Label="Install folder" ValidationVariable="INSTALLDIR_VALID">INSTALLDIR</Field>
-      <Field Type="CheckBox" Label="Desktop icon" ValidationVariable="DESKTOP_VALID">DESKTOP</Field>
-      <Field Type="DiskSpace" Content="INSTALLDIR" ValidationVariable="SPACE_VALID">INSTALLDIR</Field>)" +
+    <Options>
+      <Field Type="EditBox" w="450" Label="User name" ValidationVariable="USERNAME_VALID">USERNAME</Field>
+      <Field Type="Password" w="450" Label="Password" ValidationVariable="PASS_VALID">PASS</Field>
+      <Field Type="Directory" w="450" Label="Install folder" ValidationVariable="INSTALLDIR_VALID">INSTALLDIR</Field>
+      <Field Type="CheckBox" w="450" Label="Desktop icon" ValidationVariable="DESKTOP_VALID">DESKTOP</Field>
+      <Field Type="DiskSpace" w="450" Content="INSTALLDIR" ValidationVariable="SPACE_VALID">INSTALLDIR</Field>)" +
            buttons(variant, true, "&amp;Next", nullptr, true) + R"(
     </Options>
-    <Summary w='500' h='390'>
-      <Field Type="InstallParameter" Content="Directory" Label="Folder">INSTALLDIR</Field>
-      <Field Type="InstallParameter" Content="CheckBox" Label="Desktop icon">DESKTOP</Field>
-      <Field Type="InstallParameter" Content="RadioButtons" Label="Licence" Description="declined;accepted">ACCEPT</Field>
-      <Field Type="TextWithLinks" Content="Read the {notes} first." Description="[NOTES_READ]='1'">NOTES_READ</Field>
-      <Field Type="InstallParameter" Content="CheckBox" Label="Notes read">NOTES_READ</Field>)" +
+    <Summary>
+      <Field Type="InstallParameter" w="450" Content="Directory" Label="Folder">INSTALLDIR</Field>
+      <Field Type="InstallParameter" w="450" Content="CheckBox" Label="Desktop icon">DESKTOP</Field>
+      <Field Type="InstallParameter" w="450" Content="RadioButtons" Label="Licence" Description="declined;accepted">ACCEPT</Field>
+      <Field Type="TextWithLinks" w="450" Content="Read the {notes} first." Description="[NOTES_READ]='1'">NOTES_READ</Field>
+      <Field Type="InstallParameter" w="450" Content="CheckBox" Label="Notes read">NOTES_READ</Field>)" +
            buttons(variant, true) + R"(
     </Summary>
-    <CopyProgress w='500' h='390'>
+    <CopyProgress>
       <Progress Name="Overall" x="25" y="20" w="450" h="20"/>
       <Text Name="Destination" x="25" y="50" w="450" h="20">Copying</Text>
       <List Name="Destfilelist" x="25" y="80" w="450" h="150"/>)" +
            buttons(variant, true) + R"(
     </CopyProgress>
-    <Finish w='500' h='390' Special="Finish">
+      </SubDialogs>
+    </Setup>
+    <RegisterApplication w='640' h='390' Special="AutoNext"/>
+    <Finish w='640' h='390' Special="Finish">
       <Text x="25" y="20" w="450" h="30">Ostra GUI E2E 1.0 is installed.</Text>)" +
            buttons(variant, false, "&amp;Finish") + R"(
     </Finish>
@@ -168,6 +199,29 @@ std::string licenceRtf() {
     std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Sans;}}\\f0 ";
     for (int line = 1; line <= 12; ++line) rtf += "Licence line " + std::to_string(line) + " \\'a9 Ostra Group\\par ";
     return rtf + "}";
+}
+
+// The task list's five step icons, in the order of the states (not started, current, finished,
+// finished with errors, inactive): 16 x 16 with alpha, each a shape of its own colour, clear
+// around it.
+struct StepIcon {
+    const char* alias;
+    uint32_t colour;
+    bool ring;  // a ring; else a disk
+};
+constexpr int kStepIconCount = 5;
+constexpr StepIcon kStepIcons[kStepIconCount] = {
+    {"icon_not_started", 0xff808890u, true}, {"icon_current", 0xff2b5dafu, false},
+    {"icon_good_finish", 0xff2e9e48u, false}, {"icon_bad_finish", 0xffc83232u, false},
+    {"icon_inactive", 0xffc8ccd2u, true},
+};
+
+std::string stepIcon(const StepIcon& icon) {
+    return pngPicture(16, 16, true, [&icon](int x, int y) {
+        const int distance = (2 * x - 15) * (2 * x - 15) + (2 * y - 15) * (2 * y - 15);  // (2r)^2 from the centre
+        const bool inside = distance <= 14 * 14 && (!icon.ring || distance >= 9 * 9);
+        return inside ? icon.colour : 0x00000000u;
+    });
 }
 
 void addFixtureFiles(InstallerRun& installer) {
@@ -184,11 +238,18 @@ void addFixtureFiles(InstallerRun& installer) {
                                     const bool inside = (x - 16) * (x - 16) + (y - 16) * (y - 16) < 196;
                                     return inside ? 0xff2060c0u : 0x00000000u;
                                 }));
+    for (int state = 0; state < kStepIconCount; ++state)
+        installer.addInstallerBytes(kStepIcons[state].alias, stepIcon(kStepIcons[state]));
 }
 
-const char kProductFiles[] =
-    ", \"product_files\": [{\"alias\": \"readme\", \"text\": \"Read me\\r\\n\"},"
-    " {\"alias\": \"guide\", \"text\": \"The guide\\r\\n\"}]";
+// The product: two texts, and the built installer (without its debugging sections) as its
+// uninstaller, packed fast.
+std::string productFiles() {
+    return ", \"product_files\": [{\"alias\": \"readme\", \"text\": \"Read me\\r\\n\"},"
+           " {\"alias\": \"guide\", \"text\": \"The guide\\r\\n\"},"
+           " {\"alias\": \"uninstall\", \"file\": \"" +
+           strippedExecutable() + "\"}], \"level\": 1";
+}
 
 // Every regular file under the folder (none when it does not exist).
 std::vector<std::string> filesUnder(const std::string& folder) {
@@ -226,14 +287,14 @@ bool checkedOf(const Json& page, const std::string& label) {
 }
 
 // The page's client area is the page's size at the GUI scale.
-bool pageSized(const PageShot& page) {
+bool pageSized(const PageShot& page, int width = kPageWidth) {
     const double scale = page.json["scale"].number();
     const Json& client = page.json["frame"]["client"];
-    const bool sized = client[0].integer() == static_cast<int>(kPageWidth * scale) &&
+    const bool sized = client[0].integer() == static_cast<int>(width * scale) &&
                        client[1].integer() == static_cast<int>(kPageHeight * scale);
     if (!sized)
-        ADD_FAILURE() << page.jsonPath << ": the client area is " << client[0].integer() << " x " << client[1].integer()
-                      << " at the scale " << scale;
+        ADD_FAILURE() << page.where() << "\n  the client area is " << client[0].integer() << " x "
+                      << client[1].integer() << " at the scale " << scale;
     return sized;
 }
 
@@ -243,6 +304,27 @@ bool buttonEnabled(const Json& page, const std::string& label) {
         if (window["label"].text() == label && window["shown"].boolean()) return window["enabled"].boolean();
     }
     return false;
+}
+
+// The task list beside the pages: each task's label and the image of its state (0 not started,
+// 1 current, 2 finished, 4 inactive), with the five step icons in its image list.
+ExpectedWindow taskList(std::vector<ExpectedItem> items) {
+    return listWith("wxListCtrl", "listCtrl", std::move(items), kStepIconCount);
+}
+
+// The machine tool's output for the arguments, on the run's machine root.
+Outcome machineTool(InstallerRun& run, const std::vector<std::string>& arguments) {
+    std::vector<std::string> words = {OSTRA_MACHINE_TOOL};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    host::Process tool;
+    if (!run.startProgram(words, tool)) return Outcome{-1000, false, "", ""};
+    return run.finish(tool);
+}
+
+// The exit code that the machine tool's run printed on the line that starts with the label.
+int printedCode(const std::string& output, const std::string& label) {
+    const size_t at = output.find(label);
+    return at == std::string::npos ? -1000 : std::atoi(output.c_str() + at + label.size());
 }
 
 class GuiWizard : public ::testing::Test {
@@ -255,7 +337,7 @@ protected:
         // The machine has its system drive, as every Windows machine has.
         fs::create_directories(driver.installer().machineRoot() + "/drive_c");
         addFixtureFiles(driver.installer());
-        return driver.installer().pack(descriptionOf(variant), kProductFiles);
+        return driver.installer().pack(descriptionOf(variant), productFiles());
     }
 
     static bool stateReady(const Json& page) { return page["runState"].integer() == 0; }
@@ -263,51 +345,66 @@ protected:
     // The window of the page, which must be there.
     static const Json& window(const PageShot& page, const char* kind, const char* label) {
         const Json& found = WizardDriver::find(page, ExpectedWindow{kind, label});
-        if (found.isNull()) ADD_FAILURE() << "no " << kind << " \"" << label << "\" on " << page.jsonPath;
+        if (found.isNull())
+            ADD_FAILURE() << page.where() << "\n  first window that differs: " << kind << " \"" << label
+                          << "\": no window";
         return found;
     }
 };
 
-TEST_F(GuiWizard, APlainInstallationClickedThroughToItsEnd) {
-    WizardDriver driver("plain-install");
+// The plain wizard clicked through to its end, and then the uninstall command that the
+// installation registered, run as the system runs it, clicked through in its own wizard.
+TEST_F(GuiWizard, APlainInstallationClickedThroughToItsEndAndRemovedAgain) {
+    WizardDriver driver("plain-install", "plain");
     ASSERT_TRUE(pack(driver, kPlain));
     ASSERT_TRUE(driver.start({"-debug=1"}));
 
     PageShot page;
     ASSERT_TRUE(driver.waitForPage("Welcome", page, nullptr, 90000));
-    EXPECT_TRUE(WizardDriver::check(page, "plain", "Welcome",
+    EXPECT_TRUE(WizardDriver::check(page, "Welcome",
                                     {{"wxButton", "&Next"},
                                      {"wxButton", "&Cancel"},
                                      {"wxStaticText", "Welcome to Ostra GUI E2E 1.0"},
                                      {"wxStaticBitmap", "staticBitmap"},
-                                     {"wxCustomHtmlWindow", "htmlWindow"}}));
-    EXPECT_TRUE(WizardDriver::find(page, {"wxButton", "&Back"}).isNull()) << page.jsonPath;
+                                     {"wxCustomHtmlWindow", "htmlWindow"},
+                                     taskList({{"Welcome", 1}, {"Licence", 0}, {"Options", 4}, {"Summary", 0},
+                                               {"Installation", 0}})}));
+    EXPECT_TRUE(WizardDriver::find(page, {"wxButton", "&Back"}).isNull()) << page.where();
     EXPECT_TRUE(pageSized(page));
-    EXPECT_EQ(page.json["focus"]["name"].text(), "button") << page.jsonPath;
-    EXPECT_EQ(page.json["focus"]["id"].integer(), window(page, "wxButton", "&Next")["id"].integer()) << page.jsonPath;
+    EXPECT_EQ(page.json["focus"]["name"].text(), "button") << page.where();
+    EXPECT_EQ(page.json["focus"]["id"].integer(), window(page, "wxButton", "&Next")["id"].integer()) << page.where();
     ASSERT_TRUE(driver.click(window(page, "wxButton", "&Next")));
 
     ASSERT_TRUE(driver.waitForPage("License", page));
-    EXPECT_TRUE(WizardDriver::check(page, "plain", "License",
+    EXPECT_TRUE(WizardDriver::check(page, "License",
                                     {{"wxButton", "&Next", true, false},
                                      {"wxButton", "&Back"},
                                      {"wxNativeRadioButton", "I decline", true, true, nullptr, 1},
-                                     {"wxNativeRadioButton", "I accept", true, true, nullptr, 0}}));
+                                     {"wxNativeRadioButton", "I accept", true, true, nullptr, 0},
+                                     taskList({{"Welcome read", 2}, {"Licence", 1}, {"Options", 4}, {"Summary", 0},
+                                               {"Installation", 0}})}));
     ASSERT_TRUE(driver.click(window(page, "wxNativeRadioButton", "I accept")));
     ASSERT_TRUE(driver.waitForPage("License", page, [](const Json& json) { return buttonEnabled(json, "&Next"); }));
+    // The accepted licence brings the options within reach.
+    EXPECT_TRUE(WizardDriver::check(page, "License",
+                                    {{"wxButton", "&Next"},
+                                     taskList({{"Welcome read", 2}, {"Licence", 1}, {"Options", 0}, {"Summary", 0},
+                                               {"Installation", 0}})}));
     ASSERT_TRUE(driver.click(window(page, "wxButton", "&Next")));
 
     ASSERT_TRUE(driver.waitForPage("Options", page));
-    EXPECT_TRUE(WizardDriver::check(page, "plain", "Options",
+    EXPECT_TRUE(WizardDriver::check(page, "Options",
                                     {{"wxStaticText", "User name", true, true, nullptr, -1, 25},
                                      {"wxStaticText", "Password", true, true, nullptr, -1, 25},
                                      {"wxNativeCheckBox", "Desktop icon", true, true, nullptr, 0, 25},
-                                     {"wxButton", "&Next", true, false}}));
-    EXPECT_EQ(page.json["runState"].integer(), 4) << page.jsonPath;
+                                     {"wxButton", "&Next", true, false},
+                                     taskList({{"Welcome read", 2}, {"Licence accepted", 2}, {"Options", 1},
+                                               {"Summary", 0}, {"Installation", 0}})}));
+    EXPECT_EQ(page.json["runState"].integer(), 4) << page.where();
     const std::vector<const Json*> inputs = textInputs(page);
-    ASSERT_EQ(inputs.size(), 3u) << page.jsonPath;
-    EXPECT_TRUE((*inputs[1])["masked"].boolean()) << page.jsonPath;
-    EXPECT_EQ((*inputs[2])["text"].text(), "C:\\Ostra GUI E2E") << page.jsonPath;
+    ASSERT_EQ(inputs.size(), 3u) << page.where();
+    EXPECT_TRUE((*inputs[1])["masked"].boolean()) << page.where() << "\n  " << describe(*inputs[1]);
+    EXPECT_EQ((*inputs[2])["text"].text(), "C:\\Ostra GUI E2E") << page.where() << "\n  " << describe(*inputs[2]);
     ASSERT_TRUE(driver.click(*inputs[0]));
     ASSERT_TRUE(driver.type("Ann"));
     ASSERT_TRUE(driver.click(*inputs[1]));
@@ -321,8 +418,9 @@ TEST_F(GuiWizard, APlainInstallationClickedThroughToItsEnd) {
         return json["runState"].integer() == 0 && checkedOf(json, "Desktop icon");
     }));
     // The field shows the folder with the system's separators at once.
-    EXPECT_EQ((*textInputs(page).at(2))["text"].text(), "C:\\Ostra GUI E2E\\") << page.jsonPath;
-    EXPECT_TRUE(WizardDriver::check(page, "plain", "Options",
+    EXPECT_EQ((*textInputs(page).at(2))["text"].text(), "C:\\Ostra GUI E2E\\")
+        << page.where() << "\n  " << describe(*textInputs(page).at(2));
+    EXPECT_TRUE(WizardDriver::check(page, "Options",
                                     {{"wxTextCtrl", "text", true, true, "Ann"},
                                      {"wxNativeCheckBox", "Desktop icon", true, true, nullptr, 1},
                                      {"wxStaticText", kFreeSpaceLabel, true, true, nullptr, -1, 25},
@@ -330,14 +428,16 @@ TEST_F(GuiWizard, APlainInstallationClickedThroughToItsEnd) {
     ASSERT_TRUE(driver.click(window(page, "wxButton", "&Next")));
 
     ASSERT_TRUE(driver.waitForPage("Summary", page));
-    EXPECT_TRUE(WizardDriver::check(page, "plain", "Summary",
+    EXPECT_TRUE(WizardDriver::check(page, "Summary",
                                     {{"wxStaticText", "Folder", true, true, nullptr, -1, 25},
                                      {"wxStaticText", "C:\\Ostra GUI E2E\\"},
                                      {"wxStaticText", "Yes"},
                                      {"wxStaticText", "accepted"},
                                      {"wxStaticText", "No"},
                                      {"wxSpecialLinkButton", "notes"},
-                                     {"wxButton", "&Next"}}));
+                                     {"wxButton", "&Next"},
+                                     taskList({{"Welcome read", 2}, {"Licence accepted", 2}, {"Options chosen", 2},
+                                               {"Summary", 1}, {"Installation", 0}})}));
     // The link's action sets its variable, which the page shows at once.
     ASSERT_TRUE(driver.click(window(page, "wxSpecialLinkButton", "notes")));
     ASSERT_TRUE(driver.waitForPage("Summary", page, [](const Json& json) {
@@ -346,27 +446,31 @@ TEST_F(GuiWizard, APlainInstallationClickedThroughToItsEnd) {
         }
         return true;
     }));
-    EXPECT_TRUE(WizardDriver::check(page, "plain", "Summary", {{"wxStaticText", "Yes"}, {"wxStaticText", "Notes read"}}));
+    EXPECT_TRUE(WizardDriver::check(page, "Summary", {{"wxStaticText", "Yes"}, {"wxStaticText", "Notes read"}}));
     ASSERT_TRUE(driver.click(window(page, "wxButton", "&Next")));
 
     // The copy runs as the page opens; the page is recorded again once it has ended.
     ASSERT_TRUE(driver.waitForPage("CopyProgress", page, stateReady));
-    EXPECT_TRUE(WizardDriver::check(page, "plain", "CopyProgress",
+    EXPECT_TRUE(WizardDriver::check(page, "CopyProgress",
                                     {{"wxTextCtrl", "text", true, true},
                                      {"wxStaticText", "The installation was successful."},
-                                     {"wxButton", "&Next"}}));
-    const Json& bar = WizardDriver::find(page, {"NativeWxProgressBar", "gauge"});
-    EXPECT_EQ(bar["progress"]["value"].integer(), 100) << page.jsonPath;
-    EXPECT_EQ(bar["progress"]["range"].integer(), 100) << page.jsonPath;
+                                     progressAt("NativeWxProgressBar", "gauge", 100),
+                                     {"wxButton", "&Next"},
+                                     taskList({{"Welcome read", 2}, {"Licence accepted", 2}, {"Options chosen", 2},
+                                               {"Summary read", 2}, {"Installation", 1}})}));
+    EXPECT_EQ(WizardDriver::find(page, {"NativeWxProgressBar", "gauge"})["progress"]["range"].integer(), 100)
+        << page.where();
     const std::string log = WizardDriver::find(page, {"wxTextCtrl", "text"})["text"].text();
-    EXPECT_TRUE(contains(log, "C:\\Ostra GUI E2E\\readme.txt")) << log;
-    EXPECT_TRUE(contains(log, "C:\\Ostra GUI E2E\\doc\\guide.txt")) << log;
+    EXPECT_TRUE(contains(log, "C:\\Ostra GUI E2E\\readme.txt")) << page.where() << "\n" << log;
+    EXPECT_TRUE(contains(log, "C:\\Ostra GUI E2E\\doc\\guide.txt")) << page.where() << "\n" << log;
     ASSERT_TRUE(driver.click(window(page, "wxButton", "&Next")));
 
     ASSERT_TRUE(driver.waitForPage("Finish", page));
-    EXPECT_TRUE(WizardDriver::check(page, "plain", "Finish",
+    EXPECT_TRUE(WizardDriver::check(page, "Finish",
                                     {{"wxStaticText", "Ostra GUI E2E 1.0 is installed."}, {"wxButton", "&Finish"}}));
-    EXPECT_TRUE(WizardDriver::find(page, {"wxButton", "&Back"}).isNull()) << page.jsonPath;
+    EXPECT_TRUE(WizardDriver::find(page, {"wxButton", "&Back"}).isNull()) << page.where();
+    // The steps were the dialog's: its task list went with it.
+    EXPECT_TRUE(WizardDriver::find(page, {"wxListCtrl", "listCtrl"}).isNull()) << page.where();
     ASSERT_TRUE(driver.click(window(page, "wxButton", "&Finish")));
     const Outcome outcome = driver.finish();
     EXPECT_EQ(outcome.code, 0) << outcome.err;
@@ -385,12 +489,55 @@ TEST_F(GuiWizard, APlainInstallationClickedThroughToItsEnd) {
         for (const std::string& file : filesUnder(folder))
             EXPECT_FALSE(contains(ostra_test::readNativeFile(file).value_or(""), kTypedPassword)) << file;
     }
+
+    // The removal: the uninstall command that the entry holds, as the system runs it (without
+    // -gui=0). The uninstaller hands over to a child, whose wizard comes up on this display and is
+    // recorded by the probe that it inherits; the machine tool waits for both and prints their
+    // exit codes.
+    const Outcome entry = machineTool(run, {"value", kUninstallEntry, "UninstallString"});
+    ASSERT_EQ(entry.code, 0) << entry.err;
+    std::string command = entry.out;
+    while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) command.pop_back();
+    ASSERT_TRUE(contains(command, "uninstall.exe\" -uninstall=")) << command;
+    WizardDriver removal("plain-uninstall", "plain-uninstall");
+    removal.installer().useMachineRoot(run.machineRoot());
+    ASSERT_TRUE(removal.startMachineTool({"run", command + " -debug=1"}));
+
+    ASSERT_TRUE(removal.waitForPage("Welcome", page, nullptr, 90000));
+    EXPECT_TRUE(WizardDriver::check(page, "Welcome",
+                                    {{"wxStaticText", "Remove Ostra GUI E2E 1.0"},
+                                     {"wxButton", "&Next"},
+                                     {"wxButton", "&Cancel"}}));
+    EXPECT_TRUE(WizardDriver::find(page, {"wxButton", "&Back"}).isNull()) << page.where();
+    EXPECT_TRUE(pageSized(page, kUninstallPageWidth));
+    ASSERT_TRUE(removal.click(window(page, "wxButton", "&Next")));
+
+    ASSERT_TRUE(removal.waitForPage("CopyProgress", page, stateReady));
+    EXPECT_TRUE(WizardDriver::check(page, "CopyProgress", {{"wxTextCtrl", "text", true, true}, {"wxButton", "&Next"}}));
+    const std::string removed = WizardDriver::find(page, {"wxTextCtrl", "text"})["text"].text();
+    EXPECT_TRUE(contains(removed, "C:\\Ostra GUI E2E\\readme.txt")) << page.where() << "\n" << removed;
+    ASSERT_TRUE(removal.click(window(page, "wxButton", "&Next")));
+
+    ASSERT_TRUE(removal.waitForPage("Finish", page));
+    EXPECT_TRUE(WizardDriver::check(page, "Finish",
+                                    {{"wxStaticText", "Ostra GUI E2E 1.0 is removed."}, {"wxButton", "&Finish"}}));
+    ASSERT_TRUE(removal.click(window(page, "wxButton", "&Finish")));
+    const Outcome removedOutcome = removal.finish();
+    EXPECT_EQ(printedCode(removedOutcome.out, "parent exit code: "), 0) << removedOutcome.out << removedOutcome.err;
+    EXPECT_EQ(printedCode(removedOutcome.out, "child exit code: "), 0) << removedOutcome.out << removedOutcome.err;
+    EXPECT_EQ(removedOutcome.code, 0) << removedOutcome.out << removedOutcome.err;
+
+    // The product's files and its entry are gone.
+    EXPECT_EQ(filesUnder(product), std::vector<std::string>());
+    EXPECT_FALSE(fs::exists(product));
+    const Outcome gone = machineTool(run, {"key", kUninstallEntry});
+    EXPECT_EQ(gone.out, "") << gone.err;
 }
 
 // Cancel asks first; No keeps the page and the run, Yes ends it as a cancelled run ends, with
 // nothing installed.
 TEST_F(GuiWizard, CancelAsksAndOnlyYesEndsTheRun) {
-    WizardDriver driver("plain-cancel");
+    WizardDriver driver("plain-cancel", "plain");
     ASSERT_TRUE(pack(driver, kPlain));
     ASSERT_TRUE(driver.start({"-debug=1"}));
     PageShot page;
@@ -403,7 +550,7 @@ TEST_F(GuiWizard, CancelAsksAndOnlyYesEndsTheRun) {
     ASSERT_TRUE(driver.keyInWindow("Cancel confirmation", "alt+n"));
     ASSERT_TRUE(driver.waitForWindowGone("Cancel confirmation"));
     EXPECT_TRUE(driver.running());
-    EXPECT_EQ(driver.pages().back().name, "License");
+    EXPECT_EQ(driver.pages().back().name, "License") << driver.pages().back().where();
 
     ASSERT_TRUE(driver.click(window(page, "wxButton", "&Cancel")));
     ASSERT_TRUE(driver.waitForMessages(2));
@@ -426,7 +573,7 @@ TEST_F(GuiWizard, CancelAsksAndOnlyYesEndsTheRun) {
 
 // Without a display the wizard says so and records nothing; the usage text needs none.
 TEST_F(GuiWizard, WithoutADisplayNothingIsShown) {
-    WizardDriver driver("no-display");
+    WizardDriver driver("no-display", "plain");
     ASSERT_TRUE(pack(driver, kPlain));
     ASSERT_TRUE(driver.start({}, false));
     Outcome outcome = driver.finish();
@@ -444,14 +591,14 @@ TEST_F(GuiWizard, WithoutADisplayNothingIsShown) {
 
 // A start-up that fails on its worker shows its error in a box and opens no page.
 TEST_F(GuiWizard, AFailedStartUpShowsItsErrorAndNoPage) {
-    WizardDriver driver("failed-start-up");
+    WizardDriver driver("failed-start-up", "plain");
     std::string xml = descriptionOf(kPlain);
     const size_t from = xml.find("  <DefValues>");
     const size_t to = xml.find("</DefValues>");
     ASSERT_NE(from, std::string::npos);
     xml.erase(from, to + std::string("</DefValues>").size() - from);
     addFixtureFiles(driver.installer());
-    ASSERT_TRUE(driver.installer().pack(xml, kProductFiles));
+    ASSERT_TRUE(driver.installer().pack(xml, productFiles()));
     ASSERT_TRUE(driver.start({"-debug=1"}));
     ASSERT_TRUE(driver.waitForMessages(1));
     const Json box = driver.messages()[0];
@@ -470,7 +617,7 @@ TEST_F(GuiWizard, AFailedStartUpShowsItsErrorAndNoPage) {
 
 // An ordinary user is refused in a box before any page.
 TEST_F(GuiWizard, AnOrdinaryUserIsRefusedInABox) {
-    WizardDriver driver("unprivileged");
+    WizardDriver driver("unprivileged", "plain");
     ASSERT_TRUE(pack(driver, kPlain));
     InstallerRun& run = driver.installer();
     fs::permissions(run.directory(), fs::perms::all);
@@ -488,7 +635,7 @@ TEST_F(GuiWizard, AnOrdinaryUserIsRefusedInABox) {
 // The themed variant through the keyboard: frameless pages of the page's size, the drawn kinds of
 // every control, Enter for Next, and Alt showing the mnemonics.
 TEST_F(GuiWizard, AThemedInstallationWithTheKeyboard) {
-    WizardDriver driver("themed-install");
+    WizardDriver driver("themed-install", "themed");
     ASSERT_TRUE(pack(driver, kThemed));
     ASSERT_TRUE(driver.start({"-debug=1"}));
     constexpr long kFrameless = 0x400800;
@@ -496,44 +643,54 @@ TEST_F(GuiWizard, AThemedInstallationWithTheKeyboard) {
     // The splash first, on screen while the installer starts, and gone when the wizard opens.
     PageShot page;
     ASSERT_TRUE(driver.waitForPage("splash", page, nullptr, 90000));
-    EXPECT_EQ(page.sequence, 1);
-    EXPECT_TRUE(WizardDriver::check(page, "themed", "splash", {}));
+    EXPECT_EQ(page.sequence, 1) << page.where();
+    EXPECT_TRUE(WizardDriver::check(page, "splash", {}));
     ASSERT_TRUE(driver.waitForPage("Welcome", page));
-    EXPECT_FALSE(page.json["splashOnScreen"].boolean()) << page.jsonPath;
-    EXPECT_TRUE(WizardDriver::check(page, "themed", "Welcome",
+    EXPECT_FALSE(page.json["splashOnScreen"].boolean()) << page.where();
+    EXPECT_TRUE(WizardDriver::check(page, "Welcome",
                                     {{"wxSpecialDialogButton", "&Next"},
                                      {"wxSpecialDialogButton", "&Cancel"},
                                      {"wxStaticText", "Welcome to Ostra GUI E2E 1.0"},
-                                     {"wxCustomHtmlWindow", "htmlWindow"}}));
-    EXPECT_EQ(page.json["frame"]["style"].integer(), kFrameless);
+                                     {"wxCustomHtmlWindow", "htmlWindow"},
+                                     taskList({{"Welcome", 1}, {"Licence", 0}, {"Options", 4}, {"Summary", 0},
+                                               {"Installation", 0}})}));
+    EXPECT_EQ(page.json["frame"]["style"].integer(), kFrameless) << page.where();
     EXPECT_TRUE(pageSized(page));
-    EXPECT_FALSE(page.json["mnemonicsShown"].boolean());
+    EXPECT_FALSE(page.json["mnemonicsShown"].boolean()) << page.where();
     ASSERT_TRUE(driver.key("alt"));
     ASSERT_TRUE(driver.waitForPage("Welcome", page, [](const Json& json) { return json["mnemonicsShown"].boolean(); }));
     ASSERT_TRUE(driver.key("Return"));
 
     ASSERT_TRUE(driver.waitForPage("License", page));
-    EXPECT_TRUE(WizardDriver::check(page, "themed", "License",
+    EXPECT_TRUE(WizardDriver::check(page, "License",
                                     {{"wxSpecialDialogButton", "&Next", true, false},
                                      {"wxSpecialDialogButton", "&Back"},
                                      {"wxSpecialRadioButton", "I decline", true, true, nullptr, 1},
-                                     {"wxSpecialRadioButton", "I accept", true, true, nullptr, 0}}));
-    EXPECT_EQ(page.json["frame"]["style"].integer(), kFrameless);
+                                     {"wxSpecialRadioButton", "I accept", true, true, nullptr, 0},
+                                     taskList({{"Welcome read", 2}, {"Licence", 1}, {"Options", 4}, {"Summary", 0},
+                                               {"Installation", 0}})}));
+    EXPECT_EQ(page.json["frame"]["style"].integer(), kFrameless) << page.where();
     EXPECT_TRUE(pageSized(page));
     ASSERT_TRUE(driver.click(window(page, "wxSpecialRadioButton", "I accept")));
     ASSERT_TRUE(driver.waitForPage("License", page, [](const Json& json) { return buttonEnabled(json, "&Next"); }));
+    EXPECT_TRUE(WizardDriver::check(page, "License",
+                                    {{"wxSpecialDialogButton", "&Next"},
+                                     taskList({{"Welcome read", 2}, {"Licence", 1}, {"Options", 0}, {"Summary", 0},
+                                               {"Installation", 0}})}));
     ASSERT_TRUE(driver.key("Return"));
 
     ASSERT_TRUE(driver.waitForPage("Options", page));
-    EXPECT_TRUE(WizardDriver::check(page, "themed", "Options",
+    EXPECT_TRUE(WizardDriver::check(page, "Options",
                                     {{"wxCustomStaticText", "User name", true, true, nullptr, -1, 25},
                                      {"wxCustomStaticText", "Password", true, true, nullptr, -1, 25},
                                      {"wxSpecialCheckBox", "Desktop icon", true, true, nullptr, 0, 25},
-                                     {"wxSpecialDialogButton", "&Next", true, false}}));
-    EXPECT_EQ(page.json["frame"]["style"].integer(), kFrameless);
+                                     {"wxSpecialDialogButton", "&Next", true, false},
+                                     taskList({{"Welcome read", 2}, {"Licence accepted", 2}, {"Options", 1},
+                                               {"Summary", 0}, {"Installation", 0}})}));
+    EXPECT_EQ(page.json["frame"]["style"].integer(), kFrameless) << page.where();
     EXPECT_TRUE(pageSized(page));
     const std::vector<const Json*> inputs = textInputs(page);
-    ASSERT_EQ(inputs.size(), 3u) << page.jsonPath;
+    ASSERT_EQ(inputs.size(), 3u) << page.where();
     ASSERT_TRUE(driver.click(*inputs[0]));
     ASSERT_TRUE(driver.type("Ann"));
     ASSERT_TRUE(driver.click(*inputs[1]));
@@ -545,28 +702,30 @@ TEST_F(GuiWizard, AThemedInstallationWithTheKeyboard) {
     ASSERT_TRUE(driver.key("Return"));
 
     ASSERT_TRUE(driver.waitForPage("Summary", page));
-    EXPECT_TRUE(WizardDriver::check(page, "themed", "Summary",
+    EXPECT_TRUE(WizardDriver::check(page, "Summary",
                                     {{"wxStaticText", "C:\\Ostra GUI E2E"},
                                      {"wxStaticText", "Yes"},
                                      {"wxStaticText", "accepted"},
-                                     {"wxSpecialDialogButton", "&Next"}}));
+                                     {"wxSpecialDialogButton", "&Next"},
+                                     taskList({{"Welcome read", 2}, {"Licence accepted", 2}, {"Options chosen", 2},
+                                               {"Summary", 1}, {"Installation", 0}})}));
     EXPECT_TRUE(pageSized(page));
     ASSERT_TRUE(driver.key("Return"));
 
     ASSERT_TRUE(driver.waitForPage("CopyProgress", page, stateReady));
-    EXPECT_TRUE(WizardDriver::check(page, "themed", "CopyProgress",
+    EXPECT_TRUE(WizardDriver::check(page, "CopyProgress",
                                     {{"wxTextCtrl", "text", true, true},
                                      {"wxStaticText", "The installation was successful."},
-                                     {"wxSpecialProgressBar", "panel"},
-                                     {"wxSpecialDialogButton", "&Next"}}));
-    EXPECT_EQ(WizardDriver::find(page, {"wxSpecialProgressBar", "panel"})["progress"]["value"].integer(), 100)
-        << page.jsonPath;
+                                     progressAt("wxSpecialProgressBar", "panel", 100),
+                                     {"wxSpecialDialogButton", "&Next"},
+                                     taskList({{"Welcome read", 2}, {"Licence accepted", 2}, {"Options chosen", 2},
+                                               {"Summary read", 2}, {"Installation", 1}})}));
     EXPECT_TRUE(pageSized(page));
     ASSERT_TRUE(driver.key("Return"));
 
     ASSERT_TRUE(driver.waitForPage("Finish", page));
-    EXPECT_TRUE(WizardDriver::check(page, "themed", "Finish", {{"wxSpecialDialogButton", "&Finish"}}));
-    EXPECT_EQ(page.json["frame"]["style"].integer(), kFrameless);
+    EXPECT_TRUE(WizardDriver::check(page, "Finish", {{"wxSpecialDialogButton", "&Finish"}}));
+    EXPECT_EQ(page.json["frame"]["style"].integer(), kFrameless) << page.where();
     EXPECT_TRUE(pageSized(page));
     ASSERT_TRUE(driver.key("Return"));
     const Outcome outcome = driver.finish();
@@ -579,7 +738,7 @@ TEST_F(GuiWizard, AThemedInstallationWithTheKeyboard) {
 // The themed Cancel opens the exit page over the page; Return goes back to the page as it was,
 // and Exit ends the run as a cancelled one, with nothing installed.
 TEST_F(GuiWizard, TheExitPageGoesBackToThePageOrEndsTheRun) {
-    WizardDriver driver("themed-exit");
+    WizardDriver driver("themed-exit", "themed");
     ASSERT_TRUE(pack(driver, kThemed));
     ASSERT_TRUE(driver.start({"-debug=1"}));
     PageShot page;
@@ -591,7 +750,7 @@ TEST_F(GuiWizard, TheExitPageGoesBackToThePageOrEndsTheRun) {
     ASSERT_TRUE(driver.key("Return"));
     ASSERT_TRUE(driver.waitForPage("Options", page));
     const std::vector<const Json*> inputs = textInputs(page);
-    ASSERT_EQ(inputs.size(), 3u) << page.jsonPath;
+    ASSERT_EQ(inputs.size(), 3u) << page.where();
     ASSERT_TRUE(driver.click(*inputs[0]));
     ASSERT_TRUE(driver.type("Ann"));
     ASSERT_TRUE(driver.waitForPage("Options", page, [](const Json& json) {
@@ -604,22 +763,22 @@ TEST_F(GuiWizard, TheExitPageGoesBackToThePageOrEndsTheRun) {
 
     ASSERT_TRUE(driver.click(window(page, "wxSpecialDialogButton", "&Cancel")));
     ASSERT_TRUE(driver.waitForPage("ExitConfirmation", page));
-    EXPECT_TRUE(page.json["exitPageShown"].boolean());
-    EXPECT_TRUE(WizardDriver::check(page, "themed", "ExitConfirmation",
+    EXPECT_TRUE(page.json["exitPageShown"].boolean()) << page.where();
+    EXPECT_TRUE(WizardDriver::check(page, "ExitConfirmation",
                                     {{"wxSpecialDialogButton", "&Return"},
                                      {"wxSpecialDialogButton", "E&xit"},
                                      {"wxStaticText", "Do you want to leave the installation of Ostra GUI E2E?"}}));
     for (const Json& shown : page.json["windows"].items()) {
         if (shown["depth"].integer() == 0 && shown["shown"].boolean()) {
-            EXPECT_GE(shown["id"].integer(), 500) << describe(shown) << " on " << page.jsonPath;
+            EXPECT_GE(shown["id"].integer(), 500) << describe(shown) << " on " << page.where();
         }
     }
     EXPECT_TRUE(driver.messages().empty());
 
     ASSERT_TRUE(driver.key("Return"));
     ASSERT_TRUE(driver.waitForPage("Options", page));
-    EXPECT_FALSE(page.json["exitPageShown"].boolean());
-    EXPECT_TRUE(WizardDriver::check(page, "themed", "Options",
+    EXPECT_FALSE(page.json["exitPageShown"].boolean()) << page.where();
+    EXPECT_TRUE(WizardDriver::check(page, "Options",
                                     {{"wxTextCtrl", "text", true, true, "Ann"},
                                      {"wxCustomStaticText", "User name", true, true, nullptr, -1, 25},
                                      {"wxSpecialCheckBox", "Desktop icon", true, true, nullptr, 0, 25},
@@ -632,11 +791,11 @@ TEST_F(GuiWizard, TheExitPageGoesBackToThePageOrEndsTheRun) {
                                                  {"wxStaticText", kFreeSpaceLabel}};
     for (const ExpectedWindow& field : sameOnBoth) {
         EXPECT_EQ(describe(WizardDriver::find(page, field)), describe(WizardDriver::find(options, field)))
-            << page.jsonPath;
+            << page.where();
     }
     for (const Json& shown : page.json["windows"].items()) {
         if (shown["depth"].integer() == 0 && shown["shown"].boolean()) {
-            EXPECT_LT(shown["id"].integer(), 500) << describe(shown) << " on " << page.jsonPath;
+            EXPECT_LT(shown["id"].integer(), 500) << describe(shown) << " on " << page.where();
         }
     }
 

@@ -21,6 +21,8 @@ namespace {
 constexpr int kPollMilliseconds = 50;
 // Each shot must show a drawn page, not an empty or single-coloured area.
 constexpr int kLeastColours = 16;
+// Every program a scenario starts ends within this, however it hangs.
+const char* const kTimeOut[] = {"timeout", "--kill-after=10", "120"};
 
 void pause() {
     host::Event never(host::EventReset::Manual);
@@ -49,6 +51,33 @@ std::pair<int, int> pngSize(const std::string& path) {
     return {word(16), word(20)};
 }
 
+std::string itemsText(const std::vector<ExpectedItem>& items) {
+    std::string text;
+    for (const ExpectedItem& item : items)
+        text += (text.empty() ? "" : ", ") + std::string("\"") + item.text + "\" " + std::to_string(item.image);
+    return "[" + text + "]";
+}
+
+// The items of a list control's record.
+std::vector<ExpectedItem> itemsOf(const Json& window) {
+    std::vector<ExpectedItem> items;
+    for (const Json& item : window["items"].items()) items.push_back({item["text"].text(), item["image"].integer()});
+    return items;
+}
+
+// What differs between the list's items and images and the expected ones; empty when nothing.
+std::string listDiffers(const Json& window, const ExpectedWindow& wanted) {
+    const std::vector<ExpectedItem> items = itemsOf(window);
+    bool same = items.size() == wanted.items.size();
+    for (size_t i = 0; same && i < items.size(); ++i)
+        same = items[i].text == wanted.items[i].text && items[i].image == wanted.items[i].image;
+    if (!same) return "its items (text, image) are " + itemsText(items) + ", not " + itemsText(wanted.items);
+    if (window["imageCount"].integer() != wanted.imageCount)
+        return "its image list holds " + std::to_string(window["imageCount"].integer()) + " images, not " +
+               std::to_string(wanted.imageCount);
+    return std::string();
+}
+
 std::string rectangleText(const Json& r) {
     std::ostringstream out;
     out << "[" << r[0].integer() << ", " << r[1].integer() << ", " << r[2].integer() << ", " << r[3].integer() << "]";
@@ -64,13 +93,37 @@ std::string describe(const Json& window) {
         << window["enabled"].boolean() << ", at " << rectangleText(window["screen"]);
     if (window.has("text")) out << ", text \"" << window["text"].text() << "\"";
     if (window.has("checked")) out << ", checked " << window["checked"].boolean();
+    if (window.has("progress")) out << ", progress " << window["progress"]["value"].integer();
+    if (window.has("items"))
+        out << ", items " << itemsText(itemsOf(window)) << ", images " << window["imageCount"].integer();
     out << ")";
     return out.str();
 }
 
-WizardDriver::WizardDriver(const std::string& scenario) {
+std::string PageShot::where() const {
+    return "page " + std::to_string(sequence) + " " + name + " (" + jsonPath + ")\n  shot:      " + shotPath +
+           "\n  reference: " + WizardDriver::referencePath(variant, name);
+}
+
+ExpectedWindow listWith(const char* kind, const char* label, std::vector<ExpectedItem> items, int imageCount) {
+    ExpectedWindow wanted{kind, label};
+    wanted.listed = true;
+    wanted.items = std::move(items);
+    wanted.imageCount = imageCount;
+    return wanted;
+}
+
+ExpectedWindow progressAt(const char* kind, const char* label, int value) {
+    ExpectedWindow wanted{kind, label};
+    wanted.progress = value;
+    return wanted;
+}
+
+WizardDriver::WizardDriver(const std::string& scenario, const std::string& variant) : variant_(variant) {
     const std::string build = host::getEnv("OSTRA_TEST_BINARY_DIR").value_or(installer_.temporaryDirectory());
-    probe_ = build + "/gui-e2e/" + scenario;
+    // Absolute: the programs run in a directory of their own, and the build directory may be
+    // given relative to this one (as the README's command does).
+    probe_ = fs::absolute(build + "/gui-e2e/" + scenario).lexically_normal().string();
     std::error_code ignored;
     fs::remove_all(probe_, ignored);
     fs::create_directories(probe_);
@@ -82,14 +135,27 @@ std::string WizardDriver::referencePath(const std::string& variant, const std::s
     return std::string(OSTRA_GUI_REFERENCE_DIR) + "/" + variant + "-" + page + ".png";
 }
 
-bool WizardDriver::start(const std::vector<std::string>& arguments, bool withDisplay,
-                         const std::vector<std::string>& wrapper) {
+void WizardDriver::useProbe(bool withDisplay) {
     installer_.addEnvironment("OSTRA_GUI_PROBE_DIR=" + probe_);
     const std::string display = host::getEnv("DISPLAY").value_or("");
     if (withDisplay && !display.empty()) installer_.addEnvironment("DISPLAY=" + display);
-    std::vector<std::string> words = {"timeout", "--kill-after=10", "120"};
+}
+
+bool WizardDriver::start(const std::vector<std::string>& arguments, bool withDisplay,
+                         const std::vector<std::string>& wrapper) {
+    useProbe(withDisplay);
+    std::vector<std::string> words(std::begin(kTimeOut), std::end(kTimeOut));
     words.insert(words.end(), wrapper.begin(), wrapper.end());
     started_ = installer_.start(arguments, words, process_);
+    return started_;
+}
+
+bool WizardDriver::startMachineTool(const std::vector<std::string>& arguments) {
+    useProbe(true);
+    std::vector<std::string> words(std::begin(kTimeOut), std::end(kTimeOut));
+    words.push_back(OSTRA_MACHINE_TOOL);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    started_ = installer_.startProgram(words, process_);
     return started_;
 }
 
@@ -133,6 +199,7 @@ std::vector<PageShot> WizardDriver::pages() const {
         const std::string number = line.substr(0, blank);
         shot.jsonPath = probe_ + "/" + number + ".json";
         shot.shotPath = probe_ + "/" + number + ".png";
+        shot.variant = variant_;
         std::string error;
         shot.json = Json::parse(ostra_test::readNativeFile(shot.jsonPath).value_or(""), error);
         if (!error.empty()) ADD_FAILURE() << shot.jsonPath << ": " << error;
@@ -147,7 +214,9 @@ bool WizardDriver::waitForPage(const std::string& name, PageShot& page, bool (*t
         // Whether the program had ended before this look: what it wrote by then is all there is.
         const bool ended = !running();
         std::string seen;
+        std::string last;
         for (PageShot& shot : pages()) {
+            last = shot.where();
             if (shot.sequence <= lastSequence_) continue;
             seen += " " + std::to_string(shot.sequence) + ":" + shot.name + "(state " +
                     std::to_string(shot.json["runState"].integer()) + ")";
@@ -158,7 +227,8 @@ bool WizardDriver::waitForPage(const std::string& name, PageShot& page, bool (*t
         }
         if (ended || host::monotonicMilliseconds() >= deadline) {
             ADD_FAILURE() << "the page " << name << " was not recorded " << (ended ? "before the program ended" : "in time")
-                          << "; new records:" << (seen.empty() ? " none" : seen) << "\nmessages:\n"
+                          << "; new records:" << (seen.empty() ? " none" : seen)
+                          << "\nthe last record: " << (last.empty() ? "none" : last) << "\nmessages:\n"
                           << readProbeFile("messages.log") << "\nstandard error:\n"
                           << ostra_test::readNativeFile(installer_.directory() + "/stderr.txt").value_or("");
             return false;
@@ -257,16 +327,14 @@ const Json& WizardDriver::find(const PageShot& page, const ExpectedWindow& wante
     return byName != nullptr ? *byName : none;
 }
 
-bool WizardDriver::check(const PageShot& page, const std::string& variant, const std::string& expectedName,
-                         const std::vector<ExpectedWindow>& table) {
-    const std::string where = "page " + std::to_string(page.sequence) + " " + page.name + " (" + page.jsonPath +
-                              ")\n  shot:      " + page.shotPath + "\n  reference: " +
-                              referencePath(variant, expectedName);
-    std::cout << "[ shot     ] " << page.shotPath << "\n[ reference] " << referencePath(variant, expectedName) << "\n";
+bool WizardDriver::check(const PageShot& page, const std::string& expectedName, const std::vector<ExpectedWindow>& table) {
+    std::cout << "[ shot     ] " << page.shotPath << "\n[ reference] " << referencePath(page.variant, expectedName) << "\n";
     if (page.name != expectedName) {
-        ADD_FAILURE() << where << "\n  is not the page " << expectedName;
+        ADD_FAILURE() << page.where() << "\n  is not the page " << expectedName << "; its reference: "
+                      << referencePath(page.variant, expectedName);
         return false;
     }
+    const std::string where = page.where();
     const Json& frame = page.json["frame"];
     const Json& client = frame["client"];
     const std::pair<int, int> size = pngSize(page.shotPath);
@@ -297,7 +365,12 @@ bool WizardDriver::check(const PageShot& page, const std::string& variant, const
         } else if (wanted.x >= 0 &&
                    window["screen"][0].integer() - origin[0].integer() != static_cast<int>(wanted.x * scale)) {
             differs = "its left edge is not at " + std::to_string(static_cast<int>(wanted.x * scale)) + " on the page";
-        } else if (wanted.shown) {
+        } else if (wanted.progress >= 0 && window["progress"]["value"].integer() != wanted.progress) {
+            differs = "its progress is not " + std::to_string(wanted.progress);
+        } else if (wanted.listed) {
+            differs = listDiffers(window, wanted);
+        }
+        if (differs.empty() && wanted.shown) {
             const Json& r = window["screen"];
             const bool inside = r[0].integer() >= origin[0].integer() && r[1].integer() >= origin[1].integer() &&
                                 r[0].integer() + r[2].integer() <= origin[0].integer() + origin[2].integer() &&

@@ -25,6 +25,19 @@ struct PageShot {
     Json json;
     std::string shotPath;
     std::string jsonPath;
+    // The variant of the wizard ("plain", "themed", "plain-uninstall"), which names the reference
+    // shots of its pages.
+    std::string variant;
+
+    // Where a failure on this page is to be looked into: the page, its record, its shot and the
+    // reference shot of its name.
+    std::string where() const;
+};
+
+// An item of a list control: its text and the index of its image (-1: none).
+struct ExpectedItem {
+    std::string text;
+    int image;
 };
 
 // What a window of a page must be. kind is the window's class ("wxButton", "wxSpecialCheckBox");
@@ -39,12 +52,25 @@ struct ExpectedWindow {
     int checked = -1;
     // The left edge on the page, in design units (scaled by the page's GUI scale); -1: not checked.
     int x = -1;
+    // A progress bar's value; -1: not checked.
+    int progress = -1;
+    // A list control's items, all of them in order, and the images of its image list; checked
+    // when listed is set.
+    bool listed = false;
+    std::vector<ExpectedItem> items = {};
+    int imageCount = 0;
 };
+
+// A list control of the kind and name (or label) with exactly these items and images.
+ExpectedWindow listWith(const char* kind, const char* label, std::vector<ExpectedItem> items, int imageCount);
+// A progress bar of the kind and name at that value.
+ExpectedWindow progressAt(const char* kind, const char* label, int value);
 
 class WizardDriver {
 public:
-    // The scenario names the folder of the probe's files, emptied first.
-    explicit WizardDriver(const std::string& scenario);
+    // The scenario names the folder of the probe's files, emptied first; the variant names the
+    // reference shots of the pages it records.
+    WizardDriver(const std::string& scenario, const std::string& variant);
     // A program still running (a scenario that stopped early) is ended; its logs are kept too.
     ~WizardDriver();
     WizardDriver(const WizardDriver&) = delete;
@@ -59,6 +85,9 @@ public:
     // withDisplay is false, with the probe on; wrapper words come after the time-out (setpriv).
     bool start(const std::vector<std::string>& arguments, bool withDisplay = true,
                const std::vector<std::string>& wrapper = {});
+    // Starts the machine tool the same way, with the arguments (`run COMMAND-LINE`): the programs
+    // it starts inherit the display and the probe.
+    bool startMachineTool(const std::vector<std::string>& arguments);
     // The program's end within the deadline (it is ended otherwise); its outcome.
     Outcome finish(int milliseconds = 60000);
     bool running();
@@ -88,8 +117,7 @@ public:
     // Checks the page against the table: its name, each window's presence, state, value and
     // place, and the shot's size and colours. A failure names the page, the first window that
     // differs and both shots' paths.
-    static bool check(const PageShot& page, const std::string& variant, const std::string& expectedName,
-                      const std::vector<ExpectedWindow>& table);
+    static bool check(const PageShot& page, const std::string& expectedName, const std::vector<ExpectedWindow>& table);
 
 private:
     // Runs xdotool; its exit code, or -1 when it could not run. A failure is reported unless quiet.
@@ -98,8 +126,12 @@ private:
     // The run's debug logs and standard error beside the shots.
     void keepLogs(const Outcome& outcome) const;
 
+    // The probe's directory, and the display unless withDisplay is false, for the next start.
+    void useProbe(bool withDisplay);
+
     InstallerRun installer_;
     std::string probe_;
+    std::string variant_;
     host::Process process_;
     bool started_ = false;
     int lastSequence_ = 0;
