@@ -2,7 +2,7 @@
 # Makes the reference shots of the graphical wizard's pages (tests/e2e/gui/reference/): runs the
 # wizard's end-to-end program of the test build on a display of its own, as its CTest entry does,
 # then copies the first shot of each page of each installation variant there, named
-# <variant>-<page>.png. The tests print each new shot's path beside its reference; nothing
+# <variant>-<page>.png, and of each page of the uninstaller's wizard, <variant>-uninstall-<page>.png. The tests print each new shot's path beside its reference; nothing
 # compares their bytes, so a person looks at both.
 #
 #   scripts/gui-shots.sh [build-directory]      (default build/asan, configured as scripts/test.sh does)
@@ -20,7 +20,7 @@ OSTRA_TEST_BINARY_DIR="$build" OSTRA_XVFB_SERVER_ARGS="-screen 0 1280x1024x24 -a
 mkdir -p "$reference"
 # The scenarios whose runs give each variant's pages, the first of them a page's first shot.
 declare -A copied
-for pair in plain:plain-install themed:themed-install themed:themed-exit; do
+for pair in plain:plain-install plain-uninstall:plain-uninstall themed:themed-install themed:themed-exit; do
     variant="${pair%%:*}"
     shots="$build/gui-e2e/${pair#*:}"
     [ -f "$shots/pages.log" ] || continue
