@@ -1,6 +1,7 @@
 // The graphical wizard as a person meets it: the packed installer of the build on this
 // program's display, each page recorded by its probe and checked against the page's table,
-// clicked and typed through with real input, photographed, and cancelled.
+// clicked and typed through with real input, photographed, and cancelled; and the uninstaller
+// that an installation registered, clicked through in its own wizard.
 #include <gtest/gtest.h>
 
 #include <filesystem>
