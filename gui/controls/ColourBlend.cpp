@@ -16,3 +16,8 @@ wxColour blendThemeColour(uint32_t word, const wxColour& background) {
 }
 
 wxColour opaqueColour(uint32_t word) { return wxColour(word & 0xff, (word >> 8) & 0xff, (word >> 16) & 0xff); }
+
+uint32_t colourWord(const wxColour& colour, unsigned char opacity) {
+    return static_cast<uint32_t>(opacity) << 24 | static_cast<uint32_t>(colour.Blue()) << 16 |
+           static_cast<uint32_t>(colour.Green()) << 8 | colour.Red();
+}

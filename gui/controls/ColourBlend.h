@@ -18,6 +18,9 @@ unsigned char blendChannel(unsigned char a, unsigned char b, float t);
 // opaque; the word's opacity plays no part.
 wxColour opaqueColour(uint32_t word);
 
+// The word of the colour's red, green and blue with that opacity.
+uint32_t colourWord(const wxColour& colour, unsigned char opacity = wxALPHA_OPAQUE);
+
 // The opaque colour a·t + b·(1 − t), per channel, truncated toward zero.
 wxColour blendColours(const wxColour& a, const wxColour& b, float t);
 

@@ -40,4 +40,14 @@ TEST(ColourBlendTest, BlendColoursTruncatesEachChannelAndIsOpaque) {
     EXPECT_EQ(blendColours(kWhite, kBlack, 0.0f), kBlack);
 }
 
+// The word of a colour is what the owner-drawn controls blend back into that colour.
+TEST(ColourBlendTest, AColoursWordBlendsBackIntoTheColourWithItsOpacity) {
+    const wxColour colour(0x12, 0x34, 0x56);
+    EXPECT_EQ(colourWord(colour), 0xFF563412u);
+    EXPECT_EQ(colourWord(colour, 0x40), 0x40563412u);
+    EXPECT_EQ(opaqueColour(colourWord(colour, 0)), colour);
+    EXPECT_EQ(blendThemeColour(colourWord(colour), kBlack), colour);
+    EXPECT_EQ(blendThemeColour(colourWord(kWhite, 0x40), kBlack), wxColour(64, 64, 64));
+}
+
 }  // namespace
