@@ -242,11 +242,11 @@ void WxGUI::createFields(int32_t dialog, int32_t sub, GrowableArray<DialogField*
         if (style.y != kNoPlace) y = fieldRow(*record, pageHeight);
         const int32_t x = style.x == kNoPlace ? guiScaled(kFieldLeft)
                                               : pagePosition(style.x, style.horizontalAlignment == kAlignRight, pageWidth);
-        // The field starts from the description's texts, type and geometry; the colours are the
-        // field's own to choose.
+        // The field starts from its record: the description's texts, type and geometry, and the
+        // colours the description gave it or the theme filled in. A colour that neither set
+        // stays unset, and the field keeps the toolkit's own for it.
         DialogFieldDesc copy;
         static_cast<void>(copy.assign(*record));
-        for (uint32_t& colour : copy.style.colours) colour = kUnsetColour;
         DialogField* field = createField(frame, copy, x, y, nextId, i, shown);
         if (field == nullptr || list.append(field)) continue;
         field->destroyControls();

@@ -15,6 +15,7 @@
 #include "gui/GuiHarness.h"
 #include "gui/MainFrame.h"
 #include "gui/WxGUI.h"
+#include "model/dialogs/DialogDesc.h"
 
 namespace ostra_test {
 
@@ -48,6 +49,11 @@ struct DescribedWizard {
     DescribedWizard(const DescribedWizard&) = delete;
     DescribedWizard& operator=(const DescribedWizard&) = delete;
 
+    // The colour theme laid on every dialog's elements, as the start-up lays it before the
+    // dialogs open: a test that wants the elements in the theme's colours calls it before open.
+    void applyColourTheme() {
+        for (DialogDesc& dialog : engine.dialogs_) engine.applyColourTheme(dialog);
+    }
     MainFrame* open() {
         ui.createMainFrame();
         return ui.mainFrame();

@@ -258,12 +258,12 @@ TEST_F(PagesTest, FieldsArePlacedDownThePageAndLaidOutAgain) {
         Lines laidOut;
     } cases[] = {
         {1.0,
-         {"createField(0, NAME, 25, 65, 200, true, unset)", "createField(1, RIGHT, 400, 95, 201, true, unset)",
+         {"createField(0, NAME, 25, 65, 200, true, set)", "createField(1, RIGHT, 400, 95, 201, true, unset)",
           "createField(2, LOW, 25, 360, 202, true, unset)", "createField(3, HIDDEN, 5, 0, 203, false, unset)",
           "createField(4, AFTER, 7, 0, 204, true, unset)"},
          {"layout(0, 60)", "layout(1, 90)", "layout(2, 360)", "layout(3, 390)", "layout(4, 390)"}},
         {1.5,
-         {"createField(0, NAME, 37, 97, 200, true, unset)", "createField(1, RIGHT, 600, 127, 201, true, unset)",
+         {"createField(0, NAME, 37, 97, 200, true, set)", "createField(1, RIGHT, 600, 127, 201, true, unset)",
           "createField(2, LOW, 37, 540, 202, true, unset)", "createField(3, HIDDEN, 7, 0, 203, false, unset)",
           "createField(4, AFTER, 10, 0, 204, true, unset)"},
          {"layout(0, 90)", "layout(1, 120)", "layout(2, 540)", "layout(3, 570)", "layout(4, 570)"}},
@@ -278,14 +278,59 @@ TEST_F(PagesTest, FieldsArePlacedDownThePageAndLaidOutAgain) {
         EXPECT_EQ(wizard.callsOf({"createField"}), c.built);
         ASSERT_EQ(wizard.frame().dialogFields.count(), 5);
         ASSERT_EQ(made.size(), 5u);
-        // The field keeps the description's texts; the colours are its own to choose.
+        // The field keeps the description's texts and colours.
         EXPECT_STREQ(made[0]->desc.label, "Name");
-        EXPECT_EQ(made[0]->desc.style.colours[DialogFieldDesc::kLabelColour], kUnsetColour);
+        EXPECT_EQ(made[0]->desc.style.colours[DialogFieldDesc::kLabelColour], 0xFF0000FFu);
         EXPECT_EQ(made[1]->desc.style.horizontalAlignment, kAlignRight);
 
         wizard.engine.calls.clear();
         EXPECT_EQ(wizard.ui.refreshDialog(0, -1, kUpdateFields, false), 0);
         EXPECT_EQ(wizard.callsOf({"layout"}), c.laidOut);
+    }
+}
+
+// A field gets its record's colours: those its description gives and, with a theme, those the
+// theme filled in where the description gave none; a colour neither gave stays unset.
+TEST_F(PagesTest, AFieldGetsTheColoursOfItsDescriptionAndOfTheTheme) {
+    const std::string dialogs =
+        "<Page w='500' h='400'>"
+        "<Field Type='EditBox' Label='Name' LabelColour='FF0000' InputBkgColour='00FF00'>NAME</Field>"
+        "<Field Type='CheckBox' Label='Icon'>ICON</Field>"
+        "<Button x='10' y='360' Name='Next'>&amp;Next</Button></Page>"
+        "<Done Special='Finish'/>";
+    const std::string theme =
+        "<ColourTheme><DialogBackground>F3F0E8</DialogBackground><ActiveText>1E2630</ActiveText>"
+        "<InputBoxBackground>FFFFFF</InputBoxBackground><InputBoxText>101820</InputBoxText></ColourTheme>";
+    constexpr uint32_t kUnset = kUnsetColour;
+    struct Case {
+        const char* name;
+        std::string head;
+        // Each field's eight colours: background, label, input background and text, button
+        // background and text, invalid background and text.
+        std::vector<uint32_t> nameField, iconField;
+    } cases[] = {
+        {"no theme",
+         "",
+         {kUnset, 0xFF0000FFu, 0xFF00FF00u, kUnset, kUnset, kUnset, kUnset, kUnset},
+         {kUnset, kUnset, kUnset, kUnset, kUnset, kUnset, kUnset, kUnset}},
+        {"a theme: the description's colours stay, the unset ones take the theme's where it has one",
+         theme,
+         {0xFFE8F0F3u, 0xFF0000FFu, 0xFF00FF00u, 0xFF201810u, kUnset, kUnset, kUnset, kUnset},
+         {0xFFE8F0F3u, 0xFF30261Eu, 0xFFFFFFFFu, 0xFF201810u, kUnset, kUnset, kUnset, kUnset}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        made.clear();
+        Wizard wizard(pages(dialogs, c.head));
+        wizard.applyColourTheme();
+        ASSERT_NE(wizard.open(), nullptr);
+        ASSERT_EQ(made.size(), 2u);
+        const std::vector<uint32_t>* expected[] = {&c.nameField, &c.iconField};
+        for (size_t field = 0; field < 2; ++field) {
+            SCOPED_TRACE(made[field]->desc.variable);
+            const uint32_t* colours = made[field]->desc.style.colours;
+            EXPECT_EQ(std::vector<uint32_t>(colours, colours + ElementStyle::kColourCount), *expected[field]);
+        }
     }
 }
 
