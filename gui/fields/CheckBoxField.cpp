@@ -39,7 +39,7 @@ void CheckBoxField::createControls(int32_t x, int32_t& y, int32_t& nextId, bool 
         const wxSize textSize = measureText(frame->contentPanel, font, text);
         const int32_t skinnedHeight = std::max(guiScaled(kSkinnedBoxHeight), textSize.GetHeight() + 2);
         const int32_t skinnedWidth = skinnedHeight + textSize.GetWidth() + guiScaled(kSkinnedLabelGap);
-        const ToggleWords words(desc);
+        const ToggleWords words(desc, frame->contentPanel);
         checkBox = new wxSpecialCheckBox(frame->contentPanel, nextId, text, wxPoint(x, y),
                                          wxSize(skinnedWidth, skinnedHeight), words.normalPair, words.hoverPair,
                                          wxTAB_TRAVERSAL, 0, &font, words.highlight, words.mark);

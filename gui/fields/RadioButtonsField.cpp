@@ -107,7 +107,7 @@ void RadioButtonsField::createControls(int32_t x, int32_t& y, int32_t& nextId, b
                                               wxDefaultSize, wxRB_GROUP, wxDefaultValidator, "radioButton");
         clearButton->Hide();
     }
-    const ToggleWords words(desc);
+    const ToggleWords words(desc, frame->contentPanel);
     const wxFont font = ownerDrawn ? toggleFieldFont(desc, frame->contentPanel) : wxFont();
     for (int32_t j = 0; j < buttonCount; ++j) {
         const wxString text = wxString::FromUTF8(choices[static_cast<size_t>(j)].c_str());

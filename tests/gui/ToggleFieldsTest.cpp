@@ -1,7 +1,8 @@
 // The check-box and radio-buttons fields on pages read by the engine: the state
 // shown from the variable at creation and on reload, what a click writes and
 // refreshes, the skinned sizes, the choices' split, enable conditions,
-// positions and tooltips, and the empty selection.
+// positions and tooltips, the empty selection, and the drawn kinds' colours
+// on the page.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/dc.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/tooltip.h>
@@ -21,6 +23,8 @@
 #include "gui/MainFrame.h"
 #include "gui/controls/SettableControl.h"
 #include "gui/controls/SpecialCheckBox.h"
+#include "gui/controls/SpecialRadioButton.h"
+#include "gui/controls/ToggleControl.h"
 #include "gui/fields/CheckBoxField.h"
 #include "gui/fields/RadioButtonsField.h"
 #include "gui/fields/ToggleFieldParts.h"
@@ -29,6 +33,7 @@ namespace {
 
 using ostra_test::Answer;
 using ostra_test::GuiTest;
+using ostra_test::pixelAt;
 using Lines = std::vector<std::string>;
 using Wizard = ostra_test::DescribedWizard<ostra_test::GuiBackEnd>;
 
@@ -160,6 +165,79 @@ TEST_F(ToggleFieldsTest, ASkinnedCheckBoxIsSizedByItsLabel) {
     ASSERT_LT(text.GetHeight() + 2, 36);
     EXPECT_EQ(box->GetSize(), wxSize(36 + text.GetWidth() + 6, 36));
     EXPECT_EQ(field.height, 36 + 12);
+}
+
+// The pixels of the picture inside the rectangle that are not the ground's colour.
+int inkIn(const wxImage& image, const wxRect& box, const wxColour& ground) {
+    const wxRect inside = box.Intersect(wxRect(image.GetSize()));
+    return inside.width * inside.height - ostra_test::countPixels(image, inside, ground);
+}
+
+// A drawn toggle shows its box or circle and its label on the page, ticked and not, whether the
+// theme gives its colours or not; the colours the theme gives are the ones it shows.
+TEST_F(ToggleFieldsTest, AnOwnerDrawnToggleShowsOnThePageInTheThemesColoursOrInColoursThatShow) {
+    const std::string skinned =
+        "<UIConfiguration><CheckBoxVersion>1</CheckBoxVersion><RadioButtonVersion>1</RadioButtonVersion>"
+        "</UIConfiguration>";
+    // A page and text colour only, as many themes give: the toggles' own entries unset.
+    const std::string pageOnly =
+        "<ColourTheme><DialogBackground>F3F0E8</DialogBackground><ActiveText>1E2630</ActiveText></ColourTheme>";
+    // The ticked pad given, in a colour that no fallback has.
+    const std::string padOn = "<ColourTheme><DialogBackground>F3F0E8</DialogBackground>"
+                              "<CheckBoxPadOn>12A040</CheckBoxPadOn></ColourTheme>";
+    const wxColour kPadOn(0x12, 0xA0, 0x40);
+    struct Case {
+        const char* name;
+        std::string head;
+        bool padGiven;
+    } cases[] = {
+        {"no theme", skinned, false},
+        {"a theme without the toggles' colours", skinned + pageOnly, false},
+        {"a theme with the ticked pad's colour", skinned + padOn, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Wizard& wizard = open("<Field Type='CheckBox' Label='Desktop icon'>OPT</Field>"
+                              "<Field Type='RadioButtons' Label='Pick' Content='I decline;I accept'>PICK</Field>",
+                              c.head, [](Wizard& w) {
+                                  w.engine.SetVariable("OPT", "0");
+                                  w.engine.SetVariable("PICK", "0");
+                                  w.applyColourTheme();
+                              });
+        const wxColour ground = wizard.frame().contentPanel->GetBackgroundColour();
+        struct Drawn {
+            const char* kind;
+            wxCustomControl* control;
+            const wxBitmap* faces;
+            // Where the mark's shape lies, and a point of the ticked pad's fill outside the mark.
+            wxRect shape;
+            wxPoint pad;
+        };
+        auto* box = dynamic_cast<wxSpecialCheckBox*>(checkField(0).checkBox->getWindow());
+        auto* radio = dynamic_cast<wxSpecialRadioButton*>(radioField(1).buttons[1]->getWindow());
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(radio, nullptr);
+        for (const Drawn& d : {Drawn{"check box", box, box->faces, wxRect(6, 8, 20, 20), wxPoint(9, 11)},
+                               Drawn{"radio button", radio, radio->faces, wxRect(7, 7, 23, 23), wxPoint(27, 18)}}) {
+            SCOPED_TRACE(d.kind);
+            const wxImage off = d.faces[kFaceOffNormal].ConvertToImage();
+            const wxImage on = d.faces[kFaceOnNormal].ConvertToImage();
+            ASSERT_TRUE(off.IsOk() && on.IsOk());
+            EXPECT_GT(inkIn(off, d.shape, ground), 20) << "the empty box or ring shows";
+            EXPECT_GT(inkIn(on, d.shape, ground), d.shape.width * d.shape.height / 3) << "the ticked one shows";
+            EXPECT_GT(inkIn(d.faces[kFaceOffHovered].ConvertToImage(), wxRect(off.GetSize()), ground),
+                      inkIn(off, wxRect(off.GetSize()), ground))
+                << "the pointer shows";
+            if (c.padGiven) {
+                EXPECT_EQ(pixelAt(on, d.pad.x, d.pad.y), kPadOn);
+            }
+            const int height = d.control->creationSize.GetHeight();
+            const wxRect labelRoom(height, 0, d.control->creationSize.GetWidth() - height, height);
+            const wxImage painted =
+                ostra_test::drawnImage(d.control->creationSize, [&](wxDC& dc) { d.control->draw(dc); });
+            EXPECT_GT(inkIn(painted, labelRoom, ground), 20) << "the label shows";
+        }
+    }
 }
 
 TEST(RadioChoices, EmptyPiecesCountButATrailingSeparatorOpensNone) {
