@@ -5,16 +5,36 @@
 
 #include <wx/font.h>
 #include <wx/panel.h>
+#include <wx/settings.h>
 
 #include "gui/MainFrame.h"
 #include "gui/WxGUI.h"
+#include "gui/controls/ColourBlend.h"
 #include "gui/controls/DialogButtons.h"
+#include "gui/controls/ReadableColour.h"
 #include "gui/controls/StaticText.h"
+#include "model/Colour.h"
 #include "model/Installer.h"
 #include "model/theme/ColourTheme.h"
 #include "support/strings/CString.h"
 #include "support/strings/TextEditing.h"
 #include "support/strings/TextSplitting.h"
+
+namespace {
+
+// The word a link's text is drawn in, on the page: the theme's button text while it stands out
+// from the page, else the system's colour of links (or black or white where that does not show
+// either). Without a theme the button text is unset, which the link would blend into the page.
+uint32_t linkTextWord(uint32_t buttonText, const wxWindow* page) {
+    const wxColour ground = page->GetBackgroundColour();
+    if (buttonText != kUnsetColour &&
+        contrastRatio(blendThemeColour(buttonText, ground), ground) >= kLeastTextContrast) {
+        return buttonText;
+    }
+    return colourWord(readableColour(wxSystemSettings::GetColour(wxSYS_COLOUR_HOTLIGHT), ground));
+}
+
+}  // namespace
 
 void TextWithLinksField::createControls(int32_t x, int32_t& y, int32_t& nextId, bool show) {
     if (frame == nullptr || frame->installer == nullptr) return;
@@ -31,7 +51,7 @@ void TextWithLinksField::createControls(int32_t x, int32_t& y, int32_t& nextId, 
     const wxFont textFont = makeFont(kFontSize, kFontWeightLight, panel);
     const wxFont linkFont = makeFont(kFontSize, kFontWeightBold, panel);
     const uint32_t normalPair[2] = {installer->GetThemeColour(ColourTheme::kButtonsBackground),
-                                    installer->GetThemeColour(ColourTheme::kButtonsText)};
+                                    linkTextWord(installer->GetThemeColour(ColourTheme::kButtonsText), panel)};
     const uint32_t hoverPair[2] = {installer->GetThemeColour(ColourTheme::kActiveButtonsBackground),
                                    installer->GetThemeColour(ColourTheme::kActiveButtonsText)};
 

@@ -1,7 +1,7 @@
 // The text-with-links field on pages read by the engine: how Content is cut into texts and links
 // and how the links take their actions from Description, the row and its height, a link's click
-// running its action as the engine's button actions do, the layout by the show condition, and the
-// controls' end.
+// running its action as the engine's button actions do, the colour a link shows in, the layout by
+// the show condition, and the controls' end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/dc.h>
+#include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
@@ -21,6 +23,7 @@
 #include "gui/GuiWizard.h"
 #include "gui/MainFrame.h"
 #include "gui/controls/DialogButtons.h"
+#include "gui/controls/ReadableColour.h"
 #include "gui/fields/EditBoxField.h"
 #include "gui/fields/TextWithLinksField.h"
 
@@ -31,10 +34,11 @@ using ostra_test::GuiTest;
 using Lines = std::vector<std::string>;
 using Wizard = ostra_test::DescribedWizard<ostra_test::GuiBackEnd>;
 
-std::string pageWith(const std::string& fields) {
+std::string pageWith(const std::string& fields, const std::string& head = "") {
     return ostra_test::describedPages("<Page w='500' h='400'>" + fields +
-                                      "<Button x='400' y='360' Name='Next'>&amp;Next</Button></Page>"
-                                      "<Done Special='Finish'/>");
+                                          "<Button x='400' y='360' Name='Next'>&amp;Next</Button></Page>"
+                                          "<Done Special='Finish'/>",
+                                      head);
 }
 
 // The field's pieces from left to right: "text:<label>" or "link:<label>:<action>", each at the x
@@ -68,9 +72,11 @@ Lines piecesOf(const TextWithLinksField& field) {
 
 class TextWithLinksFieldTest : public GuiTest {
 protected:
-    Wizard& open(const std::string& fields, const std::function<void(Wizard&)>& prepare = [](Wizard&) {}) {
+    Wizard& open(
+        const std::string& fields, const std::function<void(Wizard&)>& prepare = [](Wizard&) {},
+        const std::string& head = "") {
         guiScale = 1.0;
-        wizard_ = std::make_unique<Wizard>(pageWith(fields));
+        wizard_ = std::make_unique<Wizard>(pageWith(fields, head));
         prepare(*wizard_);
         EXPECT_NE(wizard_->open(), nullptr);
         return *wizard_;
@@ -160,6 +166,43 @@ TEST_F(TextWithLinksFieldTest, TheRowIsAsHighAsItsTallestPieceWithNothingBelow) 
     second.layout(y);
     EXPECT_EQ(second.links[0].window->GetPosition().y, 60 + tallest);
     EXPECT_EQ(y, 60 + tallest + second.height);
+}
+
+// A link's text is drawn on the page: in the theme's button text while that stands out from the
+// page, else in the system's colour of links, so that it shows without a theme too.
+TEST_F(TextWithLinksFieldTest, ALinkIsDrawnInAColourThatShowsOnThePage) {
+    const wxColour systemLink = wxSystemSettings::GetColour(wxSYS_COLOUR_HOTLIGHT);
+    struct Case {
+        const char* name;
+        const char* theme;
+        // The colour expected; invalid: the system's colour of links.
+        wxColour text;
+    } cases[] = {
+        {"no theme", "", wxColour()},
+        {"the theme's button text reads on the page",
+         "<ColourTheme><DialogBackground>F3F0E8</DialogBackground><ButtonsText>2B5DAF</ButtonsText></ColourTheme>",
+         wxColour(0x2B, 0x5D, 0xAF)},
+        {"the theme's white button text on a light page",
+         "<ColourTheme><DialogBackground>F3F0E8</DialogBackground><ButtonsText>FFFFFF</ButtonsText></ColourTheme>",
+         wxColour()},
+        {"a theme without a button text",
+         "<ColourTheme><DialogBackground>F3F0E8</DialogBackground></ColourTheme>", wxColour()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open("<Field Type='TextWithLinks' Content='Read the {notes} first.' Description='A=1'/>", [](Wizard&) {},
+             c.theme);
+        TextWithLinksField& made = field(0);
+        ASSERT_EQ(made.links.count(), 1);
+        auto* link = dynamic_cast<wxSpecialLinkButton*>(made.links[0].window);
+        ASSERT_NE(link, nullptr);
+        const wxColour ground = wizard_->frame().contentPanel->GetBackgroundColour();
+        const wxColour expected = c.text.IsOk() ? c.text : systemLink;
+        EXPECT_EQ(link->normalColours[1], expected) << link->normalColours[1].GetAsString(wxC2S_HTML_SYNTAX);
+        EXPECT_GE(contrastRatio(link->normalColours[1], ground), kLeastTextContrast);
+        const wxImage painted = ostra_test::drawnImage(link->creationSize, [&](wxDC& dc) { link->draw(dc); });
+        EXPECT_GT(ostra_test::countPixels(painted, wxRect(painted.GetSize()), expected), 10) << "the label shows";
+    }
 }
 
 // A click queues the link's button event at the page, which routes it to the field: the action
