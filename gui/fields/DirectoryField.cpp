@@ -12,6 +12,7 @@
 #include "gui/MainFrame.h"
 #include "gui/controls/ColourBlend.h"
 #include "gui/controls/DialogButtons.h"
+#include "gui/controls/ReadableColour.h"
 #include "gui/controls/StaticText.h"
 #include "gui/controls/TitleBarButtons.h"
 #include "gui/fields/ToggleFieldParts.h"
@@ -252,11 +253,24 @@ void DirectoryField::onKillFocus(wxFocusEvent& event) {
 void SpecialDirectoryField::paint(const wxColour& background, const wxColour& labelColour) {
     if (text == nullptr || label == nullptr) return;
     text->SetBackgroundColour(background);
-    label->SetForegroundColour(labelColour);
+    keepTextReadable();
+    const wxColour wanted = labelColour.IsOk() ? labelColour : label->GetDefaultAttributes().colFg;
+    label->SetForegroundColour(readableColour(wanted, label->GetParent()->GetBackgroundColour()));
     text->Refresh();
     text->Update();
     label->Refresh();
     label->Update();
+}
+
+void SpecialDirectoryField::keepTextReadable() {
+    if (text == nullptr) return;
+    const uint32_t input = desc.style.colours[DialogFieldDesc::kInputForegroundColour];
+    const uint32_t invalid = desc.style.colours[DialogFieldDesc::kInvalidForegroundColour];
+    // As the record's colours are laid on: the Invalid colour over the input's, each where set.
+    uint32_t word = input;
+    if (invalid != kUnsetColour && !validate()) word = invalid;
+    const wxColour wanted = word != kUnsetColour ? opaqueColour(word) : text->GetDefaultAttributes().colFg;
+    text->SetForegroundColour(readableColour(wanted, text->GetBackgroundColour()));
 }
 
 void SpecialDirectoryField::onMouseEnter(wxMouseEvent& event) {
@@ -344,6 +358,7 @@ void SpecialDirectoryField::layout(int32_t& y) {
     browseButton->Move(browseButton->GetPosition().x, inputRow);
     show(true);
     applyInputColours(text, validate());
+    keepTextReadable();
     y += height;
 }
 

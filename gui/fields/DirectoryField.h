@@ -100,8 +100,14 @@ public:
     void layout(int32_t& y) override;
 
 private:
-    // The input's background and the label's text in these colours, repainted at once.
+    // The input's background and the label's text in these colours, repainted at once. The look
+    // paints the input in the theme's text and button colours and the label in them on the page,
+    // grounds the theme did not pair with these texts: a text that would not stand out from its
+    // ground takes black or white instead.
     void paint(const wxColour& background, const wxColour& labelColour);
+    // The input's text in the record's colour for its state (the toolkit's where unset), unless
+    // that does not stand out from the input's background as it is now.
+    void keepTextReadable();
     void onMouseEnter(wxMouseEvent& event);
     void onMouseLeave(wxMouseEvent& event);
     void onSetFocus(wxFocusEvent& event);

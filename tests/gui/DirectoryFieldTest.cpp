@@ -1,9 +1,9 @@
 // The directory fields on pages read by the engine: the path normalised on its way between the
 // text and the variable, at every change and on commit; the lengths a typed and a chosen path are
 // cut to; the refresh when the path turns empty; the geometry of the plain and the skinned look;
-// the skinned look's colours by pointer and focus; and the folder chooser, which starts at the
-// native folder of the text's path and hands back an engine path, also when the page goes away
-// while it is open.
+// the skinned look's colours by pointer and focus, with its text and label kept readable; and the
+// folder chooser, which starts at the native folder of the text's path and hands back an engine
+// path, also when the page goes away while it is open.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -325,7 +325,7 @@ TEST_F(DirectoryFieldTest, ThePlainLookSharesTheRowBetweenLabelTextAndButton) {
 }
 
 TEST_F(DirectoryFieldTest, WithAThemeTheRecordsColoursGoToTheControlsAndTheInputsFollowValidity) {
-    // A page's fields never carry colours of their own, so the record is handed to the factory.
+    // A record with a colour of its own at every index, handed to the factory.
     Wizard& wizard = open("", kTheme);
     MainFrame& frame = wizard.frame();
     DialogFieldDesc desc;
@@ -455,6 +455,64 @@ TEST_F(DirectoryFieldTest, TheSkinnedInputAndLabelFollowThePointerAndTheFocus) {
         EXPECT_EQ(dir->hovered, step.hovered);
         EXPECT_EQ(dir->focused, step.focused);
         EXPECT_EQ(wizard.frame().textInputFocused, step.focused ? 1 : 0);
+    }
+}
+
+// The skinned look paints the input in the theme's text and button colours and its label in them
+// on the page. Where the theme's input text or those label colours would vanish on that ground,
+// black or white takes their place; where they read, they stay.
+TEST_F(DirectoryFieldTest, TheSkinnedInputsTextAndLabelStayReadableOnTheGroundsTheLookGivesThem) {
+    const wxColour kWhite(255, 255, 255);
+    const wxColour kBlack(0, 0, 0);
+    const wxColour kInputText(0x10, 0x18, 0x20);
+    struct Step {
+        const char* what;
+        wxColour background, text, label;
+    };
+    struct Case {
+        const char* name;
+        std::string theme;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"a light page with dark text, as the wizard's",
+         "<ColourTheme><DialogBackground>F3F0E8</DialogBackground><ActiveText>1E2630</ActiveText>"
+         "<ActiveButtonsText>FFFFFF</ActiveButtonsText><InputBoxBackground>FFFFFF</InputBoxBackground>"
+         "<InputBoxText>101820</InputBoxText></ColourTheme>",
+         {{"created", wxColour(0x1E, 0x26, 0x30), kWhite, wxColour(0x1E, 0x26, 0x30)},
+          {"focus", kWhite, kInputText, kBlack},
+          {"kill focus", wxColour(0x1E, 0x26, 0x30), kWhite, wxColour(0x1E, 0x26, 0x30)},
+          {"layout", kWhite, kInputText, wxColour(0x1E, 0x26, 0x30)}}},
+        {"a dark page with light text: the theme's colours read",
+         "<ColourTheme><DialogBackground>202830</DialogBackground><ActiveText>D0E0F0</ActiveText>"
+         "<ActiveButtonsText>FFFFFF</ActiveButtonsText><InputBoxBackground>FFFFFF</InputBoxBackground>"
+         "<InputBoxText>101820</InputBoxText></ColourTheme>",
+         {{"created", wxColour(0xD0, 0xE0, 0xF0), kInputText, wxColour(0xD0, 0xE0, 0xF0)},
+          {"focus", kWhite, kInputText, kWhite},
+          {"kill focus", wxColour(0xD0, 0xE0, 0xF0), kInputText, wxColour(0xD0, 0xE0, 0xF0)},
+          {"layout", kWhite, kInputText, wxColour(0xD0, 0xE0, 0xF0)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Wizard& wizard = open("<Field Type='Directory' Label='Install folder'>DIR</Field>", kSkinned + c.theme, false,
+                              [](Wizard& w) {
+                                  w.engine.SetVariable("DIR", "C:\\A");
+                                  w.applyColourTheme();
+                              });
+        auto* dir = dynamic_cast<SpecialDirectoryField*>(&field());
+        ASSERT_NE(dir, nullptr);
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.what);
+            const std::string what = step.what;
+            if (what == "focus") ostra_test::sendFocus(*dir->text, wxEVT_SET_FOCUS);
+            if (what == "kill focus") ostra_test::sendFocus(*dir->text, wxEVT_KILL_FOCUS);
+            if (what == "layout") {
+                EXPECT_EQ(wizard.ui.refreshDialog(0, -1, InstallerUI::kRefreshEverything, false), 0);
+            }
+            EXPECT_EQ(dir->text->GetBackgroundColour(), step.background);
+            EXPECT_EQ(dir->text->GetForegroundColour(), step.text);
+            EXPECT_EQ(dir->label->GetForegroundColour(), step.label);
+        }
+        wizard_.reset();
     }
 }
 
