@@ -84,6 +84,8 @@ public:
     Result flush();
 
 private:
+    friend class FileReplacement;
+
     int fd_ = -1;
     bool existed_ = false;
     // As opened: what the change hook of a test build names for a write.
@@ -184,6 +186,11 @@ public:
     // Only a hint; the file's size is that of what is written.
     void reserve(uint64_t size);
     Result write(const void* bytes, size_t size);
+    // Appends the bytes of the open file from its position to its end, copied within the system
+    // where it can (they then never pass through the process), else in large blocks. The fault
+    // hook is asked at Write before each piece; a read that fails fails the replacement with the
+    // source's error.
+    Result writeFrom(File& source);
     Result commit();
 
 private:
@@ -211,6 +218,13 @@ Result readFileContents(std::string_view path, std::string& bytes);
 // mode the target then has. Elsewhere the bytes are copied in large blocks into a new file,
 // which gets the target's mode or 0644.
 Result placeFileCopy(std::string_view from, std::string_view to, unsigned options = 0);
+
+// Copies the bytes of the regular file from to to, with the guarantees of a FileReplacement
+// begun with the options (the target whole or as it was; kReplaceUnflushed leaves out the
+// flushes). The file system is told the size first (reserve), and the bytes are copied as
+// writeFrom copies them; a new target gets 0644, a replaced one keeps its mode. A source that is
+// not a regular file is kErrorAccessDenied, a missing one kErrorFileNotFound.
+Result copyFileContents(std::string_view from, std::string_view to, unsigned options = 0);
 
 // For tests: a hook asked before each step of replaceFileContents and of the registry's hive
 // writes, so that a failure can be forced where the system would rarely give one (Create: the

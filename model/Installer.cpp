@@ -9,14 +9,6 @@
 #include "support/errors/Exceptions.h"
 #include "support/errors/MessageList.h"
 #include "support/strings/CString.h"
-#include "support/tutils/files/InstallerFileUtils.h"
-
-namespace {
-
-// The block of a file copy.
-constexpr size_t kCopyBlockSize = 1024;
-
-}  // namespace
 
 Installer::Installer() {
     diskSpaceEvaluator_.setInstaller(this);
@@ -116,24 +108,13 @@ int32_t Installer::getActionLogPath(const char*, char*, int32_t) { return 0; }
 
 // The copy is written beside the destination and renamed over it only once it is whole, so a
 // copy that fails half-way (a full disk, a source that cannot be read to its end) leaves the
-// destination as it was instead of destroyed.
+// destination as it was instead of destroyed. It is not flushed to the disk: a killed process
+// still leaves the old file or the new one whole, and every copy this engine makes (a log read
+// by an uninstallation, a file set aside for a revert, the uninstaller's own executable for its
+// child) is written without waiting for the disk, as the installation's files are.
 bool Installer::copyFile(const char* from, const char* to) {
     if (from == nullptr || to == nullptr) return false;
-    std::FILE* source = InstallerFileUtils::openFile(from, "rb");
-    if (source == nullptr) return false;
-    host::FileReplacement destination;
-    bool copied = destination.begin(to).ok();
-    char block[kCopyBlockSize];
-    while (copied) {
-        size_t n = std::fread(block, 1, sizeof block, source);
-        if (n > 0 && !destination.write(block, n).ok()) copied = false;
-        if (n < sizeof block) {
-            if (std::ferror(source) != 0) copied = false;
-            break;
-        }
-    }
-    std::fclose(source);
-    return copied && destination.commit().ok();
+    return host::copyFileContents(from, to, host::kReplaceUnflushed).ok();
 }
 
 int32_t Installer::loadActionLogVariables() {

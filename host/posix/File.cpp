@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <new>
 
 #include "host/PathMapping.h"
 #include "host/posix/ChangeHook.h"
@@ -580,6 +582,48 @@ Result FileReplacement::write(const void* bytes, size_t size) {
     return s.failure = s.file.write(std::string_view(static_cast<const char*>(bytes), size), s.path);
 }
 
+namespace {
+
+// What a copy hands the system at once: the calls cost nothing beside the bytes, and a test's
+// fault hook still sees a large file come in several pieces.
+constexpr size_t kCopyPiece = size_t{16} << 20;
+// The block of a copy through the process, where the system cannot copy by itself.
+constexpr size_t kCopyBlock = size_t{1} << 20;
+
+// Whether the system cannot copy between these two files by itself (an old kernel, two file
+// systems that do not allow it), so that the bytes must come through the process.
+bool copyUnsupported(int err) { return err == ENOSYS || err == EXDEV || err == EOPNOTSUPP || err == EINVAL; }
+
+}  // namespace
+
+Result FileReplacement::writeFrom(File& source) {
+    State& s = *state_;
+    if (!s.begun || s.committed) return Result::error(kErrorInvalidHandle, s.path);
+    if (!s.failure.ok()) return s.failure;
+    if (source.fd_ < 0) return s.failure = Result::error(kErrorInvalidHandle, source.path_);
+    const int out = s.madeInPlace ? s.inPlace.get() : s.file.descriptor();
+    std::unique_ptr<char[]> block;
+    for (;;) {
+        beforeChange("write", s.path);
+        if (Result r = askReplaceHook(ReplaceStep::Write); !r.ok()) return s.failure = r;
+        if (block == nullptr) {
+            // Both positions move on with what was copied, so a fall-back goes on from there.
+            const ssize_t n = ::copy_file_range(source.fd_, nullptr, out, nullptr, kCopyPiece, 0);
+            if (n > 0 || (n < 0 && errno == EINTR)) continue;
+            if (n == 0) return Result::success();
+            if (!copyUnsupported(errno)) return s.failure = Result::fromErrno(errno, s.path);
+            block.reset(new (std::nothrow) char[kCopyBlock]);
+            if (block == nullptr) return s.failure = Result::error(kErrorNotEnoughMemory, s.path);
+        }
+        size_t got = 0;
+        if (Result r = source.read(block.get(), kCopyBlock, got); !r.ok())
+            return s.failure = Result::error(r.code, source.path_);
+        if (got == 0) return Result::success();
+        size_t written = 0;
+        if (Result r = writeAll(out, block.get(), got, written, s.path); !r.ok()) return s.failure = r;
+    }
+}
+
 Result FileReplacement::commit() {
     State& s = *state_;
     if (!s.begun || s.committed) return Result::error(kErrorInvalidHandle, s.path);
@@ -680,20 +724,29 @@ Result placeFileCopy(std::string_view from, std::string_view to, unsigned option
         if (r.ok()) return linked.commit(target, to, flushed);
         if (r.code != kErrorNotSameDevice) return r;
     }
+    return copyFileContents(from, to, options & kReplaceUnflushed);
+}
+
+Result copyFileContents(std::string_view from, std::string_view to, unsigned options) {
+    if (Result r = checkPathName(from); !r.ok()) return r;
+    const std::string source = nativePath(from);
+    if (source.empty()) return Result::error(kErrorFileNotFound, from);
+    // A pipe or a device is refused before it is opened, which could wait for a writer.
+    struct stat facts;
+    if (::stat(source.c_str(), &facts) != 0) return statError(errno, source, from);
+    if (!S_ISREG(facts.st_mode)) return Result::error(kErrorAccessDenied, from);
     File in;
     Result r = in.open(from, kAccessRead, Disposition::OpenExisting, kOptionSequentialScan);
+    int64_t size = 0;
+    if (r.ok()) r = in.size(size);
     if (!r.ok()) return r;
-    constexpr size_t kBlock = size_t{1} << 20;
-    std::unique_ptr<char[]> block(new char[kBlock]);
     FileReplacement copy;
-    r = copy.begin(to, options & kReplaceUnflushed);
-    while (r.ok()) {
-        size_t got = 0;
-        r = in.read(block.get(), kBlock, got);
-        if (!r.ok()) r = Result::error(r.code, from);
-        if (!r.ok() || got == 0) break;
-        r = copy.write(block.get(), got);
-    }
+    r = copy.begin(to, options);
+    // With the size told first the file system places the blocks at once: a rename over an
+    // existing file then starts no writing out of the new bytes, and a temporary copy that goes
+    // again before the system writes it out costs the disk nothing.
+    if (r.ok()) copy.reserve(static_cast<uint64_t>(size));
+    if (r.ok()) r = copy.writeFrom(in);
     if (r.ok()) r = copy.commit();
     return r;
 }

@@ -810,6 +810,122 @@ TEST(HostPlaceFileCopy, TheTargetIsTheSourceWholeOrAsItWas) {
     fs::remove(source);
 }
 
+// A copy of a file's bytes: whole at the target or the target as it was, in pieces that the
+// system copies by itself, and across volumes through the process.
+TEST(HostCopyFileContents, TheTargetIsTheSourceWholeOrAsItWas) {
+    ScopedMachineRoot root;
+    const std::string dir = root.path() + "/drive_c/app";
+    // Three pieces of a copy: the fault hook sees each.
+    std::string contents((size_t{33} << 20) + 5, '\0');
+    for (size_t i = 0; i < contents.size(); ++i) contents[i] = char(i * 131 + i / 4096);
+    ostra_test::writeNativeFile(dir + "/source.bin", contents);
+    ostra_test::writeNativeFile(dir + "/old.bin", "old contents");
+    fs::permissions(dir + "/old.bin", fs::perms(0600));
+    const std::vector<std::string> names = {"old.bin", "source.bin"};
+
+    // A failure at any step, at the first piece or at a later one, leaves the target and
+    // nothing beside it.
+    struct Failing {
+        host::ReplaceStep step;
+        int at;  // the how-manieth time the step is asked
+    } failings[] = {{host::ReplaceStep::Create, 1}, {host::ReplaceStep::Write, 1}, {host::ReplaceStep::Write, 3},
+                    {host::ReplaceStep::Rename, 1}};
+    for (const Failing& f : failings) {
+        SCOPED_TRACE(std::to_string(int(f.step)) + " at " + std::to_string(f.at));
+        int asked = 0;
+        ScopedReplaceFault fault([&](host::ReplaceStep step) {
+            if (step == f.step && ++asked == f.at) return host::Result::error(host::kErrorDiskFull);
+            return host::Result::success();
+        });
+        EXPECT_EQ(host::copyFileContents("C:\\app\\source.bin", "C:\\app\\old.bin").code, host::kErrorDiskFull);
+        EXPECT_EQ(ostra_test::readNativeFile(dir + "/old.bin"), std::optional<std::string>("old contents"));
+        EXPECT_EQ(namesIn(dir), names);
+    }
+
+    // Whole: over a file, which keeps its mode, and as a new one; flushed only when asked.
+    struct Case {
+        const char* to;
+        const char* native;
+        unsigned options;
+        fs::perms mode;
+        bool flushed;
+    } cases[] = {
+        {"C:\\app\\OLD.bin", "/old.bin", 0, fs::perms(0600), true},
+        {"C:\\app\\new.bin", "/new.bin", host::kReplaceUnflushed, fs::perms(0644), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        std::vector<host::ReplaceStep> seen;
+        ScopedReplaceFault fault([&](host::ReplaceStep step) {
+            seen.push_back(step);
+            return host::Result::success();
+        });
+        ASSERT_TRUE(host::copyFileContents("C:\\app\\source.bin", c.to, c.options).ok());
+        EXPECT_EQ(ostra_test::readNativeFile(dir + c.native), std::optional<std::string>(contents));
+        EXPECT_EQ(fs::status(dir + c.native).permissions() & fs::perms::all, c.mode);
+        EXPECT_GE(std::count(seen.begin(), seen.end(), host::ReplaceStep::Write), 3);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), host::ReplaceStep::Flush), c.flushed ? 1 : 0);
+        EXPECT_FALSE(fs::equivalent(dir + "/source.bin", dir + c.native));
+    }
+    // Onto itself, by another case of its name: the file stays.
+    ASSERT_TRUE(host::copyFileContents("C:\\app\\source.bin", "C:\\app\\Source.bin").ok());
+    EXPECT_EQ(ostra_test::readNativeFile(dir + "/source.bin"), std::optional<std::string>(contents));
+    ostra_test::writeNativeFile(dir + "/empty.bin", "");
+    ASSERT_TRUE(host::copyFileContents("C:\\app\\empty.bin", "C:\\app\\new.bin").ok());
+    EXPECT_EQ(ostra_test::readNativeFile(dir + "/new.bin"), std::optional<std::string>(""));
+
+    // Refused before anything is made: a pipe is never opened, so nothing waits for its writer.
+    ostra_test::writeNativeFile(dir + "/locked.bin", "locked");
+    fs::permissions(dir + "/locked.bin", fs::perms(0444));
+    fs::create_directory(dir + "/folder");
+    ASSERT_EQ(std::system(("mkfifo " + ostra_test::shellQuote(dir + "/pipe")).c_str()), 0);
+    struct Refused {
+        const char* from;
+        const char* to;
+        uint32_t code;
+    } refused[] = {
+        {"C:\\app\\none.bin", "C:\\app\\new.bin", host::kErrorFileNotFound},
+        {"C:\\app\\folder", "C:\\app\\new.bin", host::kErrorAccessDenied},
+        {"C:\\app\\pipe", "C:\\app\\new.bin", host::kErrorAccessDenied},
+        {"C:\\app\\source.bin", "C:\\app\\locked.bin", host::kErrorAccessDenied},
+        {"C:\\app\\source.bin", "C:\\app\\folder", host::kErrorAccessDenied},
+        {"C:\\app\\source.bin", "C:\\none\\new.bin", host::kErrorPathNotFound},
+    };
+    for (const Refused& r : refused) EXPECT_EQ(host::copyFileContents(r.from, r.to).code, r.code) << r.from << r.to;
+    EXPECT_EQ(ostra_test::readNativeFile(dir + "/locked.bin"), std::optional<std::string>("locked"));
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"empty.bin", "folder", "locked.bin", "new.bin", "old.bin",
+                                                      "pipe", "source.bin"}));
+
+    // What is written after a part of the file: the rest of the source from its position on.
+    const auto appendRest = [&](const std::string& from, const std::string& expected) {
+        host::File in;
+        ASSERT_TRUE(in.open(from, host::kAccessRead, Disposition::OpenExisting).ok());
+        ASSERT_TRUE(in.seek(1000, host::SeekOrigin::Begin).ok());
+        host::FileReplacement rest;
+        ASSERT_TRUE(rest.begin("C:\\app\\rest.bin").ok());
+        ASSERT_TRUE(rest.write("head", 4).ok());
+        ASSERT_TRUE(rest.writeFrom(in).ok());
+        ASSERT_TRUE(rest.commit().ok());
+        EXPECT_EQ(ostra_test::readNativeFile(dir + "/rest.bin"), std::optional<std::string>("head" + expected.substr(1000)));
+    };
+    appendRest("C:\\app\\source.bin", contents);
+
+    // Another volume, where one is at hand: the system cannot copy between the two, so the
+    // bytes come through the process.
+    const std::string other = "/dev/shm";
+    uint64_t here = 0;
+    uint64_t there = 0;
+    if (!host::volumeId(dir, here).ok() || !host::volumeId(other, there).ok() || here == there)
+        GTEST_SKIP() << "no second volume at " << other;
+    const std::string source = other + "/ostra-copy-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed());
+    const std::string small = contents.substr(0, (size_t{3} << 20) + 7);
+    ostra_test::writeNativeFile(source, small);
+    ASSERT_TRUE(host::copyFileContents(source, "C:\\app\\other.bin").ok());
+    EXPECT_EQ(ostra_test::readNativeFile(dir + "/other.bin"), std::optional<std::string>(small));
+    appendRest(source, small);
+    fs::remove(source);
+}
+
 TEST(HostReplaceFile, AFailureAtAnyStepLeavesTheOriginalAndNoTemporaryFile) {
     ScopedMachineRoot root;
     const std::string dir = root.path() + "/drive_c/conf";

@@ -166,6 +166,19 @@ TEST_F(ParentUninstaller, CopiesIntoAPrivateDirectoryStartsTheChildAndLeavesTheE
     ASSERT_TRUE(host::modulePath(self).ok());
     EXPECT_EQ(readNativeFile(exe), readNativeFile(self));
     EXPECT_EQ(readNativeFile(logCopy), readNativeFile(log_));
+    // The copy runs as the child will run it: whole, executable, and open for writing no more.
+    host::ProcessOptions listing;
+    const std::string listed = root_.path() + "/listed.txt";
+    listing.output = host::StandardStream::file(listed, host::StreamOpen::CreateOrTruncate);
+    host::Process copy;
+    ASSERT_TRUE(host::startProcess({exe, "--gtest_list_tests", "--gtest_filter=ChildUninstallerCommand.*"}, listing, copy)
+                    .ok());
+    ASSERT_TRUE(copy.wait().ok());
+    uint32_t code = 1;
+    ASSERT_TRUE(copy.exitCode(code).ok());
+    EXPECT_EQ(code, 0u);
+    EXPECT_NE(readNativeFile(listed).value_or("").find("EachValueIsOneArgumentAndTheLoggedLineQuotesThePathsAndTheName"),
+              std::string::npos);
 
     auto logged = readNativeFile(root_.path() + "/debug.log");
     ASSERT_TRUE(logged.has_value());
