@@ -268,8 +268,11 @@ void BackupFile::addFile(ErrorChain** error, const char* path, int32_t maxLength
 
 BackupFile::Copy BackupFile::restoreContents(const char* target, uint64_t size, int64_t next) {
     uint8_t* buffer = block();
+    // Whole or not at all, without a wait for the disk per file: a killed run leaves the file
+    // as the installation wrote it or as it was saved, and the restore runs again.
     host::FileReplacement replacement;
-    bool written = buffer != nullptr && replacement.begin(target).ok();
+    bool written = buffer != nullptr && replacement.begin(target, host::kReplaceUnflushed).ok();
+    if (written) replacement.reserve(size);
     for (uint64_t left = size; written && left > 0;) {
         const int32_t wanted = static_cast<int32_t>(std::min<uint64_t>(kBlockSize, left));
         ScopedErrorChain error;
@@ -328,7 +331,7 @@ int32_t BackupFile::restoreFiles(InstallerUI* ui, GrowableArray<String>* reached
         if (size == 0) {
             if (!isPresent) {
                 host::FileReplacement empty;
-                restored = empty.begin(name).ok() && empty.commit().ok();
+                restored = empty.begin(name, host::kReplaceUnflushed).ok() && empty.commit().ok();
                 verb = "Restore ";
             }
         } else {

@@ -341,8 +341,16 @@ TEST_F(BackupFileTest, ARestoreGivesBackWhatWasSavedUnlessTheUserChangedItSince)
     writeNativeFile(at("empty-kept.txt"), "written since");
     std::filesystem::remove(at("empty-deleted.txt"));
 
+    // Each file is replaced whole (renamed into place), without a wait for the disk.
+    std::vector<host::ReplaceStep> steps;
+    ostra_test::ScopedReplaceFault recorded([&steps](host::ReplaceStep step) {
+        steps.push_back(step);
+        return host::Result::success();
+    });
     GrowableArray<String> reached;
     EXPECT_EQ(restore(&reached), 0);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), host::ReplaceStep::Rename), 4);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), host::ReplaceStep::Flush), 0);
     EXPECT_EQ(contents("same.txt"), "before same");
     EXPECT_EQ(contents("deleted.txt"), "before deleted");
     EXPECT_EQ(contents("changed.txt"), "edited by the user");
