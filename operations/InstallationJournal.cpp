@@ -63,8 +63,9 @@ void InstallationJournal::placeLog(ErrorChain** error, const char* target, const
     std::string header;
     header.append(descriptionPath != nullptr ? descriptionPath : "").append(ActionLog::kLineEnd);
     header.append(backupPath != nullptr ? backupPath : "").append(ActionLog::kLineEnd);
+    // Whole or not at all, which a killed run cannot cut; a wait for the disk would add nothing.
     host::FileReplacement placed;
-    r = placed.begin(target);
+    r = placed.begin(target, host::kReplaceUnflushed);
     if (r.ok()) r = placed.write(header.data(), header.size());
     // The journal's own two lines are passed over; the rest goes as it is.
     int32_t lineEnds = 0;

@@ -222,8 +222,9 @@ bool Wini::placeJournalCopy(const char* element, int32_t (Installer::*pathOf)(ch
         return false;
     }
     // The journal's files are finished: on their volume the placed one is a second name of each,
-    // which spares a copy of every saved file.
-    const host::Result placed = host::placeFileCopy(journal_.pathOf(name), path);
+    // which spares a copy of every saved file. It stands whole or not at all, which a killed run
+    // cannot cut, so nothing waits for the disk to write the saved files out.
+    const host::Result placed = host::placeFileCopy(journal_.pathOf(name), path, host::kReplaceUnflushed);
     if (!placed.ok()) {
         ScopedErrorChain error;
         makeHostError(error.out(), "Wini::install", placed);

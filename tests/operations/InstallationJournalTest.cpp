@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/ScopedMachineRoot.h"
+#include "common/ScopedReplaceFault.h"
 #include "common/ShownChain.h"
+#include "host/File.h"
 #include "host/TemporaryFiles.h"
 #include "support/errors/ErrorChain.h"
 #include "support/tutils/files/TempFiles.h"
@@ -67,7 +71,17 @@ TEST_F(InstallationJournalTest, ThePlacedLogNamesThePlacedFilesAndKeepsEveryOthe
     std::string body = "NUMVARS\t1\r\nVAR\tA\tb\r\n";
     for (int i = 0; i < 5000; ++i) body += "FILE\tCREATE\tC:\\App\\file" + std::to_string(i) + ".txt\r\n";
     ASSERT_GT(body.size(), 0x10000u * 2);
-    EXPECT_EQ(place("/tmp/j/install.xml\r\n/tmp/j/install.bak\r\n" + body, target), "placed");
+    {
+        // Renamed into place whole, without a wait for the disk.
+        std::vector<host::ReplaceStep> steps;
+        ostra_test::ScopedReplaceFault recorded([&steps](host::ReplaceStep step) {
+            steps.push_back(step);
+            return host::Result::success();
+        });
+        EXPECT_EQ(place("/tmp/j/install.xml\r\n/tmp/j/install.bak\r\n" + body, target), "placed");
+        EXPECT_EQ(std::count(steps.begin(), steps.end(), host::ReplaceStep::Rename), 1);
+        EXPECT_EQ(std::count(steps.begin(), steps.end(), host::ReplaceStep::Flush), 0);
+    }
     EXPECT_EQ(readNativeFile(target), std::optional<std::string>("D:\\d.xml\r\nD:\\b.bak\r\n" + body));
 
     struct Case {
