@@ -20,7 +20,9 @@
 #include "model/Colour.h"
 #include "model/Installer.h"
 #include "model/theme/ColourTheme.h"
+#include "support/strings/String.h"
 #include "support/strings/Utf.h"
+#include "support/tutils/files/InstallerFileUtils.h"
 #include "support/tutils/files/Paths.h"
 
 namespace {
@@ -53,6 +55,22 @@ wxColour themeColour(Installer* installer, int32_t index) {
 
 uint32_t themeWord(Installer* installer, int32_t index) {
     return installer != nullptr ? installer->GetThemeColour(index) : kUnsetColour;
+}
+
+// The native folder the chooser opens at for an engine path: the nearest of the path and its
+// parents that is a folder, so that a destination still to be made opens where it will be made
+// ("C:\Program Files\New Product" at "C:\Program Files"), and a file's path at the file's folder.
+// Empty, the chooser's own default, where none is (a drive that is not there).
+std::string chooserStart(const std::string& path) {
+    String folder;
+    InstallerFileUtils::getExistingParent(folder, path.c_str());
+    while (folder.length() > 0 && !isDirectory(folder.text())) {
+        String parent;
+        getDirectoryPart(parent, folder.text());
+        if (parent.length() == 0 || parent.length() >= folder.length()) return {};
+        InstallerFileUtils::getExistingParent(folder, parent.text());
+    }
+    return folder.length() > 0 ? host::nativePath(folder.text()) : std::string();
 }
 
 }  // namespace
@@ -214,7 +232,7 @@ void DirectoryField::onControlEvent(int32_t) {
     if (frame == nullptr || text == nullptr) return;
     MainFrame* owner = frame;
     owner->rememberedFocus = browseButton;
-    const std::string start = host::nativePath(normalisedText(std::string::npos));
+    const std::string start = chooserStart(normalisedText(std::string::npos));
     // The chooser is modal: the page, and this field with it, may be gone when it returns.
     const wxWeakRef<wxWindow> input(text);
     const std::optional<std::string> chosen = desktopCalls().chooseDirectory(owner->contentPanel, kChooserMessage, start);

@@ -3,8 +3,8 @@
 // folder chooser. Every path that goes between the variable and the text is normalised
 // (separators made backslashes, doubled ones collapsed, white space trimmed); the variable follows
 // every change of the text. The chooser speaks the machine's native paths and the field engine
-// paths ("C:\Program Files\App"): the start folder goes out through the host's path mapping and
-// the chosen folder comes back through it.
+// paths ("C:\Program Files\App"): the start folder, the nearest folder of the text's path that
+// exists, goes out through the host's path mapping and the chosen folder comes back through it.
 //
 // DirectoryField uses the toolkit's controls (the drawn dialog button with a colour theme);
 // SpecialDirectoryField is the skinned look, with its own fonts, the drawn browse button, the
@@ -37,8 +37,8 @@ public:
 
     using DialogField::DialogField;
 
-    // The browse button: the chooser, started at the text's folder; a folder chosen goes into the
-    // variable and the text.
+    // The browse button: the chooser, started at the text's folder or, while that is still to be
+    // made, at its nearest parent that exists; a folder chosen goes into the variable and the text.
     void onControlEvent(int32_t controlId) override;
     void createControls(int32_t x, int32_t& y, int32_t& nextId, bool show) override;
     // Label and text go at once, the button once the event being handled (perhaps its own click)

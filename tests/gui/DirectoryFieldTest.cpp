@@ -2,8 +2,9 @@
 // text and the variable, at every change and on commit; the lengths a typed and a chosen path are
 // cut to; the refresh when the path turns empty; the geometry of the plain and the skinned look;
 // the skinned look's colours by pointer and focus, with its text and label kept readable; and the
-// folder chooser, which starts at the native folder of the text's path and hands back an engine
-// path, also when the page goes away while it is open.
+// folder chooser, which starts at the native folder of the text's path (its nearest existing
+// parent while it is still to be made) and hands back an engine path, also when the page goes
+// away while it is open.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -551,6 +552,40 @@ TEST_F(DirectoryFieldTest, TheChooserStartsAtTheNativeFolderAndItsAnswerComesBac
     answer.reset();
     browse(dir);
     EXPECT_EQ(start, root.path() + "/drive_c/Program Files/App") << "the folder found without regard to case";
+}
+
+// A destination still to be made, the usual case of an installation's folder, opens the chooser
+// where it will be made: at the nearest of its parents that is a folder on the machine.
+TEST_F(DirectoryFieldTest, TheChooserOfAFolderStillToBeMadeStartsAtItsNearestExistingFolder) {
+    ostra_test::ScopedMachineRoot root;
+    ostra_test::writeNativeFile(root.path() + "/drive_c/Program Files/App/readme.txt", "x");
+    const std::string driveC = root.path() + "/drive_c";
+    struct Case {
+        const char* path;
+        // The native start folder; empty: the chooser's own default.
+        std::string start;
+    } cases[] = {
+        {"C:\\Program Files\\App", driveC + "/Program Files/App"},
+        {"C:\\Program Files\\New Product", driveC + "/Program Files"},
+        {"C:\\Program Files\\New Product\\bin\\", driveC + "/Program Files"},
+        {"c:/program files/app/later", driveC + "/Program Files/App"},
+        // A file where a folder would be: the file's folder.
+        {"C:\\Program Files\\App\\readme.txt", driveC + "/Program Files/App"},
+        {"C:\\Program Files\\App\\readme.txt\\x", driveC + "/Program Files/App"},
+        {"C:\\New", driveC},
+        {"Q:\\No\\Such\\Drive", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        open("<Field Type='Directory' Label='Folder'>DIR</Field>", "", false,
+             [&c](Wizard& w) { w.engine.SetVariable("DIR", c.path); });
+        desktop.calls.clear();
+        browse(field());
+        EXPECT_EQ(desktop.calls.of("chooseDirectory"),
+                  Lines{"chooseDirectory(Select a directory, " + c.start + ")"});
+        wizard_.reset();
+    }
 }
 
 TEST_F(DirectoryFieldTest, APageChangeWhileTheChooserIsOpenLeavesTheButtonToIdleTime) {
