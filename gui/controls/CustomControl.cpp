@@ -4,6 +4,7 @@
 #include <wx/settings.h>
 
 #include "gui/controls/ColourBlend.h"
+#include "model/Colour.h"
 
 bool wxCustomControl::showMnemonics = false;
 
@@ -17,13 +18,16 @@ wxCustomControl::wxCustomControl(wxWindow* parent, int id, const wxString& label
       extraFlags(extraFlags),
       ownerWindow(parent),
       controlId(id) {
-    if (hoverPair != nullptr) {
-        hoverColours[0] = blendThemeColour(hoverPair[0], ownerWindow->GetBackgroundColour());
-        hoverColours[1] = blendThemeColour(hoverPair[1], ownerWindow->GetBackgroundColour());
-    }
     if (normalPair != nullptr) {
         normalColours[0] = blendThemeColour(normalPair[0], ownerWindow->GetBackgroundColour());
         normalColours[1] = blendThemeColour(normalPair[1], ownerWindow->GetBackgroundColour());
+    }
+    if (hoverPair != nullptr) {
+        hoverColours[0] = blendThemeColour(hoverPair[0], ownerWindow->GetBackgroundColour());
+        hoverColours[1] = blendThemeColour(hoverPair[1], ownerWindow->GetBackgroundColour());
+        // An unset word is wholly transparent: such a face would be the owner's background, and
+        // the button would vanish into the page while pressed.
+        if (hoverPair[0] == kUnsetColour && normalPair != nullptr) hoverColours[0] = normalColours[0];
     }
 
     Bind(wxEVT_PAINT, &wxCustomControl::onPaint, this);

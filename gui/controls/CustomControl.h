@@ -28,8 +28,10 @@ public:
     static bool showMnemonics;
 
     // A borderless panel named "panel" on the parent, which owns it and gets its clicks.
-    // normalPair and hoverPair are two theme colour words each, or null for invalid colours;
-    // without a font the control takes the parent's.
+    // normalPair and hoverPair are two theme colour words each, or null for invalid colours; a
+    // highlighted face (hoverPair[0]) left unset is the normal face, so that a theme without
+    // active colours leaves the button as it is under the pointer and pressed. Without a font the
+    // control takes the parent's.
     wxCustomControl(wxWindow* parent, int id, const wxString& label, const wxPoint& pos, const wxSize& size,
                     const uint32_t* normalPair, const uint32_t* hoverPair, long style, int32_t extraFlags,
                     const wxFont* font);

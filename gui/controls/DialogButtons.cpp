@@ -7,6 +7,7 @@
 #include <wx/pen.h>
 
 #include "gui/controls/ColourBlend.h"
+#include "gui/controls/ReadableColour.h"
 
 namespace {
 
@@ -42,13 +43,16 @@ void wxDialogButton::draw(wxDC& dc) {
     wxPen outline = *wxTRANSPARENT_PEN;
     if (enabled && (focused || pressed))
         outline = wxPen(hoverColours[0], pressed ? kPressedFrameWidth : kFocusFrameWidth);
-    drawFace(dc, creationSize, outline, enabled && hovered && !pressed ? hoverColours[0] : GetBackgroundColour());
+    const wxColour face = enabled && hovered && !pressed ? hoverColours[0] : GetBackgroundColour();
+    drawFace(dc, creationSize, outline, face);
 
     dc.SetFont(font);
     if (!enabled) {
         dc.SetTextForeground(normalColours[1]);
+    } else if (hovered) {
+        dc.SetTextForeground(readableColour(hoverColours[1], face, GetForegroundColour()));
     } else {
-        dc.SetTextForeground(hovered ? hoverColours[1] : GetForegroundColour());
+        dc.SetTextForeground(GetForegroundColour());
     }
     if (!hasMnemonic || !showMnemonics) {
         drawCentred(dc, label, creationSize);
@@ -90,12 +94,15 @@ wxLinkStyledButton::wxLinkStyledButton(wxWindow* parent, int id, const wxString&
 
 void wxLinkStyledButton::draw(wxDC& dc) {
     dc.Clear();
-    drawFace(dc, creationSize, *wxTRANSPARENT_PEN, GetParent()->GetBackgroundColour());
+    const wxColour ground = GetParent()->GetBackgroundColour();
+    drawFace(dc, creationSize, *wxTRANSPARENT_PEN, ground);
     dc.SetFont(underlined(font, true));
     if (!enabled) {
         dc.SetTextForeground(normalColours[1]);
+    } else if (focused) {
+        dc.SetTextForeground(readableColour(hoverColours[1], ground, GetForegroundColour()));
     } else {
-        dc.SetTextForeground(focused ? hoverColours[1] : GetForegroundColour());
+        dc.SetTextForeground(GetForegroundColour());
     }
     drawCentred(dc, label, creationSize);
 }
@@ -111,7 +118,9 @@ void wxSpecialDialogButton::draw(wxDC& dc) {
     };
     const wxPen outline =
         enabled && hovered && !pressed ? wxPen(hoverColours[0], kHoverFrameWidth) : *wxTRANSPARENT_PEN;
-    drawFace(dc, creationSize, outline, faded(enabled && pressed ? hoverColours[0] : normalColours[0]));
+    const bool down = enabled && pressed;
+    const wxColour face = down ? hoverColours[0] : normalColours[0];
+    drawFace(dc, creationSize, outline, faded(face));
 
     if ((extraFlags & kWhiteOutline) != 0) {
         const int right = creationSize.x - 1;
@@ -124,7 +133,7 @@ void wxSpecialDialogButton::draw(wxDC& dc) {
     }
 
     dc.SetFont(font);
-    dc.SetTextForeground(faded(normalColours[1]));
+    dc.SetTextForeground(faded(readableColour(normalColours[1], face, down ? hoverColours[1] : wxColour())));
     drawCentred(dc, label, creationSize);
 }
 

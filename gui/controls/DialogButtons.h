@@ -3,7 +3,10 @@
 // button with a thick hover frame and an optional white outline, and a skinned link that
 // underlines under the pointer. Clicks, keys, hover, press and the mnemonic rule are the base's;
 // each class only draws, always within creationSize, so a button resized later looks the same.
-// The button factory chooses the class and hands it its colours and flags.
+// The button factory chooses the class and hands it its colours and flags. A text in a colour of
+// the pairs (which an unset theme word makes the owner's background) is drawn in it while it
+// reads on the ground under it, else in the other colour named below where that reads, else in
+// black or white (readableColour); the window's own foreground is drawn as it is.
 //
 // Text is centred at ((width − text width) / 2, (height − text height) / 2), truncated toward
 // zero, so a label wider than its button starts left of it.
@@ -14,9 +17,9 @@
 #include "gui/controls/CustomControl.h"
 
 // Outline and fill in hoverColours[0] (a 3-pixel frame with the focus, 5 while pressed; the fill
-// under the pointer), the text in the foreground colour, hoverColours[1] under the pointer and
-// normalColours[1] when disabled; the only control that underlines its mnemonic, while Alt shows
-// mnemonics.
+// under the pointer), the text in the foreground colour, hoverColours[1] under the pointer (the
+// foreground where that does not read) and normalColours[1] when disabled; the only control that
+// underlines its mnemonic, while Alt shows mnemonics.
 class wxDialogButton : public wxCustomControl {
 public:
     using wxCustomControl::wxCustomControl;
@@ -24,8 +27,8 @@ public:
 };
 
 // Always underlined, on the parent's background; the text in the foreground colour,
-// hoverColours[1] with the keyboard focus and normalColours[1] when disabled. The pointer and a
-// press do not change it.
+// hoverColours[1] with the keyboard focus (the foreground where that does not read) and
+// normalColours[1] when disabled. The pointer and a press do not change it.
 class wxLinkStyledButton : public wxCustomControl {
 public:
     wxLinkStyledButton(wxWindow* parent, int id, const wxString& label, const wxPoint& pos, const wxSize& size,
@@ -34,9 +37,9 @@ public:
 };
 
 // A face of normalColours[0] (hoverColours[0] while pressed) with a 10-pixel frame of
-// hoverColours[0] under the pointer and the text in normalColours[1]; disabled, face and text
-// fade to 20 % over the owner's background. Bit 0 of extraFlags adds a one-pixel white outline,
-// which never fades.
+// hoverColours[0] under the pointer and the text in normalColours[1] (hoverColours[1] on the
+// pressed face where only that reads); disabled, face and text fade to 20 % over the owner's
+// background. Bit 0 of extraFlags adds a one-pixel white outline, which never fades.
 class wxSpecialDialogButton : public wxCustomControl {
 public:
     static constexpr int32_t kWhiteOutline = 1;

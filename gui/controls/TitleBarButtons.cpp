@@ -6,6 +6,7 @@
 
 #include "gui/GuiScale.h"
 #include "gui/controls/ColourBlend.h"
+#include "gui/controls/ReadableColour.h"
 #include "gui/images/PixelRun.h"
 
 namespace {
@@ -75,8 +76,8 @@ void TitleBarButtonBase::paintState(int state, wxBitmap& slot, void (*glyph)(wxI
     if (state == kPressed) ground = hoverColours[0];
     wxImage image(creationSize.x, creationSize.y, false);
     image.SetRGB(wxRect(0, 0, creationSize.x, creationSize.y), ground.Red(), ground.Green(), ground.Blue());
-    glyph(image,
-          state == kDisabled ? blendColours(normalColours[1], ownerBackground, kDisabledStrength) : normalColours[1]);
+    const wxColour shown = readableColour(normalColours[1], ground, state == kPressed ? hoverColours[1] : wxColour());
+    glyph(image, state == kDisabled ? blendColours(shown, ownerBackground, kDisabledStrength) : shown);
     slot = wxBitmap(image);
 }
 
@@ -126,7 +127,8 @@ wxBrowseButton::wxBrowseButton(wxWindow* parent, int id, const wxString& label, 
 void wxBrowseButton::draw(wxDC& dc) {
     dc.Clear();
     dc.SetPen(hovered && !pressed ? wxPen(hoverColours[0], guiScaled(kBrowseFrameWidth)) : *wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(pressed ? hoverColours[0] : normalColours[0]));
+    const wxColour face = pressed ? hoverColours[0] : normalColours[0];
+    dc.SetBrush(wxBrush(face));
     dc.DrawRectangle(wxPoint(0, 0), creationSize);
 
     const int32_t radius = guiScaled(kDotRadius);
@@ -134,7 +136,7 @@ void wxBrowseButton::draw(wxDC& dc) {
     const int32_t top = creationSize.y / 2 - radius;
     const int32_t middle = creationSize.x / 2 - radius;
     dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(normalColours[1]));
+    dc.SetBrush(wxBrush(readableColour(normalColours[1], face, pressed ? hoverColours[1] : wxColour())));
     for (int32_t left : {middle - spacing - 2 * radius, middle, middle + 2 * radius + spacing})
         dc.DrawEllipse(left, top, 2 * radius, 2 * radius);
 }

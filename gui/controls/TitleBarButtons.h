@@ -7,7 +7,9 @@
 // Colours: a caption button draws its glyph in normalColours[1] on the owner's background,
 // normalColours[0] under the pointer and hoverColours[0] while pressed; disabled, the glyph shows
 // 20 % of itself. The browse button's face is normalColours[0] (hoverColours[0] while pressed,
-// and its frame under the pointer), its dots normalColours[1].
+// and its frame under the pointer), its dots normalColours[1]. A glyph or the dots that would not
+// read on the state's ground (an unset word gives the owner's background) take hoverColours[1] on
+// the pressed ground where that reads, else black or white (readableColour).
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // The button factory over buttons described as XML: the kind of window each record gets by its
 // LinkStyle and Style, the colour theme and the button versions of the UI configuration, with the
 // style, extra flags, font and colours that kind is made with; a label measured in the themed
-// font; the disabled start, the ids and the click that reaches the page.
+// font; the disabled start, the ids and the click that reaches the page; and the drawn buttons of
+// a theme without active colours, visible in every state.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -208,6 +209,94 @@ TEST_F(ButtonFactoryTest, ADisableableButtonStartsDisabledAndEachTakesTheNextId)
     sendMouse(*button, wxEVT_LEFT_UP, wxPoint(5, 5));
     EXPECT_TRUE(settle(2000, [&] { return !wizard.engine.calls.of("ShiftDialog").empty(); }));
     EXPECT_EQ(wizard.engine.calls.of("ShiftDialog"), Lines{"ShiftDialog(1)"});
+}
+
+// A theme that leaves the buttons' active colours unset would make an unset face the page's own
+// colour, and a label in an unset colour the page's too; one whose active faces do not go with
+// the normal text would lose the label on them. Every drawn button stays visible: its face where
+// the theme gives it one, and its label or glyph in a colour that reads on the face it is drawn
+// on, the theme's own text for that face where that reads (here on the white active faces).
+TEST_F(ButtonFactoryTest, ADrawnButtonStaysVisibleUnderThePointerAndPressedWhateverItsActiveColours) {
+    const wxColour kPage(0xF3, 0xF0, 0xE8);
+    const wxColour kWhite(255, 255, 255);
+    const wxColour kActiveText(0x1E, 0x26, 0x30);
+    const std::string page = "<DialogBackground>F3F0E8</DialogBackground>";
+    const std::string normal =
+        "<ButtonsBackground>1E3A8A</ButtonsBackground><ButtonsText>FFFFFF</ButtonsText>"
+        "<DefaultButtonBackground>1E3A8A</DefaultButtonBackground><DefaultButtonText>FFFFFF</DefaultButtonText>"
+        "<LinkButtons>2B5DAF</LinkButtons>";
+    const std::string lightActive =
+        "<ActiveButtonsBackground>FFFFFF</ActiveButtonsBackground><ActiveButtonsText>1E2630</ActiveButtonsText>"
+        "<DefaultActiveButtonBackground>FFFFFF</DefaultActiveButtonBackground>"
+        "<DefaultActiveButtonText>1E2630</DefaultActiveButtonText>";
+    struct Theme {
+        const char* name;
+        std::string entries;
+        // The buttons have faces of their own, apart from the page.
+        bool faces;
+    } themes[] = {
+        {"no active colours", page + normal, true},
+        {"the page's colour alone", page, false},
+        {"white active faces with their own text", page + normal + lightActive, true},
+    };
+    struct State {
+        const char* name;
+        bool hovered, pressed, focused;
+    } states[] = {
+        {"idle", false, false, false},
+        {"hovered", true, false, false},
+        {"pressed", true, true, false},
+        {"focused", false, false, true},
+    };
+    guiScale = 1.0;
+    for (const std::string& versions : {kButtonsVersion, std::string()}) {
+        for (const Theme& theme : themes) {
+            SCOPED_TRACE(std::string(theme.name) + (versions.empty() ? ", themed" : ", skinned"));
+            Wizard wizard(describedPages("<Page w='500' h='400'>"
+                                         "<Button x='10' y='20' w='120' h='40' Name='Next' Default='1'>Next</Button>"
+                                         "<Button x='140' y='20' w='120' h='40'>Cancel</Button>"
+                                         "<Button x='10' y='80' w='40' h='30' Style='Exit'>Close</Button>"
+                                         "<Button x='10' y='120' w='120' h='40' LinkStyle='1'>Licence</Button>"
+                                         "</Page>",
+                                         configuration(versions) + "<ColourTheme>" + theme.entries + "</ColourTheme>"));
+            wizard.applyColourTheme();
+            MainFrame& frame = *wizard.open();
+            ASSERT_EQ(frame.contentPanel->GetBackgroundColour(), kPage);
+            ASSERT_EQ(frame.dialogButtons.count(), 4);
+            for (int32_t i = 0; i < 4; ++i) {
+                auto* button = dynamic_cast<wxCustomControl*>(frame.dialogButtons[i].window);
+                ASSERT_NE(button, nullptr);
+                const std::string kind = kindOf(button);
+                SCOPED_TRACE(kind + " " + frame.dialogButtons[i].label);
+                const wxSize size = button->creationSize;
+                // Beside the label, inside every frame; the caption button's corner.
+                const wxPoint facePoint = kind == "exit" ? wxPoint(4, 4) : wxPoint(12, size.y / 2);
+                const wxRect middle(size.x / 4, size.y / 4, size.x / 2, size.y / 2);
+                // The themed button's idle text and the link's text but with the focus are the
+                // window's own foreground, the record's colour or the toolkit's, drawn as it is.
+                for (const State& state : states) {
+                    SCOPED_TRACE(state.name);
+                    const bool highlighted = state.hovered || state.pressed || state.focused;
+                    if ((kind == "themed" && !highlighted) || (kind == "link" && !state.focused)) continue;
+                    button->hovered = state.hovered;
+                    button->pressed = state.pressed;
+                    button->focused = state.focused;
+                    const wxImage image =
+                        ostra_test::drawnImage(size, [button](wxDC& dc) { button->draw(dc); });
+                    const wxColour face = ostra_test::pixelAt(image, facePoint.x, facePoint.y);
+                    // A caption button's face is the page's but under the pointer.
+                    if (theme.faces && (kind == "special" || kind == "themed")) {
+                        EXPECT_NE(face, kPage) << "the face shows: " << face.GetAsString(wxC2S_HTML_SYNTAX);
+                    }
+                    EXPECT_GT(ostra_test::countReadablePixels(image, middle, face), 10) << "the label shows";
+                    if (face == kWhite) {
+                        EXPECT_GT(ostra_test::countPixels(image, middle, kActiveText), 10);
+                    }
+                }
+                button->hovered = button->pressed = button->focused = false;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <wx/event.h>
 
 #include "gui/GuiHarness.h"
+#include "model/Colour.h"
 
 namespace {
 
@@ -161,6 +162,33 @@ TEST_F(CustomControlTest, ColourPairsAreBlendedOverTheOwnersBackground) {
         EXPECT_EQ(ostra_test::pixelAt(face, 45, 15), c.normalPair != nullptr ? wxColour(255, 0, 0) : *wxLIGHT_GREY);
         sendMouse(*control, wxEVT_ENTER_WINDOW, wxPoint(5, 5));
         sendMouse(*control, wxEVT_LEAVE_WINDOW, wxPoint(-5, 5));
+        control->Destroy();
+    }
+}
+
+// The unset word alone, not every transparent one, makes the highlighted face the normal face:
+// a theme without active colours leaves the button as it is. Its text and a face without a
+// normal one to take stay the owner's background, as blended.
+TEST_F(CustomControlTest, AnUnsetHighlightedFaceIsTheNormalFace) {
+    page->SetBackgroundColour(wxColour(255, 255, 255));
+    const uint32_t normal[2] = {0xFF0000FFu, 0xFF00FF00u};
+    struct Case {
+        const char* name;
+        const uint32_t* normalPair;
+        uint32_t hoverPair[2];
+        wxColour face, text;
+    } cases[] = {
+        {"unset", normal, {kUnsetColour, kUnsetColour}, wxColour(255, 0, 0), wxColour(255, 255, 255)},
+        {"transparent but set", normal, {0x00123456u, 0xFF563412u}, wxColour(255, 255, 255),
+         wxColour(0x12, 0x34, 0x56)},
+        {"unset without a normal pair", nullptr, {kUnsetColour, kUnsetColour}, wxColour(255, 255, 255),
+         wxColour(255, 255, 255)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Swatch* control = new Swatch(page, 300, "Go", c.normalPair, c.hoverPair);
+        EXPECT_EQ(control->hoverColours[0], c.face);
+        EXPECT_EQ(control->hoverColours[1], c.text);
         control->Destroy();
     }
 }

@@ -1,7 +1,8 @@
 // The directory fields on pages read by the engine: the path normalised on its way between the
 // text and the variable, at every change and on commit; the lengths a typed and a chosen path are
 // cut to; the refresh when the path turns empty; the geometry of the plain and the skinned look;
-// the skinned look's colours by pointer and focus, with its text and label kept readable; and the
+// the skinned look's colours by pointer and focus, with its text and label kept readable; the
+// browse button visible in every state where the theme leaves its colours unset; and the
 // folder chooser, which starts at the native folder of the text's path (its nearest existing
 // parent while it is still to be made) and hands back an engine path, also when the page goes
 // away while it is open.
@@ -512,6 +513,57 @@ TEST_F(DirectoryFieldTest, TheSkinnedInputsTextAndLabelStayReadableOnTheGroundsT
             EXPECT_EQ(dir->text->GetBackgroundColour(), step.background);
             EXPECT_EQ(dir->text->GetForegroundColour(), step.text);
             EXPECT_EQ(dir->label->GetForegroundColour(), step.label);
+        }
+        wizard_.reset();
+    }
+}
+
+// The browse button of a theme that leaves the active colours unset, and the skinned one of no
+// theme at all, whose words are all unset: an unset face would be the page's own colour, and
+// unset dots or an unset label the page's too. The button shows in every state: its face where
+// the theme gives one, its dots or label in a colour that reads on the face under them.
+TEST_F(DirectoryFieldTest, TheBrowseButtonShowsInEveryStateWhereTheThemeLeavesItsColoursUnset) {
+    const wxColour kPage(0xF3, 0xF0, 0xE8);
+    const std::string withoutActive =
+        "<ColourTheme><DialogBackground>F3F0E8</DialogBackground>"
+        "<ButtonsBackground>1E3A8A</ButtonsBackground><ButtonsText>FFFFFF</ButtonsText>"
+        "<DefaultButtonBackground>1E3A8A</DefaultButtonBackground><DefaultButtonText>FFFFFF</DefaultButtonText>"
+        "</ColourTheme>";
+    struct Case {
+        const char* name;
+        std::string head;
+        // The theme gives the button a face apart from the page.
+        bool face;
+    } cases[] = {
+        {"themed, no active colours", withoutActive, true},
+        {"skinned, no active colours", kSkinned + withoutActive, true},
+        {"skinned without a theme", kSkinned, false},
+    };
+    struct State {
+        const char* name;
+        bool hovered, pressed;
+    } states[] = {{"idle", false, false}, {"hovered", true, false}, {"pressed", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open("<Field Type='Directory' Label='Folder'>DIR</Field>", c.head, false, [](Wizard& w) {
+            w.engine.SetVariable("DIR", "C:\\A");
+            w.applyColourTheme();
+        });
+        auto* button = dynamic_cast<wxCustomControl*>(field().browseButton);
+        ASSERT_NE(button, nullptr);
+        const wxSize size = button->creationSize;
+        const wxRect middle(size.x / 4, size.y / 4, size.x / 2, size.y / 2);
+        for (const State& state : states) {
+            SCOPED_TRACE(state.name);
+            button->hovered = state.hovered;
+            button->pressed = state.pressed;
+            const wxImage image = ostra_test::drawnImage(size, [button](wxDC& dc) { button->draw(dc); });
+            // Above the dots, inside every frame.
+            const wxColour face = ostra_test::pixelAt(image, size.x / 2, 4);
+            if (c.face) {
+                EXPECT_NE(face, kPage) << "the face shows: " << face.GetAsString(wxC2S_HTML_SYNTAX);
+            }
+            EXPECT_GT(ostra_test::countReadablePixels(image, middle, face), 5) << "the dots show";
         }
         wizard_.reset();
     }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "gui/GuiScale.h"
+#include "gui/controls/ReadableColour.h"
 #include "host/Time.h"
 
 namespace ostra_test {
@@ -175,6 +176,17 @@ int countPixels(const wxImage& image, const wxRect& box, const wxColour& colour)
             if (image.GetRed(x, y) == colour.Red() && image.GetGreen(x, y) == colour.Green() &&
                 image.GetBlue(x, y) == colour.Blue())
                 ++count;
+        }
+    }
+    return count;
+}
+
+int countReadablePixels(const wxImage& image, const wxRect& box, const wxColour& ground) {
+    wxRect inside = box.Intersect(wxRect(0, 0, image.GetWidth(), image.GetHeight()));
+    int count = 0;
+    for (int y = inside.GetTop(); y <= inside.GetBottom(); ++y) {
+        for (int x = inside.GetLeft(); x <= inside.GetRight(); ++x) {
+            if (contrastRatio(pixelAt(image, x, y), ground) >= kLeastTextContrast) ++count;
         }
     }
     return count;

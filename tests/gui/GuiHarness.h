@@ -141,6 +141,9 @@ constexpr uint32_t themeWord(unsigned red, unsigned green, unsigned blue) {
 wxImage drawnImage(wxSize size, const std::function<void(wxDC&)>& paint, const wxColour& ground = *wxBLACK);
 // The pixels of exactly that colour inside the rectangle (cut to the picture).
 int countPixels(const wxImage& image, const wxRect& box, const wxColour& colour);
+// The pixels inside the rectangle (cut to the picture) that read on the ground (contrastRatio at
+// least kLeastTextContrast): a label's or a glyph's, whatever colour it was drawn in.
+int countReadablePixels(const wxImage& image, const wxRect& box, const wxColour& ground);
 wxColour pixelAt(const wxImage& image, int x, int y);
 
 // Writes the window's client area to <build>/gui-shots/<name>.png; its path, or an empty text
