@@ -303,15 +303,16 @@ void ConsoleUI::printPaged(const char* text) {
     for (const char* lineFeed = std::strchr(rest, '\n'); lineFeed != nullptr; lineFeed = std::strchr(rest, '\n')) {
         pageBuilder_.appendN(rest, lineFeed - rest);
         rest = lineFeed;
-        if (++lines >= height - kLowestPagedHeight && quiet_ == 0) {
+        // The lines are counted over the whole text, on across a change of the console's height:
+        // a pause comes where their count is a multiple of the page the console has.
+        if (++lines % (height - kLowestPagedHeight) == 0 && quiet_ == 0) {
             // The line feed that fills the page begins the next one: the prompt has its own.
             console_->write(pageBuilder_.c_str() != nullptr ? pageBuilder_.c_str() : "");
             pageBuilder_.clear();
             if (inputProvider_ != nullptr) inputProvider_->pause(kNextPagePrompt);
             console_->write("\n\n\n");
             console_->flush();
-            lines = 0;
-            // The next page is as high as the console has become.
+            // The next pause is by the height the console has now.
             if (!console_->size(width, height) || height <= kLowestPagedHeight) stoppedPaging = true;
             if (stopRequested()) return;
             if (stoppedPaging) break;

@@ -95,11 +95,13 @@ public:
     virtual int32_t askPageFields(int32_t dialog, int32_t sub);
     virtual int32_t askDialogFields(int32_t dialog);
 
-    // Prints the text a console page at a time: after each (height - 2) lines, unless quiet, the
-    // provider pauses for the next page; a last pause follows the end of the text unless its
-    // length less one is a multiple of (height - 2), in quiet mode too. Without a console, or
-    // with a height of 2 or less, the text is printed whole. Nothing once the walk is stopped,
-    // and the rest is dropped when it is stopped during a pause.
+    // Prints the text a console page at a time: whenever the lines printed of it are a multiple
+    // of (height - 2), unless quiet, the provider pauses for the next page. The height is read
+    // again at each pause and the lines are counted on: a console resized there pauses next
+    // where the lines printed make a multiple of its new page. A last pause follows the end of
+    // the text unless its length less one is a multiple of (height - 2), in quiet mode too.
+    // Without a console, or with a height of 2 or less, the text is printed whole. Nothing once
+    // the walk is stopped, and the rest is dropped when it is stopped during a pause.
     void printPaged(const char* text);
     // Prints a text of the markup dialect as console text, word-wrapped to the console width
     // less 2 (80 at least), paged; nothing for a text that does not parse cleanly.

@@ -344,8 +344,8 @@ TEST_F(ConsoleTerminal, MarkupNotesBecomeConsoleText) {
     EXPECT_FALSE(contains(shown, "BROKEN")) << shown;
 }
 
-// A short console pages the licence; a console made taller at the first pause pages on at its
-// new height, and the text ends with its own pause.
+// A short console pages the licence; a console made taller at the first pause counts the lines
+// on and pauses where they fill its new page, and the text ends with its own pause.
 TEST_F(ConsoleTerminal, TheLicenceIsPagedToTheConsolesHeight) {
     ASSERT_TRUE(pack());
     TerminalPane pane(installer_, 80, 12);
@@ -365,7 +365,9 @@ TEST_F(ConsoleTerminal, TheLicenceIsPagedToTheConsolesHeight) {
     // The pause's own line feed ends the page's last line; Enter and three more start the next.
     const std::string pause = "\n" + std::string(kNextPage) + "\n\n\n\n\n";
     EXPECT_TRUE(contains(shown, "Licence line 10 (c) Ostra Group" + pause + "Licence line 11 ")) << shown;
-    EXPECT_TRUE(contains(shown, "Licence line 24 (c) Ostra Group" + pause + "Licence line 25 ")) << shown;
+    // 10 lines, then 4 more to fill a page of 14: not 14 more.
+    EXPECT_TRUE(contains(shown, "Licence line 14 (c) Ostra Group" + pause + "Licence line 15 ")) << shown;
+    EXPECT_FALSE(contains(shown, "Licence line 24 (c) Ostra Group" + pause)) << shown;
     EXPECT_TRUE(std::regex_search(shown, std::regex("Licence line 25 \\(c\\) Ostra Group\n+" +
                                                     TerminalPane::literal(kNextPage) + "\n+" +
                                                     TerminalPane::literal(kContinue))))

@@ -80,6 +80,8 @@ TEST(ConsolePaging, PausesAfterEachPageAndAtTheEndByTheTextsLength) {
     }
 }
 
+// The size is read again at each pause, and the lines are counted on over the whole text: the
+// next pause comes where their count is a multiple of the new page, not a whole new page later.
 TEST(ConsolePaging, TheNextPageFollowsTheConsolesNewSize) {
     struct Case {
         const char* name;
@@ -89,6 +91,10 @@ TEST(ConsolePaging, TheNextPageFollowsTheConsolesNewSize) {
         {"lower", 7,
          lines(1, 10) + kPause + "\n" + lines(11, 15) + kPause + "\n" + lines(16, 20) + kPause + "\n" +
              lines(21, 25) + kPause + "\n" + kPause},
+        {"lower, to a page that 10 lines do not fill whole", 8,
+         lines(1, 10) + kPause + "\n" + lines(11, 12) + kPause + "\n" + lines(13, 18) + kPause + "\n" +
+             lines(19, 24) + kPause + "\n" + lines(25, 25) + "\n" + kPause},
+        {"taller", 16, lines(1, 10) + kPause + "\n" + lines(11, 14) + kPause + "\n" + lines(15, 25) + "\n" + kPause},
         {"gone: the rest whole, without a last pause", -1, lines(1, 10) + kPause + "\n" + lines(11, 25) + "\n"},
         {"too low: the same", 2, lines(1, 10) + kPause + "\n" + lines(11, 25) + "\n"},
     };
