@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "host/Environment.h"
 #include "host/Time.h"
@@ -125,6 +126,8 @@ int32_t ConsoleUI::walkPages() {
         // page that still does not hold is not left.
         if (stopRequested()) return kWalkCancelled;
         result = engine.ShiftDialogNext(this, 1);
+        // A page entered again by the move has logged all it logs.
+        endRepeat();
         if (stopRequested()) return kWalkCancelled;
     }
     // A page that refused the move says why.
@@ -154,6 +157,7 @@ void ConsoleUI::holdPage() {
 }
 
 void ConsoleUI::endDialogs() {
+    endRepeat();
     clearProgressLine();
     if (installer_ != nullptr && installer_->IsFinished() == 0 &&
         (installer_->IsExitConfirmed() != 0 || (inputProvider_ != nullptr && inputProvider_->aborted())))
@@ -180,9 +184,12 @@ int32_t ConsoleUI::showSubDialog(int32_t dialog, int32_t sub) {
     if (installer_ == nullptr) return 0;
     Installer& engine = *installer_;
     if (page_.dialog != dialog || page_.sub != sub) {
+        endRepeat();
+        page_ = PageState();
         page_.dialog = dialog;
         page_.sub = sub;
-        page_.handled.clear();
+    } else {
+        beginRepeat();
     }
     const DialogDesc* record = engine.GetDialog(dialog, sub);
     page_.hasCondition = record != nullptr && record->conditionObject;
@@ -403,7 +410,7 @@ int32_t ConsoleUI::setStatusText(const char* text) {
 int32_t ConsoleUI::appendLog(const char* text, bool) {
     if (text == nullptr) return 0;
     if (quiet_ == 0) {
-        console_->print("%s\n", text);
+        printLogLine(text);
     } else if (pageLog_.size() < kPageLogLimit) {
         // The few lines of why a page holds are kept; a long operation's are not.
         pageLog_.append(text).push_back('\n');
@@ -412,6 +419,61 @@ int32_t ConsoleUI::appendLog(const char* text, bool) {
 }
 
 void ConsoleUI::clearLog() { pageLog_.clear(); }
+
+void ConsoleUI::printLogLine(const char* text) {
+    PageState& page = page_;
+    if (page.repeating) {
+        if (page.repeated < page.earlier.size() && page.earlier[page.repeated] == text) {
+            // On the screen already, where the page printed it before.
+            ++page.repeated;
+            keepLogLine(text);
+            if (page.repeated == page.earlier.size()) {
+                page.repeating = false;
+                page.earlier.clear();
+            }
+            return;
+        }
+        // What the page logs has changed: the lines held back belong to it.
+        endRepeat();
+    }
+    console_->print("%s\n", text);
+    keepLogLine(text);
+}
+
+void ConsoleUI::keepLogLine(const char* text) {
+    PageState& page = page_;
+    if (!page.loggedWhole) return;
+    const size_t length = std::strlen(text);
+    if (page.loggedBytes + length > kPageLogLimit) {
+        // A long operation's lines: the page printed too much to compare with.
+        page.loggedWhole = false;
+        page.logged.clear();
+        return;
+    }
+    page.logged.emplace_back(text, length);
+    page.loggedBytes += length;
+}
+
+void ConsoleUI::beginRepeat() {
+    endRepeat();
+    PageState& page = page_;
+    if (quiet_ == 0 && page.loggedWhole && !page.logged.empty()) {
+        page.earlier = std::move(page.logged);
+        page.repeated = 0;
+        page.repeating = true;
+    }
+    page.logged.clear();
+    page.loggedBytes = 0;
+    page.loggedWhole = true;
+}
+
+void ConsoleUI::endRepeat() {
+    PageState& page = page_;
+    if (!page.repeating) return;
+    for (size_t i = 0; i < page.repeated; ++i) console_->print("%s\n", page.earlier[i].c_str());
+    page.repeating = false;
+    page.earlier.clear();
+}
 
 int32_t ConsoleUI::messageBox(const char* text, int32_t type) {
     if (text == nullptr || text[0] == '\0') return 0;

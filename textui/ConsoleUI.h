@@ -71,7 +71,11 @@ public:
     // it on a line of its own unless the progress line is on.
     int32_t setStatusText(const char* text) override;
     // Prints the line unless quiet; in quiet mode the page's lines are kept for a hold or a
-    // refused move.
+    // refused move. A page shown again (its move refused, which enters it once more) does not
+    // print again the lines it printed before: while its lines repeat them from the first on,
+    // they are held back; the first that differs prints those held and goes on, and so do those
+    // held when the page is left with fewer lines than before. So a list of running programs
+    // and the reason the page holds show once, and again only when they changed.
     int32_t appendLog(const char* text, bool flush) override;
     // Forgets the lines kept for a hold.
     void clearLog() override;
@@ -123,10 +127,30 @@ private:
         int32_t sub = -1;
         std::vector<bool> handled;
         bool hasCondition = false;
+        // The log lines printed since the page was shown, as many as the page-log limit holds
+        // (whole when none was left out).
+        std::vector<std::string> logged;
+        size_t loggedBytes = 0;
+        bool loggedWhole = true;
+        // Shown again: the lines it printed before, and how many of them the lines logged since
+        // repeat from the first on (held back) while they do.
+        std::vector<std::string> earlier;
+        size_t repeated = 0;
+        bool repeating = false;
     };
 
     // Blanks the progress line, unless quiet.
     void clearProgressLine();
+    // A log line on the console, unless it repeats what the page shown again printed before.
+    void printLogLine(const char* text);
+    // The page's log line kept for the next time it is shown.
+    void keepLogLine(const char* text);
+    // The page is shown again: its lines from now on are compared with those it printed.
+    void beginRepeat();
+    // The lines logged since the page was shown again differ from those it printed before (a
+    // line that differs, or fewer lines): the ones held back are printed, and the comparison
+    // is over. Nothing while no comparison runs.
+    void endRepeat();
     // The walk, whose result startDialogs keeps for endDialogs.
     int32_t walkPages();
     // Holds an Automated page until its condition holds or the walk is stopped.

@@ -482,9 +482,11 @@ TEST_F(ConsoleTerminal, ARunningProgramStopsTheInstallation) {
         EXPECT_NE(code, 0);
         const std::string shown = pane.screen();
         EXPECT_TRUE(contains(shown, "oce2e")) << shown;
-        EXPECT_TRUE(
-            contains(shown, "The installation can not continue, because the processes listed above are running."))
+        // Named once, though the refused move enters the page again and lists them again.
+        EXPECT_EQ(count(shown, "The installation can not continue, because the processes listed above are running."),
+                  1)
             << shown;
+        EXPECT_EQ(count(shown, "\noce2e\n"), 1) << shown;
         EXPECT_TRUE(contains(shown, "[Ostra Group Installer Error]")) << shown;
         if (colours[0] == '1') {
             EXPECT_TRUE(std::regex_search(pane.screen(true), std::regex("\x1b\\[(0;)?31m\\[Ostra Group Installer Error\\]")))

@@ -3,6 +3,7 @@
 // triggers their answers run, the banner, and the walk from page to page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -345,6 +346,56 @@ TEST(ConsoleWalk, AnInteractiveWalkShowsEachPageAndAsksItsFields) {
     EXPECT_EQ(engine.value("ICONS"), "0");
     EXPECT_FALSE(ui.exitCodeSet());
     EXPECT_EQ(console.unflushedReads(), 0);
+}
+
+// The running-programs page: the programs that run at each entry of the page.
+class RunningPrograms : public DescribedPages {
+public:
+    std::vector<Lines> runningAtEntry;
+
+    int32_t SetDialog(int32_t dialog, InstallerUI* ui) override {
+        if (dialog >= 0 && dialog < dialogs_.count() && std::string(dialogs_[dialog].name) == "RunningApps") {
+            const size_t entry = static_cast<size_t>(std::count(entered.begin(), entered.end(), "RunningApps"));
+            const Lines& running = runningAtEntry[entry < runningAtEntry.size() ? entry : runningAtEntry.size() - 1];
+            for (const char* program : {"a.exe", "b.exe"}) {
+                const bool runs = std::find(running.begin(), running.end(), program) != running.end();
+                answers.set("isAppRunning", program, ostra_test::Answer::of(runs ? 1 : 0));
+            }
+        }
+        return DescribedPages::SetDialog(dialog, ui);
+    }
+};
+
+// A program that runs holds the walk on the running-programs page; the move it refuses enters
+// the page once more, which lists the programs again. The console shows the list and the reason
+// once, and again only when the list has changed.
+TEST(ConsoleWalk, TheProgramsThatHoldThePageAreListedOnceUnlessTheyChange) {
+    const std::string reason = "The installation can not continue, because the processes listed above are running.\n";
+    struct Case {
+        const char* name;
+        std::vector<Lines> runningAtEntry;
+        int32_t result;
+        std::string printed;
+    } cases[] = {
+        {"the same programs", {{"a.exe", "b.exe"}, {"a.exe", "b.exe"}}, -1, "a.exe\nb.exe\n" + reason},
+        {"one of them has ended", {{"a.exe", "b.exe"}, {"b.exe"}}, -1, "a.exe\nb.exe\n" + reason + "b.exe\n" + reason},
+        {"another has started", {{"b.exe"}, {"a.exe", "b.exe"}}, -1, "b.exe\n" + reason + "a.exe\nb.exe\n" + reason},
+        {"the last one has ended", {{"a.exe", "b.exe"}, {"a.exe"}}, -1, "a.exe\nb.exe\n" + reason + "a.exe\n" + reason},
+        {"all have ended: the walk goes on", {{"a.exe"}, {}}, 0, "a.exe\n" + reason + "Done.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningPrograms engine;
+        engine.runningAtEntry = c.runningAtEntry;
+        ASSERT_TRUE(engine.load(R"(<Dialogs><Welcome/>
+            <RunningApps><TestApp>a.exe</TestApp><TestApp>b.exe</TestApp></RunningApps>
+            <Finish Special="Finish"><Text>Done.</Text></Finish></Dialogs>)"));
+        InteractiveConsole interactive(engine, 0);
+        EXPECT_EQ(interactive.ui.startDialogs(), c.result);
+        const std::string rule = "*******************************\n";
+        EXPECT_EQ(interactive.console.output(), rule + "* Ostra Group installer       *\n" + rule + c.printed);
+        EXPECT_EQ(std::count(engine.entered.begin(), engine.entered.end(), "RunningApps"), 2);
+    }
 }
 
 // The input ends at a choice that has no default: nothing more can be answered, so the run is
