@@ -104,6 +104,9 @@ struct DirectoryEntry {
     FileInfo info;
 };
 
+// What is at the path. The root of the system drive ("C:", "C:\") is a directory on every
+// machine: on a new machine root, before its folder is made, an empty one (its volume is that of
+// the nearest folder above, where the drive's folder will be made).
 Result getFileInfo(std::string_view path, FileInfo& info);
 bool pathExists(std::string_view path);
 bool isDirectory(std::string_view path);
@@ -240,10 +243,11 @@ struct DiskSpace {
     uint64_t freeBytes = 0;       // free bytes of the volume, the reserved ones included
 };
 
-// The space of the volume that holds the path (a file or a directory that exists).
+// The space of the volume that holds the path (a file or a directory that exists, or the root
+// of the system drive).
 Result diskFreeSpace(std::string_view path, DiskSpace& space);
-// The number of the device that holds the path (a file or a directory that exists): two paths
-// lie on one volume exactly when their numbers are equal.
+// The number of the device that holds the path (a file or a directory that exists, or the root
+// of the system drive): two paths lie on one volume exactly when their numbers are equal.
 Result volumeId(std::string_view path, uint64_t& id);
 
 // What tells one existing file or directory from every other: two paths name the same one
@@ -274,7 +278,8 @@ using VolumeHook = std::function<Result(std::string_view path, VolumeQuery query
 VolumeHook setVolumeHook(VolumeHook hook);
 
 // Lists the entries of a directory whose names match the wildcard pattern ("." and ".."
-// are never listed), sorted by name so that callers see a stable order.
+// are never listed), sorted by name so that callers see a stable order. The system drive whose
+// folder is not made yet lists nothing.
 Result listDirectory(std::string_view directory, std::string_view pattern, std::vector<DirectoryEntry>& entries);
 
 }  // namespace host

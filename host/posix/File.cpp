@@ -60,6 +60,29 @@ bool isBelowSystemDriveRoot(std::string_view path) {
     return !rest.empty() && rest.find_first_of("/\\") == std::string_view::npos;
 }
 
+// "C:", "C:\": the root of the system drive, which every machine has, though a new machine
+// root has no folder for it yet.
+bool isSystemDriveRoot(std::string_view path) {
+    if (path.size() < 2 || (path[0] != 'C' && path[0] != 'c') || path[1] != ':') return false;
+    for (char c : path.substr(2))
+        if (!isSeparator(c)) return false;
+    return true;
+}
+
+// Where the volume of a path is asked: at the path, but for the root of the system drive whose
+// folder is not made yet, at the nearest folder above it that exists, where the drive's folder
+// will be made.
+std::string volumeFolder(std::string_view path, std::string native) {
+    if (!isSystemDriveRoot(path)) return native;
+    struct stat st;
+    while (native.size() > 1 && ::stat(native.c_str(), &st) != 0 && errno == ENOENT) {
+        const size_t slash = native.find_last_of('/');
+        if (slash == std::string::npos) return ".";
+        native.resize(slash == 0 ? 1 : slash);
+    }
+    return native;
+}
+
 Result statError(int err, const std::string& native, std::string_view path) {
     if (err == ENOENT) return missingFileResult(native, path);
     return Result::fromErrno(err, path);
@@ -365,8 +388,15 @@ Result getFileInfo(std::string_view path, FileInfo& info) {
     struct stat st;
     bool isLink = false;
     if (!statEntry(AT_FDCWD, native.c_str(), st, isLink)) {
-        if (errno == ENOENT) return missingFileResult(native, path);
-        return Result::fromErrno(errno, path);
+        const int err = errno;
+        if (err == ENOENT && isSystemDriveRoot(path)) {
+            // The system drive is there before its folder: a directory that holds nothing.
+            info = FileInfo();
+            info.attributes = kAttributeDirectory;
+            return Result::success();
+        }
+        if (err == ENOENT) return missingFileResult(native, path);
+        return Result::fromErrno(err, path);
     }
     info = infoFromStat(st, baseName(native), isLink);
     return Result::success();
@@ -779,6 +809,7 @@ Result volumeId(std::string_view path, uint64_t& id) {
     }
     std::string native = nativePath(path);
     if (native.empty()) return Result::error(kErrorPathNotFound, path);
+    native = volumeFolder(path, std::move(native));
     struct stat st;
     if (::stat(native.c_str(), &st) != 0) return statError(errno, native, path);
     id = static_cast<uint64_t>(st.st_dev);
@@ -807,6 +838,7 @@ Result diskFreeSpace(std::string_view path, DiskSpace& space) {
     }
     std::string native = nativePath(path);
     if (native.empty()) return Result::error(kErrorPathNotFound, path);
+    native = volumeFolder(path, std::move(native));
     struct statvfs vfs;
     if (::statvfs(native.c_str(), &vfs) != 0) return statError(errno, native, path);
     uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
@@ -823,6 +855,8 @@ Result listDirectory(std::string_view directory, std::string_view pattern, std::
     Descriptor fd(::open(native.empty() ? "." : native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0 || !readEntries(fd.get(), pattern, entries)) {
         int err = errno;
+        // The system drive before its folder is made holds nothing.
+        if (fd.get() < 0 && err == ENOENT && isSystemDriveRoot(directory)) return Result::success();
         if (err == ENOENT || err == ENOTDIR) return Result::error(kErrorPathNotFound, directory);
         return Result::fromErrno(err, directory);
     }

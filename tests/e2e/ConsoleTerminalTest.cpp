@@ -54,6 +54,7 @@ struct Variant {
     bool passwordShown = false;  // the last page shows the password, to see what was stored
     bool bigFiles = false;
     bool uninstallable = false;  // places its description and has pages for the uninstaller
+    bool systemDriveFolder = true;  // the machine root holds the system drive's folder
 };
 
 std::string licence() {
@@ -196,13 +197,13 @@ protected:
         if (!InstallerRun::administratorWrapper(admin_, reason)) GTEST_SKIP() << reason;
     }
 
-    // Packs the description of the variant with its texts, on a machine whose system drive is
-    // there (every Windows machine has one; the disk-space line measures it).
+    // Packs the description of the variant with its texts, on a machine that has used its system
+    // drive, unless the variant's is new.
     bool pack(const Variant& variant = Variant()) {
         installer_.addInstallerFile("license.rtf", licence());
         installer_.addInstallerFile("notes.md", kNotes);
         installer_.addInstallerFile("broken.md", kBroken);
-        fs::create_directories(installer_.machineRoot() + "/drive_c");
+        if (variant.systemDriveFolder) fs::create_directories(installer_.machineRoot() + "/drive_c");
         return installer_.pack(installXml(variant), productFiles(variant));
     }
 
@@ -519,6 +520,25 @@ TEST_F(ConsoleTerminal, AnswersFromAFileOfWindowsLines) {
     for (const char* value : {"<Value Name=\"INSTALLDIR\" DataType=\"value\">C:\\Answers\\Ostra</Value>",
                               "<Value Name=\"USERNAME\" DataType=\"value\">Bob</Value>"})
         EXPECT_TRUE(contains(kept, value)) << value << "\n" << kept;
+}
+
+// A new machine whose system drive has no folder yet: the disk-space line gives the figures of the
+// volume the folder is made on, and the installation makes it.
+TEST_F(ConsoleTerminal, TheDiskSpaceLineOfANewMachineGivesItsFigures) {
+    Variant variant;
+    variant.systemDriveFolder = false;
+    ASSERT_TRUE(pack(variant));
+    ASSERT_FALSE(fs::exists(installer_.machineRoot() + "/drive_c"));
+    // Enter at the three pauses before the texts, the five prompts and the disk-space pause.
+    const std::string answers = installer_.directory() + "/answers.txt";
+    ostra_test::writeNativeFile(answers, std::string(9, '\n'));
+    installer_.useInput(answers);
+    Outcome outcome = installer_.run({"-gui=0", "-debug=1"}, admin_);
+    EXPECT_EQ(outcome.code, 0) << outcome.out << outcome.err << installer_.debugLog();
+    EXPECT_TRUE(std::regex_search(outcome.out, std::regex("C:\\\\Program Files\\\\Ostra Console : Free space "
+                                                          "[0-9.]+ [KMGT]?B, Required space [0-9.]+ [KMGT]?B\n")))
+        << outcome.out;
+    EXPECT_EQ(filesBelow(installed()), kInstalledFiles);
 }
 
 // A question without a default that the input cannot answer ends the run: everything before it

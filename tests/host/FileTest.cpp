@@ -225,6 +225,56 @@ TEST(HostDirectory, TheFirstDirectoryOfTheSystemDriveMakesItsFolder) {
     (void)host::setMachineRoot(previous);
 }
 
+// Before its folder is made the root of the system drive is an empty directory, on the volume
+// of the nearest folder above (where the drive's folder will be made), so that the free space of
+// a destination on a new machine can be told. Asking makes nothing; another drive without its
+// folder is not there, and neither is a folder on the drive.
+TEST(HostDirectory, TheRootOfTheSystemDriveIsThereBeforeItsFolder) {
+    ScopedMachineRoot scoped;
+    uint64_t volume = 0;
+    ASSERT_TRUE(host::volumeId(scoped.path(), volume).ok());
+    const uint64_t capacity = fs::space(scoped.path()).capacity;
+    for (const std::string& root : {scoped.path(), scoped.path() + "/new root/deeper"}) {
+        SCOPED_TRACE(root);
+        const std::string previous = host::setMachineRoot(root);
+        for (const char* drive : {"C:", "C:\\", "c:/", "C:\\\\"}) {
+            SCOPED_TRACE(drive);
+            host::FileInfo info;
+            ASSERT_TRUE(host::getFileInfo(drive, info).ok());
+            EXPECT_EQ(info.attributes, host::kAttributeDirectory);
+            EXPECT_TRUE(host::pathExists(drive));
+            EXPECT_TRUE(host::isDirectory(drive));
+            std::vector<host::DirectoryEntry> entries(1);
+            EXPECT_TRUE(host::listDirectory(drive, "*", entries).ok());
+            EXPECT_TRUE(entries.empty());
+            host::DiskSpace space;
+            ASSERT_TRUE(host::diskFreeSpace(drive, space).ok());
+            EXPECT_EQ(space.totalBytes, capacity);
+            EXPECT_GT(space.freeBytes, 0u);
+            uint64_t id = volume + 1;
+            ASSERT_TRUE(host::volumeId(drive, id).ok());
+            EXPECT_EQ(id, volume);
+        }
+        host::DiskSpace space;
+        uint64_t id = 0;
+        std::vector<host::DirectoryEntry> entries;
+        for (const char* missing : {"C:\\Program Files", "D:", "D:\\"}) {
+            SCOPED_TRACE(missing);
+            EXPECT_FALSE(host::pathExists(missing));
+            EXPECT_FALSE(host::diskFreeSpace(missing, space).ok());
+            EXPECT_FALSE(host::volumeId(missing, id).ok());
+            EXPECT_FALSE(host::listDirectory(missing, "*", entries).ok());
+        }
+        EXPECT_FALSE(fs::exists(root + "/drive_c"));
+        // Once made, the drive's folder is what is asked.
+        ASSERT_TRUE(host::createDirectory("C:\\Program Files").ok());
+        ASSERT_TRUE(host::listDirectory("C:\\", "*", entries).ok());
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].name, "Program Files");
+        (void)host::setMachineRoot(previous);
+    }
+}
+
 TEST(HostDirectory, ListsMatchingEntriesSortedWithAttributes) {
     ScopedMachineRoot root;
     const std::string d = root.path() + "/drive_c/list";
