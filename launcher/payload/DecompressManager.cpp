@@ -9,7 +9,6 @@
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 #include "support/streams/PFileStream.h"
-#include "support/tutils/files/InstallerFileUtils.h"
 
 namespace {
 
@@ -93,12 +92,6 @@ int32_t InstallationTable::find(const char* alias) const {
     return -1;
 }
 
-void InstallationTable::freeBlob() {
-    heapFree(blob);
-    blob = nullptr;
-    blobSize = 0;
-}
-
 // ---- DecompressManager
 
 DecompressManager::~DecompressManager() {
@@ -108,7 +101,7 @@ DecompressManager::~DecompressManager() {
 void DecompressManager::reset() {
     installerFiles_.freeBlob();
     productFiles_.freeBlob();
-    installations_.freeBlob();
+    installations_.dropBlob();
     state_ &= ~(kStateInstallerFiles | kStateProductFiles | kStateInstallations);
     closeUnusedFile();
     stored_.bytes.reset();
@@ -272,7 +265,7 @@ void DecompressManager::extractInstallations(ErrorChain** error, PStream& stream
     // The table's content is replaced by every load, an empty one included.
     if (count == 0) {
         (void)table.entries.setCount(0);
-        table.freeBlob();
+        table.dropBlob();
         return;
     }
     if (count < 0) {
@@ -283,27 +276,25 @@ void DecompressManager::extractInstallations(ErrorChain** error, PStream& stream
         makeError(error, kExtractInstallationsLocation, -3, "Unexpected end of data in installations blob");
         return;
     }
+    // The blob is not read whole: its records are read one by one from where it lies.
+    const int64_t origin = position + Format::kInstallationsHeaderSize;
     int64_t available = DecompressHelpers::bytesLeft(stream);
-    if (available >= 0 && size > available) {
+    const int64_t room = std::numeric_limits<int64_t>::max() - origin;
+    if ((available >= 0 && size > available) || size > room) {
         makeError(error, kExtractInstallationsLocation, -3,
                   "Installations blob runs past the end of the input (size: %lld, available: %lld)!",
-                  static_cast<long long>(size), static_cast<long long>(available));
+                  static_cast<long long>(size), static_cast<long long>(available >= 0 ? available : room));
         return;
     }
-    HeapBlock<uint8_t> blob = static_cast<uint64_t>(size) <= std::numeric_limits<size_t>::max()
-                                  ? allocateHeapBlock<uint8_t>(static_cast<size_t>(size))
-                                  : nullptr;
-    if (blob == nullptr) {
-        makeError(error, kExtractInstallationsLocation, -5,
-                  "Failed to allocate memory for the installations binary blob (size: %lld, message: %s)",
-                  static_cast<long long>(size), std::strerror(ENOMEM));
-        return;
-    }
-    InstallerFileUtils::readStream(streamError.out(), &stream, size, blob.get());
-    if (streamError) {
-        wrapError(error, streamError.out(), kExtractInstallationsLocation, -3, "Error in stream reading: %d",
-                  getErrorCode(streamError.get()));
-        return;
+    if (available < 0) {
+        // A stream that cannot tell its size: its last byte shows whether the blob is there whole.
+        uint8_t last = 0;
+        DecompressHelpers::readAt(streamError.out(), stream, origin + size - 1, 1, &last);
+        if (streamError) {
+            wrapError(error, streamError.out(), kExtractInstallationsLocation, -3, "Error in stream reading: %d",
+                      getErrorCode(streamError.get()));
+            return;
+        }
     }
 
     (void)table.entries.setCount(0);
@@ -312,21 +303,29 @@ void DecompressManager::extractInstallations(ErrorChain** error, PStream& stream
     int32_t reserve = count < fit ? count : static_cast<int32_t>(fit);
     if (reserve > table.entries.capacity() && table.entries.setCount(reserve, true)) (void)table.entries.setCount(0);
 
+    uint8_t record[Format::kInstallationRecordSize];
     int64_t at = 0;
     for (int32_t i = 0; i < count; ++i) {
         if (at > size - Format::kInstallationRecordSize) {
             makeError(error, kExtractInstallationsLocation, -3, "Unexpected end of data in installations blob");
             break;
         }
+        DecompressHelpers::readAt(streamError.out(), stream, origin + at, Format::kInstallationRecordSize, record);
+        if (streamError) {
+            wrapError(error, streamError.out(), kExtractInstallationsLocation, -3, "Error in stream reading: %d",
+                      getErrorCode(streamError.get()));
+            break;
+        }
         InstallationEntry entry;
         entry.position = at + Format::kInstallationRecordSize;
-        entry.record = InstallationRecord::decode(blob.get() + at);
+        entry.record = InstallationRecord::decode(record);
         if (!entry.record.aliasTerminated()) {
             makeError(error, kExtractInstallationsLocation, -3,
                       "Unterminated alias of embedded installation (record %d)!", i);
             break;
         }
-        // Every payload has to lie in the blob: the embedded installation is read from there.
+        // Every payload has to lie in the blob, and so in the file: the embedded installation is
+        // read from there, and the next record is found behind it.
         if (entry.record.payloadSize < 0 || entry.record.payloadSize > size - entry.position) {
             makeError(error, kExtractInstallationsLocation, -3,
                       "Embedded installation runs past the end of the installations blob (record %d, size: %lld)!", i,
@@ -345,8 +344,6 @@ void DecompressManager::extractInstallations(ErrorChain** error, PStream& stream
         (void)table.entries.setCount(0);
         return;
     }
-    table.freeBlob();
-    table.blob = blob.release();
     table.blobSize = size;
 }
 
@@ -575,15 +572,15 @@ bool DecompressManager::hasInstallation(const char* alias) const {
     return installations_.find(alias) >= 0;
 }
 
-void DecompressManager::extractInstallationFile(ErrorChain** error, const char* alias, const uint8_t** payload,
+void DecompressManager::extractInstallationFile(ErrorChain** error, const char* alias, int64_t* payloadOffset,
                                                 int64_t* payloadSize, InstallationEntry* entry) {
     ErrorChain::release(error);
     if (emptyText(alias)) {
         makeError(error, kExtractFileLocation, 2, "Empty alias for extracting file!");
         return;
     }
-    // Without the blob of the last load the entries' payloads are gone.
-    int32_t index = (state_ & kStateInstallations) && installations_.blob != nullptr ? installations_.find(alias) : -1;
+    // The entries kept over a reset are not those of a loaded blob.
+    int32_t index = (state_ & kStateInstallations) ? installations_.find(alias) : -1;
     if (index < 0) {
         makeError(error, kExtractFileLocation, -7, "Could not find requested installation alias (%s)!", alias);
         return;
@@ -591,5 +588,7 @@ void DecompressManager::extractInstallationFile(ErrorChain** error, const char* 
     const InstallationEntry& found = installations_.entries[index];
     if (entry != nullptr) *entry = found;
     if (payloadSize != nullptr) *payloadSize = found.record.payloadSize;
-    if (payload != nullptr) *payload = installations_.blob + found.position;
+    if (payloadOffset != nullptr) {
+        *payloadOffset = offset_ + header_.installationsOffset + Format::kInstallationsHeaderSize + found.position;
+    }
 }

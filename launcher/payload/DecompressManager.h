@@ -1,7 +1,7 @@
 // The reader of the payload overlay. Each installer owns one: it opens the overlay behind the
 // executable (or in a separate payload file), loads the blobs it is asked for, and hands out
 // files by alias: first from the installer files (the install description, images), then from
-// the product files; and the embedded installations' overlays by their aliases.
+// the product files; and tells where the embedded installations' overlays lie by their aliases.
 //
 // A solid archive is expanded into memory once, at load, a stripe at a time. A per-file blob
 // is not held in memory: its headers are read at load, and a file's stored bytes are read from
@@ -10,6 +10,10 @@
 // and holds at most the largest stored file beside the file handed out. A file replaced or
 // removed under a reader is still read as it was loaded; one rewritten in place fails the
 // checks of the stored bytes (a zlib stream's checksum, the sizes) where it differs.
+//
+// The installations blob is not held either: its records are read at load, one after the
+// other, each found behind the payload of the one before, and an embedded installation is
+// read from the file at its own offset by a reader of its own.
 #pragma once
 
 #include <cstdint>
@@ -67,20 +71,21 @@ private:
     bool indexUsable_ = true;
 };
 
-// The loaded installations blob and its entries.
+// The entries of the loaded installations blob. The blob itself stays in the file: only its
+// records were read from there.
 struct InstallationTable {
     InstallationTable() = default;
-    ~InstallationTable() { freeBlob(); }
     InstallationTable(const InstallationTable&) = delete;
     InstallationTable& operator=(const InstallationTable&) = delete;
 
+    // The size of the blob that was loaded, 0 when none is.
     int64_t blobSize = 0;
-    uint8_t* blob = nullptr;
     GrowableArray<InstallationEntry> entries{GrowableArray<InstallationEntry>::kDefaultStep};
 
     // The first entry with that alias, -1 when there is none.
     int32_t find(const char* alias) const;
-    void freeBlob();
+    // Forgets the loaded blob; the entries stay.
+    void dropBlob() { blobSize = 0; }
 };
 
 // Where viewFile leaves a file's content: the bytes (not NUL-terminated), their number and a
@@ -131,7 +136,7 @@ public:
     // path and offset are used. The file stays open, for the files of the per-file blobs, until
     // the reader is reset; a later call uses the file it holds.
     void init(ErrorChain** error, const char* path, int64_t offset, uint32_t request);
-    // Frees the three blobs, closes the file and clears the state bits of the blobs. The path,
+    // Drops the three blobs, closes the file and clears the state bits of the blobs. The path,
     // the offset, the header and the file entries stay; a later load appends its entries behind
     // the old ones, and the lookups, which search from the last entry, find the new ones first.
     void reset();
@@ -169,15 +174,18 @@ public:
 
     // Whether the loaded installations hold the alias.
     bool hasInstallation(const char* alias) const;
-    // The overlay of the embedded installation with the alias: a pointer into the installations
-    // blob (valid until the next load or reset), its size, and a copy of the entry (when given).
-    void extractInstallationFile(ErrorChain** error, const char* alias, const uint8_t** payload, int64_t* payloadSize,
+    // Where the overlay of the embedded installation with the alias lies: the offset of its
+    // first byte in the file (the offset to open a reader of it at), its size, and a copy of
+    // the entry; each when given. The load made sure that it lies in the file whole.
+    void extractInstallationFile(ErrorChain** error, const char* alias, int64_t* payloadOffset, int64_t* payloadSize,
                                  InstallationEntry* entry);
 
     // The loading steps of init: a file blob at position into the table, and the installations
-    // header at position (into *header) with the blob behind it into the table. A per-file blob
-    // is read from the stream when its files are asked for: the stream must stay open as long
-    // as the table holds the blob.
+    // header at position (into *header) with the records of the blob behind it into the table.
+    // A per-file blob is read from the stream when its files are asked for: the stream must stay
+    // open as long as the table holds the blob. Of the installations blob only the records are
+    // read, each one seeked to behind the payload of the one before; a blob that runs past the
+    // end of the stream, or a payload past the end of the blob, fails the load.
     void decompressBlob(ErrorChain** error, PStream& stream, int64_t position, int64_t storedSize, int32_t count,
                         FileTable& table);
     void extractInstallations(ErrorChain** error, PStream& stream, int64_t position, InstallationsHeader* header,

@@ -39,10 +39,8 @@ void Installer::initEmbeddedInstallations(ErrorChain** error) {
                       alias);
             return;
         }
-        const uint8_t* overlay = nullptr;
-        int64_t overlaySize = 0;
         InstallationEntry entry{};
-        payload_.extractInstallationFile(error, alias, &overlay, &overlaySize, &entry);
+        payload_.extractInstallationFile(error, alias, nullptr, nullptr, &entry);
         if (*error != nullptr) {
             pushError(error, kInitEmbeddedInstallations, -1,
                       "Error occurred during extraction of information about embedded installation");

@@ -18,6 +18,8 @@
 namespace {
 
 std::string g_path;
+// The size of the input in the scratch file.
+int64_t g_size = 0;
 
 // Embedded installations may nest; three levels are plenty to reach every path.
 constexpr int kMaxDepth = 3;
@@ -74,17 +76,19 @@ void readOverlay(int64_t offset, int depth, fuzz::Transcript& transcript) {
     for (int32_t i = 0; i < installations.entries.count() && depth < kMaxDepth; ++i) {
         const char* alias = installations.entries[i].record.alias;
         if (!m.hasInstallation(alias)) continue;
-        const uint8_t* payload = nullptr;
+        int64_t payloadOffset = 0;
         int64_t size = 0;
         InstallationEntry entry;
-        m.extractInstallationFile(error.out(), alias, &payload, &size, &entry);
+        m.extractInstallationFile(error.out(), alias, &payloadOffset, &size, &entry);
         if (error) continue;
-        // Touch the payload's ends: they must lie inside the blob.
-        volatile uint8_t sink = size > 0 ? static_cast<uint8_t>(payload[0] ^ payload[size - 1]) : 0;
-        (void)sink;
-        readOverlay(offset + m.getHeader().installationsOffset + OverlayFormat::kInstallationsHeaderSize +
-                        entry.position,
-                    depth + 1, transcript);
+        // The payload lies in the file whole, where the embedded installer looks for it.
+        const int64_t expected =
+            offset + m.getHeader().installationsOffset + OverlayFormat::kInstallationsHeaderSize + entry.position;
+        if (payloadOffset != expected || size < 0 || payloadOffset > g_size - size) {
+            std::fprintf(stderr, "overlay fuzzer: embedded installation %s outside the file\n", alias);
+            std::abort();
+        }
+        readOverlay(payloadOffset, depth + 1, transcript);
     }
 
     // Started over on the same file: the kept entries and the new ones side by side.
@@ -115,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
         if (!out) std::abort();
     }
+    g_size = static_cast<int64_t>(size);
     fuzz::onBothRoads([](fuzz::Transcript& transcript) { readOverlay(0, 0, transcript); });
     (void)verifyInstallerChecksum(g_path.c_str());
     return 0;

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -525,7 +526,7 @@ TEST_F(OverlayTest, InstallationsAreOptional) {
     ASSERT_EQ(init(empty, q.path.c_str(), 0, 4), "ok");
     EXPECT_EQ(empty.state(), Manager::kStateHeaderRead | Manager::kStateInstallations);
     EXPECT_EQ(empty.installations().entries.count(), 0);
-    EXPECT_EQ(empty.installations().blob, nullptr);
+    EXPECT_EQ(empty.installations().blobSize, 0);
     EXPECT_FALSE(empty.hasInstallation("sub"));
 }
 
@@ -539,14 +540,15 @@ TEST_F(OverlayTest, ResetDropsTheBlobsButKeepsTheHeader) {
     EXPECT_EQ(m.state(), Manager::kStateHeaderRead);
     EXPECT_EQ(m.installerFiles().blob, nullptr);
     EXPECT_EQ(m.productFiles().blobSize, 0);
-    EXPECT_EQ(m.installations().blob, nullptr);
+    EXPECT_EQ(m.installations().blobSize, 0);
     EXPECT_FALSE(m.hasAlias("install.xml"));
     EXPECT_FALSE(m.hasInstallation("sub"));
     ScopedErrorChain error;
-    const uint8_t* payload = nullptr;
+    int64_t payloadOffset = -1;
     int64_t size = 0;
-    m.extractInstallationFile(error.out(), "sub", &payload, &size, nullptr);
+    m.extractInstallationFile(error.out(), "sub", &payloadOffset, &size, nullptr);
     EXPECT_EQ(error.code(), -7);
+    EXPECT_EQ(payloadOffset, -1);
     EXPECT_EQ(m.getHeader().productCount, 4);
 
     // The next load appends behind the kept entries, and the new ones answer.
@@ -630,6 +632,9 @@ TEST_F(OverlayTest, ReadsEmbeddedInstallationsFromTheirOwnOverlays) {
     EXPECT_FALSE(parent.hasInstallation(""));
     EXPECT_FALSE(parent.hasInstallation(nullptr));
     EXPECT_EQ(parent.installations().entries.count(), 3);
+    EXPECT_EQ(parent.installations().blobSize, parent.getInstallationsHeader().blobSize);
+    // Where the packer put each payload in the file.
+    const std::vector<int64_t> placed = layoutValues(p.layout, "payload_offset");
 
     struct Embedded {
         const char* alias;
@@ -638,15 +643,17 @@ TEST_F(OverlayTest, ReadsEmbeddedInstallationsFromTheirOwnOverlays) {
                     {"second", "<OstraGroupInstallation Name=\"Second\"/>"}};
     for (const Embedded& e : embedded) {
         ScopedErrorChain error;
-        const uint8_t* payload = nullptr;
+        int64_t offset = 0;
         int64_t size = 0;
         InstallationEntry entry;
-        parent.extractInstallationFile(error.out(), e.alias, &payload, &size, &entry);
+        parent.extractInstallationFile(error.out(), e.alias, &offset, &size, &entry);
         ASSERT_FALSE(error) << message(error.get());
-        int64_t offset = 1000 + parent.getHeader().installationsOffset + 44 + entry.position;
+        EXPECT_EQ(offset, 1000 + parent.getHeader().installationsOffset + 44 + entry.position);
+        EXPECT_NE(std::find(placed.begin(), placed.end(), offset), placed.end()) << offset;
         ASSERT_LE(offset + size, static_cast<int64_t>(p.bytes.size()));
         EXPECT_EQ(size, entry.record.payloadSize);
-        EXPECT_EQ(std::memcmp(payload, p.bytes.data() + offset, static_cast<size_t>(size)), 0);
+        // The payload is an overlay of its own: it begins with the control values.
+        EXPECT_EQ(p.bytes.substr(static_cast<size_t>(offset), 4), std::string("\xab\x72\x1f\x32", 4));
         EXPECT_STREQ(entry.record.alias, e.alias);
 
         // The first of the two records aliased "first" wins.
@@ -660,27 +667,29 @@ TEST_F(OverlayTest, ReadsEmbeddedInstallationsFromTheirOwnOverlays) {
 
     // The second installation carries one of its own.
     ScopedErrorChain error;
-    const uint8_t* payload = nullptr;
+    int64_t secondOffset = 0;
     int64_t size = 0;
     InstallationEntry entry;
-    parent.extractInstallationFile(error.out(), "second", &payload, &size, &entry);
-    int64_t secondOffset = 1000 + parent.getHeader().installationsOffset + 44 + entry.position;
+    parent.extractInstallationFile(error.out(), "second", &secondOffset, &size, &entry);
     Manager second_;
     ASSERT_EQ(init(second_, p.path.c_str(), secondOffset, 7), "ok");
     EXPECT_EQ(second_.productFiles().solid, 1);
-    second_.extractInstallationFile(error.out(), "nested", &payload, &size, &entry);
+    int64_t nestedOffset = 0;
+    second_.extractInstallationFile(error.out(), "nested", &nestedOffset, &size, &entry);
     ASSERT_FALSE(error) << message(error.get());
+    EXPECT_EQ(nestedOffset, secondOffset + second_.getHeader().installationsOffset + 44 + entry.position);
+    EXPECT_NE(std::find(placed.begin(), placed.end(), nestedOffset), placed.end()) << nestedOffset;
     Manager nestedReader;
-    ASSERT_EQ(init(nestedReader, p.path.c_str(), secondOffset + second_.getHeader().installationsOffset + 44 +
-                                                     entry.position,
-                   2),
-              "ok");
+    ASSERT_EQ(init(nestedReader, p.path.c_str(), nestedOffset, 2), "ok");
     EXPECT_EQ(take(nestedReader, "install.xml"), "<OstraGroupInstallation Name=\"Nested\"/>");
 
-    parent.extractInstallationFile(error.out(), "", &payload, &size, &entry);
+    // A failed call leaves what it was given alone.
+    int64_t untouched = -1;
+    parent.extractInstallationFile(error.out(), "", &untouched, &size, &entry);
     EXPECT_EQ(error.code(), 2);
     EXPECT_EQ(message(error.get()), "Empty alias for extracting file!");
-    parent.extractInstallationFile(error.out(), "nested", &payload, &size, &entry);
+    parent.extractInstallationFile(error.out(), "nested", &untouched, &size, &entry);
+    EXPECT_EQ(untouched, -1);
     EXPECT_EQ(error.code(), -7);
     EXPECT_EQ(message(error.get()), "Could not find requested installation alias (nested)!");
     EXPECT_STREQ(error.get()->location, "DecompressManager::extractInstallationFile");
@@ -1152,6 +1161,165 @@ TEST_F(OverlayTest, InflatesALargeStoredFileAsItIsReadWithTheAnswersOfZlib) {
     EXPECT_EQ(message(error.get()->cause), "The data stream ended after 10 of " +
                                                std::to_string(at.stored - Manager::kWholeStoredSize) + " bytes");
     EXPECT_EQ(buffer, nullptr);
+}
+
+// ---- The installations blob, read a record at a time
+
+// An installation record as the file holds it: the alias at 300, the payload's size at 560.
+std::string installationRecord(const std::string& alias, int64_t payloadSize) {
+    std::string record(568, '\0');
+    record.replace(300, alias.size(), alias);
+    for (int i = 0; i < 8; ++i) record[560 + i] = static_cast<char>(static_cast<uint64_t>(payloadSize) >> (8 * i));
+    return record;
+}
+
+void putLittleEndian(std::string& bytes, size_t at, uint64_t value, int width) {
+    for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// The payloads are not read at load, only the records: a blob whose first installation is more
+// than 4 GiB large (a hole in a sparse file) loads from its two records, and the installation
+// behind the large one is found at its place and read from there. A blob or a record that does
+// not fit fails the load as before.
+TEST_F(OverlayTest, LoadsTheInstallationsBlobFromItsRecordsAlone) {
+    const Packed sub = pack("{" + kInstallerFiles + "}");
+    const Packed top = pack(overlay("\"installations\": []"));
+    ASSERT_FALSE(sub.path.empty());
+    ASSERT_FALSE(top.path.empty());
+    const int64_t large = (int64_t{1} << 32) + 12345;
+    const int64_t subSize = static_cast<int64_t>(sub.bytes.size());
+    const int64_t blobSize = 568 + large + 568 + subSize;
+    // The overlay ends in its installations header, which is given the two records.
+    const size_t header = top.bytes.size() - 44;
+    ASSERT_EQ(layoutValues(top.layout, "installations_offset").at(0), static_cast<int64_t>(header));
+    const int64_t blobAt = static_cast<int64_t>(top.bytes.size());
+    const std::string tail = installationRecord("sub", subSize) + sub.bytes;
+
+    // The file with the blob size field and as much of what follows the hole as is kept.
+    const auto build = [&](int64_t sizeField, size_t kept) {
+        std::string head = top.bytes;
+        putLittleEndian(head, header, 2, 4);
+        putLittleEndian(head, header + 4, static_cast<uint64_t>(sizeField), 8);
+        head += installationRecord("large", large);
+        const std::string path = place(head);
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(blobAt + 568 + large));
+        file.write(tail.data(), static_cast<std::streamsize>(kept));
+        file.close();
+        EXPECT_TRUE(file.good());
+        return path;
+    };
+
+    {
+        const std::string path = build(blobSize, tail.size());
+        Manager m;
+        ASSERT_EQ(init(m, path.c_str(), 0, 7), "ok");
+        EXPECT_EQ(m.state(), 15u);
+        EXPECT_EQ(m.installations().blobSize, blobSize);
+        EXPECT_TRUE(m.hasInstallation("large"));
+        EXPECT_TRUE(m.hasInstallation("sub"));
+        EXPECT_EQ(m.storedBlockSize(), 0);
+        struct Expected {
+            const char* alias;
+            int64_t offset;
+            int64_t size;
+        } expected[] = {{"large", blobAt + 568, large}, {"sub", blobAt + 568 + large + 568, subSize}};
+        for (const Expected& e : expected) {
+            ScopedErrorChain error;
+            int64_t offset = 0;
+            int64_t size = 0;
+            InstallationEntry entry;
+            m.extractInstallationFile(error.out(), e.alias, &offset, &size, &entry);
+            ASSERT_FALSE(error) << message(error.get());
+            EXPECT_EQ(offset, e.offset) << e.alias;
+            EXPECT_EQ(size, e.size) << e.alias;
+            EXPECT_EQ(entry.position, e.offset - blobAt) << e.alias;
+        }
+        Manager child;
+        ASSERT_EQ(init(child, path.c_str(), blobAt + 568 + large + 568, 2), "ok");
+        EXPECT_EQ(take(child, "install.xml"), contents().installXml);
+        EXPECT_EQ(take(child, "splash.png"), contents().splash);
+    }
+
+    const std::string kInstall = "DecompressManager::extractInstallations";
+    const auto text = [](int64_t value) { return std::to_string(value); };
+    struct Case {
+        const char* what;
+        int64_t sizeField;
+        size_t kept;
+        std::string message;
+    } cases[] = {
+        {"the file ends a byte short", blobSize, tail.size() - 1,
+         "Installations blob runs past the end of the input (size: " + text(blobSize) +
+             ", available: " + text(blobSize - 1) + ")!"},
+        {"the blob ends a byte short of the second payload", blobSize - 1, tail.size(),
+         "Embedded installation runs past the end of the installations blob (record 1, size: " + text(subSize) +
+             ")!"},
+        {"the blob ends inside the second record", 568 + large + 100, 100,
+         "Unexpected end of data in installations blob"},
+        {"the blob ends with the first payload", 568 + large, 1, "Unexpected end of data in installations blob"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = build(c.sizeField, c.kept);
+        Manager m;
+        ScopedErrorChain error;
+        m.init(error.out(), path.c_str(), 0, 7);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error.code(), -3);
+        EXPECT_EQ(message(error.get()), c.message);
+        EXPECT_EQ(error.get()->location, kInstall);
+        EXPECT_EQ(m.state(), 7u);
+        EXPECT_EQ(m.installations().entries.count(), 0);
+        EXPECT_FALSE(m.hasInstallation("large"));
+        EXPECT_EQ(take(m, "big.dat"), contents().big);
+    }
+}
+
+// A stream that cannot tell its size: the blob's last byte is read, so a blob that ends beyond
+// the stream fails the load as one read whole would, and the records are read where they lie.
+TEST(InstallationsBlob, IsCheckedToItsEndInAStreamThatCannotTellItsSize) {
+    std::string bytes(44, '\0');
+    putLittleEndian(bytes, 0, 2, 4);
+    putLittleEndian(bytes, 4, 2 * 568 + 10 + 3, 8);
+    bytes += installationRecord("first", 10) + std::string(10, 'x') + installationRecord("second", 3) + "abc";
+
+    class Unsized : public PBufStream {
+    public:
+        int64_t GetSize() const override { return -1; }
+    };
+    for (bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "whole" : "a byte short");
+        std::string held = whole ? bytes : bytes.substr(0, bytes.size() - 1);
+        Unsized stream;
+        stream.Attach(&held[0], static_cast<int32_t>(held.size()));
+        stream.Open(nullptr);
+        Manager m;
+        InstallationsHeader header{};
+        InstallationTable table;
+        ScopedErrorChain error;
+        m.extractInstallations(error.out(), stream, 0, &header, table);
+        EXPECT_EQ(header.count, 2);
+        if (!whole) {
+            ASSERT_EQ(error.code(), -3);
+            EXPECT_EQ(message(error.get()), "Error in stream reading: -1");
+            EXPECT_STREQ(error.get()->location, "DecompressManager::extractInstallations");
+            ASSERT_NE(error.get()->cause, nullptr);
+            EXPECT_STREQ(error.get()->cause->location, "InstallerFileUtils::readStream");
+            EXPECT_EQ(table.entries.count(), 0);
+            EXPECT_EQ(table.blobSize, 0);
+            continue;
+        }
+        ASSERT_FALSE(error) << message(error.get());
+        EXPECT_EQ(table.blobSize, 2 * 568 + 13);
+        ASSERT_EQ(table.entries.count(), 2);
+        EXPECT_STREQ(table.entries[0].record.alias, "first");
+        EXPECT_EQ(table.entries[0].position, 568);
+        EXPECT_STREQ(table.entries[1].record.alias, "second");
+        EXPECT_EQ(table.entries[1].position, 2 * 568 + 10);
+        EXPECT_EQ(table.entries[1].record.payloadSize, 3);
+        EXPECT_EQ(table.find("second"), 1);
+    }
 }
 
 // Every error of zlib keeps its code and messages although the stream now goes to libdeflate
