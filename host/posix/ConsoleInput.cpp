@@ -11,6 +11,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "host/posix/Descriptor.h"
+
 #ifdef OSTRA_TEST_HOOKS
 #include <stdlib.h>
 
@@ -136,9 +138,17 @@ public:
     explicit StandardInput(ConsoleInputState& s) : s_(s) {}
 
     InputStatus fill(char* data, size_t room, size_t& got) override {
+        // A terminal is read through a description of its own that never blocks: the line the
+        // wait saw can be gone by the time it is read (Ctrl+C flushes the terminal's input), and
+        // a read blocked on the terminal would not see the abort that follows. Where the
+        // terminal cannot be opened again, descriptor 0 is read as it is.
+        Descriptor own(::isatty(STDIN_FILENO) == 1
+                           ? ::open("/proc/self/fd/0", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
+                           : -1);
+        const int from = own.get() >= 0 ? own.get() : STDIN_FILENO;
         for (;;) {
             if (s_.aborted.load()) return InputStatus::Aborted;
-            struct pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {s_.wakeRead, POLLIN, 0}};
+            struct pollfd waits[2] = {{from, POLLIN, 0}, {s_.wakeRead, POLLIN, 0}};
             int ready = ::poll(waits, s_.wakeRead >= 0 ? 2 : 1, -1);
             if (s_.aborted.load()) return InputStatus::Aborted;
             if (ready < 0) {
@@ -147,7 +157,7 @@ public:
             }
             if ((waits[0].revents & POLLNVAL) != 0) return InputStatus::End;
             if ((waits[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-            ssize_t n = ::read(STDIN_FILENO, data, room);
+            ssize_t n = ::read(from, data, room);
             if (n > 0) {
                 got = size_t(n);
                 return InputStatus::Read;
