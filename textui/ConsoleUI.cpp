@@ -422,15 +422,12 @@ void ConsoleUI::clearLog() { pageLog_.clear(); }
 
 void ConsoleUI::printLogLine(const char* text) {
     PageState& page = page_;
-    if (page.repeating) {
-        if (page.repeated < page.earlier.size() && page.earlier[page.repeated] == text) {
+    if (!page.earlier.empty()) {
+        if (page.earlier[page.repeated] == text) {
             // On the screen already, where the page printed it before.
             ++page.repeated;
             keepLogLine(text);
-            if (page.repeated == page.earlier.size()) {
-                page.repeating = false;
-                page.earlier.clear();
-            }
+            if (page.repeated == page.earlier.size()) page.earlier.clear();
             return;
         }
         // What the page logs has changed: the lines held back belong to it.
@@ -460,7 +457,6 @@ void ConsoleUI::beginRepeat() {
     if (quiet_ == 0 && page.loggedWhole && !page.logged.empty()) {
         page.earlier = std::move(page.logged);
         page.repeated = 0;
-        page.repeating = true;
     }
     page.logged.clear();
     page.loggedBytes = 0;
@@ -469,9 +465,8 @@ void ConsoleUI::beginRepeat() {
 
 void ConsoleUI::endRepeat() {
     PageState& page = page_;
-    if (!page.repeating) return;
+    if (page.earlier.empty()) return;
     for (size_t i = 0; i < page.repeated; ++i) console_->print("%s\n", page.earlier[i].c_str());
-    page.repeating = false;
     page.earlier.clear();
 }
 

@@ -133,10 +133,9 @@ private:
         size_t loggedBytes = 0;
         bool loggedWhole = true;
         // Shown again: the lines it printed before, and how many of them the lines logged since
-        // repeat from the first on (held back) while they do.
+        // repeat from the first on (held back) while they do; empty once the comparison is over.
         std::vector<std::string> earlier;
         size_t repeated = 0;
-        bool repeating = false;
     };
 
     // Blanks the progress line, unless quiet.
