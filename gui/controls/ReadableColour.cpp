@@ -16,11 +16,11 @@ double relativeLuminance(const wxColour& colour) {
            0.0722 * linearChannel(colour.Blue());
 }
 
+}  // namespace
+
 bool reads(const wxColour& text, const wxColour& background) {
     return contrastRatio(text, background) >= kLeastTextContrast;
 }
-
-}  // namespace
 
 double contrastRatio(const wxColour& a, const wxColour& b) {
     const double first = relativeLuminance(a) + 0.05;

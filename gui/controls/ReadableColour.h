@@ -14,6 +14,9 @@ constexpr double kLeastTextContrast = 2.0;
 // The ratio of the lighter colour's relative luminance to the darker's, each plus 0.05: 1 for
 // two equal colours, 21 for black and white.
 double contrastRatio(const wxColour& a, const wxColour& b);
+// Whether the text colour stands out from the background: their contrast is at least
+// kLeastTextContrast.
+bool reads(const wxColour& text, const wxColour& background);
 
 // The text colour itself while it reads on the background; else the alternative, when it is
 // valid and reads there; else black or white, whichever stands out more.

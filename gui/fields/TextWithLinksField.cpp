@@ -27,10 +27,7 @@ namespace {
 // either). Without a theme the button text is unset, which the link would blend into the page.
 uint32_t linkTextWord(uint32_t buttonText, const wxWindow* page) {
     const wxColour ground = page->GetBackgroundColour();
-    if (buttonText != kUnsetColour &&
-        contrastRatio(blendThemeColour(buttonText, ground), ground) >= kLeastTextContrast) {
-        return buttonText;
-    }
+    if (buttonText != kUnsetColour && reads(blendThemeColour(buttonText, ground), ground)) return buttonText;
     return colourWord(readableColour(wxSystemSettings::GetColour(wxSYS_COLOUR_HOTLIGHT), ground));
 }
 

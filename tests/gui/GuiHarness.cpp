@@ -186,7 +186,7 @@ int countReadablePixels(const wxImage& image, const wxRect& box, const wxColour&
     int count = 0;
     for (int y = inside.GetTop(); y <= inside.GetBottom(); ++y) {
         for (int x = inside.GetLeft(); x <= inside.GetRight(); ++x) {
-            if (contrastRatio(pixelAt(image, x, y), ground) >= kLeastTextContrast) ++count;
+            if (reads(pixelAt(image, x, y), ground)) ++count;
         }
     }
     return count;
