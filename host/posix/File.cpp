@@ -52,10 +52,18 @@ std::string_view lastComponent(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// Whether the path is on the system drive ("C:..."); rest is what follows the drive.
+bool onSystemDrive(std::string_view path, std::string_view& rest) {
+    if (path.size() < 2 || (path[0] != 'C' && path[0] != 'c') || path[1] != ':') return false;
+    rest = path.substr(2);
+    return true;
+}
+
 // "C:\name": a directory whose parent is the root of the system drive.
 bool isBelowSystemDriveRoot(std::string_view path) {
-    if (path.size() < 4 || (path[0] != 'C' && path[0] != 'c') || path[1] != ':' || !isSeparator(path[2])) return false;
-    std::string_view rest = path.substr(3);
+    std::string_view rest;
+    if (!onSystemDrive(path, rest) || rest.size() < 2 || !isSeparator(rest[0])) return false;
+    rest.remove_prefix(1);
     while (!rest.empty() && isSeparator(rest.back())) rest.remove_suffix(1);
     return !rest.empty() && rest.find_first_of("/\\") == std::string_view::npos;
 }
@@ -63,8 +71,9 @@ bool isBelowSystemDriveRoot(std::string_view path) {
 // "C:", "C:\": the root of the system drive, which every machine has, though a new machine
 // root has no folder for it yet.
 bool isSystemDriveRoot(std::string_view path) {
-    if (path.size() < 2 || (path[0] != 'C' && path[0] != 'c') || path[1] != ':') return false;
-    for (char c : path.substr(2))
+    std::string_view rest;
+    if (!onSystemDrive(path, rest)) return false;
+    for (char c : rest)
         if (!isSeparator(c)) return false;
     return true;
 }
