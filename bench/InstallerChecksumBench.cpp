@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "bench/common/BenchSupport.h"
-#include "launcher/payload/InstallerChecksum.h"
-#include "launcher/payload/Md5.h"
+#include "payload/InstallerChecksum.h"
+#include "payload/Md5.h"
 
 namespace {
 

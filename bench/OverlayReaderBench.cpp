@@ -19,8 +19,8 @@
 #include "bench/common/BenchSupport.h"
 #include "bench/common/PayloadChain.h"
 #include "bench/common/PlainInflater.h"
-#include "launcher/payload/DecompressManager.h"
-#include "launcher/payload/LittleEndian.h"
+#include "payload/DecompressManager.h"
+#include "payload/LittleEndian.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 

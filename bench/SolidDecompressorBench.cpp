@@ -23,8 +23,8 @@
 #include "bench/common/PlainInflater.h"
 #include "bench/common/ProductData.h"
 #include "host/HeapRetention.h"
-#include "launcher/payload/LittleEndian.h"
-#include "launcher/payload/SolidDecompressor.h"
+#include "payload/LittleEndian.h"
+#include "payload/SolidDecompressor.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 

@@ -19,9 +19,9 @@
 #include "bench/common/BenchSupport.h"
 #include "bench/common/PayloadChain.h"
 #include "host/PathMapping.h"
-#include "launcher/payload/LittleEndian.h"
-#include "launcher/payload/OverlayFormat.h"
 #include "operations/windows/Wini.h"
+#include "payload/LittleEndian.h"
+#include "payload/OverlayFormat.h"
 #include "support/errors/ErrorChain.h"
 #include "textui/ConsoleUI.h"
 

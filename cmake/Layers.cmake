@@ -127,7 +127,7 @@ endfunction()
 
 # The files of the patterns below the folder, less those of the places inside it: the places
 # declared there, and the tests of a layer inside the layer whose tests the folder holds
-# (tests/launcher/payload in tests/launcher).
+# (tests/textui/markup in tests/textui).
 function(_ostra_glob_place folder out)
   list(TRANSFORM ARGN PREPEND "${PROJECT_SOURCE_DIR}/${folder}/" OUTPUT_VARIABLE _patterns)
   file(GLOB_RECURSE _files CONFIGURE_DEPENDS ${_patterns})
@@ -145,7 +145,7 @@ endfunction()
 
 # ostra_library(<name> <folder> [USES <folder>...] [LIBS <library>...]): a layer that is one
 # static library made of all the sources below its folder, but those of a layer inside it
-# (launcher/payload in launcher). It links the libraries of the layers it uses and LIBS. The glob
+# (textui/markup in textui). It links the libraries of the layers it uses and LIBS. The glob
 # is re-checked at build time, so adding a file needs no edit here.
 function(ostra_library name folder)
   cmake_parse_arguments(L "" "" "USES;LIBS" ${ARGN})

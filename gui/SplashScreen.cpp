@@ -8,7 +8,7 @@
 #include "gui/images/DecodeImage.h"
 #include "gui/images/ImageScaling.h"
 #include "gui/PageProbe.h"
-#include "launcher/payload/PayloadData.h"
+#include "payload/PayloadData.h"
 
 SplashScreen::SplashScreen(const wxBitmap& bitmap, const wxSize& size, long style)
     : wxFrame(nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition, size, style, "frame"), picture(bitmap) {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "launcher/payload/LittleEndian.h"
+#include "payload/LittleEndian.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 #include "support/streams/PBufStream.h"

@@ -24,7 +24,6 @@
 #include <memory>
 #include <mutex>
 
-#include "launcher/payload/DecompressManager.h"
 #include "model/CleanupLog.h"
 #include "model/ControlVariable.h"
 #include "model/DiskSpaceEvaluator.h"
@@ -35,6 +34,7 @@
 #include "model/dialogs/DialogDesc.h"
 #include "model/dialogs/UIConfiguration.h"
 #include "model/theme/ColourTheme.h"
+#include "payload/DecompressManager.h"
 #include "support/Memory.h"
 #include "support/console/PFileConsole.h"
 #include "support/containers/CountedPtr.h"

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "launcher/payload/PayloadData.h"
 #include "model/ActionLogFirstLine.h"
+#include "payload/PayloadData.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 #include "support/errors/ErrorText.h"

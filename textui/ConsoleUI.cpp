@@ -10,10 +10,10 @@
 
 #include "host/Environment.h"
 #include "host/Time.h"
-#include "launcher/payload/PayloadData.h"
 #include "model/Installer.h"
 #include "model/dialogs/DialogDesc.h"
 #include "model/dialogs/DialogTriggerDesc.h"
+#include "payload/PayloadData.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 #include "support/strings/CString.h"

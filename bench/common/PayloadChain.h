@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "launcher/payload/LittleEndian.h"
-#include "launcher/payload/OverlayFormat.h"
+#include "payload/LittleEndian.h"
+#include "payload/OverlayFormat.h"
 
 namespace bench {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "launcher/payload/OverlayFormat.h"
+#include "payload/OverlayFormat.h"
 #include "support/errors/ErrorChain.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // the installation puts the file of an alias.
 #include <cstring>
 
-#include "launcher/payload/PayloadData.h"
 #include "model/Installer.h"
 #include "model/product/DescriptionPaths.h"
+#include "payload/PayloadData.h"
 #include "support/errors/ErrorChain.h"
 #include "support/strings/CString.h"
 #include "support/tutils/files/Paths.h"

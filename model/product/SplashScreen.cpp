@@ -1,9 +1,9 @@
 // The splash screen that a graphical front end shows while the installation starts: an image of
 // the payload named by Installation/SplashScreen, with its width and height.
-#include "launcher/payload/PayloadData.h"
 #include "model/Installer.h"
 #include "model/InstallerUI.h"
 #include "model/product/DescriptionPaths.h"
+#include "payload/PayloadData.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 #include "support/strings/NumberText.h"

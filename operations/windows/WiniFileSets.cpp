@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "launcher/payload/OverlayFormat.h"
 #include "operations/UninstallFlags.h"
 #include "operations/windows/Wini.h"
+#include "payload/OverlayFormat.h"
 #include "support/errors/ErrorChain.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "host/File.h"
-#include "launcher/payload/PayloadData.h"
 #include "model/ControlVariable.h"
 #include "model/InstallerUI.h"
 #include "model/product/DescriptionPaths.h"
 #include "operations/BackupFile.h"
 #include "operations/windows/Wini.h"
+#include "payload/PayloadData.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 #include "support/errors/Exceptions.h"

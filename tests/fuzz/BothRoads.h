@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/payload/FastInflater.h"
+#include "payload/FastInflater.h"
 #include "support/errors/ErrorChain.h"
 
 namespace fuzz {

@@ -10,8 +10,8 @@
 
 #include "BothRoads.h"
 #include "host/TemporaryFiles.h"
-#include "launcher/payload/DecompressManager.h"
-#include "launcher/payload/InstallerChecksum.h"
+#include "payload/DecompressManager.h"
+#include "payload/InstallerChecksum.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "BothRoads.h"
-#include "launcher/payload/DecompressHelpers.h"
-#include "launcher/payload/FastInflater.h"
-#include "launcher/payload/SolidDecompressor.h"
+#include "payload/DecompressHelpers.h"
+#include "payload/FastInflater.h"
+#include "payload/SolidDecompressor.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 

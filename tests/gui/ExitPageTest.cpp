@@ -22,8 +22,8 @@
 #include "gui/MainFrame.h"
 #include "gui/WxGUI.h"
 #include "gui/fields/EditBoxField.h"
-#include "launcher/payload/PayloadData.h"
 #include "model/InstallerUI.h"
+#include "payload/PayloadData.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 

@@ -16,7 +16,7 @@
 #include "gui/ImageFixtures.h"
 #include "gui/SplashScreen.h"
 #include "gui/WxGUI.h"
-#include "launcher/payload/PayloadData.h"
+#include "payload/PayloadData.h"
 
 namespace {
 

@@ -12,13 +12,13 @@ import check_layering
 TABLE = """
 layer host: host
 layer support: support host
-layer launcher/payload: launcher/payload support host
-layer model: model launcher/payload support host
-layer operations: operations model launcher/payload support host
-layer launcher: launcher model launcher/payload support host
+layer payload: payload support host
+layer model: model payload support host
+layer operations: operations model payload support host
+layer launcher: launcher model payload support host
 layer textui/markup: textui/markup support host
-layer textui: textui operations launcher textui/markup model launcher/payload support host
-layer gui: gui textui operations launcher textui/markup model launcher/payload support host
+layer textui: textui operations launcher textui/markup model payload support host
+layer gui: gui textui operations launcher textui/markup model payload support host
 files tests: tests
 helper tests/common: tests/common support host
 place scripts: scripts
@@ -35,17 +35,17 @@ GOOD_TREE = {
                            '#include "host/posix/Descriptor.h"\n',
     "support/Memory.h": '#pragma once\n#include "host/File.h"\n#include <cstdint>\n',
     "support/strings/String.cpp": '#include "support/Memory.h"\n#include "../Memory.h"\n',
-    "launcher/payload/Md5.h": '#pragma once\n#include "support/Memory.h"\n#include <zlib.h>\n',
-    "model/Installer.h": '#pragma once\n#include "launcher/payload/Md5.h"\n',
+    "payload/Md5.h": '#pragma once\n#include "support/Memory.h"\n#include <zlib.h>\n',
+    "model/Installer.h": '#pragma once\n#include "payload/Md5.h"\n',
     "operations/Install.cpp": '#include "model/Installer.h"\n',
-    "launcher/Main.cpp": '#include "launcher/payload/Md5.h"\n#include "model/Installer.h"\n',
+    "launcher/Main.cpp": '#include "payload/Md5.h"\n#include "model/Installer.h"\n',
     "textui/markup/MarkupParser.h": '#pragma once\n#include "support/Memory.h"\n',
     "textui/ConsoleUI.h": '#pragma once\n#include "textui/markup/MarkupParser.h"\n#include "model/Installer.h"\n',
     "tests/CMakeLists.txt": "",
     "tests/common/Helper.h": '#pragma once\n#include "support/Memory.h"\n#include <gtest/gtest.h>\n',
     "tests/host/FileTest.cpp": '#include "host/File.h"\n#include "common/Helper.h"\n',
     "tests/support/MemoryTest.cpp": '#include "support/Memory.h"\n#include "common/Helper.h"\n',
-    "tests/launcher/payload/Md5Test.cpp": '#include "launcher/payload/Md5.h"\n',
+    "tests/payload/Md5Test.cpp": '#include "payload/Md5.h"\n',
     "scripts/test.sh": "#include <not C++>\n",
     "gui/Frame.h": '#pragma once\n#include "support/Memory.h"\n#include <wx/frame.h>\n#include <png.h>\n',
     "tests/gui/FrameTest.cpp": '#include "gui/Frame.h"\n#include <wx/panel.h>\n#include <jpeglib.h>\n',
@@ -59,15 +59,15 @@ FAULTS = [
     ("an include between the two layers side by side",
      "operations/Uninstall.cpp", '#include <vector>\n#include "launcher/Main.cpp"\n',
      'operations/Uninstall.cpp:2: includes "launcher/Main.cpp" of launcher/, which operations/ may not use'),
-    ("the launcher including its payload's user",
-     "launcher/payload/Overlay.cpp", '#include "model/Installer.h"\n',
-     'launcher/payload/Overlay.cpp:1: includes "model/Installer.h" of model/, which launcher/payload/ may not'),
+    ("the payload including its user",
+     "payload/Overlay.cpp", '#include "model/Installer.h"\n',
+     'payload/Overlay.cpp:1: includes "model/Installer.h" of model/, which payload/ may not'),
     ("a library inside another's folder including its user",
      "textui/markup/MarkupLines.cpp", '#include "textui/ConsoleUI.h"\n',
      'textui/markup/MarkupLines.cpp:1: includes "textui/ConsoleUI.h" of textui/, which textui/markup/ may not use'),
     ("a test including above its layer",
-     "tests/support/StringTest.cpp", '#include "launcher/payload/Md5.h"\n',
-     'tests/support/StringTest.cpp:1: includes "launcher/payload/Md5.h" of launcher/payload/, which tests/support/'),
+     "tests/support/StringTest.cpp", '#include "payload/Md5.h"\n',
+     'tests/support/StringTest.cpp:1: includes "payload/Md5.h" of payload/, which tests/support/'),
     ("a library including a test helper",
      "support/Debug.cpp", '#include "tests/common/Helper.h"\n',
      'support/Debug.cpp:1: includes "tests/common/Helper.h" of tests/common/, which support/ may not use'),

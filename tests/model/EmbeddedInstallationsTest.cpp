@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "launcher/payload/OverlayFormat.h"
 #include "model/Installer.h"
+#include "payload/OverlayFormat.h"
 #include "support/errors/ErrorChain.h"
 
 #include "common/Packer.h"

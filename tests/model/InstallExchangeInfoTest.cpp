@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "launcher/payload/PayloadData.h"
+#include "payload/PayloadData.h"
 #include "support/errors/ErrorChain.h"
 #include "support/strings/String.h"
 

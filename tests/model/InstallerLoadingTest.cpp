@@ -9,7 +9,7 @@
 #include "common/Packer.h"
 #include "common/ShownChain.h"
 #include "common/ScopedMachineRoot.h"
-#include "launcher/payload/PayloadData.h"
+#include "payload/PayloadData.h"
 #include "model/Installer.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"

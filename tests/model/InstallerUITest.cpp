@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "launcher/payload/PayloadData.h"
+#include "payload/PayloadData.h"
 #include "support/errors/ErrorChain.h"
 
 #include "model_common/RecordingUI.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "launcher/payload/OverlayFormat.h"
+#include "payload/OverlayFormat.h"
 #include "support/errors/ErrorChain.h"
 #include "support/errors/Exceptions.h"
 #include "support/strings/StringBuilder.h"

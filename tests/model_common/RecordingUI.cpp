@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "launcher/payload/PayloadData.h"
 #include "model/InstallExchangeInfo.h"
+#include "payload/PayloadData.h"
 #include "support/errors/ErrorChain.h"
 
 namespace ostra_test {

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/payload/PayloadData.h"
 #include "model/dialogs/DialogTriggerDesc.h"
+#include "payload/PayloadData.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 

@@ -24,9 +24,9 @@
 #include "gui/controls/CustomHtmlWindow.h"
 #include "gui/controls/StaticText.h"
 #include "gui/text/RichTextView.h"
-#include "launcher/payload/PayloadData.h"
 #include "model/dialogs/DialogControlDesc.h"
 #include "model/theme/ColourTheme.h"
+#include "payload/PayloadData.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 

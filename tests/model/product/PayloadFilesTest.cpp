@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/Packer.h"
-#include "launcher/payload/PayloadData.h"
+#include "payload/PayloadData.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "launcher/payload/OverlayFormat.h"
+#include "payload/OverlayFormat.h"
 #include "support/containers/GrowableArray.h"
 
 struct ErrorChain;

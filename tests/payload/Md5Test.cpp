@@ -1,4 +1,4 @@
-#include "launcher/payload/Md5.h"
+#include "payload/Md5.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "launcher/payload/FastInflater.h"
+#include "payload/FastInflater.h"
 
 #include <libdeflate.h>
 

@@ -1,4 +1,4 @@
-#include "launcher/payload/SolidDecompressor.h"
+#include "payload/SolidDecompressor.h"
 
 #include <zlib.h>
 
@@ -7,8 +7,8 @@
 #include <limits>
 #include <new>
 
-#include "launcher/payload/LittleEndian.h"
-#include "launcher/payload/ZlibLimits.h"
+#include "payload/LittleEndian.h"
+#include "payload/ZlibLimits.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 

@@ -1,11 +1,11 @@
-#include "launcher/payload/DecompressManager.h"
+#include "payload/DecompressManager.h"
 
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
-#include "launcher/payload/DecompressHelpers.h"
-#include "launcher/payload/ZlibLimits.h"
+#include "payload/DecompressHelpers.h"
+#include "payload/ZlibLimits.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 #include "support/streams/PFileStream.h"

@@ -1,8 +1,8 @@
-#include "launcher/payload/OverlayFormat.h"
+#include "payload/OverlayFormat.h"
 
 #include <cstring>
 
-#include "launcher/payload/LittleEndian.h"
+#include "payload/LittleEndian.h"
 
 namespace Format = OverlayFormat;
 

@@ -1,4 +1,4 @@
-#include "launcher/payload/SolidDecompressor.h"
+#include "payload/SolidDecompressor.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/Packer.h"
-#include "launcher/payload/FastInflater.h"
+#include "payload/FastInflater.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 

@@ -1,9 +1,9 @@
-#include "launcher/payload/InstallerChecksum.h"
+#include "payload/InstallerChecksum.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "launcher/payload/Md5.h"
+#include "payload/Md5.h"
 #include "support/Memory.h"
 #include "support/tutils/files/Paths.h"
 

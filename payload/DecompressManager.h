@@ -18,8 +18,8 @@
 
 #include <cstdint>
 
-#include "launcher/payload/FastInflater.h"
-#include "launcher/payload/OverlayFormat.h"
+#include "payload/FastInflater.h"
+#include "payload/OverlayFormat.h"
 #include "support/Memory.h"
 #include "support/containers/GrowableArray.h"
 #include "support/containers/StringHashMap.h"

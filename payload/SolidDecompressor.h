@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "launcher/payload/FastInflater.h"
+#include "payload/FastInflater.h"
 
 struct ErrorChain;
 

@@ -1,11 +1,11 @@
-#include "launcher/payload/InstallerChecksum.h"
+#include "payload/InstallerChecksum.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "common/Packer.h"
-#include "launcher/payload/Md5.h"
+#include "payload/Md5.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "launcher/payload/DecompressHelpers.h"
+#include "payload/DecompressHelpers.h"
 
 #include <zlib.h>
 
@@ -7,9 +7,9 @@
 #include <limits>
 #include <memory>
 
-#include "launcher/payload/FastInflater.h"
-#include "launcher/payload/LittleEndian.h"
-#include "launcher/payload/SolidDecompressor.h"
+#include "payload/FastInflater.h"
+#include "payload/LittleEndian.h"
+#include "payload/SolidDecompressor.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 #include "support/streams/PStream.h"

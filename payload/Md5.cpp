@@ -1,8 +1,8 @@
-#include "launcher/payload/Md5.h"
+#include "payload/Md5.h"
 
 #include <cstring>
 
-#include "launcher/payload/LittleEndian.h"
+#include "payload/LittleEndian.h"
 #include "support/Memory.h"
 
 namespace {

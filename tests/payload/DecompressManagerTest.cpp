@@ -1,4 +1,4 @@
-#include "launcher/payload/DecompressManager.h"
+#include "payload/DecompressManager.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -15,8 +15,8 @@
 
 #include "common/Packer.h"
 #include "common/PseudoRandom.h"
-#include "launcher/payload/DecompressHelpers.h"
-#include "launcher/payload/FastInflater.h"
+#include "payload/DecompressHelpers.h"
+#include "payload/FastInflater.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 #include "support/streams/PBufStream.h"

@@ -1,4 +1,4 @@
-#include "launcher/payload/FastInflater.h"
+#include "payload/FastInflater.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/PseudoRandom.h"
-#include "launcher/payload/DecompressHelpers.h"
+#include "payload/DecompressHelpers.h"
 #include "support/errors/ErrorChain.h"
 
 namespace {
