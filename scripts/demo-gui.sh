@@ -33,7 +33,7 @@ trap 'rm -rf "$work"' EXIT
 shots="$build/gui-shots"
 rm -rf "$shots"
 mkdir -p "$work/machine/drive_c/Program Files" "$work/tmp" "$shots"
-python3 "$here/tests/tools/ostra_pack.py" - -o "$work/setup" <<JSON
+python3 "$here/tools/ostra_pack.py" - -o "$work/setup" <<JSON
 {"executable": "$build/ostra-installer",
  "installer_files": [{"alias": "install.xml", "file": "$here/samples/basic/install.xml"}],
  "product_files": [{"alias": "readme", "file": "$here/samples/basic/readme.txt"},

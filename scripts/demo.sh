@@ -45,7 +45,7 @@ cmake --build "$build" --target ostra-installer ostra-machine -- -j4 >/dev/null
 work="$(mktemp -d "${TMPDIR:-/tmp}/ostra-demo.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/machine" "$work/tmp" "$work/setup"
-python3 "$here/tests/tools/ostra_pack.py" - -o "$work/setup/setup" <<JSON
+python3 "$here/tools/ostra_pack.py" - -o "$work/setup/setup" <<JSON
 {"executable": "$build/ostra-installer",
  "installer_files": [{"alias": "install.xml", "file": "$here/samples/basic/install.xml"}],
  "product_files": [{"alias": "uninstall", "file": "$build/ostra-installer"},
