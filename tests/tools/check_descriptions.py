@@ -46,6 +46,8 @@ MACHINE_FOLDERS = ["Program Files/Common Files", "ProgramData/Microsoft/Windows/
 STAYS = re.compile(r"^(added|changed): (drive_c/Program Files/Common Files/OstraGroup|locks|registry|broadcast\.log)"
                    r"([/\t]|$)")
 
+TOOLS_UNINSTALLER = "C:\\Tools\\uninstall.exe"
+
 # Around a part of a description: the smallest whole one that installs and removes itself. Its
 # uninstaller is the built installer, which the machine holds as C:\Tools\uninstall.exe (a link),
 # so that the example's payload is its description and files alone and packs at once.
@@ -65,7 +67,7 @@ SKELETON = r"""<?xml version="1.0" encoding="UTF-8"?>
   </DefValues>
   <Installation>
     <Uninstall>
-      <UninstallCmd>C:\Tools\uninstall.exe</UninstallCmd>
+      <UninstallCmd>%s</UninstallCmd>
       <InstallLogFile>[INSTALL_DIR]\install.log</InstallLogFile>
       <InstallBackupFile>[INSTALL_DIR]\install.bak</InstallBackupFile>
       <UninstallXmlFile>[INSTALL_DIR]\uninstall.xml</UninstallXmlFile>
@@ -94,7 +96,7 @@ SKELETON = r"""<?xml version="1.0" encoding="UTF-8"?>
     <Finish Special="Finish"/>
   </UninstallDialogs>
 </OstraGroupInstallation>
-"""
+""" % TOOLS_UNINSTALLER
 
 
 # What the machine of a sample holds before its installation: files by their path below the drive.
@@ -163,7 +165,7 @@ def whole_description(text):
     """The example itself when it is whole, else the skeleton with its parts put in."""
     body = re.sub(r"^\s*<\?xml[^>]*\?>", "", text)
     if re.match(r"\s*(<!--.*?-->\s*)*<OstraGroupInstallation[\s>]", body, re.S):
-        return text
+        return text, False, False
     part = ElementTree.fromstring("<part>" + body + "</part>")
     root = ElementTree.fromstring(SKELETON.split("?>", 1)[1])
     for element in part:
@@ -172,11 +174,22 @@ def whole_description(text):
             root[list(root).index(same)] = element
         else:
             root.insert(len(root) - 2, element)  # before the dialogs, which close the description
-    return '<?xml version="1.0" encoding="UTF-8"?>\n' + ElementTree.tostring(root, encoding="unicode") + "\n"
+    # A part that names its own uninstaller (an Uninstall element of its own) gets it placed
+    # by the skeleton's file set, when its own file sets do not place it.
+    places = any(derived_alias((fn.text or "").strip()) == "uninstall.exe" or fn.get("Alias") == "uninstall.exe"
+                 for fn in root.iter("FN"))
+    command = (root.findtext("Installation/Uninstall/UninstallCmd") or "").strip()
+    own = command != TOOLS_UNINSTALLER
+    if own and not places:
+        file_set = root.find("FileSets/FileSet")
+        file_set.insert(0, ElementTree.fromstring('<FN Dest="[INSTALL_DIR]">uninstall.exe</FN>'))
+    fast = not own and not places
+    return '<?xml version="1.0" encoding="UTF-8"?>\n' + ElementTree.tostring(root, encoding="unicode") + "\n", True, fast
 
 
 def make_product(description, folder):
-    """A file for each FN of the description but the uninstaller, named by its text."""
+    """A file for each FN of the description but the uninstaller, named by its text: an INI-like
+    text, or, for a name ending .patch, a modification source that adds a line to it."""
     root = ElementTree.fromstring(description.encode("utf-8"))
     for file_set in root.iter("FileSet"):
         for element in file_set:
@@ -187,8 +200,12 @@ def make_product(description, folder):
                 continue
             path = os.path.join(folder, *re.split(r"[\\/]", text))
             os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(f"{text} of the example\r\n")
+            with open(path, "w", encoding="utf-8", newline="") as f:
+                if path.endswith(".patch"):
+                    # A modification source (ModifyFiles): a line to find, a line to add after it.
+                    f.write("1\r\n[Section]\r\n1\r\nadded=1\r\n")
+                else:
+                    f.write(f"[Section]\r\n{text} of the example\r\n")
 
 
 def run(command, env, what, check=True, cwd=None):
@@ -232,10 +249,11 @@ class Machine:
             shutil.rmtree(self.work, ignore_errors=True)
 
 
-def install_and_remove(args, name, description_path, product, installer_files, expected, holds=None, part=False):
+def install_and_remove(args, name, description_path, product, installer_files, expected, holds=None, part=False,
+                       tools=False):
     machine = Machine(args, name)
     try:
-        if part:
+        if tools:
             tools = os.path.join(machine.root, "drive_c", "Tools")
             os.makedirs(tools)
             os.symlink(os.path.abspath(args.installer), os.path.join(tools, "uninstall.exe"))
@@ -332,7 +350,7 @@ def check_example(args, markdown, line, text):
         work = tempfile.mkdtemp(prefix="ostra-example-")
         try:
             try:
-                description = whole_description(text)
+                description, is_part, fast = whole_description(text)
             except ElementTree.ParseError as e:
                 raise Failure(f"{name}: the example is not XML: {e}") from None
             path = os.path.join(work, "install.xml")
@@ -340,7 +358,8 @@ def check_example(args, markdown, line, text):
                 f.write(description)
             make_product(description, os.path.join(work, "product"))
             try:
-                install_and_remove(args, name, path, os.path.join(work, "product"), [], [], part=description != text)
+                install_and_remove(args, name, path, os.path.join(work, "product"), [], [], part=fast,
+                                   tools=is_part)
             except Failure as e:
                 raise Failure(f"{name}: {e}\nthe description:\n{description}") from None
         finally:
