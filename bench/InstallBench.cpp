@@ -260,7 +260,7 @@ void pack(const Workload& w, const fs::path& product, const std::string& install
     json += "}\n";
     const fs::path jsonPath = scratch / ("pack-" + w.name + ".json");
     writeFile(jsonPath, json.data(), json.size());
-    mustRun("python3 " + quoted(std::string(OSTRA_SOURCE_DIR) + "/tests/tools/ostra_pack.py") + " " +
+    mustRun("python3 " + quoted(std::string(OSTRA_SOURCE_DIR) + "/tools/ostra_pack.py") + " " +
             quoted(jsonPath.string()) + " -o " + quoted(out.string()));
     fs::remove(jsonPath);
 }

@@ -33,14 +33,8 @@ trap 'rm -rf "$work"' EXIT
 shots="$build/gui-shots"
 rm -rf "$shots"
 mkdir -p "$work/machine/drive_c/Program Files" "$work/tmp" "$shots"
-python3 "$here/tests/tools/ostra_pack.py" - -o "$work/setup" <<JSON
-{"executable": "$build/ostra-installer",
- "installer_files": [{"alias": "install.xml", "file": "$here/samples/basic/install.xml"}],
- "product_files": [{"alias": "readme", "file": "$here/samples/basic/readme.txt"},
-                   {"alias": "guide", "file": "$here/samples/basic/guide.txt"},
-                   {"alias": "settings", "file": "$here/samples/basic/settings.ini"}],
- "trailer": "md5sum"}
-JSON
+"$here/tools/ostra_pack.py" --exe "$build/ostra-installer" --xml "$here/samples/basic/install.xml" \
+    --files "$here/samples/basic/product" --uninstaller "$build/ostra-installer" --trailer md5sum -o "$work/setup"
 
 # Waits for each page the probe records, then clicks its Next (once the copy page's operation has
 # ended); the run ends with the last page's click.

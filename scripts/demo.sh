@@ -45,15 +45,8 @@ cmake --build "$build" --target ostra-installer ostra-machine -- -j4 >/dev/null
 work="$(mktemp -d "${TMPDIR:-/tmp}/ostra-demo.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/machine" "$work/tmp" "$work/setup"
-python3 "$here/tests/tools/ostra_pack.py" - -o "$work/setup/setup" <<JSON
-{"executable": "$build/ostra-installer",
- "installer_files": [{"alias": "install.xml", "file": "$here/samples/basic/install.xml"}],
- "product_files": [{"alias": "uninstall", "file": "$build/ostra-installer"},
-                   {"alias": "readme", "file": "$here/samples/basic/readme.txt"},
-                   {"alias": "guide", "file": "$here/samples/basic/guide.txt"},
-                   {"alias": "settings", "file": "$here/samples/basic/settings.ini"}],
- "trailer": "md5sum"}
-JSON
+"$here/tools/ostra_pack.py" --exe "$build/ostra-installer" --xml "$here/samples/basic/install.xml" \
+    --files "$here/samples/basic/product" --uninstaller "$build/ostra-installer" --trailer md5sum -o "$work/setup/setup"
 export OSTRA_HOST_ROOT="$work/machine" TMPDIR="$work/tmp" OSTRA_INSTALLER_COLOR_OUTPUT=0
 machine="$build/ostra-machine"
 

@@ -1,4 +1,4 @@
-// Runs the payload packer (tests/tools/ostra_pack.py) in a throwaway directory, so that tests
+// Runs the payload packer (tools/ostra_pack.py) in a throwaway directory, so that tests
 // of the payload readers work on payloads written independently of the reader.
 #pragma once
 

@@ -16,7 +16,7 @@ import tempfile
 import unittest
 import zlib
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import ostra_pack  # noqa: E402
 
 MD5_ABC = bytes.fromhex("900150983cd24fb0d6963f7d28e17f72")      # RFC 1321 test suite
@@ -383,6 +383,92 @@ class ExecutableTest(unittest.TestCase):
         with contextlib.redirect_stderr(io.StringIO()) as errors:
             self.assertEqual(ostra_pack.main([desc, "-o", out, "--damage", "no-such-damage"]), 2)
         self.assertIn("unknown damage kind 'no-such-damage'", errors.getvalue())
+
+
+class MakerTest(unittest.TestCase):
+    """The options a product's maker packs with, and the input they refuse in one line."""
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.root = self.folder.name
+        for path, text in [("product/readme.txt", "read me"), ("product/doc/guide.txt", "guide"),
+                           ("product/doc/sub/a:b.txt", "colon"), ("install.xml", self.DESCRIPTION),
+                           ("uninstaller", "exe"), ("list/files.txt", "# the product\n\nnotes.txt\nlicence=l.txt\n"),
+                           ("list/notes.txt", "notes"), ("list/l.txt", "licence")]:
+            self.write(path, text)
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    DESCRIPTION = ('<?xml version="1.0"?>\n<OstraGroupInstallation><FileSets><FileSet Name="main">'
+                   '<FN Dest="C:\\p">readme.txt</FN><FN Dest="C:\\p\\doc">doc\\guide.txt</FN>'
+                   '<FN Dest="C:\\p" Alias="uninstall.exe">uninstall.exe</FN>'
+                   '</FileSet></FileSets></OstraGroupInstallation>\n')
+
+    def write(self, path, text):
+        full = os.path.join(self.root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w") as f:
+            f.write(text)
+
+    def run_packer(self, *args):
+        result = subprocess.run([sys.executable, ostra_pack.__file__, *args, "-o", os.path.join(self.root, "setup"),
+                                 "--layout", os.path.join(self.root, "layout.json")],
+                                capture_output=True, text=True, check=False, cwd=self.root)
+        return result.returncode, result.stderr
+
+    def entries(self, blob):
+        with open(os.path.join(self.root, "layout.json")) as f:
+            return [(e["alias"], e["uncompressed_size"]) for e in json.load(f)["overlay"][blob]["entries"]]
+
+    def test_a_folder_a_list_and_the_uninstaller_are_aliased_as_the_description_finds_them(self):
+        code, errors = self.run_packer("--xml", "install.xml", "--files", "product", "--list", "list/files.txt",
+                                       "--uninstaller", "uninstaller")
+        self.assertEqual((code, errors), (0, ""))
+        self.assertEqual(self.entries("installer_blob"), [("install.xml", len(self.DESCRIPTION))])
+        self.assertEqual(sorted(self.entries("product_blob")),
+                         [("docguide.txt", 5), ("docsubab.txt", 5), ("licence", 7), ("notes.txt", 5),
+                          ("readme.txt", 7), ("uninstall.exe", 3)])
+        # A file of the description that none of the product files is comes with a warning.
+        code, errors = self.run_packer("--xml", "install.xml", "--files", "product")
+        self.assertEqual(code, 0)
+        self.assertEqual(errors.splitlines(), ["ostra_pack: warning: install.xml names the file uninstall.exe "
+                                               "(alias uninstall.exe), which no product file has"])
+
+    def test_bad_input_is_refused_in_one_line_that_names_it(self):
+        self.write("notxml.xml", "<OstraGroupInstallation><FileSets>\n")
+        self.write("other.xml", "<Installation/>")
+        self.write("bad-list.txt", "=readme.txt\n")
+        cases = [
+            (["--xml", "none.xml"], "--xml: none.xml: no such file"),
+            (["--xml", "notxml.xml"], "--xml: notxml.xml: not XML: no element found: line 2, column 0"),
+            (["--xml", "other.xml"], "--xml: other.xml: the root element is <Installation>, not <OstraGroupInstallation>"),
+            (["--exe", "no-installer", "--xml", "install.xml"], "--exe: no-installer: no such file"),
+            (["--files", "nowhere"], "--files: nowhere: no such folder"),
+            (["--uninstaller", "none.exe"], "--uninstaller: none.exe: no such file"),
+            (["--product", "a=none.txt"], f"alias 'a': {self.root}/none.txt: no such file"),
+            (["--list", "none.txt"], "--list: cannot read none.txt: No such file or directory"),
+            (["--list", "bad-list.txt"], "--list: bad-list.txt:1: wants PATH or ALIAS=PATH, not '=readme.txt'"),
+            (["--files", "product", "--product", f"readme.txt=install.xml"],
+             f"duplicate alias 'readme.txt' in the product files: {self.root}/product/readme.txt and "
+             f"{self.root}/install.xml"),
+            (["--xml", "install.xml", "--installer", "install.xml=other.xml"],
+             f"duplicate alias 'install.xml' in the installer files: {self.root}/install.xml and {self.root}/other.xml"),
+            (["--uninstaller", "uninstaller", "--product", "uninstall.exe=uninstaller"],
+             f"duplicate alias 'uninstall.exe' in the product files: {self.root}/uninstaller and {self.root}/uninstaller"),
+        ]
+        for args, message in cases:
+            with self.subTest(args):
+                code, errors = self.run_packer(*args)
+                self.assertEqual((code, errors), (2, f"ostra_pack: {message}\n"))
+                self.assertFalse(os.path.exists(os.path.join(self.root, "setup")))
+
+    def test_help_names_the_maker_s_options(self):
+        result = subprocess.run([sys.executable, ostra_pack.__file__, "--help"], capture_output=True, text=True,
+                                check=False)
+        self.assertEqual(result.returncode, 0)
+        for option in ["--exe", "--xml", "--files", "--list", "--uninstaller", "--trailer", "Exit status"]:
+            self.assertIn(option, result.stdout)
 
 
 class TrailerTest(unittest.TestCase):

@@ -1,34 +1,59 @@
 #!/usr/bin/env python3
-"""Payload packer for the installer's tests.
+"""ostra_pack: makes a setup program of an install description and the product's files.
 
-Writes the payload overlay that the installer reads behind its own image (or from the separate
-file named by -bin), from a JSON description, and can damage it on request so that tests can
-drive every error path of the reader. Standard library only; written without looking at the
-reader, so that a fault on one side shows up on the other.
+A maker's setup is the installer executable with a payload behind its image: the install
+description (the installer file aliased install.xml), the product's files (found by the
+installer through the alias of each FN element), the uninstaller the description places, and a
+checksum trailer that the installer verifies before it starts:
+
+    tools/ostra_pack.py --exe build/dev/ostra-installer --xml install.xml --files product/ \
+        --uninstaller build/dev/ostra-installer --trailer md5sum -o setup
+
+The packer also writes every form of payload the installer's tests read, from a JSON
+description, and can damage it on request so that tests can drive every error path of the
+reader. Standard library only; written without looking at the reader, so that a fault on one
+side shows up on the other.
 
 Command line
 ============
 
-    python3 tests/tools/ostra_pack.py [DESCRIPTION.json | -] -o OUT [options]
+    tools/ostra_pack.py [DESCRIPTION.json | -] -o OUT [options]
 
-DESCRIPTION is a JSON file (below); "-" reads it from standard input. The options add to it:
+DESCRIPTION is a JSON file (below); "-" reads it from standard input; without it the options
+alone make the payload. The options add to it:
 
     -o, --output OUT          file to write (replaced atomically)
-    --layout FILE             also write a JSON map of where everything landed (offsets,
-                              sizes, digests, stripe descriptors; all offsets absolute)
     --exe PATH                append to this executable (same as "executable")
+    --xml FILE                the install description: an installer file aliased install.xml,
+                              refused unless it is XML whose root is OstraGroupInstallation
+    --files DIR               every file below DIR is a product file, aliased by its path below
+                              DIR with the separators taken out, as the installer derives the
+                              alias of an FN element without an Alias attribute from its text
+    --list FILE               the product files named in FILE, a line each: PATH or
+                              ALIAS=PATH (PATH relative to FILE's folder; blank lines and lines
+                              starting with # are skipped; without ALIAS, aliased as --files)
+    --uninstaller PATH        the uninstaller, a product file aliased uninstall.exe
     --installer ALIAS=PATH    add an installer file read from PATH (repeatable)
     --product ALIAS=PATH      add a product file read from PATH (repeatable)
+    --trailer KIND            add a checksum trailer: md5sum or v2sum
+    --layout FILE             also write a JSON map of where everything landed (offsets,
+                              sizes, digests, stripe descriptors; all offsets absolute)
     --solid N                 store the product files as a solid archive of N stripes
     --stripe-size BYTES       ... or of stripes of BYTES each (the last one shorter)
     --installer-solid N       store the installer files as a solid archive of N stripes
-    --trailer KIND            add a checksum trailer: md5sum or v2sum
     --binary-offset N         separate-file form: N zero bytes before the overlay
     --level N                 zlib level, 0..9 (default 6)
     --damage KIND | JSON      add a damage, by kind with its defaults, or as a JSON object
                               such as '{"kind": "short-stripe", "stripe": 2}' (repeatable)
 
-Exit status 0 on success; 2 with a message on standard error for a bad description.
+A file that the options name and a file of the same alias in the same blob (from the options
+or from the JSON description) are refused: the installer would find only one of them. A
+description given with --xml that names, in an FN element, an alias that no product file has
+gets a warning on standard error (the installation would fail on that file).
+
+Exit status 0 on success; 2 with a one-line message on standard error for bad input (a file
+that cannot be read, a duplicate alias, a description that is not XML or has another root,
+a bad JSON description).
 
 Description
 ===========
@@ -65,7 +90,8 @@ FILE is {"alias": "install.xml", CONTENT, "name": "...", "flags": 0} where CONTE
 or {"alias": "b", "duplicate_of": "a"} for a duplicate entry whose content is that of the
 last entry aliased "a" in the same blob. "name" is the source-name field (default: the file's
 base name for "file", else the alias); "flags" adds header flag bits other than the
-duplicate bit. The same alias may occur twice (the later entry is the one the reader finds).
+duplicate bit. In a JSON description the same alias may occur twice (the later entry is the one
+the reader finds); the options refuse it.
 
 SOLID is true (near-equal stripes of about 4 MiB, at most 256), {"stripes": N} (N near-equal
 consecutive parts, 1..256) or {"stripe_size": BYTES}; it may add "order": a permutation of
@@ -1154,6 +1180,94 @@ def _alias_path(text, option):
     return {"alias": alias, "file": os.path.abspath(path)}
 
 
+def derived_alias(path):
+    """The alias the installer gives an FN element without an Alias attribute: its text with
+    the path separators and colons taken out."""
+    return "".join(c for c in path if c not in "/\\:")
+
+
+def _readable(path, what):
+    if not os.path.isfile(path):
+        raise PackError(f"{what}: {path}: no such file" if not os.path.exists(path) else f"{what}: {path}: not a file")
+    return os.path.abspath(path)
+
+
+def files_of_folder(folder):
+    """Every file below the folder, in a stable order, aliased as --files says."""
+    if not os.path.isdir(folder):
+        raise PackError(f"--files: {folder}: no such folder")
+    entries = []
+    for directory, subdirectories, names in os.walk(folder):
+        subdirectories.sort()
+        for name in sorted(names):
+            path = os.path.join(directory, name)
+            if not os.path.isfile(path):
+                continue
+            relative = os.path.relpath(path, folder)
+            entries.append({"alias": derived_alias(relative), "file": os.path.abspath(path), "name": name})
+    if not entries:
+        raise PackError(f"--files: {folder}: holds no file")
+    return entries
+
+
+def files_of_list(list_path):
+    """The files a list names, a line each: PATH or ALIAS=PATH, relative to the list's folder."""
+    try:
+        with open(list_path, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+    except OSError as e:
+        raise PackError(f"--list: cannot read {list_path}: {e.strerror}") from None
+    base = os.path.dirname(os.path.abspath(list_path))
+    entries = []
+    for number, line in enumerate(lines, 1):
+        text = line.strip()
+        if not text or text.startswith("#"):
+            continue
+        alias, sep, path = text.partition("=")
+        if not sep:
+            alias, path = derived_alias(text), text
+        elif not alias or not path:
+            raise PackError(f"--list: {list_path}:{number}: wants PATH or ALIAS=PATH, not {text!r}")
+        where = f"--list: {list_path}:{number}"
+        full = _readable(path if os.path.isabs(path) else os.path.join(base, path), where)
+        entries.append({"alias": alias, "file": full, "name": os.path.basename(path.replace("\\", "/"))})
+    return entries
+
+
+def read_install_xml(path):
+    """The FN aliases of the description, after checking that it is one the installer reads."""
+    import xml.etree.ElementTree as ElementTree
+    _readable(path, "--xml")
+    try:
+        root = ElementTree.parse(path).getroot()
+    except ElementTree.ParseError as e:
+        raise PackError(f"--xml: {path}: not XML: {e}") from None
+    except OSError as e:
+        raise PackError(f"--xml: cannot read {path}: {e.strerror}") from None
+    if root.tag != "OstraGroupInstallation":
+        raise PackError(f"--xml: {path}: the root element is <{root.tag}>, not <OstraGroupInstallation>")
+    wanted = []
+    for file_set in root.iter("FileSet"):
+        for child in file_set:
+            if child.tag == "FN" and child.text and child.text.strip():
+                wanted.append((child.get("Alias", derived_alias(child.text)), child.text))
+    return wanted
+
+
+def _add_entries(files, entries, blob):
+    """Appends the entries, refusing an alias the blob already holds."""
+    holders = {}
+    for entry in files:
+        if isinstance(entry, dict) and "alias" in entry:
+            holders[entry["alias"]] = entry.get("file", "the JSON description")
+    for entry in entries:
+        alias = entry["alias"]
+        if alias in holders:
+            raise PackError(f"duplicate alias {alias!r} in the {blob} files: {holders[alias]} and {entry['file']}")
+        holders[alias] = entry["file"]
+        files.append(entry)
+
+
 def description_from_args(args):
     """The description: the JSON file (if any) with the command-line options added."""
     desc = {}
@@ -1171,8 +1285,32 @@ def description_from_args(args):
         raise PackError("the description must be a JSON object")
     desc.setdefault("installer_files", [])
     desc.setdefault("product_files", [])
-    desc["installer_files"] += [_alias_path(t, "--installer") for t in args.installer]
-    desc["product_files"] += [_alias_path(t, "--product") for t in args.product]
+    if args.exe:
+        desc["executable"] = _readable(args.exe, "--exe")
+    installer = []
+    wanted = []
+    if args.xml:
+        wanted = read_install_xml(args.xml)
+        installer.append({"alias": "install.xml", "file": os.path.abspath(args.xml), "name": "install.xml"})
+    installer += [_alias_path(t, "--installer") for t in args.installer]
+    product = []
+    for folder in args.files:
+        product += files_of_folder(folder)
+    for list_path in args.list:
+        product += files_of_list(list_path)
+    if args.uninstaller:
+        product.append({"alias": "uninstall.exe", "file": _readable(args.uninstaller, "--uninstaller"),
+                        "name": "uninstall.exe"})
+    product += [_alias_path(t, "--product") for t in args.product]
+    for entry in installer + product:
+        _readable(entry["file"], f"alias {entry['alias']!r}")
+    _add_entries(desc["installer_files"], installer, "installer")
+    _add_entries(desc["product_files"], product, "product")
+    have = {e.get("alias") for e in desc["product_files"] if isinstance(e, dict)}
+    for alias, text in wanted:
+        if alias not in have:
+            print(f"ostra_pack: warning: {args.xml} names the file {text.strip()} (alias {alias}), "
+                  "which no product file has", file=sys.stderr)
     if args.solid is not None and args.stripe_size is not None:
         raise PackError("--solid or --stripe-size, not both")
     if args.solid is not None:
@@ -1181,8 +1319,6 @@ def description_from_args(args):
         desc["product_solid"] = {"stripe_size": args.stripe_size}
     if args.installer_solid is not None:
         desc["installer_solid"] = {"stripes": args.installer_solid}
-    if args.exe:
-        desc["executable"] = os.path.abspath(args.exe)
     if args.trailer:
         desc["trailer"] = args.trailer
     if args.binary_offset is not None:
@@ -1201,21 +1337,59 @@ def description_from_args(args):
     return desc, base_dir
 
 
+USAGE_EXAMPLE = """\
+A setup of a product (the installer itself as the uninstaller):
+
+  tools/ostra_pack.py --exe build/dev/ostra-installer --xml install.xml \\
+      --files product/ --uninstaller build/dev/ostra-installer --trailer md5sum -o setup
+
+An FN element without an Alias finds its file by its text with the separators
+taken out: <FN Dest="[INSTALL_DIR]\\doc">doc\\guide.txt</FN> is the file
+product/doc/guide.txt. The module's documentation (python3 -m pydoc on this
+file) describes the JSON description and the damages the tests use.
+
+Exit status: 0 when the output is written; 2, with one line naming the fault,
+for bad input."""
+
+
 def main(argv=None):
-    parser = argparse.ArgumentParser(prog="ostra_pack.py", description="Writes installer payloads for tests.")
-    parser.add_argument("description", nargs="?", help="JSON description, or - for standard input")
-    parser.add_argument("-o", "--output", required=True)
-    parser.add_argument("--layout")
-    parser.add_argument("--exe")
-    parser.add_argument("--installer", action="append", default=[], metavar="ALIAS=PATH")
-    parser.add_argument("--product", action="append", default=[], metavar="ALIAS=PATH")
-    parser.add_argument("--solid", type=int, metavar="N")
-    parser.add_argument("--stripe-size", type=int, metavar="BYTES")
-    parser.add_argument("--installer-solid", type=int, metavar="N")
-    parser.add_argument("--trailer", choices=sorted(TRAILER_MARKERS))
-    parser.add_argument("--binary-offset", type=int, metavar="N")
-    parser.add_argument("--level", type=int)
-    parser.add_argument("--damage", action="append", default=[], metavar="KIND|JSON")
+    parser = argparse.ArgumentParser(
+        prog="ostra_pack.py", formatter_class=argparse.RawDescriptionHelpFormatter, epilog=USAGE_EXAMPLE,
+        description="Makes a setup program: the installer executable with an install description and the "
+                    "product's files behind it. Also writes the payloads the installer's tests read.")
+    parser.add_argument("description", nargs="?",
+                        help="a JSON description of the payload (- for standard input); optional")
+    parser.add_argument("-o", "--output", required=True, metavar="OUT", help="the file to write (the setup)")
+    maker = parser.add_argument_group("a product's setup")
+    maker.add_argument("--exe", metavar="PATH", help="the installer executable to append the payload to; "
+                       "without it OUT is a separate payload file for the installer's -bin option")
+    maker.add_argument("--xml", metavar="FILE", help="the install description (root element OstraGroupInstallation)")
+    maker.add_argument("--files", action="append", default=[], metavar="DIR",
+                       help="every file below DIR is a product file, aliased by its path below DIR without "
+                            "separators (repeatable)")
+    maker.add_argument("--list", action="append", default=[], metavar="FILE",
+                       help="product files named in FILE, a line each: PATH or ALIAS=PATH, relative to FILE's "
+                            "folder (repeatable)")
+    maker.add_argument("--uninstaller", metavar="PATH", help="the uninstaller, a product file aliased uninstall.exe")
+    maker.add_argument("--product", action="append", default=[], metavar="ALIAS=PATH",
+                       help="one product file under an alias of its own (repeatable)")
+    maker.add_argument("--installer", action="append", default=[], metavar="ALIAS=PATH",
+                       help="one installer file (pictures of the wizard, a licence text) under an alias "
+                            "(repeatable)")
+    maker.add_argument("--trailer", choices=sorted(TRAILER_MARKERS),
+                       help="a checksum trailer the installer verifies (md5sum for a download)")
+    more = parser.add_argument_group("the payload's form")
+    more.add_argument("--solid", type=int, metavar="N", help="the product files as a solid archive of N stripes")
+    more.add_argument("--stripe-size", type=int, metavar="BYTES", help="... or of stripes of BYTES each")
+    more.add_argument("--installer-solid", type=int, metavar="N",
+                      help="the installer files as a solid archive of N stripes")
+    more.add_argument("--level", type=int, metavar="N", help="zlib level, 0..9 (default 6)")
+    more.add_argument("--binary-offset", type=int, metavar="N",
+                      help="separate-file form: N zero bytes before the payload")
+    tests = parser.add_argument_group("for tests")
+    tests.add_argument("--layout", metavar="FILE", help="also write a JSON map of where everything landed")
+    tests.add_argument("--damage", action="append", default=[], metavar="KIND|JSON",
+                       help="damage the payload (repeatable; the kinds are in the module's documentation)")
     args = parser.parse_args(argv)
     try:
         desc, base_dir = description_from_args(args)
@@ -1231,7 +1405,8 @@ def main(argv=None):
         print(f"ostra_pack: {e}", file=sys.stderr)
         return 2
     except OSError as e:
-        print(f"ostra_pack: {e}", file=sys.stderr)
+        where = f"{e.filename}: " if e.filename else ""
+        print(f"ostra_pack: {where}{e.strerror or e}", file=sys.stderr)
         return 2
     return 0
 
