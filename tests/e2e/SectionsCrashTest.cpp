@@ -6,7 +6,8 @@
 // which kills the installer just before that change, and removed by the road a user would take:
 // the uninstall command that the product's entry registered, else the placed action log through
 // the installer, else the journal's log that the run left in the temporary directory, else
-// nothing. The points run in parallel, one machine each.
+// nothing. The points run in parallel, one machine each, and are dealt to kPieces tests, each
+// tracing the run for itself, so that CTest spreads the sweep over its slots.
 // OSTRA_E2E_CRASH_POINTS=a-b runs only the points a to b, to look at one failure.
 #include <gtest/gtest.h>
 
@@ -63,7 +64,17 @@ std::vector<ChangePoint> chosen(std::vector<ChangePoint> points) {
     return points;
 }
 
-class SectionsCrash : public ::testing::Test {
+// Piece p of the sweep takes the points p, p + kPieces, p + 2 kPieces... of the trace, so that
+// the pieces are of one length whatever the points cost along the run.
+constexpr int kPieces = 8;
+
+std::vector<ChangePoint> piece(const std::vector<ChangePoint>& points, int p) {
+    std::vector<ChangePoint> taken;
+    for (size_t i = static_cast<size_t>(p); i < points.size(); i += kPieces) taken.push_back(points[i]);
+    return taken;
+}
+
+class SectionsCrash : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         std::vector<std::string> wrapper;
@@ -126,7 +137,7 @@ protected:
     }
 };
 
-TEST_F(SectionsCrash, AnInstallationKilledAtAnyChangeIsRemovedWithNothingLeftOfIt) {
+TEST_P(SectionsCrash, AnInstallationKilledAtAnyChangeIsRemovedWithNothingLeftOfIt) {
     const auto started = std::chrono::steady_clock::now();
     SectionsMachine prepared;
     ASSERT_TRUE(prepared.useInstaller(e2e::sectionsDescription(), e2e::sectionsProductFiles()));
@@ -153,7 +164,7 @@ TEST_F(SectionsCrash, AnInstallationKilledAtAnyChangeIsRemovedWithNothingLeftOfI
         }
     }
     ASSERT_GT(points.size(), 50u) << "the run changes the machine in many steps";
-    points = chosen(points);
+    points = piece(chosen(points), GetParam());
 
     std::vector<PointOutcome> outcomes(points.size());
     std::atomic<size_t> next{0};
@@ -176,9 +187,11 @@ TEST_F(SectionsCrash, AnInstallationKilledAtAnyChangeIsRemovedWithNothingLeftOfI
                           << "), removed by the " << o.road << ":\n"
                           << o.failure;
     }
-    std::cout << points.size() << " change points in "
+    std::cout << points.size() << " change points of piece " << GetParam() << " in "
               << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count()
               << " s with " << workers << " at once\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Pieces, SectionsCrash, ::testing::Range(0, kPieces));
 
 }  // namespace

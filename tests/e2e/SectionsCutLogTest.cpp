@@ -1,6 +1,8 @@
 // An action log whose last record is cut at every byte, as a crash of the disk or of a copy
 // leaves it, removed by the uninstall command: every whole record is undone, the cut one is
 // reported and never acted on, so nothing that merely shares the start of its name is touched.
+// The cuts are dealt to kPieces tests, each installing for itself, so that CTest spreads the
+// sweep over its slots.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -26,7 +28,10 @@ struct CutOutcome {
     std::string output;                    // the removal's output and debug logs
 };
 
-class SectionsCutLog : public ::testing::Test {
+// Piece p takes the cuts k = p, p + kPieces, p + 2 kPieces...
+constexpr size_t kPieces = 4;
+
+class SectionsCutLog : public ::testing::TestWithParam<size_t> {
 protected:
     void SetUp() override {
         std::vector<std::string> wrapper;
@@ -37,7 +42,7 @@ protected:
     // Installs the description on a prepared machine; then, for every cut of the last record of
     // its action log (k bytes of it kept, its line end included in the cuts), a copy of the
     // installed machine is removed by the uninstall command. The outcomes by k, and the last
-    // record in lastRecord.
+    // record in lastRecord. Only the outcomes of this test's piece are filled in.
     std::vector<CutOutcome> removeEveryCut(const std::string& description, const std::string& files,
                                            std::string& lastRecord) {
         SectionsMachine installed;
@@ -51,11 +56,12 @@ protected:
         lastRecord = log.substr(start, log.size() - start - 2);
 
         std::vector<CutOutcome> outcomes(log.size() - start);
+        const size_t first = GetParam();
         std::atomic<size_t> next{0};
         std::vector<std::thread> threads;
         for (unsigned w = 0; w < std::max(2u, std::min(4u, std::thread::hardware_concurrency())); ++w) {
             threads.emplace_back([&] {
-                for (size_t k = next++; k < outcomes.size(); k = next++) {
+                for (size_t k = first + kPieces * next++; k < outcomes.size(); k = first + kPieces * next++) {
                     SectionsMachine machine;
                     machine.copyFrom(installed);
                     ostra_test::writeNativeFile(machine.native(e2e::kSectionsLog), log.substr(0, start + k));
@@ -75,12 +81,12 @@ protected:
     std::string before_;
 };
 
-TEST_F(SectionsCutLog, ACutLastRegistryRecordIsReportedAndEveryOtherChangeUndone) {
+TEST_P(SectionsCutLog, ACutLastRegistryRecordIsReportedAndEveryOtherChangeUndone) {
     std::string last;
     const std::vector<CutOutcome> outcomes =
         removeEveryCut(e2e::sectionsDescription(), e2e::sectionsProductFiles(), last);
     ASSERT_EQ(last, "REGVAL\tHKEY_LOCAL_MACHINE\tSOFTWARE\\Shared\tPath2");
-    for (size_t k = 0; k < outcomes.size(); ++k) {
+    for (size_t k = GetParam(); k < outcomes.size(); k += kPieces) {
         SCOPED_TRACE("k = " + std::to_string(k));
         const CutOutcome& o = outcomes[k];
         EXPECT_EQ(o.removal.parent, 0) << o.output;
@@ -99,12 +105,12 @@ TEST_F(SectionsCutLog, ACutLastRegistryRecordIsReportedAndEveryOtherChangeUndone
     }
 }
 
-TEST_F(SectionsCutLog, ACutLastFileRecordDeletesNoFileWhoseNameItBegins) {
+TEST_P(SectionsCutLog, ACutLastFileRecordDeletesNoFileWhoseNameItBegins) {
     std::string last;
     const std::vector<CutOutcome> outcomes =
         removeEveryCut(e2e::filesOnlyDescription(), e2e::filesOnlyProductFiles(), last);
     ASSERT_EQ(last, "FILE\tCREATE\tC:\\Shared\\a.dll");
-    for (size_t k = 0; k < outcomes.size(); ++k) {
+    for (size_t k = GetParam(); k < outcomes.size(); k += kPieces) {
         SCOPED_TRACE("k = " + std::to_string(k));
         const CutOutcome& o = outcomes[k];
         // C:\Shared\a, the user's, is as it was; a.dll is left where its record is cut away.
@@ -112,5 +118,7 @@ TEST_F(SectionsCutLog, ACutLastFileRecordDeletesNoFileWhoseNameItBegins) {
         EXPECT_EQ(o.removal.child == 0, k == 0) << o.output;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Pieces, SectionsCutLog, ::testing::Range<size_t>(0, kPieces));
 
 }  // namespace
