@@ -115,6 +115,7 @@ int32_t commonMain(ParamList& arguments, const RunFactories& factories) {
     int32_t result = holder.frontEnd->run(runInstallerProcedure, &context);
 
     console.Printf("(Un)Installation finished (res=%d)", result);
+    installer->endProductRun(result == 0);
     installer->cleanupTempFiles();
     if (options.uninstallAppGiven) {
         // The child's copies go before the end event, so that an installer waiting for it finds

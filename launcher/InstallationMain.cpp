@@ -94,6 +94,11 @@ void installationMain(ErrorChain** error, InstallerRunContext& context) {
         if (stopIfCancelled(error, installer)) return;
     }
 
+    // Before the first change of the machine: one run of the product at a time, and what an
+    // interrupted run of it left undone first.
+    installer.beginProductRun(error, &frontEnd, nullptr);
+    if (*error != nullptr || stopIfCancelled(error, installer)) return;
+
     if (frontEnd.isGraphical() != 0) {
         frontEnd.startInitialization(&context, context.console);
         return;

@@ -39,6 +39,8 @@ void uninstallationMain(ErrorChain** error, InstallerRunContext& context) {
     if (*error == nullptr) installer.unpackAndParseXML(error);
     if (*error != nullptr) return pushError(error, kLocation, -1, "Uninstallation initialization failed.");
     if (stopIfCancelled(error, installer)) return;
+    installer.beginProductRun(error, &frontEnd, options.log);
+    if (*error != nullptr || stopIfCancelled(error, installer)) return;
     if (options.gui == 0) {
         if (options.quiet != 0 && options.autoMode == 0) {
             frontEnd.showMessage("Using '-quiet' option, without '-auto'. Uninstallation may block for input.", nullptr,

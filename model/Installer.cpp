@@ -34,6 +34,10 @@ Installer::~Installer() {
     for (Installer* embedded : embeddedInstallers_) delete embedded;
 }
 
+void Installer::beginProductRun(ErrorChain** error, InstallerUI*, const char*) { ErrorChain::release(error); }
+
+void Installer::endProductRun(bool) {}
+
 void Installer::setMessageList(MessageList* list) {
     if (list == messageList_) return;
     if (ownsMessageList_) delete messageList_;

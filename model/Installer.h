@@ -61,6 +61,8 @@ public:
     static constexpr int32_t kReservedFileSets = 64;
     static constexpr int32_t kReservedFiles = 256;
     // Bits of the init flags, which init takes as its mode.
+    // The result of a run that found another run of its product going on.
+    static constexpr int32_t kAnotherRunOfProduct = -6;
     static constexpr uint8_t kInitUninstallation = 1;  // initialised from an action log
     static constexpr uint8_t kInitBackup = 2;          // the backup option, for the installation operations
     static constexpr uint8_t kInitProductFiles = 4;    // the product files are loaded with the installer files
@@ -467,6 +469,14 @@ public:
     // A new back end for one embedded installation, initialised from its record and taken over
     // by this installer.
     virtual void createEmbeddedInstaller(ErrorChain** error, const InstallationEntry& entry) = 0;
+    // The run of this product on the machine, begun before its first change and ended with the
+    // process: one run of a product at a time, and what an interrupted run of it left undone
+    // first. An uninstallation names the action log it follows (null for an installation). An
+    // error ends the run before it changed anything; kAnotherRunOfProduct when another run of the
+    // product held on. Engine: nothing.
+    virtual void beginProductRun(ErrorChain** error, InstallerUI* ui, const char* uninstallationLog);
+    // Whether the run succeeded, at its end. Engine: nothing.
+    virtual void endProductRun(bool succeeded);
     // Removes another installed application inside this process; 0 on success. Engine: -1.
     virtual int32_t uninstallOtherApplication(InstallerUI* ui, const char* applicationName, const char* actionLogPath,
                                               bool backup);

@@ -1,13 +1,17 @@
 #include "operations/InstallationJournal.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "host/File.h"
 #include "host/TemporaryFiles.h"
 #include "operations/ActionLogWriter.h"
+#include "operations/CleanupLogPath.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 #include "support/errors/HostError.h"
+#include "support/strings/String.h"
+#include "support/tutils/files/InstallerFileUtils.h"
 #include "support/tutils/files/TempFiles.h"
 
 namespace {
@@ -16,10 +20,60 @@ constexpr const char* kCreate = "InstallationJournal::create";
 constexpr const char* kWriteFile = "InstallationJournal::writeFile";
 constexpr const char* kPlaceLog = "InstallationJournal::placeLog";
 constexpr const char* kRemove = "InstallationJournal::remove";
+// The folder of the products' journals in the maker's folder.
+constexpr const char* kJournalsFolder = "journals";
 // The blocks in which the log is copied to its place.
 constexpr size_t kCopyBlock = 0x10000;
 
 }  // namespace
+
+std::string InstallationJournal::productKey(const char* fullName) {
+    constexpr size_t kLongestKey = 160;
+    constexpr char kHex[] = "0123456789abcdef";
+    const std::string name = fullName != nullptr ? fullName : "";
+    std::string key;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                           (c == '.' && i > 0);
+        if (plain) {
+            key += static_cast<char>(c);
+        } else {
+            key += '_';
+            key += kHex[c >> 4];
+            key += kHex[c & 15];
+        }
+    }
+    if (key.size() <= kLongestKey) return key;
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    key.resize(kLongestKey - 17);
+    key += '_';
+    for (int shift = 60; shift >= 0; shift -= 4) key += kHex[(hash >> shift) & 15];
+    return key;
+}
+
+std::string InstallationJournal::folderOf(const char* fullName) {
+    const String log = getCleanupLogPath();
+    const std::string path = log.c_str() != nullptr ? log.c_str() : "";
+    const size_t separator = path.find_last_of('\\');
+    if (separator == std::string::npos) return std::string();
+    return path.substr(0, separator + 1) + kJournalsFolder + "\\" + productKey(fullName);
+}
+
+void InstallationJournal::createAt(ErrorChain** error, const std::string& folder) {
+    ErrorChain::release(error);
+    directory_.clear();
+    // The parents are the maker's, shared by every product; only the product's folder is private.
+    (void)InstallerFileUtils::ensureParentDirectories(folder.c_str());
+    const host::Result r = host::createPrivateDirectoryAt(folder);
+    if (!r.ok()) return makeHostError(error, kCreate, r);
+    directory_ = folder;
+}
+
+bool InstallationJournal::holds(const char* name) const {
+    return !directory_.empty() && host::pathExists(pathOf(name));
+}
 
 void InstallationJournal::create(ErrorChain** error) {
     ErrorChain::release(error);
@@ -31,7 +85,10 @@ void InstallationJournal::create(ErrorChain** error) {
     directory_ = made;
 }
 
-std::string InstallationJournal::pathOf(const char* name) const { return directory_ + "/" + name; }
+std::string InstallationJournal::pathOf(const char* name) const {
+    const char separator = directory_.find('\\') != std::string::npos ? '\\' : '/';
+    return directory_ + separator + name;
+}
 
 void InstallationJournal::writeFile(ErrorChain** error, const char* name, const void* bytes, size_t size) const {
     ErrorChain::release(error);

@@ -5,10 +5,14 @@
 // second). Everything the run records goes there first; only at its end are the backup, the
 // description and the log placed where the description wants them, and the journal removed.
 //
-// A run that is killed leaves its journal behind, whose log names every change made so far and
-// whose backup holds every file replaced so far: the uninstallation run on that log
-// (-uninstall=<journal>/install.log) undoes what the run did. No run looks for a journal by
-// itself.
+// The run of a product keeps its journal in a folder of the machine that outlives it, one per
+// product (folderOf, keyed by the product's full name), made at the start of the run and removed
+// at its end; it also holds what the removal of the product's earlier version sets aside. A run
+// that is killed leaves that folder behind, whose log names every change made so far and whose
+// backup holds every file replaced so far: the next run of the product undoes it first, and the
+// uninstallation run on that log (-uninstall=<journal>\install.log) does the same by hand. A run
+// without a product folder (an embedded installation) keeps its journal in the temporary
+// directory, as a folder of its own that only a run by hand finds.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +27,26 @@ public:
     static constexpr const char* kLogName = "install.log";
     static constexpr const char* kDescriptionName = "install.xml";
     static constexpr const char* kBackupName = "install.bak";
+    // What the removal of the earlier version set aside: the backup of its files, the folders it
+    // made, copies of its action log, its backup file, its description and its uninstall entry's
+    // values, and last the record
+    // that names where each goes back (kPreviousRecordName, written whole once the others are).
+    static constexpr const char* kPreviousFilesName = "previous-files.bak";
+    static constexpr const char* kPreviousDirectoriesName = "previous-dirs.txt";
+    static constexpr const char* kPreviousLogName = "previous.log";
+    static constexpr const char* kPreviousBackupName = "previous.bak";
+    static constexpr const char* kPreviousDescriptionName = "previous.xml";
+    static constexpr const char* kPreviousEntryName = "previous-entry.txt";
+    static constexpr const char* kPreviousRecordName = "previous.txt";
+
+    // The product's key in names of the machine: its full name with every byte but ASCII letters,
+    // digits, '.' and '-' written as '_' and two lower-case hexadecimal digits, a leading '.'
+    // too; a key that would be longer than 160 bytes is cut there and ends in '_' and the 16 hex
+    // digits of the name's 64-bit FNV-1a hash.
+    static std::string productKey(const char* fullName);
+    // The engine path of the product's journal folder: "journals\<key>" in the maker's folder
+    // of the cleanup log; empty when that has no path.
+    static std::string folderOf(const char* fullName);
 
     InstallationJournal() = default;
     InstallationJournal(const InstallationJournal&) = delete;
@@ -31,10 +55,17 @@ public:
     // Makes a new directory (a journal held before is forgotten, not removed). Errors at
     // "InstallationJournal::create", with the host's.
     void create(ErrorChain** error);
+    // Makes the folder (its parents first, when missing) exclusively, private: it must not exist
+    // yet. Errors at "InstallationJournal::create", with the host's.
+    void createAt(ErrorChain** error, const std::string& folder);
+    // Takes a folder that exists as this journal (to remove it later).
+    void adopt(const std::string& folder) { directory_ = folder; }
+    // Whether the journal holds a file of that name.
+    bool holds(const char* name) const;
     bool exists() const { return !directory_.empty(); }
     // The directory's native path without a final separator; empty when there is none.
     const std::string& directory() const { return directory_; }
-    // The path of a file of the journal.
+    // The path of a file of the journal, joined with the directory's own separator.
     std::string pathOf(const char* name) const;
 
     // A new file of the journal with the bytes. Errors at "InstallationJournal::writeFile".

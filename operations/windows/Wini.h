@@ -17,9 +17,11 @@
 #include <cstdio>
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/MachineLock.h"
 #include "model/Installer.h"
 #include "operations/ActionLogWriter.h"
 #include "operations/ArmedRecord.h"
@@ -300,7 +302,8 @@ public:
     // The installation run: the payload's files, the system-change sections, the action log
     // and the backup. Everything is recorded in the run's journal (InstallationJournal.h) before
     // it is changed, and the backup, the description and the log are placed where the
-    // description wants them at the end, also after a failed run; only then is the journal removed. 0 when every step
+    // description wants them at the end, also after a failed run; only then is the journal removed
+    // (the product's journal folder at the run's end, endProductRun). 0 when every step
     // succeeded, else -1 (also when the front end ignores errors); a failure sets InstallError,
     // unless the front end ignores errors.
     int32_t install(InstallerUI* ui) override;
@@ -550,6 +553,20 @@ public:
     // Failures go to the message list too. 0, also when the log cannot be read (nothing is done).
     int32_t processCleanupLog(InstallerUI* ui) override;
 
+    // One run of the product at a time (its machine lock, "product-" and the product's key, waited
+    // for 5 s), and first the undo of what an interrupted run left in the product's journal
+    // folder: the journal's action log replayed ("An earlier installation of %s was interrupted;
+    // its changes are being undone." to the front end and the debug log), the earlier version that
+    // it removed put back, then the folder removed; an undo that fails ends the run and keeps the
+    // folder, as does a folder that is not the installer's private one. An uninstallation that
+    // follows the journal's own log (the placed copy or the journal's) is that undo itself: the
+    // folder goes when it succeeds, and after the journal's own log the earlier version comes
+    // back. An installation makes the product's journal folder for its run; endProductRun removes
+    // it, unless the run could not place its action log.
+    void beginProductRun(ErrorChain** error, InstallerUI* ui, const char* uninstallationLog) override;
+    void endProductRun(bool succeeded) override;
+    static std::string productLockName(const char* fullName);
+
     // The directory of the installation journal: the run's while it runs, and the one a run
     // kept because its log and backup could not be placed; empty otherwise.
     const std::string& journalDirectory() const { return journal_.directory(); }
@@ -659,6 +676,23 @@ private:
     bool addRegistryKey(const char* place, const char* path, bool logged);
 
     InstallationJournal journal_;
+    // The product's run (WiniInterruptedRun.cpp): its lock; whether journal_ was made as the
+    // product's journal folder, and that folder; the folder kept at the end (the log not placed);
+    // the folder of an interrupted run that this uninstallation undoes, and whether the earlier
+    // version comes back after it.
+    std::unique_ptr<host::MachineLock> productLock_;
+    bool productJournal_ = false;
+    std::string productFolder_;
+    bool keepJournal_ = false;
+    std::string adoptedJournal_;
+    bool restoreAfterUninstall_ = false;
+    void undoInterruptedRun(ErrorChain** error, InstallerUI* ui, const char* fullName, const InstallationJournal& found,
+                            bool replay);
+    void restorePreviousVersion(ErrorChain** error, InstallerUI* ui, const InstallationJournal& found);
+    static bool writePreviousRecord(const InstallationJournal& journal, const std::string& name, const std::string& log,
+                                    const std::string& backup, const std::string& description);
+    bool previousVersionPaths(std::string& backupPath, std::string& directoriesPath) const;
+    bool setAsidePreviousVersion(const char* applicationName, const char* logPath, const char* logCopy);
     // The record of the system change in progress, armed by its section for one call.
     ArmedRecord armedRecord_;
     // The uninstallation's backup path was given or read but could not be used: the files

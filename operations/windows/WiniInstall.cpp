@@ -128,6 +128,7 @@ int32_t Wini::install(InstallerUI* ui) {
     }
 
     if (!placeJournal()) {
+        if (journal_.directory() == productFolder_) keepJournal_ = true;
         char text[MessageList::kEntrySize];
         (void)formatToBuffer(text, sizeof text,
                              "ERROR: Could not place the action log and the backup; the installation journal is kept "
@@ -144,7 +145,11 @@ int32_t Wini::install(InstallerUI* ui) {
 
 bool Wini::beginJournal(BackupFile& backup) {
     ScopedErrorChain error;
-    journal_.create(error.out());
+    // The product's journal folder, made for this run; a run that installs twice keeps the second
+    // journal in the temporary directory.
+    const bool productFolder = productJournal_ && journal_.directory() == productFolder_ &&
+                               !journal_.holds(InstallationJournal::kLogName);
+    if (!productFolder) journal_.create(error.out());
     if (error) {
         debugLine("%s", kTempLogFailure);
         debugLine("ERROR: %s", chainLine(error.get()).c_str());
@@ -176,8 +181,9 @@ bool Wini::beginJournal(BackupFile& backup) {
     if (error) debugLine("ERROR: %s", chainLine(error.get()).c_str());
     actionLog_.close();
     (void)backup.close();
-    // Nothing was changed yet: the journal has nothing to keep.
-    journal_.remove(error.out());
+    // Nothing was changed yet: the journal has nothing to keep (the product's folder goes at the
+    // run's end, with what the removal of an earlier version set aside in it).
+    if (!productFolder) journal_.remove(error.out());
     return false;
 }
 
@@ -260,6 +266,9 @@ bool Wini::placeJournal() {
             return false;
         }
     }
+    // The product's journal folder stays until the run ends: a run killed before then is undone by
+    // the next one.
+    if (productJournal_ && journal_.directory() == productFolder_) return true;
     ScopedErrorChain error;
     journal_.remove(error.out());
     if (error) debugLine("WARNING: Could not remove the installation journal: %s", chainLine(error.get()).c_str());

@@ -5,6 +5,7 @@
 // own, built from a copy of its action log.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "model/ControlVariable.h"
 #include "model/conditions/ConditionApplies.h"
@@ -130,14 +131,25 @@ int32_t Wini::uninstallApplication(Installer& uninstaller, InstallerUI* ui, cons
     if ((initFlags_ & kInitBackup) != 0 && backup) {
         char backupPath[kPathSize];
         char directoriesPath[kPathSize];
-        if (GetTempFileName(backupPath, sizeof backupPath) != 0) {
+        // Into the run's journal, when it has one, so that a run killed after the removal can
+        // still put the earlier version back.
+        std::string journalBackup;
+        std::string journalDirectories;
+        const bool intoJournal = previousVersionPaths(journalBackup, journalDirectories) &&
+                                 journalBackup.size() < sizeof backupPath &&
+                                 journalDirectories.size() < sizeof directoriesPath;
+        if (intoJournal) {
+            std::strcpy(backupPath, journalBackup.c_str());
+            std::strcpy(directoriesPath, journalDirectories.c_str());
+        } else if (GetTempFileName(backupPath, sizeof backupPath) != 0) {
             throw InstallerError("ERROR: Unable to obtain temporary file for files backup");
         }
-        if (GetTempFileName(directoriesPath, sizeof directoriesPath) != 0) {
+        if (!intoJournal && GetTempFileName(directoriesPath, sizeof directoriesPath) != 0) {
             (void)InstallerFileUtils::removeFile(backupPath);
             throw InstallerError("ERROR: Unable to obtain temporary file for dirs backup");
         }
-        if (!other->backupOldFiles(ui, backupPath, directoriesPath, logCopy)) {
+        if (!other->backupOldFiles(ui, backupPath, directoriesPath, logCopy) ||
+            (intoJournal && !setAsidePreviousVersion(applicationName, logPath, logCopy))) {
             debugLine("ERROR: Failed to create uninstall backup of files");
             (void)InstallerFileUtils::removeFile(backupPath);
             (void)InstallerFileUtils::removeFile(directoriesPath);

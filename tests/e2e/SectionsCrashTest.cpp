@@ -103,8 +103,8 @@ protected:
             outcome.road = "placed log";
             log = e2e::kSectionsLog;
         } else {
-            std::string journal = e2e::journalOfDebugLog(machine.debugLogs());
-            if (journal.empty()) journal = machine.journal();
+            std::string journal = machine.journal();
+            if (journal.empty()) journal = e2e::journalOfDebugLog(machine.debugLogs());
             if (!journal.empty() && fs::is_regular_file(journal + "/install.log")) {
                 outcome.road = "journal's log";
                 log = journal + "/install.log";

@@ -295,6 +295,8 @@ std::string SectionsMachine::contents(const std::string& enginePath) const {
 }
 
 std::string SectionsMachine::journal() const {
+    const std::string product = native("C:\\Program Files\\Common Files\\OstraGroup\\journals\\Ostra_20E2E_201.0");
+    if (fs::is_directory(product)) return product;
     for (const auto& entry : fs::directory_iterator(temporaryDirectory()))
         if (entry.path().filename().string().rfind("tninstall_", 0) == 0) return entry.path().string();
     return std::string();

@@ -42,6 +42,12 @@ std::string filesOnlyDescription();
 std::string upgradeDescription();
 std::string upgradeProductFiles();
 std::string filesOnlyProductFiles();
+// The product of every section with few files and one change of each section (its own dialogs
+// when given), its product files with the readme's text (JSON-escaped), and version 1.1 of it,
+// which removes version 1.0 first (its files backed up) and then installs.
+std::string smallSectionsDescription(const std::string& dialogs = "");
+std::string smallSectionsProductFiles(const std::string& readme = "Ostra E2E\\r\\nRead me first.\\r\\n");
+std::string smallUpgradeDescription();
 
 struct ProgramRun {
     int32_t code = 0;  // as the program gave it (-2 for 254), or 128 + n when signal n ended it
@@ -96,7 +102,8 @@ public:
     // The native path of an engine path on this machine.
     std::string native(const std::string& enginePath) const;
     std::string contents(const std::string& enginePath) const;
-    // The journal a killed run left in the temporary directory, or "".
+    // The native path of the journal a killed run left: the product's journal folder, else one in
+    // the temporary directory, or "".
     std::string journal() const;
     // Every debug log of the temporary directory, one after another.
     std::string debugLogs() const;

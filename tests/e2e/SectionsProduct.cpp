@@ -164,6 +164,67 @@ std::string upgradeProductFiles() {
     return files;
 }
 
+// The product of every section made small: few files (the uninstaller, a program, a text, the
+// modification's source and a shared library over the user's) and one change of each section.
+std::string smallSectionsDescription(const std::string& dialogs) {
+    return std::string(kHead) + controlVariables() + kValues + "\n  <Installation>" + kUninstall + kCleanup +
+           "\n  </Installation>" + R"(
+  <FileSets>
+    <FileSet Name="main">
+      <FN Dest="[INSTALL_DIR]" Alias="uninstall">uninstall.exe</FN>
+      <FN Dest="[INSTALL_DIR]\bin" Alias="app">app.exe</FN>
+      <FN Dest="[INSTALL_DIR]\doc" Alias="readme">readme.txt</FN>
+      <FN Dest="[INSTALL_DIR]" Alias="patch">patch.txt</FN>
+      <FN Dest="C:\Shared" Alias="common" BackupExisting="">common.dll</FN>
+    </FileSet>
+  </FileSets>
+  <Environment>
+    <Append VarName="PATH" IsPath="1">[INSTALL_DIR]\bin</Append>
+    <Replace VarName="OSTRA_E2E_HOME">[INSTALL_DIR]</Replace>
+  </Environment>
+  <IniFiles>
+    <Add FileName="C:\Windows\ostra.ini" Section="Main" Key="b">new</Add>
+  </IniFiles>
+  <ModifyFiles>
+    <File Path="C:\Windows\system.cfg" Command="AddAfter">[INSTALL_DIR]\patch.txt</File>
+  </ModifyFiles>
+  <Shortcuts>
+    <Add Type="File" Dest="C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Ostra E2E"
+         Target="[INSTALL_DIR]\bin\app.exe">Ostra E2E.lnk</Add>
+  </Shortcuts>
+  <Firewall>
+    <Port Port="8080">E2E Web</Port>
+  </Firewall>
+  <AdditionalInstall>
+    <Registry>
+      <AddValue Place="HKEY_LOCAL_MACHINE" Path="SOFTWARE\Ostra E2E" Value="Home" Expand="1">[INSTALL_DIR]</AddValue>
+    </Registry>
+  </AdditionalInstall>
+  <UninstallWildcards>
+    <File Dest="[INSTALL_DIR]">install.*</File>
+    <File Dest="[INSTALL_DIR]">uninstall.xml</File>
+  </UninstallWildcards>)" + (dialogs.empty() ? std::string(kDialogs) : dialogs);
+}
+
+std::string smallSectionsProductFiles(const std::string& readme) {
+    return executableEntry("uninstall", strippedExecutable()) + R"(,
+  {"alias": "app", "file": "/bin/true"},
+  {"alias": "readme", "text": ")" + readme + R"("},
+  {"alias": "patch", "text": "1\r\n[System]\r\n1\r\nostra=1\r\n"},
+  {"alias": "common", "text": "the common library of Ostra E2E\n"})";
+}
+
+std::string smallUpgradeDescription() {
+    std::string head = kHead;
+    const std::string minor = "<MinorVersion>0</MinorVersion>";
+    head.replace(head.find(minor), minor.size(), "<MinorVersion>1</MinorVersion>");
+    std::string small = smallSectionsDescription();
+    small.replace(0, std::string(kHead).size(), head);
+    const std::string copy = "    <Welcome/>\n    <CopyProgress/>\n";
+    small.replace(small.find(copy), copy.size(), "    <Welcome/>\n    <Uninstall/>\n    <CopyProgress/>\n");
+    return small;
+}
+
 std::string filesOnlyDescription() {
     return std::string(kHead) + controlVariables() + kValues + "\n  <Installation>" + kUninstall +
            "\n  </Installation>" + R"(

@@ -125,15 +125,14 @@ TEST_F(UninstallationEndToEnd, TheJournalOfAKilledRunIsUninstalledTheSameWay) {
         stopped = installer_.run({"-auto", "-debug=1"}, admin_);
     }
     ASSERT_EQ(stopped.code, 3) << stopped.out << stopped.err;
-    std::string journal;
-    for (const auto& entry : fs::directory_iterator(installer_.temporaryDirectory()))
-        if (entry.path().filename().string().rfind("tninstall_", 0) == 0) journal = entry.path().string();
-    ASSERT_FALSE(journal.empty());
+    // The product's journal folder in the maker's folder.
+    const std::string journal = machine_.path() + "/drive_c/Program Files/Common Files/OstraGroup/journals/End_20To_20End";
+    ASSERT_TRUE(fs::is_regular_file(journal + "/install.log"));
     ASSERT_NE(snapshot(machine_.path()), before_) << "the run changed the machine before it died";
 
     uninstall(journal + "/install.log");
     EXPECT_EQ(snapshot(machine_.path()), before_) << installer_.debugLogs();
-    fs::remove_all(journal);
+    EXPECT_FALSE(fs::exists(journal)) << "the journal goes with the undo";
 }
 
 // The product's registered uninstaller, run as another installer runs it: the call returns only

@@ -108,3 +108,53 @@ TEST_F(InstallationJournalTest, ThePlacedLogNamesThePlacedFilesAndKeepsEveryOthe
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InstallationJournalKey, TheProductsFullNameInPlainCharacters) {
+    const std::string longName(300, 'a');
+    struct Case {
+        std::string name;
+        std::string key;
+    } cases[] = {
+        {"Ostra E2E 1.0", "Ostra_20E2E_201.0"},
+        {"a/b\\c:d", "a_2fb_5cc_3ad"},
+        {".hidden.", "_2ehidden."},
+        {"under_score", "under_5fscore"},
+        {"\xc3\xa9t\xc3\xa9", "_c3_a9t_c3_a9"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(InstallationJournal::productKey(c.name.c_str()), c.key) << c.name;
+    // A long name keeps its start and a hash of the whole; another long name has another key.
+    const std::string key = InstallationJournal::productKey(longName.c_str());
+    EXPECT_EQ(key.size(), 160u);
+    EXPECT_EQ(key.substr(0, 143), longName.substr(0, 143));
+    EXPECT_NE(key, InstallationJournal::productKey((longName + "b").c_str()));
+}
+
+// The product's folder lies in the maker's folder, is made private once, and joins its files
+// with the engine's separator.
+TEST(InstallationJournalKey, TheProductsFolderIsMadeOnceInTheMakersFolder) {
+    ostra_test::ScopedMachineRoot root;
+    const std::string folder = InstallationJournal::folderOf("Ostra E2E 1.0");
+    EXPECT_EQ(folder, "C:\\Program Files\\Common Files\\OstraGroup\\journals\\Ostra_20E2E_201.0");
+    InstallationJournal journal;
+    ScopedErrorChain error;
+    journal.createAt(error.out(), folder);
+    ASSERT_FALSE(error) << shownChain(error.get());
+    EXPECT_TRUE(host::isPrivateDirectory(folder));
+    EXPECT_EQ(journal.pathOf(InstallationJournal::kLogName), folder + "\\install.log");
+    EXPECT_FALSE(journal.holds(InstallationJournal::kLogName));
+    journal.writeFile(error.out(), InstallationJournal::kLogName, "x", 1);
+    EXPECT_TRUE(journal.holds(InstallationJournal::kLogName));
+
+    InstallationJournal second;
+    second.createAt(error.out(), folder);
+    EXPECT_TRUE(error);
+    EXPECT_FALSE(second.exists());
+    journal.remove(error.out());
+    EXPECT_FALSE(error) << shownChain(error.get());
+    EXPECT_FALSE(fs::exists(root.path() + "/drive_c/Program Files/Common Files/OstraGroup/journals/Ostra_20E2E_201.0"));
+}
+
+}  // namespace
