@@ -5,6 +5,7 @@
 // ends, however it ends, so a killed holder never leaves it taken.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "host/Result.h"
@@ -28,6 +29,10 @@ public:
     // '-' and '_' that does not begin with '.' (kErrorInvalidName otherwise). A lock already held
     // by this object is released first. The lock's file and its folder are made when missing.
     Result acquire(std::string_view name);
+    // The same, waiting at most that long for another holder: kErrorTimeout when it still holds
+    // the lock then (nothing is held). In a build with test hooks, OSTRA_HOST_LOCK_WAIT_MS set to
+    // a number of milliseconds stands for the wait.
+    Result acquire(std::string_view name, uint32_t waitMilliseconds);
     // Lets the next waiter have it; nothing when it is not held.
     void release();
     bool held() const { return fd_ >= 0; }

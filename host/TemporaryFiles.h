@@ -33,6 +33,10 @@ Result createTemporaryFile(std::string_view pathPrefix, std::string_view suffix,
 // The same for a new directory that only its owner may enter (mode 0700), the place for
 // copies of programs that are then run, so nobody else can replace them in between.
 Result createPrivateDirectory(std::string_view pathPrefix, std::string& path);
+// A new directory of that very name that only its owner may enter (mode 0700), made exclusively:
+// kErrorFileExists when anything has the name already (a link among them, never followed),
+// kErrorPathNotFound when its parent is missing.
+Result createPrivateDirectoryAt(std::string_view path);
 // Whether the path names such a directory: a directory itself (not a link to one) of mode 0700
 // that belongs to the effective user, so that nobody else can have put or replaced anything in
 // it.

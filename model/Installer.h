@@ -754,7 +754,16 @@ protected:
     // Set by the console control thread as well (ConfirmExit), read by the thread of the run.
     std::atomic<int32_t> exitConfirmed_{0};
     int32_t finished_ = 0;
+    // The run's error state: a failure of no operation dialog (a bad move), and each operation
+    // dialog whose last run failed, by its place, with that run's result (the newest last).
+    // HasErrors gives the newest failure that still counts, else errors_.
     int32_t errors_ = 0;
+    struct OperationFailure {
+        int32_t dialog;
+        int32_t sub;
+        int32_t result;
+    };
+    GrowableArray<OperationFailure> operationFailures_{0};
     // A step of the installation failed.
     uint8_t installError_ = 0;
     int32_t previousInstallationState_ = 0;
@@ -808,23 +817,26 @@ private:
     void recordPreviousInstallations(bool uninstallation);
     // Parts of the special dialogs (model/navigation/SpecialDialogs.cpp): the run pattern around
     // an operation (the controls shown, run state 1 and back to 0, the navigation updated each
-    // time, the result into the error flag), and the operation of "EmbeddedInstall", whose
-    // failure is logged and gives the code of its newest record.
+    // time; its result given back), the record of an operation dialog's result in the error
+    // state (a failure counts until the same dialog's operation succeeds; InstallError, or
+    // UninstallError in uninstall mode, set to "1" when the state becomes failed and to "0"
+    // when it is clear again), and the operation of "EmbeddedInstall", whose failure is logged
+    // and gives the code of its newest record.
     template <class Operation>
-    void runOperation(InstallerUI* ui, int32_t dialog, int32_t sub, bool& controlsDecided, Operation operation);
+    int32_t runOperation(InstallerUI* ui, int32_t dialog, int32_t sub, bool& controlsDecided, Operation operation);
+    void recordOperation(int32_t dialog, int32_t sub, int32_t result);
     int32_t installEmbeddedOf(InstallerUI* ui, const DialogDesc& record);
     // The operations of the other operation dialogs (model/navigation/OperationDialogs.cpp),
-    // each giving the error flag's new value: "Uninstall" (the legacy removal, once per
+    // each giving its result, non-zero when it failed: "Uninstall" (the legacy removal, once per
     // installer; an exception counts as a failure), "CopyProgress" (the installation, or the
     // uninstallation when an action log is open), "RevertInstallation" (the installation just
     // made undone through a copy of its log, or-ed with the revert of the legacy removal),
-    // "RegisterApplication" and "UnregisterApplication" (the error flag given, kept on success
-    // of the registration).
+    // "RegisterApplication" and "UnregisterApplication" (0 on success, and outside their mode).
     int32_t removeLegacyApplicationsOf(InstallerUI* ui);
     int32_t copyProgressOf(InstallerUI* ui);
     int32_t revertInstallationOf(InstallerUI* ui);
-    int32_t registerApplicationOf(int32_t errors);
-    int32_t unregisterApplicationOf(int32_t errors);
+    int32_t registerApplicationOf();
+    int32_t unregisterApplicationOf();
     // Parts of the start values (model/defaults/).
     // The answer file at the path read as DefValues: 0, or -1 after the front end (when there
     // is one) showed why it cannot be used.

@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build ccache python3 pkg-config
+  g++ cmake ninja-build ccache python3 pkg-config lld
   libgtest-dev libgmock-dev
   zlib1g-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev
   libwxgtk3.2-dev xvfb xauth xdotool x11-apps fonts-dejavu-core

@@ -10,8 +10,12 @@ top=$PWD
 scripts/install-deps.sh
 
 export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
+# A CI run (CI=true) reads nothing of the debug information but the sanitizers' reports, for
+# which line tables are enough.
+ci=()
+if [ "${CI:-}" = true ]; then ci=(-DOSTRA_LINE_TABLES_ONLY=ON); fi
 build=${OSTRA_BUILD_DIR:-build/asan}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTRA_SANITIZE=ON -DOSTRA_WERROR=ON
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTRA_SANITIZE=ON -DOSTRA_WERROR=ON "${ci[@]}"
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
@@ -19,7 +23,7 @@ ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 # it builds only the test programs of the sources that use threads and runs their tests, which
 # carry the CTest label "threads" (tests/CMakeLists.txt).
 tsan=${OSTRA_TSAN_BUILD_DIR:-build/tsan}
-cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOSTRA_TSAN=ON -DOSTRA_WERROR=ON
+cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOSTRA_TSAN=ON -DOSTRA_WERROR=ON "${ci[@]}"
 cmake --build "$tsan" --target ostra_thread_tests
 # Some kernels randomise memory mappings more widely than this compiler's ThreadSanitizer runtime
 # can live with; without address randomisation it always starts. Where the runtime still cannot

@@ -5,8 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <thread>
 
+#include "host/Environment.h"
 #include "host/PathMapping.h"
 #include "host/posix/ChangeHook.h"
 #include "host/posix/NativeDirectories.h"
@@ -49,6 +55,40 @@ int openLockFile(const std::string& directory, const std::string& path) {
     return fd;
 }
 
+constexpr uint32_t kWaitForever = UINT32_MAX;
+// How often a bounded wait looks at the lock again.
+constexpr uint32_t kLookInterval = 20;
+
+Result waitForLock(int fd) {
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) return Result::fromErrno(errno);
+    }
+    return Result::success();
+}
+
+// For tests: OSTRA_HOST_LOCK_WAIT_MS, when set to a number, in place of every bounded wait.
+uint32_t boundedWait(uint32_t milliseconds) {
+#ifdef OSTRA_TEST_HOOKS
+    if (const std::optional<std::string> text = getEnv("OSTRA_HOST_LOCK_WAIT_MS"); text && !text->empty()) {
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(text->c_str(), &end, 10);
+        if (end != nullptr && *end == '\0' && value < kWaitForever) return static_cast<uint32_t>(value);
+    }
+#endif
+    return milliseconds;
+}
+
+// flock has no time limit of its own: the lock is tried again until the time is up.
+Result waitForLock(int fd, uint32_t milliseconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Result::success();
+        if (errno != EWOULDBLOCK && errno != EINTR) return Result::fromErrno(errno);
+        if (std::chrono::steady_clock::now() >= deadline) return Result::error(kErrorTimeout);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kLookInterval));
+    }
+}
+
 }  // namespace
 
 #ifdef OSTRA_TEST_HOOKS
@@ -66,7 +106,9 @@ void MachineLock::release() {
     fd_ = -1;
 }
 
-Result MachineLock::acquire(std::string_view name) {
+Result MachineLock::acquire(std::string_view name) { return acquire(name, kWaitForever); }
+
+Result MachineLock::acquire(std::string_view name, uint32_t waitMilliseconds) {
     release();
     if (!isLockName(name)) return Result::error(kErrorInvalidName, name);
     const std::string directory = machineRoot() + "/locks";
@@ -82,11 +124,10 @@ Result MachineLock::acquire(std::string_view name) {
             return Result::fromErrno(err, path);
         }
         aboutToWait(name);
-        while (::flock(fd, LOCK_EX) != 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
+        const Result waited = waitMilliseconds == kWaitForever ? waitForLock(fd) : waitForLock(fd, boundedWait(waitMilliseconds));
+        if (!waited.ok()) {
             (void)::close(fd);
-            return Result::fromErrno(err, path);
+            return waited.code == kErrorTimeout ? Result::error(kErrorTimeout, path) : waited;
         }
     }
     fd_ = fd;

@@ -135,6 +135,15 @@ Result createPrivateDirectory(std::string_view pathPrefix, std::string& path) {
     return createUniqueEngineEntry(pathPrefix, {}, createDirectoryEntry, path);
 }
 
+Result createPrivateDirectoryAt(std::string_view path) {
+    if (path.empty()) return Result::error(kErrorPathNotFound, path);
+    Result r = checkPathName(path);
+    if (!r.ok()) return r;
+    beforeChange("mkdir", path);
+    if (createDirectoryEntry(nativePath(path))) return Result::success();
+    return creationError(errno, path);
+}
+
 bool isPrivateDirectory(std::string_view path) {
     if (path.empty() || !checkPathName(path).ok()) return false;
     struct stat facts {};

@@ -69,4 +69,7 @@ DialogTaskDesc* Installer::GetTask(int32_t dialog, int32_t index) {
 
 int32_t Installer::IsExitConfirmed() { return exitConfirmed_; }
 int32_t Installer::IsFinished() { return finished_; }
-int32_t Installer::HasErrors() { return errors_; }
+int32_t Installer::HasErrors() {
+    const int32_t count = operationFailures_.count();
+    return count > 0 ? operationFailures_[count - 1].result : errors_;
+}

@@ -145,7 +145,7 @@ int32_t Installer::ShiftDialogNext(InstallerUI* ui, int32_t steps) {
         if (hasSubDialogs(target) && candidateSub < target->subDialogs.count() - 1) {
             ++candidateSub;
             if (!dialogConditionHolds(GetDialog(candidate, candidateSub))) continue;
-            (void)SetTaskState(ui, currentDialog_, currentSubDialog_, errors_ != 0 ? 3 : 2);
+            (void)SetTaskState(ui, currentDialog_, currentSubDialog_, HasErrors() != 0 ? 3 : 2);
             steps += SetSubDialog(candidate, candidateSub, ui);
         } else {
             ++candidate;

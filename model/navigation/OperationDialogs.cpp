@@ -1,7 +1,7 @@
 // The operations of the operation dialogs that run one engine operation each: the removal of
 // earlier installations ("Uninstall"), the installation or uninstallation ("CopyProgress"), the
 // revert of an installation just made ("RevertInstallation") and the product's uninstall entry
-// ("RegisterApplication", "UnregisterApplication"). Each gives the error flag's new value.
+// ("RegisterApplication", "UnregisterApplication"). Each gives its result: 0 when it succeeded.
 #include <cstdio>
 #include <cstring>
 
@@ -78,22 +78,22 @@ int32_t Installer::revertInstallationOf(InstallerUI* ui) {
     return outcome | revertUninstall(ui);
 }
 
-int32_t Installer::registerApplicationOf(int32_t errors) {
+int32_t Installer::registerApplicationOf() {
     if (openActionLog_ != nullptr) {
         if (debugLog_ != nullptr) debugLog_->Printf("WARNING: Tried to register application during uninstallation");
         return 1;
     }
     ScopedErrorChain error;
     registerApplication(error.out());
-    if (!error) return errors;
+    if (!error) return 0;
     const String text = errorChainToText(error.get());
     const char* shown = text.c_str() != nullptr && text.c_str()[0] != '\0' ? text.c_str() : "<Unknown>";
     if (debugLog_ != nullptr) debugLog_->Printf("ERROR: RegisterApplication failed: %s", shown);
     return 1;
 }
 
-int32_t Installer::unregisterApplicationOf(int32_t errors) {
-    if (openActionLog_ == nullptr) return errors;
+int32_t Installer::unregisterApplicationOf() {
+    if (openActionLog_ == nullptr) return 0;
     char name[kFullNameSize] = {};
     if (GetFullName(name, kFullNameSize) != 0) return 1;
     // A name that fills its room may have been cut, and the entry of the cut name may be
@@ -102,7 +102,5 @@ int32_t Installer::unregisterApplicationOf(int32_t errors) {
         reportFailure("ERROR: The product's full name is too long to find its uninstall entry (%.64s...)", name);
         return 1;
     }
-    // Like the registration, a success keeps the flag: a removal that failed before the entry went
-    // still ends in error.
-    return unregisterApplication(name) ? errors : 1;
+    return unregisterApplication(name) ? 0 : 1;
 }

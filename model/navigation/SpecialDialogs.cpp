@@ -1,8 +1,9 @@
 // Entering a dialog whose name is one of the reserved operation names runs that operation: the
 // installation and the uninstallation, their reverts, the registration of the uninstall entry,
 // the cleanup log, the checks for running programs and other products, the end of the
-// installation and the final summary. An operation that fails records it in the error flag;
-// the dialogs go on, and the front ends choose the final page and the run's result from it.
+// installation and the final summary. An operation that fails records it in the run's error
+// state, which keeps it until that same dialog runs its operation again with success; the
+// dialogs go on, and the front ends choose the final page and the run's result from it.
 #include <cstring>
 
 #include "model/Installer.h"
@@ -52,14 +53,31 @@ Operation operationNamed(const char* name) {
 }  // namespace
 
 template <class Work>
-void Installer::runOperation(InstallerUI* ui, int32_t dialog, int32_t sub, bool& controlsDecided, Work work) {
+int32_t Installer::runOperation(InstallerUI* ui, int32_t dialog, int32_t sub, bool& controlsDecided, Work work) {
     if (!controlsDecided) ui->showControls(dialog, sub, true);
     controlsDecided = true;
     (void)SetState(kStateOperation);
     ui->updateNavigation(dialog, sub);
-    errors_ = work();
+    const int32_t result = work();
     (void)SetState(kStateReady);
     ui->updateNavigation(dialog, sub);
+    return result;
+}
+
+void Installer::recordOperation(int32_t dialog, int32_t sub, int32_t result) {
+    const bool failedBefore = HasErrors() != 0;
+    // The dialog's earlier failure goes; the ones after it move up.
+    int32_t kept = 0;
+    for (int32_t i = 0; i < operationFailures_.count(); ++i) {
+        const OperationFailure failure = operationFailures_[i];
+        if (failure.dialog != dialog || failure.sub != sub) operationFailures_[kept++] = failure;
+    }
+    (void)operationFailures_.setCount(kept);
+    // Exhausted memory keeps the failure in the flag of the run as a whole.
+    if (result != 0 && !operationFailures_.append(OperationFailure{dialog, sub, result})) errors_ = result;
+    const bool failed = HasErrors() != 0;
+    if (failed == failedBefore) return;
+    setControlVariable(openActionLog_ != nullptr ? kControlUninstallError : kControlInstallError, failed ? "1" : "0");
 }
 
 int32_t Installer::installEmbeddedOf(InstallerUI* ui, const DialogDesc& record) {
@@ -99,43 +117,52 @@ int32_t Installer::enterSpecialDialog(int32_t dialog, int32_t sub, InstallerUI* 
 
     bool postInstalled = false;
     switch (operationNamed(record->name)) {
-        case Operation::kUninstall:
-            runOperation(ui, dialog, sub, controlsDecided, [&]() { return removeLegacyApplicationsOf(ui); });
+        case Operation::kUninstall: {
+            // The removal runs once per installer: entered again, the page runs nothing, and
+            // what the removal gave still counts.
+            const bool removedBefore = legacyUninstalled_ != 0;
+            const int32_t result =
+                runOperation(ui, dialog, sub, controlsDecided, [&]() { return removeLegacyApplicationsOf(ui); });
+            if (!removedBefore) recordOperation(dialog, sub, result);
             break;
+        }
         case Operation::kCopyProgress:
-            runOperation(ui, dialog, sub, controlsDecided, [&]() { return copyProgressOf(ui); });
+            recordOperation(dialog, sub,
+                            runOperation(ui, dialog, sub, controlsDecided, [&]() { return copyProgressOf(ui); }));
             break;
         case Operation::kRevertInstallation: {
             // The revert puts back what was there before: an installation that failed is still
             // a failed run, however well the revert went.
-            const bool failedBefore = errors_ != 0 || installError_ != 0;
-            runOperation(ui, dialog, sub, controlsDecided, [&]() {
-                const int32_t outcome = revertInstallationOf(ui);
-                return outcome != 0 ? outcome : failedBefore ? 1 : 0;
-            });
+            const bool failedBefore = HasErrors() != 0 || installError_ != 0;
+            recordOperation(dialog, sub, runOperation(ui, dialog, sub, controlsDecided, [&]() {
+                                const int32_t outcome = revertInstallationOf(ui);
+                                return outcome != 0 ? outcome : failedBefore ? 1 : 0;
+                            }));
             break;
         }
         case Operation::kRevertUninstallation:
-            runOperation(ui, dialog, sub, controlsDecided, [&]() { return revertUninstall(ui); });
+            recordOperation(dialog, sub,
+                            runOperation(ui, dialog, sub, controlsDecided, [&]() { return revertUninstall(ui); }));
             break;
         case Operation::kRegisterApplication:
             controlsDecided = true;
-            errors_ = registerApplicationOf(errors_);
+            recordOperation(dialog, sub, registerApplicationOf());
             break;
         case Operation::kUnregisterApplication:
             controlsDecided = true;
-            errors_ = unregisterApplicationOf(errors_);
+            recordOperation(dialog, sub, unregisterApplicationOf());
             break;
         case Operation::kCleanupDetails:
             showCleanupLog(ui);
             showControls();
             break;
         case Operation::kInstallationCleanup:
-            runOperation(ui, dialog, sub, controlsDecided, [&]() { return processCleanupLog(ui); });
+            recordOperation(dialog, sub,
+                            runOperation(ui, dialog, sub, controlsDecided, [&]() { return processCleanupLog(ui); }));
             break;
         case Operation::kPreUninstall:
             showControls();
-            errors_ = prepareUninstall(ui, nullptr);
+            recordOperation(dialog, sub, prepareUninstall(ui, nullptr));
             break;
         case Operation::kPostInstall:
             postInstalled = postInstall(ui) == 0;
@@ -157,7 +184,8 @@ int32_t Installer::enterSpecialDialog(int32_t dialog, int32_t sub, InstallerUI* 
             }
             break;
         case Operation::kEmbeddedInstall:
-            runOperation(ui, dialog, sub, controlsDecided, [&]() { return installEmbeddedOf(ui, *record); });
+            recordOperation(dialog, sub, runOperation(ui, dialog, sub, controlsDecided,
+                                                      [&]() { return installEmbeddedOf(ui, *record); }));
             break;
         case Operation::kNone:
             break;

@@ -117,9 +117,18 @@ bool Wini::unregisterApplication(const char* name) {
     // The empty name would be the list's own key.
     if (name == nullptr || name[0] == '\0') return false;
     host::RegKey uninstall;
-    if (!uninstall.open(host::RegKey(host::RegRoot::LocalMachine), kUninstallKeyPath, host::kKeyWrite).ok()) {
-        return false;
+    host::Result r = uninstall.open(host::RegKey(host::RegRoot::LocalMachine), kUninstallKeyPath, host::kKeyWrite);
+    // An entry that is not there is as good as deleted: a run that never registered, undone.
+    if (r.code == host::kErrorFileNotFound) {
+        debugLine("There is no uninstall entry of %s to delete", name);
+        return true;
     }
+    if (!r.ok()) return false;
     // The host, like the system, refuses a key that still has subkeys.
-    return uninstall.deleteSubKey(name).ok();
+    r = uninstall.deleteSubKey(name);
+    if (r.code == host::kErrorFileNotFound) {
+        debugLine("There is no uninstall entry of %s to delete", name);
+        return true;
+    }
+    return r.ok();
 }

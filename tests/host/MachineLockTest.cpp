@@ -93,6 +93,26 @@ TEST(HostMachineLock, ASecondHolderWaitsUntilTheFirstLetsGo) {
     EXPECT_EQ(seen.waits.load(), 1);
 }
 
+// A bounded wait gives up while the holder keeps the lock, and takes it once it is free.
+TEST(HostMachineLock, ABoundedWaitGivesUpWhileTheHolderKeepsIt) {
+    ScopedMachineRoot root;
+    ostra_test::ScopedEnvironment unset("OSTRA_HOST_LOCK_WAIT_MS", nullptr);
+    auto first = std::make_unique<host::MachineLock>();
+    ASSERT_TRUE(first->acquire("product-x").ok());
+    host::MachineLock second;
+    const host::Result given = second.acquire("product-x", 50);
+    EXPECT_EQ(given.code, host::kErrorTimeout) << given.message;
+    EXPECT_FALSE(second.held());
+    {
+        // The tests' own wait stands for the caller's.
+        ostra_test::ScopedEnvironment shorter("OSTRA_HOST_LOCK_WAIT_MS", "0");
+        EXPECT_EQ(second.acquire("product-x", 600000).code, host::kErrorTimeout);
+    }
+    first.reset();
+    EXPECT_TRUE(second.acquire("product-x", 50).ok());
+    EXPECT_TRUE(second.held());
+}
+
 TEST(HostMachineLockChild, DISABLED_HoldsTheLockUntilItIsKilled) {
     ASSERT_TRUE(host::getEnv(kRoleVariable).has_value());
     host::MachineLock lock;

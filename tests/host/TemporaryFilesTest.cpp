@@ -158,6 +158,27 @@ TEST(HostTemporaryFile, PrivateDirectoryIsForTheOwnerOnly) {
     EXPECT_EQ(a, "");
 }
 
+// A private directory of a given name is made once: anything at the name, a link among them,
+// is refused and left as it is.
+TEST(HostTemporaryFile, PrivateDirectoryOfANameIsMadeOnlyWhereNothingIs) {
+    ScopedMachineRoot root;
+    const std::string made = root.path() + "/journal";
+    ASSERT_TRUE(host::createPrivateDirectoryAt(made).ok());
+    EXPECT_TRUE(host::isPrivateDirectory(made));
+    fs::create_directory_symlink(root.path() + "/elsewhere", root.path() + "/link");
+    ostra_test::writeNativeFile(root.path() + "/file", "");
+    struct Case {
+        std::string path;
+        uint32_t code;
+    } cases[] = {{made, host::kErrorFileExists},
+                 {root.path() + "/link", host::kErrorFileExists},
+                 {root.path() + "/file", host::kErrorFileExists},
+                 {root.path() + "/none/journal", host::kErrorPathNotFound},
+                 {"", host::kErrorPathNotFound}};
+    for (const Case& c : cases) EXPECT_EQ(host::createPrivateDirectoryAt(c.path).code, c.code) << c.path;
+    EXPECT_FALSE(fs::exists(root.path() + "/elsewhere"));
+}
+
 // The uninstaller runs its copies only from a directory that nobody else could have changed.
 TEST(HostTemporaryFile, PrivateDirectoryIsRecognisedOnlyAsItWasMade) {
     ScopedMachineRoot root;

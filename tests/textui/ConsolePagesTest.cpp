@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/WordProcessorLicence.h"
 #include "model/dialogs/DialogDesc.h"
 #include "model/dialogs/DlgCondition.h"
 #include "support/containers/CountedPtr.h"
@@ -231,6 +234,20 @@ TEST_F(ConsolePages, TheWrapWidthFollowsTheConsole) {
         ASSERT_LT(cut, lines.size());
         EXPECT_EQ(lines[cut].size(), c.markup);
     }
+}
+
+TEST_F(ConsolePages, AWordProcessorsLicenceShowsEveryWordPageByPage) {
+    ASSERT_TRUE(load("<Welcome><RichEditText>licence</RichEditText></Welcome>"));
+    engine().payload["licence"] = ostra_test::kWordProcessorLicence;
+    console.setSize(40, 6);  // pages of 4 lines, wrapped to 38 columns
+    const std::string printed = show();
+    std::istringstream shown(printed);
+    std::istringstream expected(ostra_test::kWordProcessorLicenceWords);
+    EXPECT_EQ(Lines(std::istream_iterator<std::string>(shown), {}),
+              Lines(std::istream_iterator<std::string>(expected), {}))
+        << printed;
+    for (const std::string& line : linesOf(printed)) EXPECT_LE(line.size(), 38u) << line;
+    EXPECT_GE(provider->calls.of("pause").size(), 3u) << "Press Enter first, then the pages";
 }
 
 TEST_F(ConsolePages, AnExitConfirmedAtThePauseOfARichTextEndsThePage) {

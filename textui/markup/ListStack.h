@@ -1,5 +1,5 @@
 // The lists a text translator is inside, innermost on top, each with the count of its items so
-// far: what the item markers ("- ", "3. ", "c. ") and their widths are made of.
+// far: what the item markers ("- ", "3. ", "c. ", "ab. ") and their widths are made of.
 #pragma once
 
 #include <cstdint>
@@ -26,9 +26,15 @@ public:
     // Appends the marker of the innermost list's next item and counts the item. Nothing, and
     // false, when no list is open.
     bool writeMarker(StringBuilder& out);
-    // Columns of the current item's marker: 2 for a bullet, 3 for a letter, the digits of the
+    // Columns of the current item's marker: 2 for a bullet, the letters or the digits of the
     // number + 2; 0 when no list is open.
     int32_t markerWidth() const;
+
+    // The letters of the item at index (from 0) of a lettered list, as spreadsheet columns go
+    // on: a to z, aa to az, ba ... zz, aaa; from "A" with first 'A'. Nothing for a negative index.
+    static void appendLetters(StringBuilder& out, int32_t index, char first);
+    // How many letters appendLetters writes for the index (1 for a negative one).
+    static int32_t letterCount(int32_t index);
 
 private:
     struct Entry {

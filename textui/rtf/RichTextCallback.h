@@ -25,7 +25,7 @@ public:
     // A piece of the text, zero-terminated UTF-8: one character (a whole UTF-8 sequence, or a
     // single byte of a cut or invalid one) or one inserted text.
     virtual void writeText(const char* text) = 0;
-    // The end of a paragraph; its line feed is not passed to writeText.
+    // The end of a paragraph, or of a line within one; its line feed is not passed to writeText.
     virtual void paragraphBreak() = 0;
     // Turns a style (kBold, kItalic, kUnderline) on or off.
     virtual void setStyle(int32_t style, bool on) = 0;

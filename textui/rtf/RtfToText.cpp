@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "support/strings/Utf.h"
@@ -12,7 +11,7 @@
 
 namespace {
 
-// Only this many characters of a control word count; the rest of a longer run is skipped.
+// Only this many letters of a control word are kept: a longer word is none of the table.
 constexpr int32_t kWordSize = 111;
 // The inserted texts are the converter's own short ones; the area holds any of them.
 constexpr int32_t kFormatAreaSize = 2048;
@@ -24,9 +23,8 @@ constexpr const char* kAttributesOff = "\033[0m";
 constexpr const char* kBoldOn = "\033[1m";
 constexpr const char* kUnderlineOn = "\033[4m";
 
-bool isWordCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-}
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A missing or invalid digit counts as 0.
 int32_t hexDigit(char c) {
@@ -36,44 +34,104 @@ int32_t hexDigit(char c) {
     return 0;
 }
 
-bool startsWith(const char* word, const char* prefix) {
-    return std::strncmp(word, prefix, std::strlen(prefix)) == 0;
+constexpr uint8_t styleBit(int32_t style) { return static_cast<uint8_t>(1u << style); }
+constexpr uint8_t kBoldBit = styleBit(RichTextCallback::kBold);
+constexpr uint8_t kItalicBit = styleBit(RichTextCallback::kItalic);
+constexpr uint8_t kUnderlineBit = styleBit(RichTextCallback::kUnderline);
+
+// The groups whose first control word is one of these carry no text of the document (tables,
+// document properties, pictures, page furniture, fields' instructions): nothing in them is
+// written or reported. A group that starts with "\*" is skipped the same way.
+constexpr const char* kDestinations[] = {
+    "aftncn", "aftnsep", "aftnsepc", "annotation", "atnauthor", "atndate", "atnicn", "atnid",
+    "atnparent", "atnref", "atntime", "atrfend", "atrfstart", "author", "bkmkend", "bkmkstart",
+    "buptim", "category", "colorschememapping", "colortbl", "comment", "company", "creatim",
+    "datafield", "datastore", "defchp", "defpap", "doccomm", "docvar", "falt", "fchars", "ffdeftext",
+    "ffentrymcr", "ffexitmcr", "ffformat", "ffhelptext", "ffl", "ffname", "ffstattext", "filetbl",
+    "fldinst", "fontemb", "fontfile", "fonttbl", "footer", "footerf", "footerl", "footerr",
+    "footnote", "ftncn", "ftnsep", "ftnsepc", "generator", "header", "headerf", "headerl",
+    "headerr", "hlinkbase", "info", "keywords", "latentstyles", "lchars", "levelnumbers",
+    "leveltext", "lfolevel", "listoverridetable", "listpicture", "liststylename", "listtable",
+    "manager", "mmathPr", "nonshppict", "objdata", "object", "operator", "pgdsctbl", "pict", "pn",
+    "pntxta", "pntxtb", "printim", "private", "protusertbl", "revtbl", "revtim", "rsidtbl",
+    "shpinst", "stylesheet", "subject", "tc", "template", "themedata", "title", "txe", "userprops",
+    "wgrffmtfilter", "xe", "xmlnstbl", "xmlopen",
+};
+
+bool isDestination(const char* letters) {
+    for (const char* destination : kDestinations)
+        if (std::strcmp(letters, destination) == 0) return true;
+    return false;
 }
 
-// The number that follows a word ("li720"), 0 when there is none, clamped to the range of int.
-int32_t numberAfter(const char* text) {
-    long value = std::strtol(text, nullptr, 10);
-    return static_cast<int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
+enum class WordAction : uint8_t { Text, ResetParagraph, Paragraph, Alignment, Style, StyleOff, Indent, Restore,
+                                  Unicode, UnicodeSkip };
+
+struct WordEntry {
+    const char* letters;
+    WordAction action;
+    int32_t value;       // the alignment or the style
+    const char* text;    // what a word of action Text writes
+};
+
+// The words the converter acts on, each matched whole; any other word is ignored.
+constexpr WordEntry kWords[] = {
+    {"tab", WordAction::Text, 0, "\t"},
+    {"endash", WordAction::Text, 0, "-"},
+    {"emdash", WordAction::Text, 0, "-"},
+    {"bullet", WordAction::Text, 0, "*"},
+    {"lquote", WordAction::Text, 0, "'"},
+    {"rquote", WordAction::Text, 0, "'"},
+    {"ldblquote", WordAction::Text, 0, "\""},
+    {"rdblquote", WordAction::Text, 0, "\""},
+    {"pard", WordAction::ResetParagraph, 0, nullptr},
+    // The callback knows one kind of line end.
+    {"par", WordAction::Paragraph, 0, nullptr},
+    {"line", WordAction::Paragraph, 0, nullptr},
+    {"ql", WordAction::Alignment, RichTextCallback::kAlignLeft, nullptr},
+    {"qc", WordAction::Alignment, RichTextCallback::kAlignCentre, nullptr},
+    {"qr", WordAction::Alignment, RichTextCallback::kAlignRight, nullptr},
+    {"qj", WordAction::Alignment, RichTextCallback::kAlignJustified, nullptr},
+    {"b", WordAction::Style, RichTextCallback::kBold, nullptr},
+    {"i", WordAction::Style, RichTextCallback::kItalic, nullptr},
+    {"ul", WordAction::Style, RichTextCallback::kUnderline, nullptr},
+    {"ulnone", WordAction::StyleOff, RichTextCallback::kUnderline, nullptr},
+    {"li", WordAction::Indent, 0, nullptr},
+    {"restorenormaltextmode", WordAction::Restore, 0, nullptr},
+    {"u", WordAction::Unicode, 0, nullptr},
+    {"uc", WordAction::UnicodeSkip, 0, nullptr},
+};
+
+constexpr char16_t kHighSurrogateFirst = 0xD800;
+constexpr char16_t kLowSurrogateFirst = 0xDC00;
+constexpr char32_t kLowSurrogateLast = 0xDFFF;
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+constexpr char32_t kLastCodePoint = 0x10FFFF;
+// A negative number of \u counts from this: \u-10 is U+FFF6.
+constexpr int32_t kUnicodeWrap = 65536;
+
+int32_t encodeUtf8(char32_t codePoint, char* out) {
+    if (codePoint < 0x80) {
+        out[0] = static_cast<char>(codePoint);
+        return 1;
+    }
+    if (codePoint < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (codePoint >> 6));
+        out[1] = static_cast<char>(0x80 | (codePoint & 0x3F));
+        return 2;
+    }
+    if (codePoint < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (codePoint >> 12));
+        out[1] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (codePoint & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (codePoint >> 18));
+    out[1] = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (codePoint & 0x3F));
+    return 4;
 }
-
-struct StyleWord {
-    const char* word;
-    const char* escape;
-    int32_t style;
-    bool on;
-};
-
-// In this order: a word is taken by the first entry it begins with ("blue" turns bold on).
-constexpr StyleWord kStyleWords[] = {
-    {"b0", kAttributesOff, RichTextCallback::kBold, false},
-    {"b", kBoldOn, RichTextCallback::kBold, true},
-    {"i0", kAttributesOff, RichTextCallback::kItalic, false},
-    {"i", kBoldOn, RichTextCallback::kItalic, true},
-    {"ulnone", kAttributesOff, RichTextCallback::kUnderline, false},
-    {"ul", kUnderlineOn, RichTextCallback::kUnderline, true},
-};
-
-struct AlignmentWord {
-    const char* word;
-    int32_t alignment;
-};
-
-constexpr AlignmentWord kAlignmentWords[] = {
-    {"qc", RichTextCallback::kAlignCentre},
-    {"ql", RichTextCallback::kAlignLeft},
-    {"qr", RichTextCallback::kAlignRight},
-    {"qj", RichTextCallback::kAlignJustified},
-};
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -112,7 +170,6 @@ bool RtfToText::reserve(int32_t bytes) {
 }
 
 bool RtfToText::appendText(const char* text, int32_t length, bool quiet) {
-    if (depth_ > 1) return true;
     if (!reserve(length)) return false;
     std::memcpy(output_.get() + outputLength_, text, static_cast<size_t>(length));
     outputLength_ += length;
@@ -155,36 +212,229 @@ bool RtfToText::restoreNormalTextMode(int32_t mode) {
     return true;
 }
 
-bool RtfToText::controlWord(const char* word, int32_t mode) {
-    if (startsWith(word, "tab")) return putChar('\t', false);
-    if (startsWith(word, "endash")) return appendFormat("-");
-    if (startsWith(word, "pard")) {
-        if (callback_ != nullptr) callback_->resetFormat();
+struct RtfToText::Word {
+    char letters[kWordSize + 1];
+    bool cut;  // more letters than were kept: no word of the table
+    bool hasNumber;
+    int32_t number;  // clamped to the range of int
+};
+
+bool RtfToText::settleSurrogate() {
+    if (highSurrogate_ == 0) return true;
+    highSurrogate_ = 0;
+    return writeCodePoint(kReplacementCharacter);
+}
+
+bool RtfToText::settleStyles(int32_t mode) {
+    const uint8_t wanted = styles_;
+    const uint8_t shown = shownStyles_;
+    if (wanted == shown) return true;
+    shownStyles_ = wanted;
+    if (mode == kModeEscapes) {
+        // The sequences cannot turn one attribute off: all go off, and those still on come back.
+        const bool dropped = (shown & ~wanted) != 0;
+        const uint8_t bolder = kBoldBit | kItalicBit;
+        if (dropped && !appendFormat("%s", kAttributesOff)) return false;
+        const bool boldShown = !dropped && (shown & bolder) != 0;
+        const bool underlineShown = !dropped && (shown & kUnderlineBit) != 0;
+        if ((wanted & bolder) != 0 && !boldShown && !appendFormat("%s", kBoldOn)) return false;
+        if ((wanted & kUnderlineBit) != 0 && !underlineShown && !appendFormat("%s", kUnderlineOn)) return false;
         return true;
     }
-    if (startsWith(word, "par")) {
-        if (callback_ != nullptr) callback_->paragraphBreak();
-        return putChar('\n', true);
+    if (callback_ == nullptr) return true;
+    for (int32_t style : {RichTextCallback::kBold, RichTextCallback::kItalic, RichTextCallback::kUnderline}) {
+        const uint8_t bit = styleBit(style);
+        if ((wanted & bit) != (shown & bit)) callback_->setStyle(style, (wanted & bit) != 0);
     }
-    if (callback_ != nullptr) {
-        for (const AlignmentWord& entry : kAlignmentWords) {
-            if (!startsWith(word, entry.word)) continue;
-            callback_->setAlignment(entry.alignment);
-            break;
-        }
-    }
-    for (const StyleWord& entry : kStyleWords) {
-        if (!startsWith(word, entry.word)) continue;
-        if (mode == kModeEscapes) return appendFormat("%s", entry.escape);
-        if (callback_ != nullptr) callback_->setStyle(entry.style, entry.on);
-        return true;
-    }
-    if (callback_ != nullptr && startsWith(word, "li"))
-        callback_->setIndent(static_cast<int32_t>(numberAfter(word + 2) * kTwipsToIndent));
-    if (startsWith(word, "rquote")) return putChar('\'', false);
-    if (startsWith(word, "ldblquote") || startsWith(word, "rdblquote")) return putChar('"', false);
-    if (startsWith(word, "restorenormaltextmode")) return restoreNormalTextMode(mode);
     return true;
+}
+
+bool RtfToText::openGroup() {
+    ++depth_;
+    if (destinationDepth_ > 0) return true;
+    groupStart_ = true;
+    return groups_.append(GroupState{styles_, unicodeSkip_});
+}
+
+void RtfToText::closeGroup() {
+    groupStart_ = false;
+    if (destinationDepth_ > 0 && depth_ > destinationDepth_) {
+        --depth_;
+        return;
+    }
+    destinationDepth_ = 0;
+    --depth_;
+    const GroupState before = groups_[groups_.count() - 1];
+    (void)groups_.setCount(groups_.count() - 1);
+    styles_ = before.styles;
+    unicodeSkip_ = before.unicodeSkip;
+}
+
+bool RtfToText::writeCodePoint(char32_t codePoint) {
+    char sequence[5] = {};
+    return appendText(sequence, encodeUtf8(codePoint, sequence), false);
+}
+
+bool RtfToText::unicodeCharacter(int32_t number, int32_t mode) {
+    pendingSkip_ = unicodeSkip_;
+    const int64_t value = number < 0 ? int64_t{number} + kUnicodeWrap : number;
+    if (value >= kLowSurrogateFirst && value <= kLowSurrogateLast && highSurrogate_ != 0) {
+        const char32_t high = char32_t{highSurrogate_} - kHighSurrogateFirst;
+        const char32_t codePoint = 0x10000 + (high << 10) + (static_cast<char32_t>(value) - kLowSurrogateFirst);
+        highSurrogate_ = 0;
+        return settleStyles(mode) && writeCodePoint(codePoint);
+    }
+    if (!settleSurrogate()) return false;
+    if (value >= kHighSurrogateFirst && value < kLowSurrogateFirst) {
+        // Its second half may follow.
+        highSurrogate_ = static_cast<char16_t>(value);
+        return true;
+    }
+    if (!settleStyles(mode)) return false;
+    // Control characters other than the tab would be line ends or terminal commands; a line
+    // end is the paragraph words' alone.
+    if (value >= 0 && value < 0x20 && value != '\t') return true;
+    if (value < 0 || value > kLastCodePoint || (value >= kLowSurrogateFirst && value <= kLowSurrogateLast))
+        return writeCodePoint(kReplacementCharacter);
+    return writeCodePoint(static_cast<char32_t>(value));
+}
+
+bool RtfToText::styleWord(int32_t style, bool on, int32_t mode) {
+    const uint8_t bit = styleBit(style);
+    styles_ = static_cast<uint8_t>(on ? styles_ | bit : styles_ & ~bit);
+    shownStyles_ = styles_;
+    if (mode == kModeEscapes) {
+        const char* escape = !on ? kAttributesOff : style == RichTextCallback::kUnderline ? kUnderlineOn : kBoldOn;
+        return appendFormat("%s", escape);
+    }
+    if (callback_ != nullptr) callback_->setStyle(style, on);
+    return true;
+}
+
+bool RtfToText::knownWord(const Word& word, int32_t mode) {
+    if (word.cut) return true;
+    const WordEntry* entry = nullptr;
+    for (const WordEntry& candidate : kWords) {
+        if (std::strcmp(word.letters, candidate.letters) != 0) continue;
+        entry = &candidate;
+        break;
+    }
+    if (entry == nullptr) return true;
+    if (entry->action == WordAction::Unicode) return !word.hasNumber || unicodeCharacter(word.number, mode);
+    if (entry->action == WordAction::UnicodeSkip) {
+        unicodeSkip_ = std::max(word.hasNumber ? word.number : 1, 0);
+        return true;
+    }
+    if (entry->action == WordAction::Restore) {
+        styles_ = 0;
+        shownStyles_ = 0;
+        return settleSurrogate() && restoreNormalTextMode(mode);
+    }
+    if (!settleSurrogate() || !settleStyles(mode)) return false;
+    switch (entry->action) {
+        case WordAction::Text:
+            return appendText(entry->text, static_cast<int32_t>(std::strlen(entry->text)), false);
+        case WordAction::ResetParagraph:
+            if (callback_ != nullptr) callback_->resetFormat();
+            return true;
+        case WordAction::Paragraph:
+            if (callback_ != nullptr) callback_->paragraphBreak();
+            return putChar('\n', true);
+        case WordAction::Alignment:
+            if (callback_ != nullptr) callback_->setAlignment(entry->value);
+            return true;
+        case WordAction::Style:
+            // \b and \b1 turn bold on, \b0 off; the same for the others.
+            return styleWord(entry->value, !word.hasNumber || word.number != 0, mode);
+        case WordAction::StyleOff:
+            return styleWord(entry->value, false, mode);
+        case WordAction::Indent:
+            if (callback_ != nullptr)
+                callback_->setIndent(static_cast<int32_t>((word.hasNumber ? word.number : 0) * kTwipsToIndent));
+            return true;
+        default:
+            return true;
+    }
+}
+
+const char* RtfToText::controlSequence(const char* p, const char* end, int32_t mode, bool* ok) {
+    const bool first = groupStart_;
+    groupStart_ = false;
+    if (p == end) return p;  // a backslash that ends the text is dropped
+    const bool skipped = destinationDepth_ > 0 || pendingSkip_ > 0;
+    if (isLetter(*p)) {
+        Word word{};
+        int32_t kept = 0;
+        for (; p < end && isLetter(*p); ++p) {
+            if (kept < kWordSize) word.letters[kept++] = *p;
+            else word.cut = true;
+        }
+        word.letters[kept] = '\0';
+        const bool negative = p + 1 < end && *p == '-' && isDigit(p[1]);
+        if (negative) ++p;
+        int64_t number = 0;
+        for (; p < end && isDigit(*p); ++p) {
+            word.hasNumber = true;
+            number = std::min<int64_t>(number * 10 + (*p - '0'), int64_t{INT32_MAX} + 1);
+        }
+        word.number = static_cast<int32_t>(std::clamp<int64_t>(negative ? -number : number, INT32_MIN, INT32_MAX));
+        if (p < end && *p == ' ') ++p;
+        if (destinationDepth_ > 0) return p;
+        if (first && isDestination(word.letters)) {
+            destinationDepth_ = depth_;
+            return p;
+        }
+        if (pendingSkip_ > 0) {
+            --pendingSkip_;
+            return p;
+        }
+        *ok = knownWord(word, mode);
+        return p;
+    }
+    if (*p == '\'') {
+        // The two characters after the quote belong to it, whatever they are.
+        ++p;
+        int32_t byte = 0;
+        for (int32_t digit = 0; digit < 2; ++digit) {
+            byte <<= 4;
+            if (p < end) byte |= hexDigit(*p++);
+        }
+        if (skipped) {
+            if (destinationDepth_ == 0) --pendingSkip_;
+            return p;
+        }
+        // Of the code page's bytes only these two have a text here.
+        if (byte != 0xA9 && byte != 0xAE) return p;
+        *ok = settleSurrogate() && settleStyles(mode) && appendFormat(byte == 0xA9 ? "(c)" : "(r)");
+        return p;
+    }
+    // A control symbol: one character (all of its bytes) after the backslash.
+    const char symbol = *p;
+    p += std::max<int32_t>(utf8SequenceLength(p), 1);
+    if (first && symbol == '*' && destinationDepth_ == 0) {
+        destinationDepth_ = depth_;
+        return p;
+    }
+    if (skipped) {
+        if (destinationDepth_ == 0) --pendingSkip_;
+        return p;
+    }
+    char written = '\0';
+    if (symbol == '\\' || symbol == '{' || symbol == '}') written = symbol;
+    if (symbol == '_') written = '-';
+    if (symbol == '~') written = ' ';
+    const bool lineEnd = symbol == '\n' || symbol == '\r';
+    if (written == '\0' && !lineEnd) return p;
+    *ok = settleSurrogate() && settleStyles(mode);
+    if (!*ok) return p;
+    if (lineEnd) {
+        // A backslash before a line end of the source is a paragraph break.
+        if (callback_ != nullptr) callback_->paragraphBreak();
+        *ok = putChar('\n', true);
+        return p;
+    }
+    *ok = putChar(written, false);
+    return p;
 }
 
 const char* RtfToText::convert(const char* text, int32_t mode, int32_t width) {
@@ -193,6 +443,14 @@ const char* RtfToText::convert(const char* text, int32_t mode, int32_t width) {
     outputLength_ = 0;
     outputCapacity_ = 0;
     depth_ = 0;
+    destinationDepth_ = 0;
+    groupStart_ = false;
+    styles_ = 0;
+    shownStyles_ = 0;
+    unicodeSkip_ = 1;
+    pendingSkip_ = 0;
+    highSurrogate_ = 0;
+    groups_.clear();
     size_t length = std::strlen(text);
     int64_t capacity = 1000 + static_cast<int64_t>(length) + static_cast<int64_t>(length / 10);
     if (capacity > INT32_MAX) return nullptr;
@@ -207,49 +465,35 @@ const char* RtfToText::convert(const char* text, int32_t mode, int32_t width) {
     bool ok = true;
     while (ok && p < end) {
         char c = *p;
-        if (c == '{') {
-            ++depth_;
-            ++p;
-        } else if (c == '}') {
-            if (depth_ == 0) return nullptr;
-            --depth_;
+        if (c == '{' || c == '}') {
+            // A group's brace ends the characters that stand in for a Unicode character.
+            pendingSkip_ = 0;
+            if (c == '}' && depth_ == 0) return nullptr;
+            if (c == '{') {
+                ok = openGroup();
+            } else {
+                closeGroup();
+            }
             ++p;
         } else if (c == '\t' || c == '\n' || c == '\r') {
-            ++p;
-        } else if (c != '\\') {
-            p += writeCharacter(p, &ok);
-        } else if (++p == end) {
-            break;  // a backslash that ends the text is dropped
-        } else if (*p == '\\' || *p == '{' || *p == '}') {
-            ok = putChar(*p++, false);
-        } else if (isWordCharacter(*p)) {
-            char word[kWordSize + 1];
-            int32_t kept = 0;
-            for (; p < end && isWordCharacter(*p); ++p)
-                if (kept < kWordSize) word[kept++] = *p;
-            word[kept] = '\0';
-            if (p < end && *p == ' ') ++p;
-            ok = controlWord(word, mode);
-        } else if (*p == '\'') {
-            ++p;
-            int32_t byte = 0;
-            for (int32_t digit = 0; digit < 2; ++digit) {
-                byte <<= 4;
-                if (p < end) byte |= hexDigit(*p++);
-            }
-            // Of the code page's bytes only these two have a text here.
-            if (byte == 0xA9) ok = appendFormat("(c)");
-            if (byte == 0xAE) ok = appendFormat("(r)");
+            ++p;  // layout of the source only
+        } else if (c == '\\') {
+            p = controlSequence(p + 1, end, mode, &ok);
         } else {
-            // Any other escaped character goes with its backslash, all of its bytes.
-            char escaped = *p;
-            p += std::max<int32_t>(utf8SequenceLength(p), 1);
-            if (escaped == '_') ok = putChar('-', false);
-            if (escaped == '~') ok = putChar(' ', false);
+            groupStart_ = false;
+            if (destinationDepth_ > 0 || pendingSkip_ > 0) {
+                if (destinationDepth_ == 0) --pendingSkip_;
+                p += std::max<int32_t>(utf8SequenceLength(p), 1);
+                continue;
+            }
+            ok = settleSurrogate() && settleStyles(mode);
+            if (ok) p += writeCharacter(p, &ok);
         }
     }
+    groups_.clear();
     if (!ok || depth_ != 0) return nullptr;
-    if (!restoreNormalTextMode(mode)) return nullptr;
+    // The styles of closed groups have nothing left to apply to: the end turns everything off.
+    if (!settleSurrogate() || !restoreNormalTextMode(mode)) return nullptr;
     if (callback_ != nullptr) callback_->finish();
     if (width > 0 && !rewrap(width)) return nullptr;
     return output_.get();

@@ -1,14 +1,18 @@
-// The reader of the RTF that rich-text controls of an install description hold. It knows the
-// subset those files use and makes plain text of it: characters of the top two group levels
-// (deeper groups are font tables, colour tables, style sheets), tabs, paragraph breaks, quotes
-// and the copyright and registered signs. Optionally it reports the text and its formatting to
-// a RichTextCallback as it goes, and optionally it re-wraps the result to a width with justified
-// lines (the console's use).
+// The reader of the RTF that rich-text controls of an install description hold, as simple
+// editors and word processors write it. It makes plain text of the document's characters at
+// any group depth, skipping the groups that carry no text of the document (font and colour
+// tables, style sheets, document information, pictures, headers, footers, footnotes and the
+// like: the destinations), with tabs, paragraph and line breaks, quotes and dashes, Unicode
+// characters, and the copyright and registered signs. Bold, italic and underline last to the end
+// of their group. Optionally it reports the text and its formatting to a RichTextCallback as it
+// goes, and optionally it re-wraps the result to a width with justified lines (the console's
+// use).
 #pragma once
 
 #include <cstdint>
 
 #include "support/Memory.h"
+#include "support/containers/GrowableArray.h"
 
 class RichTextCallback;
 
@@ -36,16 +40,36 @@ public:
     const char* convert(const char* text, int32_t mode, int32_t width);
 
 private:
+    // What a group changes and its end restores.
+    struct GroupState {
+        uint8_t styles;       // bits of the styles on
+        int32_t unicodeSkip;  // characters that stand in for each Unicode character
+    };
+    // A control word: its letters (only the first kWordSize count) and its number, if any.
+    struct Word;
+
+    // Reads the control word or symbol after a backslash at p; where the text goes on.
+    const char* controlSequence(const char* p, const char* end, int32_t mode, bool* ok);
+    bool knownWord(const Word& word, int32_t mode);
+    bool styleWord(int32_t style, bool on, int32_t mode);
+    bool unicodeCharacter(int32_t number, int32_t mode);
+    bool writeCodePoint(char32_t codePoint);
+    bool openGroup();
+    void closeGroup();
+    // What waits for the next output: the styles that stood before the groups just closed.
+    bool settleStyles(int32_t mode);
+    // A first half of a surrogate pair that no second half followed.
+    bool settleSurrogate();
+
     // Makes room for bytes more and the terminator, growing the buffer by a quarter at a time.
     bool reserve(int32_t bytes);
     // Appends the zero-terminated text of length bytes and, unless quiet, hands it to the
-    // callback. Nothing is written inside a group deeper than 1.
+    // callback.
     bool appendText(const char* text, int32_t length, bool quiet);
     bool putChar(char character, bool quiet);
     bool appendFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Writes the character at text (a whole UTF-8 sequence when it starts one); its length.
     int32_t writeCharacter(const char* text, bool* ok);
-    bool controlWord(const char* word, int32_t mode);
     bool restoreNormalTextMode(int32_t mode);
     bool rewrap(int32_t width);
     bool wrapLine(const char* line, int32_t length, int32_t width);
@@ -58,6 +82,19 @@ private:
     int32_t outputLength_ = 0;
     int32_t outputCapacity_ = 0;
     int32_t depth_ = 0;
+    // The depth of the destination being skipped; 0 outside one.
+    int32_t destinationDepth_ = 0;
+    // The next control word or symbol is the first thing in its group.
+    bool groupStart_ = false;
+    // The styles the control words set, and those the output or the callback was last told of.
+    uint8_t styles_ = 0;
+    uint8_t shownStyles_ = 0;
+    int32_t unicodeSkip_ = 1;
+    // Characters after a Unicode character still to skip.
+    int32_t pendingSkip_ = 0;
+    char16_t highSurrogate_ = 0;
+    // The state before each open group, outermost first.
+    GrowableArray<GroupState> groups_{0};
     HeapBlock<char> output_;
     RichTextCallback* callback_ = nullptr;
 };

@@ -17,6 +17,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "common/WordProcessorLicence.h"
 #include "gui/GuiBackEnd.h"
 #include "gui/GuiHarness.h"
 #include "gui/MainFrame.h"
@@ -326,6 +327,7 @@ TEST_F(TextControlsTest, TheRichTextBoxShowsRtfOrTheMarkupStyled) {
         {"markup", "# Head\n\nSome *text*.\n\n- one\n    - sub\n"},
         {"rejected", "a ** b\n"},
         {"unbalanced", "{\\rtf1 a}}"},
+        {"licence", ostra_test::kWordProcessorLicence},
     };
     const int base = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetPointSize();
     const std::string larger = std::to_string(base + 4) + "pt";
@@ -353,6 +355,12 @@ TEST_F(TextControlsTest, TheRichTextBoxShowsRtfOrTheMarkupStyled) {
           "L0: [- one]{#FF0000}", "L120: [- sub]{#FF0000}"}},
         {"rejected markup", "rejected", "OstraMarkdown", true, kUnsetColour, {"L0:"}},
         {"unbalanced RTF", "unbalanced", "", false, kUnsetColour, {"L0:"}},
+        // Every word of a word processor's licence, in the style of its group.
+        {"a word processor's RTF", "licence", "", false, kUnsetColour,
+         {"C0: [Licence agreement]{b}", "L0: Please read [these words]{b}, [these]{i} and these with care.",
+          "L0: [1. Use.]{b} You may install [one]{u} copy.",
+          "L0: [2. Copies.]{b} [You may ]{i}[not]{b,i}[ copy it]{i}, except as the law allows.",
+          "L0: [3. End.]{b} Na\xC3\xAFve [and]{b} caf\xC3\xA9 \xE2\x80\x94 the end."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

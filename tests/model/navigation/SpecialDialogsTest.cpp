@@ -104,20 +104,20 @@ TEST(SpecialDialogs, EachOperationDialogRunsItsOperation) {
     } cases[] = {
         {"Uninstall", "Uninstall", 0, false,
          [](NavigationBackEnd& e) { e.answers.set("uninstallLegacyApplications", Answer::of(0)); },
-         {"uninstallLegacyApplications()"}, kRunPattern, {}, 0, 0},
+         {"uninstallLegacyApplications()"}, kRunPattern, {}, kEarlierErrors, 0},
         {"CopyProgress installs", "CopyProgress", 0, false, [](NavigationBackEnd& e) {
              e.answers.set("install", Answer::of(-1));
          },
          {"install()"}, kRunPattern, {}, -1, 0},
         {"CopyProgress uninstalls when an action log is open", "CopyProgress", 0, true,
          [](NavigationBackEnd& e) { e.answers.set("uninstall", Answer::of(0)); }, {"uninstall(null)"}, kRunPattern,
-         {}, 0, 0},
+         {}, kEarlierErrors, 0},
         {"a Busy CopyProgress shows its controls once: states 5, 1, 0", "CopyProgress", kSpecialBusy, false,
          [](NavigationBackEnd& e) { e.answers.set("install", Answer::of(0)); },
          {"install()"},
          {"SetState(5)", "updateNavigation(0, -1)", "showControls(0, -1, true)", "EvaluateTriggers(8, 0, -1)",
           "SetState(1)", "updateNavigation(0, -1)", "SetState(0)", "updateNavigation(0, -1)"},
-         {}, 0, 0},
+         {}, kEarlierErrors, 0},
         {"RevertInstallation without a log", "RevertInstallation", 0, false,
          [](NavigationBackEnd& e) { e.answers.set("revertUninstall", Answer::of(0)); }, {"revertUninstall()"},
          kRunPattern, {"Reverting installation!"}, 1, 0},
@@ -134,7 +134,7 @@ TEST(SpecialDialogs, EachOperationDialogRunsItsOperation) {
          {"WARNING: Tried to register application during uninstallation"}, 1, 0},
         {"UnregisterApplication outside uninstall mode changes nothing", "UnregisterApplication", 0, false, nullptr,
          {}, {}, {}, kEarlierErrors, 0},
-        {"UnregisterApplication keeps the flag on success, as after a failed removal", "UnregisterApplication", 0,
+        {"UnregisterApplication keeps the flag on success", "UnregisterApplication", 0,
          true,
          [](NavigationBackEnd& e) {
              ASSERT_TRUE(e.describe("<OstraGroupInstallation><ProductDesc><Fullname>Product</Fullname>"
@@ -164,10 +164,10 @@ TEST(SpecialDialogs, EachOperationDialogRunsItsOperation) {
          kEarlierErrors, 0},
         {"InstallationCleanup", "InstallationCleanup", 0, false,
          [](NavigationBackEnd& e) { e.answers.set("processCleanupLog", Answer::of(0)); }, {"processCleanupLog()"},
-         kRunPattern, {}, 0, 0},
+         kRunPattern, {}, kEarlierErrors, 0},
         {"PreUninstall", "PreUninstall", 0, true,
          [](NavigationBackEnd& e) { e.answers.set("prepareUninstall", Answer::of(0)); }, {"prepareUninstall(null)"},
-         kControlsOnly, {}, 0, 0},
+         kControlsOnly, {}, kEarlierErrors, 0},
         {"PostInstall passes on", "PostInstall", 0, false,
          [](NavigationBackEnd& e) {
              e.answers.set("RunFiles", Answer::of(0));
@@ -244,13 +244,15 @@ TEST(SpecialDialogs, UninstallRemovesTheLegacyApplicationsOnceAndRecordsAFailure
         std::string uninstallError;
         int32_t messages;
     } cases[] = {
-        {"removed", Answer::of(0), false, {"uninstallLegacyApplications()"}, kRunPattern, 0, "(unset)", 0},
+        {"removed", Answer::of(0), false, {"uninstallLegacyApplications()"}, kRunPattern, kEarlierErrors, "(unset)",
+         0},
         {"a removal failed", Answer::of(1), false, {"uninstallLegacyApplications()"}, kRunPattern, 1, "1", 0},
         {"the removal threw", Answer::failure(-1, thrown), false, {"uninstallLegacyApplications()"},
          {"showControls(0, -1, true)", "SetState(1)", "updateNavigation(0, -1)", "appendLog(" + thrown + ", true)",
           "SetState(0)", "updateNavigation(0, -1)"},
          1, "1", 1},
-        {"already removed by the installation run", Answer::of(1), true, {}, kRunPattern, 0, "(unset)", 0},
+        {"already removed by the installation run", Answer::of(1), true, {}, kRunPattern, kEarlierErrors, "(unset)",
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -268,10 +270,62 @@ TEST(SpecialDialogs, UninstallRemovesTheLegacyApplicationsOnceAndRecordsAFailure
             EXPECT_EQ(entry.logged(), Lines{thrown});
             EXPECT_EQ(std::string(entry.engine.messageList()->text(0)), thrown);
         }
-        // Entered again: the removal does not run twice.
+        // Entered again: the removal does not run twice, and what it gave still counts.
         EXPECT_EQ(entry.enter(record), 0);
         EXPECT_EQ(entry.backEnd(), Lines{});
-        EXPECT_EQ(entry.engine.HasErrors(), 0);
+        EXPECT_EQ(entry.engine.HasErrors(), c.errors);
+    }
+}
+
+// The run's error state over several entries: a failure counts until the same dialog runs its
+// operation again with success, and another dialog's success never clears it. InstallError (or
+// UninstallError in uninstall mode) follows the state.
+TEST(SpecialDialogs, AFailureStaysAFailureUntilItsDialogSucceeds) {
+    struct Step {
+        int32_t dialog;
+        const char* name;
+        const char* operation;  // the back end's operation that the entry runs
+        int32_t result;
+        int32_t errors;        // the state after the entry
+        std::string variable;  // INSTALL_ERROR, or UNINSTALL_ERROR in uninstall mode
+    };
+    struct Case {
+        const char* label;
+        bool uninstalling;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"a later success of another operation keeps the failure", false,
+         {{1, "CopyProgress", "install", -1, -1, "1"},
+          {2, "RegisterApplication", "registerApplication", 0, -1, "1"},
+          {3, "InstallationCleanup", "processCleanupLog", 0, -1, "1"}}},
+        {"a page retried with success clears its own failure", false,
+         {{1, "CopyProgress", "install", -1, -1, "1"}, {1, "CopyProgress", "install", 0, 0, "0"}}},
+        {"the newest failure that still counts is given", false,
+         {{1, "CopyProgress", "install", -1, -1, "1"},
+          {2, "InstallationCleanup", "processCleanupLog", 3, 3, "1"},
+          {2, "InstallationCleanup", "processCleanupLog", 0, -1, "1"},
+          {1, "CopyProgress", "install", 0, 0, "0"}}},
+        {"a failed uninstallation stays failed after the pages behind it", true,
+         {{1, "CopyProgress", "uninstall", -1, -1, "1"},
+          {2, "InstallationCleanup", "processCleanupLog", 0, -1, "1"},
+          {3, "RevertUninstallation", "revertUninstall", 0, -1, "1"}}},
+        {"successes alone leave the variable unset", false,
+         {{1, "CopyProgress", "install", 0, 0, "(unset)"},
+          {2, "InstallationCleanup", "processCleanupLog", 0, 0, "(unset)"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Entry entry(c.uninstalling);
+        entry.engine.setFlags(0, 0);
+        entry.engine.nameControl(kControlInstallError, "INSTALL_ERROR");
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(std::string(step.name) + " at " + std::to_string(step.dialog));
+            entry.engine.answers.set(step.operation, Answer::of(step.result));
+            DialogDesc record = page(step.name);
+            EXPECT_EQ(entry.engine.enterSpecialDialog(step.dialog, -1, &entry.ui, &record), 0);
+            EXPECT_EQ(entry.engine.HasErrors(), step.errors);
+            EXPECT_EQ(entry.variable(c.uninstalling ? "UNINSTALL_ERROR" : "INSTALL_ERROR"), step.variable);
+        }
     }
 }
 

@@ -220,12 +220,17 @@ TEST(WiniUnregistration, DeletesOnlyAnEntryWithoutSubkeys) {
     EXPECT_FALSE(wini.unregisterApplication(nullptr));
     // Never the list's own key.
     EXPECT_FALSE(wini.unregisterApplication(""));
-    EXPECT_FALSE(wini.unregisterApplication("Missing"));
     EXPECT_FALSE(wini.unregisterApplication("Nested"));
     EXPECT_TRUE(ostra_test::registryKeyExists(kMachine, entryPath("Nested\\Part")));
     EXPECT_TRUE(wini.unregisterApplication("plain"));
     EXPECT_EQ(entries(), Lines{"Nested"});
     EXPECT_TRUE(wini.log.lines().empty());
+    // An entry that is not there, or no list at all, is as good as deleted: a debug line says so.
+    EXPECT_TRUE(wini.unregisterApplication("Missing"));
+    EXPECT_EQ(wini.log.lines(), Lines{"There is no uninstall entry of Missing to delete"});
+    ostra_test::ScopedMachineRoot empty;
+    EXPECT_TRUE(wini.unregisterApplication("Missing"));
+    EXPECT_EQ(entries(), Lines{});
 }
 
 }  // namespace

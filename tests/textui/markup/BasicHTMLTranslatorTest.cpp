@@ -147,6 +147,19 @@ TEST(BasicHTMLTranslator, TheGoldenText) {
               "</ul>\n");
 }
 
+// The reader of the HTML letters a lettered list's items: past z too, each is written as it is.
+TEST(BasicHTMLTranslator, LetteredItemsPastZ) {
+    std::string markup;
+    std::string expected = "<ol type=\"a\">\n";
+    for (int32_t item = 1; item <= 703; ++item) {
+        markup += "a. " + std::to_string(item) + "\n";
+        expected += " <li>" + std::to_string(item) + "</li>\n";
+    }
+    BasicHTMLTranslator translator(withFlags(kLines, 1));
+    translateMarkup(markup.c_str(), translator);
+    EXPECT_EQ(std::string(translator.c_str()), expected + "</ol>\n");
+}
+
 // Ends without their begins, as a walk that does not come from the parser may call them: the
 // depth never goes below 0, so what follows is indented as in a fresh document.
 TEST(BasicHTMLTranslator, UnmatchedEndsKeepTheDepth) {

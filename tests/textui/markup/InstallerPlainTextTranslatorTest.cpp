@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Translations.h"
 #include "support/Memory.h"
@@ -129,6 +130,36 @@ TEST(InstallerPlainTextTranslator, Markers) {
     for (const Case& c : cases) {
         EXPECT_EQ(textOf(c.markup, c.options), c.expected) << c.markup;
     }
+}
+
+// Past z the letters go on as spreadsheet columns do, and a continuation line starts under the
+// text of an item with a longer marker.
+TEST(InstallerPlainTextTranslator, LetteredItemsPastZ) {
+    std::string markup;
+    for (int32_t item = 1; item <= 703; ++item) markup += "a. " + std::to_string(item) + "\n";
+    const std::string text = textOf(markup.c_str(), layout(0, 0));
+    std::vector<std::string> lines;
+    for (size_t at = 0, feed; (feed = text.find('\n', at)) != std::string::npos; at = feed + 1)
+        lines.push_back(text.substr(at, feed - at));
+    ASSERT_EQ(lines.size(), 703u);
+    const struct {
+        size_t item;
+        const char* line;
+    } cases[] = {{26, "z. 26"}, {27, "aa. 27"}, {52, "az. 52"}, {53, "ba. 53"}, {702, "zz. 702"}, {703, "aaa. 703"}};
+    for (const auto& c : cases) EXPECT_EQ(lines[c.item - 1], c.line);
+
+    InstallerPlainTextTranslator translator(layout(kIndent | kWrap, 14));
+    translator.beginList(OGMTranslator::kLetters);
+    for (int32_t item = 1; item <= 703; ++item) {
+        translator.beginItem();
+        translator.text(item == 27 || item == 703 ? "one two three" : "n");
+        translator.endItem();
+    }
+    const std::string wrapped = resultOf(translator);
+    EXPECT_NE(wrapped.find("z. n\n\naa. one  two\n    three\n\nab. n\n"), std::string::npos);
+    const std::string last = "zz. n\n\naaa. one  two\n     three\n\n";
+    ASSERT_GT(wrapped.size(), last.size());
+    EXPECT_EQ(wrapped.substr(wrapped.size() - last.size()), last);
 }
 
 // Continuation lines of an item start under its text: the marker's width plus the list's own

@@ -139,6 +139,22 @@ TEST(WxRichEditTranslator, ParagraphsAndWhatIsLeftAtTheEnd) {
                                         "Paragraph ''", "Append 'x'", "Paragraph ''", "Append 'a. c'", "End"}));
 }
 
+// Past z the letters go on as spreadsheet columns do.
+TEST(WxRichEditTranslator, LetteredItemsPastZ) {
+    std::string markup;
+    for (int32_t item = 1; item <= 703; ++item) markup += "a. " + std::to_string(item) + "\n";
+    std::vector<std::string> items;
+    for (const std::string& call : callsOf(markup.c_str(), kIndent))
+        if (call.rfind("Append '", 0) == 0) items.push_back(call);
+    ASSERT_EQ(items.size(), 703u);
+    const struct {
+        size_t item;
+        const char* call;
+    } cases[] = {{26, "Append 'z. 26'"},   {27, "Append 'aa. 27'"},  {52, "Append 'az. 52'"},
+                 {53, "Append 'ba. 53'"},  {702, "Append 'zz. 702'"}, {703, "Append 'aaa. 703'"}};
+    for (const auto& c : cases) EXPECT_EQ(items[c.item - 1], c.call);
+}
+
 // Items and list ends without a list: no marker, nothing popped.
 TEST(WxRichEditTranslator, ItemsWithoutAList) {
     RecordingSink sink;

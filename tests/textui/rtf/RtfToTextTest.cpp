@@ -61,10 +61,9 @@ struct TextCase {
     const char* expected;
 };
 
-TEST(RtfToText, WritesTheTextOfTheTopTwoGroupLevels) {
+TEST(RtfToText, WritesTheTextOfFlatRtf) {
     const TextCase cases[] = {
         {"{\\rtf1{\\fonttbl{\\f0 Arial;}}Hi}", 2, "Hi"},
-        {"{{\\colortbl;\\red0\\green0\\blue255;}}{\\*\\generator x}y", 2, "xy"},
         {"{}", 2, ""},
         {"", 2, ""},
         {"", 0, "\033[0m"},
@@ -75,18 +74,41 @@ TEST(RtfToText, WritesTheTextOfTheTopTwoGroupLevels) {
         {"a\\tab b\\endash c\\rquote d\\ldblquote e\\rdblquote f", 2, "a\tb-c'd\"e\"f"},
         // One blank ends a word and is consumed; the next one is text.
         {"\\unknown  x\\unknown-2;y", 2, " x;y"},
-        {"a\\par b\\pard c\\partightenfactor0 d", 2, "a\nbc\nd"},
-        {"{{a\\par b}}c", 2, "c"},
+        // A word is its letters and a number: partightenfactor is none of the table.
+        {"a\\par b\\pard c\\partightenfactor0 d", 2, "a\nbcd"},
         {"\\'a9 \\'AE\\'e9\\'Aa\\'zz.", 2, "(c) (r)."},
-        {"{{\\'a9}}x", 2, "x"},
         // The two characters after the quote belong to it, whatever they are.
         {"{\\'9}}x", 2, "x"},
-        {"a{\\b b}c", 0, "a\033[1mbc\033[0m"},
         {"\\i x\\i0 \\ul y\\ulnone \\b0 z", 0, "\033[1mx\033[0m\033[4my\033[0m\033[0mz\033[0m"},
-        {"{{\\b}}x", 0, "x\033[0m"},
         {"a\\b b\\restorenormaltextmode c", 0, "a\033[1mb\033[0mc\033[0m"},
         {"a\\b b\\i c\\ul d", 1, "abcd"},
         {"caf\xC3\xA9 \xE2\x82\xAC", 2, "caf\xC3\xA9 \xE2\x82\xAC"},
+    };
+    for (const TextCase& c : cases) EXPECT_EQ(converted(c.rtf, c.mode), c.expected) << c.rtf;
+}
+
+TEST(RtfToText, WritesTheTextOfEveryGroupButTheDestinations) {
+    const TextCase cases[] = {
+        {"{{\\colortbl;\\red0\\green0\\blue255;}}{\\*\\generator x}y", 2, "y"},
+        {"{{a\\par b}}c", 2, "a\nbc"},
+        {"{{\\'a9}}x", 2, "(c)x"},
+        // A group's formatting ends with it: the style before it comes back with the next output.
+        {"a{\\b b}c", 0, "a\033[1mb\033[0mc\033[0m"},
+        {"{{\\b}}x", 0, "\033[1m\033[0mx\033[0m"},
+        {"\\b a{\\b0 b}c", 0, "\033[1ma\033[0mb\033[1mc\033[0m"},
+        {"\\ul a{\\b b}c", 0, "\033[4ma\033[1mb\033[0m\033[4mc\033[0m"},
+        {"{\\b\\i\\ul a}b", 0, "\033[1m\033[1m\033[4ma\033[0mb\033[0m"},
+        {"\\b {\\i a}b", 0, "\033[1m\033[1ma\033[0m\033[1mb\033[0m"},
+        // Nothing is shown after the last group: the end turns everything off once.
+        {"{\\rtf1 \\b x}", 0, "\033[1mx\033[0m"},
+        {"{\\rtf1 {\\b x}}", 0, "\033[1mx\033[0m"},
+        // Only the first word of a group makes it a destination, and only a whole one.
+        {"{\\b \\fonttbl x}", 2, "x"},
+        {"{\\infox y}{x\\info y}", 2, "yxy"},
+        {"{\\*}x{\\*\\unknown y{z}}{ \\*w}", 2, "x w"},
+        // A destination inside a formatting group, and escaped braces inside a destination.
+        {"{\\b x{\\*\\bkmkstart y}z}", 2, "xz"},
+        {"{\\fonttbl{\\f0 A\\{b\\};}}x", 2, "x"},
     };
     for (const TextCase& c : cases) EXPECT_EQ(converted(c.rtf, c.mode), c.expected) << c.rtf;
 }
@@ -113,31 +135,151 @@ TEST(RtfToText, NeverReadsPastTheEndOfTheText) {
 
 TEST(RtfToText, LongControlWordsAndDeepNestingAreHandled) {
     EXPECT_EQ(converted("\\" + std::string(300, 'x') + " tail"), "tail");
-    // Only the beginning decides, however long the word.
-    EXPECT_EQ(converted("a\\par" + std::string(300, 'x') + " b"), "a\nb");
+    // The whole word decides, however long it is.
+    EXPECT_EQ(converted("a\\par" + std::string(300, 'x') + " b"), "ab");
 
     std::string nested = std::string(100000, '{') + "t" + std::string(100000, '}') + "u";
-    EXPECT_EQ(converted(nested), "u");
+    EXPECT_EQ(converted(nested), "tu");
+    std::string bold = std::string(100000, '{') + "\\b t" + std::string(100000, '}') + "u";
+    EXPECT_EQ(converted(bold, 0), "\033[1mt\033[0mu\033[0m");
     EXPECT_EQ(converted(std::string(100000, '{') + "t"), "<none>");
 }
 
-TEST(RtfToText, ReportsTheFormattingOfEveryGroupToTheCallback) {
+TEST(RtfToText, ReportsTheFormattingOutsideTheDestinationsToTheCallback) {
+    // Nothing in a font table reaches the callback.
     RecordingCallback callback;
     EXPECT_EQ(converted("{\\fonttbl{\\f0\\qc\\b\\par Arial;}}Hi", 2, 0, &callback), "Hi");
-    EXPECT_EQ(callback.calls, (std::vector<std::string>{"align 1", "style 0 on", "par", "text H", "text i", "reset",
-                                                         "finish"}));
+    EXPECT_EQ(callback.calls, (std::vector<std::string>{"text H", "text i", "reset", "finish"}));
 
-    // Words are taken by their beginning: blue turns bold on, info italic, bin bold, line is an
-    // indent. The semicolons of the colour table are text of the top two levels.
+    // Words are matched whole: blue, info, bin and partightenfactor are none of the table, line
+    // is a line break. The colour table's semicolons are no text.
     RecordingCallback words;
     EXPECT_EQ(converted("{\\colortbl;\\blue255;}\\info\\bin\\partightenfactor0\\i0\\b0\\ulnone\\ul\\ql\\qr\\qj"
                         "\\pard\\line\\restorenormaltextmode",
                         2, 0, &words),
-              ";;\n");
-    EXPECT_EQ(words.calls,
-              (std::vector<std::string>{"text ;", "style 0 on", "text ;", "style 1 on", "style 0 on", "par", "style 1 off", "style 0 off",
-                                        "style 2 off", "style 2 on", "align 0", "align 2", "align 3", "reset",
-                                        "indent 0", "reset", "reset", "finish"}));
+              "\n");
+    EXPECT_EQ(words.calls, (std::vector<std::string>{"style 1 off", "style 0 off", "style 2 off", "style 2 on",
+                                                     "align 0", "align 2", "align 3", "reset", "par", "reset", "reset",
+                                                     "finish"}));
+}
+
+TEST(RtfToText, MatchesEveryControlWordWhole) {
+    const struct {
+        const char* rtf;
+        const char* text;
+        std::vector<std::string> formatting;
+    } cases[] = {
+        {"\\blue255\\itap0\\insrsid123\\partightenfactor0\\lix\\bin8\\ab\\ulw\\pardx\\tabs\\ulnonex\\B\\Par\\u\\uc",
+         "", {"reset", "finish"}},
+        {"\\b1\\b0\\i1\\i0\\ul1\\ul0\\b2\\b-1\\i0 \\ulnone", "",
+         {"style 0 on", "style 0 off", "style 1 on", "style 1 off", "style 2 on", "style 2 off", "style 0 on",
+          "style 0 on", "style 1 off", "style 2 off", "reset", "finish"}},
+        {"\\li-720\\li720 \\qc1\\par2", "\n", {"indent -126", "indent 126", "align 1", "par", "reset", "finish"}},
+    };
+    for (const auto& c : cases) {
+        RecordingCallback callback;
+        EXPECT_EQ(converted(c.rtf, 2, 0, &callback), c.text) << c.rtf;
+        EXPECT_EQ(callback.formatting(), c.formatting) << c.rtf;
+    }
+    const TextCase texts[] = {
+        {"a\\line b\\emdash c\\bullet d\\lquote e\\rquote f\\endash g\\ldblquote h\\rdblquote", 2,
+         "a\nb-c*d'e'f-g\"h\""},
+        // The optional hyphen is a symbol: the letters after it are text.
+        {"co\\-operate \\1x", 2, "cooperate x"},
+        // A backslash before a line end of the source breaks the paragraph.
+        {"a\\\nb\\\r\nc", 2, "a\nb\nc"},
+        // A number ends a word, a blank after the number is its delimiter.
+        {"\\b1bold\\b0 plain\\i-1 x", 0, "\033[1mbold\033[0mplain\033[1mx\033[0m"},
+    };
+    for (const TextCase& c : texts) EXPECT_EQ(converted(c.rtf, c.mode), c.expected) << c.rtf;
+}
+
+TEST(RtfToText, WritesUnicodeCharactersAndSkipsTheirStandIns) {
+    const char* const kReplacement = "\xEF\xBF\xBD";
+    const struct {
+        const char* rtf;
+        std::string expected;
+    } cases[] = {
+        {"caf\\u233?", "caf\xC3\xA9"},
+        {"\\u8212?-", "\xE2\x80\x94-"},
+        // A negative number counts from 65536; a surrogate pair is one character.
+        {"\\u-3913?", "\xEF\x82\xB7"},
+        {"\\u-10179?\\u-8704?", "\xF0\x9F\x98\x80"},
+        {"\\u-10179?x", std::string(kReplacement) + "x"},
+        {"\\u-10179?\\u233?", std::string(kReplacement) + "\xC3\xA9"},
+        {"\\u-10179?", kReplacement},
+        {"\\u56832?\\u1114112?\\u-70000?", std::string(kReplacement) + kReplacement + kReplacement},
+        // No control characters but the tab.
+        {"\\u0?a\\u10?b\\u13?c\\u27?d\\u9?e", "abcd\te"},
+        // \uc sets how many characters stand in, for its group.
+        {"\\uc2\\u233??x", "\xC3\xA9x"},
+        {"\\uc0\\u233 x", "\xC3\xA9x"},
+        {"{\\uc2\\u233 ab}c", "\xC3\xA9" "c"},
+        {"{\\uc2 }\\u233 ab", "\xC3\xA9" "b"},
+        {"\\uc-1\\u233 x", "\xC3\xA9x"},
+        // A stand-in is one character, escape, symbol or word; a brace ends the stand-ins.
+        {"\\u233\\'e9x\\u233\xC3\xA9y\\u233\\{z\\u233\\par w", "\xC3\xA9x\xC3\xA9y\xC3\xA9z\xC3\xA9w"},
+        {"\\u233{x}\\u233}", "<none>"},
+        {"\\u233{x}", "\xC3\xA9x"},
+        {"\\u233", "\xC3\xA9"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(converted(c.rtf), c.expected) << c.rtf;
+
+    RecordingCallback callback;
+    EXPECT_EQ(converted("{\\b\\u8212?}x", 1, 0, &callback), "\xE2\x80\x94x");
+    EXPECT_EQ(callback.calls, (std::vector<std::string>{"style 0 on", "text \xE2\x80\x94", "style 0 off", "text x",
+                                                         "reset", "finish"}));
+}
+
+TEST(RtfToText, SkipsEveryDestination) {
+    const char* const kNames[] = {
+        "fonttbl", "colortbl", "stylesheet", "info", "pict", "object", "header", "headerl", "headerr", "headerf",
+        "footer", "footerl", "footerr", "footerf", "footnote", "listtable", "listoverridetable", "revtbl", "rsidtbl",
+        "generator", "xmlnstbl", "themedata", "colorschememapping", "datastore", "latentstyles", "*\\anything",
+    };
+    for (const char* name : kNames) {
+        RecordingCallback callback;
+        const std::string rtf =
+            std::string("a{\\") + name + " x\\b\\qc\\li720 y{z\\par}\\u233?\\'a9\\tab\\restorenormaltextmode}b";
+        EXPECT_EQ(converted(rtf, 2, 0, &callback), "ab") << rtf;
+        EXPECT_EQ(callback.calls, (std::vector<std::string>{"text a", "text b", "reset", "finish"})) << rtf;
+    }
+}
+
+TEST(RtfToText, ShowsEveryWordOfAWordProcessorLicence) {
+    const std::string licence =
+        "{\\rtf1\\ansi\\ansicpg1252\\uc1{\\fonttbl{\\f0\\fswiss Sans;}{\\f1\\fmodern Mono;}}"
+        "{\\colortbl;\\red200\\green30\\blue30;}{\\stylesheet{\\s1\\b\\fs32 heading 1;}}"
+        "{\\*\\generator Writer 1.0;}{\\info{\\title Licence}{\\author Ostra}}\n"
+        "\\pard\\plain\\itap0\\f0 {\\b\\fs28 Licence agreement}\\par\n"
+        "\\pard\\insrsid123 Please read {\\b these words}, {\\i these} and {\\cf1 these} with care.\\par\n"
+        "{\\b 1. Use.} You may {\\ul install} it{\\b\\i  once}\\u8212?{\\i\\ul twice}.\\par}";
+    EXPECT_EQ(converted(licence),
+              "Licence agreement\nPlease read these words, these and these with care.\n"
+              "1. Use. You may install it once\xE2\x80\x94twice.\n");
+    EXPECT_EQ(converted(licence, 0),
+              "\033[1mLicence agreement\033[0m\nPlease read \033[1mthese words\033[0m, \033[1mthese\033[0m and these "
+              "with care.\n\033[1m1. Use.\033[0m You may \033[4minstall\033[0m it\033[1m\033[1m once\033[0m"
+              "\xE2\x80\x94\033[1m\033[4mtwice\033[0m.\n\033[0m");
+
+    RecordingCallback callback;
+    converted(licence, 1, 0, &callback);
+    std::vector<std::string> runs;  // the calls with the texts between them joined
+    for (const std::string& call : callback.calls) {
+        if (call.rfind("text ", 0) == 0 && !runs.empty() && runs.back().rfind("text ", 0) == 0) {
+            runs.back() += call.substr(5);
+        } else {
+            runs.push_back(call);
+        }
+    }
+    EXPECT_EQ(runs, (std::vector<std::string>{
+                        "reset", "style 0 on", "text Licence agreement", "style 0 off", "par", "reset",
+                        "text Please read ", "style 0 on", "text these words", "style 0 off", "text , ", "style 1 on",
+                        "text these", "style 1 off", "text  and these with care.", "par", "style 0 on",
+                        "text 1. Use.", "style 0 off", "text  You may ", "style 2 on", "text install", "style 2 off",
+                        "text  it", "style 0 on", "style 1 on", "text  once", "style 0 off", "style 1 off",
+                        "text \xE2\x80\x94", "style 1 on", "style 2 on", "text twice", "style 1 off", "style 2 off",
+                        "text .", "par", "reset", "finish"}));
 }
 
 TEST(RtfToText, HandsTheCallbackWholeCharactersAndInsertedTexts) {
@@ -171,7 +313,6 @@ TEST(RtfToText, ConvertsIndentsFromTwipsToTenthsOfAMillimetre) {
         {"\\li720", 126},
         {"\\li-720", -126},
         {"\\li", 0},
-        {"\\lix", 0},
         // Beyond the range of int the number is clamped first.
         {"\\li99999999999", 378792254},
         {"\\li-99999999999", -378792254},
