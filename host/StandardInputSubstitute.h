@@ -27,6 +27,9 @@ public:
     bool type(std::string_view bytes);
     // Closes the other end: the end of input of a pipe, a hang-up of a terminal.
     void endInput();
+    // What was written to the terminal since the last call, once at least that many bytes of it
+    // have come or ten seconds have passed; empty for a pipe.
+    std::string shown(size_t bytes);
 
     // What a terminal does with the keys: shows them, edits lines, and turns Ctrl+C into a signal.
     struct Modes {

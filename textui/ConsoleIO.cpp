@@ -22,16 +22,44 @@ void ConsoleIO::print(const char* format, ...) {
     va_end(args);
 }
 
-host::InputStatus HostConsoleIO::readLine(std::string& line, size_t max) { return host::readConsoleLine(line, max); }
-void HostConsoleIO::beginHidden() { host::beginHiddenInput(); }
+void ConsoleIO::beginLine() {}
+
+std::string HostConsoleIO::prompt() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return unfinishedLine_;
+}
+
+void HostConsoleIO::beginLine() { host::beginLineInput(prompt()); }
+
+host::InputStatus HostConsoleIO::readLine(std::string& line, size_t max) {
+    const host::InputStatus status = host::readConsoleLine(line, max);
+    // The line typed ends the screen's line.
+    std::lock_guard<std::mutex> lock(mutex_);
+    unfinishedLine_.clear();
+    return status;
+}
+
+void HostConsoleIO::beginHidden() { host::beginHiddenInput(prompt()); }
 host::InputStatus HostConsoleIO::readKey(uint8_t& key) { return host::readConsoleKey(key); }
 void HostConsoleIO::endHidden() { host::endHiddenInput(); }
 
 void HostConsoleIO::write(std::string_view text) {
-    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
+    if (text.empty()) return;
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::lock_guard<std::mutex> lock(mutex_);
+    const size_t lineFeed = text.rfind('\n');
+    if (lineFeed != std::string_view::npos) {
+        unfinishedLine_.assign(text.substr(lineFeed + 1));
+    } else {
+        unfinishedLine_.append(text);
+    }
 }
 
-void HostConsoleIO::writeColoured(bool colour, const char* text) { tutils_cprint(colour, text); }
+void HostConsoleIO::writeColoured(bool colour, const char* text) {
+    tutils_cprint(colour, text);
+    std::lock_guard<std::mutex> lock(mutex_);
+    unfinishedLine_.clear();
+}
 void HostConsoleIO::flush() { std::fflush(stdout); }
 bool HostConsoleIO::size(int& width, int& height) { return getConsoleSize(width, height); }
 void HostConsoleIO::abort() { host::abortConsoleInput(); }

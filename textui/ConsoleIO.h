@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ public:
     ConsoleIO& operator=(const ConsoleIO&) = delete;
     virtual ~ConsoleIO();
 
+    // Called before the prompt of a line is flushed: on a terminal the keys typed from then on
+    // are shown by readLine, which follows, and no longer by the terminal. Nothing by default.
+    virtual void beginLine();
     // One line without its line feed and one carriage return before it, at most max bytes (the
     // rest of a longer line is read and dropped); End only when nothing is left.
     virtual host::InputStatus readLine(std::string& line, size_t max) = 0;
@@ -43,9 +47,12 @@ public:
 };
 
 // Standard input and output of the process, through the host; the output goes through the C
-// library's stdout, in order with everything else printed there.
+// library's stdout, in order with everything else printed there. A terminal's keys are read in
+// the host's key mode, whose prompt is the text written since the last line feed (a coloured
+// message ends its lines) or since the last line read.
 class HostConsoleIO : public ConsoleIO {
 public:
+    void beginLine() override;
     host::InputStatus readLine(std::string& line, size_t max) override;
     void beginHidden() override;
     host::InputStatus readKey(uint8_t& key) override;
@@ -55,6 +62,13 @@ public:
     void flush() override;
     bool size(int& width, int& height) override;
     void abort() override;
+
+private:
+    std::string prompt();
+
+    // Written also by the console control thread.
+    std::mutex mutex_;
+    std::string unfinishedLine_;
 };
 
 // The process's one HostConsoleIO, never destroyed (the console control thread may abort it

@@ -7,11 +7,13 @@
 
 namespace {
 
-// The keys of a hidden answer.
+// The keys of a hidden answer (the console passes the sequences of the cursor and function keys
+// and a lone Escape over).
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kDelete = 127;  // what the Backspace key sends on most terminals
+constexpr uint8_t kKillLine = 21;  // Ctrl+U
 
-bool endsHiddenAnswer(uint8_t key) { return key == 3 || key == '\n' || key == '\r' || key == 26 || key == 27; }
+bool endsHiddenAnswer(uint8_t key) { return key == 3 || key == '\n' || key == '\r' || key == 26; }
 
 const char* textOrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
@@ -39,10 +41,13 @@ User::User(bool uninstallMode, ConsoleIO& console) : uninstallMode_(uninstallMod
 bool User::open() { return true; }
 
 host::InputStatus User::readLine(std::string& line, size_t max) {
+    console_.beginLine();
     console_.flush();
     host::InputStatus status = console_.readLine(line, max);
     // Input aborted elsewhere cannot be read again either.
     if (status == host::InputStatus::Aborted) abortFlag_.store(1);
+    // No Enter ended the prompt's line.
+    if (status == host::InputStatus::End) console_.write("\n");
     return status;
 }
 
@@ -62,9 +67,12 @@ host::InputStatus User::readHidden(std::string& text, size_t max) {
             if (endsHiddenAnswer(key)) break;
         } else if (key == kBackspace || key == kDelete) {
             removeLastCharacter(text);
+        } else if (key == kKillLine) {
+            text.clear();
         } else if (endsHiddenAnswer(key)) {
             break;
-        } else {
+        } else if (key >= 0x20) {
+            // No other control character is part of an answer.
             text.push_back(static_cast<char>(key));
         }
     }
@@ -74,6 +82,8 @@ host::InputStatus User::readHidden(std::string& text, size_t max) {
 }
 
 int32_t User::endedWithoutAnswer() {
+    console_.print("No input: the %sinstallation is cancelled.\n", uninstallMode_ != 0 ? "un" : "");
+    console_.flush();
     abortFlag_.store(1);
     return -1;
 }

@@ -23,17 +23,18 @@ public:
     bool open() override;
     // The prompt with the value an empty answer keeps (the current value, else the default; a
     // hidden prompt shows only that there is one), then one line, or with echo off the keys up
-    // to Enter: backspace removes a character, Enter, Escape, Ctrl+C and Ctrl+Z end the answer,
-    // and so does a full buffer. The end of input is an empty answer.
+    // to Enter: backspace removes a character, Ctrl+U them all, Enter, Ctrl+C and Ctrl+Z end the
+    // answer, and so does a full buffer; no other control character is kept. The end of input
+    // ends the answer (nothing typed: an empty one); a line feed follows it on the screen.
     bool getString(const char* prompt, char* buffer, int32_t size, const char* current, const char* defaultValue,
                    bool echo) override;
     // Asks until one answer matches; an empty line gives the default. At the end of input the
-    // default, else -1 with the answers ended.
+    // default, else -1 with the answers ended and a line that says so.
     int32_t getYesNo(const char* question, int32_t defaultIndex, const char* first, const char* second,
                      bool caseSensitive, bool prefix) override;
     // Lists the options and asks for the number of an enabled one; an empty line gives the
     // default (a disabled one is none). At the end of input the default, else -1 with the answers
-    // ended; -1 at once when no option can be chosen.
+    // ended and a line that says so; -1 at once when no option can be chosen.
     int32_t getChoice(const char* title, int32_t defaultIndex, const GrowableArray<String>& options,
                       const uint8_t* enabled) override;
     // The text, then waits for Enter.
@@ -48,11 +49,12 @@ public:
     bool uninstallMode() const { return uninstallMode_ != 0; }
 
 private:
-    // Flushes, then reads a line; an aborted console sets the abort flag.
+    // Flushes, then reads a line; an aborted console sets the abort flag, and the end of input
+    // ends the prompt's line.
     host::InputStatus readLine(std::string& line, size_t max);
     // Flushes, then reads the keys of a hidden answer, at most max bytes; a line feed follows.
     host::InputStatus readHidden(std::string& text, size_t max);
-    // Ends the answers when the input ended at a question nobody can skip.
+    // Ends the answers, and says so, when the input ended at a question nobody can skip.
     int32_t endedWithoutAnswer();
 
     uint8_t uninstallMode_ = 0;

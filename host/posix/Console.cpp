@@ -101,7 +101,7 @@ void takeDefaultAction(int signal) {
     }
     if (!(original.sa_flags & SA_SIGINFO) && original.sa_handler == SIG_IGN) return;
     // The process ends here: a terminal left without echo would stay so for the shell.
-    endHiddenInput();
+    giveConsoleTerminalBack();
     struct sigaction fallback = {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);

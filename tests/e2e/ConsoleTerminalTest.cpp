@@ -55,6 +55,7 @@ struct Variant {
     bool bigFiles = false;
     bool uninstallable = false;  // places its description and has pages for the uninstaller
     bool systemDriveFolder = true;  // the machine root holds the system drive's folder
+    bool passwordWritten = false;  // an INI file gets the password, to see what was stored
 };
 
 std::string licence() {
@@ -113,6 +114,9 @@ std::string installXml(const Variant& variant) {
                    ".dat</FN>\n";
     }
     xml += R"(  </FileSet></FileSets>)";
+    if (variant.passwordWritten)
+        xml += "\n  <IniFiles><Add FileName=\"C:\\Windows\\keys.ini\" Section=\"Answers\" "
+               "Key=\"PASSWORD\">[PASSWORD]</Add></IniFiles>";
     if (variant.uninstallable)
         xml += R"(
   <UninstallWildcards>
@@ -200,10 +204,14 @@ protected:
     // Packs the description of the variant with its texts, on a machine that has used its system
     // drive, unless the variant's is new.
     bool pack(const Variant& variant = Variant()) {
-        installer_.addInstallerFile("license.rtf", licence());
-        installer_.addInstallerFile("notes.md", kNotes);
-        installer_.addInstallerFile("broken.md", kBroken);
+        if (!textsAdded_) {
+            installer_.addInstallerFile("license.rtf", licence());
+            installer_.addInstallerFile("notes.md", kNotes);
+            installer_.addInstallerFile("broken.md", kBroken);
+            textsAdded_ = true;
+        }
         if (variant.systemDriveFolder) fs::create_directories(installer_.machineRoot() + "/drive_c");
+        if (variant.passwordWritten) fs::create_directories(installer_.machineRoot() + "/drive_c/Windows");
         return installer_.pack(installXml(variant), productFiles(variant));
     }
 
@@ -239,6 +247,7 @@ protected:
 
     InstallerRun installer_;
     std::vector<std::string> admin_;
+    bool textsAdded_ = false;
 };
 
 const std::vector<std::string> kInstalledFiles = {"bin/tool.dat", "install.bak", "install.log", "readme.txt"};
@@ -552,7 +561,8 @@ TEST_F(ConsoleTerminal, TheEndOfTheInputAtAChoiceWithoutADefaultEndsTheRun) {
     EXPECT_EQ(outcome.code, kCancelled) << outcome.out << outcome.err;
     for (const char* asked : {kFolderPrompt, "User name [guest]:", "Password:", "Desktop icon (no or [yes]): ",
                               "Enter your choice [1-3]: "})
-        EXPECT_TRUE(contains(outcome.out, asked)) << asked << "\n" << outcome.out;
+        EXPECT_TRUE(contains(outcome.out, std::string(asked) + "\n")) << asked << "\n" << outcome.out;
+    EXPECT_TRUE(contains(outcome.out, "No input: the installation is cancelled.\n")) << outcome.out;
     EXPECT_FALSE(contains(outcome.out, "Free space")) << outcome.out;
     EXPECT_EQ(filesBelow(installed()), std::vector<std::string>{});
     EXPECT_FALSE(answerFileWritten());
@@ -647,6 +657,211 @@ TEST_F(ConsoleTerminal, TheUninstallerAsksInTheTerminalThroughItsChild) {
             EXPECT_FALSE(fs::exists(installed())) << "left: " << ::testing::PrintToString(filesBelow(installed()));
         }
         if (HasFailure()) break;
+    }
+}
+
+// One step of a key row: once the text has shown count times, the keys are pressed, each a tmux
+// key name ("Left", "C-d") or, after '=', text typed as it is.
+struct KeyStep {
+    std::string shown;
+    int32_t count;
+    std::vector<std::string> keys;
+};
+
+// What a row expects besides its screen: the answer file's values and the password the INI file
+// got (none for a run that installs nothing), where the product went, and the texts of a
+// password that must be nowhere.
+struct KeyRow {
+    const char* name;
+    bool inShell;  // a job of an interactive shell, as a person runs it: Ctrl+Z, Ctrl+\ (quit)
+    bool editionDefault;
+    std::vector<KeyStep> steps;
+    int32_t exitCode;
+    std::vector<std::pair<std::string, std::string>> values;
+    std::string installedIn;  // below the machine root; empty: nothing installed
+    std::vector<std::string> screen;
+    std::vector<std::string> nowhere;
+};
+
+const char kDesktopPrompt[] = "Desktop icon (no or [yes]): ";
+const char kShell[] = "shell$ ";
+
+// The value the answer file beside the packed copy, or for PASSWORD the INI file, holds for the
+// variable; "(none)" without it.
+std::string savedValue(const std::string& answers, const std::string& ini, const std::string& name) {
+    if (name == "PASSWORD") {
+        const size_t at = ini.find("\nPASSWORD=");
+        if (at == std::string::npos) return "(none)";
+        const size_t end = ini.find_first_of("\r\n", at + 10);
+        return ini.substr(at + 10, end == std::string::npos ? std::string::npos : end - at - 10);
+    }
+    const std::string start = "<Value Name=\"" + name + "\" DataType=\"value\">";
+    const size_t at = answers.find(start);
+    if (at == std::string::npos) return "(none)";
+    const size_t end = answers.find("</Value>", at);
+    return answers.substr(at + start.size(), end == std::string::npos ? std::string::npos : end - at - start.size());
+}
+
+// Keys at the prompts as a person presses them in a real terminal: the sequences of the cursor,
+// editing and function keys, Escape, Ctrl+D, Ctrl+\ and Ctrl+Z never reach an answer, are never
+// shown, and leave the terminal as it was.
+TEST_F(ConsoleTerminal, KeysAtThePromptsDoWhatTheySay) {
+    const std::string folder = kFolderPrompt;
+    const std::vector<KeyRow> rows = {
+        {"the cursor, editing and function keys",
+         false,
+         true,
+         {{"Install folder [", 1, {"=C:\\Ke", "Left", "=ys", "Right", "Home", "End", "DC", "F1", "F5", "PPage", "=\\A",
+                                   "Enter"}},
+          {"User name [guest]:", 1, {"Up", "=Ann", "Down", "IC", "Enter"}},
+          {"Password:", 1, {"=Qx3", "Left", "=Jv5", "Home", "End", "DC", "F12", "=K9w", "Enter"}},
+          {kDesktopPrompt, 1, {"Up", "=no", "Right", "Enter"}},
+          {kChoicePrompt, 1, {"Left", "=2", "F2", "Enter"}},
+          {kContinue, 4, {"Down", "Enter"}}},
+         0,
+         {{"INSTALLDIR", "C:\\Keys\\A"}, {"USERNAME", "Ann"}, {"PASSWORD", "Qx3Jv5K9w"}, {"DESKTOP", "0"}, {"EDITION", "1"}},
+         "/drive_c/Keys/A",
+         {folder + "C:\\Keys\\A\nUser name [guest]:Ann\nPassword:\n" + kDesktopPrompt + "no\n",
+          std::string(kChoicePrompt) + "2\n", "Create C:\\Keys\\A\\readme.txt"},
+         {"Qx3", "Jv5", "K9w"}},
+        {"a lone Escape",
+         false,
+         true,
+         {{"Install folder [", 1, {"=C:\\Es", "Escape", "=c", "Enter"}},
+          {"User name [guest]:", 1, {"=Bo", "Escape", "Enter"}},
+          {"Password:", 1, {"=Yz6", "Escape", "=W8p", "Enter"}},
+          {kDesktopPrompt, 1, {"Escape", "=yes", "Enter"}},
+          {kChoicePrompt, 1, {"=2", "Escape", "Enter"}},
+          {kContinue, 4, {"Escape", "Enter"}}},
+         0,
+         {{"INSTALLDIR", "C:\\Esc"}, {"USERNAME", "Bo"}, {"PASSWORD", "Yz6W8p"}, {"DESKTOP", "1"}, {"EDITION", "1"}},
+         "/drive_c/Esc",
+         {folder + "C:\\Esc\nUser name [guest]:Bo\nPassword:\n" + kDesktopPrompt + "yes\n"},
+         {"Yz6", "W8p"}},
+        {"Ctrl+D at every kind of prompt, each with a default",
+         false,
+         true,
+         {{"Install folder [", 1, {"C-d"}},
+          {"User name [guest]:", 1, {"=Di", "C-d"}},
+          {"Password:", 1, {"C-d"}},
+          {kDesktopPrompt, 1, {"C-d"}},
+          {kChoicePrompt, 1, {"C-d"}},
+          {kContinue, 4, {"C-d"}}},
+         0,
+         {{"INSTALLDIR", "C:\\Program Files\\Ostra Console"}, {"USERNAME", "Di"}, {"PASSWORD", ""}, {"DESKTOP", "1"},
+          {"EDITION", "0"}},
+         kDefaultFolder,
+         {std::string(kFolderPrompt) + "\nUser name [guest]:Di\nPassword:\n" + kDesktopPrompt + "\nEdition\n",
+          std::string(kChoicePrompt) + "\n"},
+         {}},
+        {"Ctrl+\\ at a hidden prompt",
+         true,
+         true,
+         {{"Install folder [", 1, {"Enter"}},
+          {"User name [guest]:", 1, {"Enter"}},
+          {"Password:", 1, {"=Hq7", "C-\\"}},
+          {kShell, 2, {std::string("=") + TerminalPane::kEndInShell, "Enter"}}},
+         128 + 3,
+         {},
+         "",
+         {"Password:"},
+         {"Hq7"}},
+        {"Ctrl+Z and fg at an echoed and at a hidden prompt",
+         true,
+         true,
+         {{"Install folder [", 1, {"=C:\\St", "C-z"}},
+          {kShell, 2, {"=stty -a > stopped.stty", "Enter"}},
+          {kShell, 3, {"=fg", "Enter"}},
+          {folder + "C:\\St", 2, {"=op", "Enter"}},
+          {"User name [guest]:", 1, {"Enter"}},
+          {"Password:", 1, {"=Vq2", "C-z"}},
+          {kShell, 4, {"=stty -a > stopped.stty", "Enter"}},
+          {kShell, 5, {"=fg", "Enter"}},
+          {"Password:", 2, {"=R4x", "Enter"}},
+          {kDesktopPrompt, 1, {"Enter"}},
+          {kChoicePrompt, 1, {"Enter"}},
+          {kContinue, 4, {"Enter"}},
+          {kShell, 6, {std::string("=") + TerminalPane::kEndInShell, "Enter"}}},
+         0,
+         {{"INSTALLDIR", "C:\\Stop"}, {"PASSWORD", "Vq2R4x"}},
+         "/drive_c/Stop",
+         {folder + "C:\\St\n", "Stopped", folder + "C:\\Stop\nUser name [guest]:"},
+         {"Vq2", "R4x"}},
+        {"Ctrl+D at a choice without a default",
+         false,
+         false,
+         {{"Install folder [", 1, {"Enter"}},
+          {"User name [guest]:", 1, {"Enter"}},
+          {"Password:", 1, {"Enter"}},
+          {kDesktopPrompt, 1, {"Enter"}},
+          {"Enter your choice [1-3]: ", 1, {"C-d"}}},
+         kCancelled,
+         {},
+         "",
+         {"Enter your choice [1-3]: \nNo input: the installation is cancelled.\n"},
+         {}},
+    };
+    int32_t packed = -1;  // the editionDefault of the description packed
+    for (const KeyRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (packed != int32_t(row.editionDefault)) {
+            Variant variant;
+            variant.passwordWritten = true;
+            variant.editionDefault = row.editionDefault;
+            ASSERT_TRUE(pack(variant));
+            packed = int32_t(row.editionDefault);
+        }
+        TerminalPane pane(installer_);
+        // Without colours the program writes no escape sequence of its own.
+        const std::vector<std::string> more = {"OSTRA_INSTALLER_COLOR_OUTPUT=0"};
+        ASSERT_TRUE(row.inShell ? pane.startInShell({}, admin_, more) : pane.start({}, admin_, more));
+        ASSERT_TRUE(toOptions(pane));
+        for (const KeyStep& step : row.steps) {
+            ASSERT_TRUE(pane.waitForCount(TerminalPane::literal(step.shown), step.count));
+            if (step.shown == kShell && step.keys[0] == "=fg") {
+                // Stopped, the program gave the shell its terminal as it was.
+                const std::string stopped =
+                    ostra_test::readNativeFile(installer_.directory() + "/stopped.stty").value_or("");
+                EXPECT_TRUE(std::regex_search(stopped, std::regex("(^|\\s)echo(\\s|$)"))) << stopped;
+                EXPECT_TRUE(std::regex_search(stopped, std::regex("(^|\\s)icanon(\\s|$)"))) << stopped;
+            }
+            for (const std::string& key : step.keys) {
+                if (key[0] == '=') {
+                    pane.type(key.substr(1));
+                } else {
+                    pane.key(key);
+                }
+            }
+        }
+        EXPECT_EQ(pane.exitCode(), row.exitCode);
+        const std::string shown = pane.screen();
+        for (const std::string& text : row.screen) EXPECT_TRUE(contains(shown, text)) << text << "\n" << shown;
+        const std::string raw = pane.rawOutput();
+        EXPECT_FALSE(contains(raw, "\x1b")) << "a sequence was shown:\n" << raw;
+        const std::string log = installer_.debugLog();
+        for (const std::string& text : row.nowhere) {
+            EXPECT_FALSE(contains(shown, text)) << text;
+            EXPECT_FALSE(contains(raw, text)) << text;
+            EXPECT_FALSE(contains(log, text)) << text;
+        }
+        const std::string answers = answerFile();
+        const std::string ini =
+            ostra_test::readNativeFile(installer_.machineRoot() + "/drive_c/Windows/keys.ini").value_or("");
+        for (const auto& [name, value] : row.values) EXPECT_EQ(savedValue(answers, ini, name), value) << name << "\n" << ini;
+        if (row.installedIn.empty()) {
+            EXPECT_EQ(filesBelow(installed()), std::vector<std::string>{});
+            EXPECT_FALSE(answerFileWritten());
+        } else {
+            EXPECT_EQ(filesBelow(installed(row.installedIn)), kInstalledFiles);
+        }
+        const std::string settings = pane.terminalSettings();
+        EXPECT_TRUE(std::regex_search(settings, std::regex("(^|\\s)icanon(\\s|$)"))) << settings;
+        EXPECT_TRUE(std::regex_search(settings, std::regex("(^|\\s)echo(\\s|$)"))) << settings;
+        if (HasFailure()) break;
+        // The next row's installation starts from a machine without this one.
+        fs::remove_all(installer_.machineRoot() + "/drive_c");
+        fs::create_directories(installer_.machineRoot() + "/drive_c/Windows");
+        fs::remove(installer_.directory() + "/config.xml");
     }
 }
 

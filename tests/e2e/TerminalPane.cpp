@@ -24,6 +24,8 @@ namespace {
 const char kWrapper[] =
     "while [ ! -e go ]; do sleep 0.05; done; trap : INT; \"$@\"; code=$?; stty -a > stty; "
     "echo $code > exit; trap '' INT; exec sleep 600";
+// The interactive shell of startInShell, with the program as its positional parameters.
+const char kShellWrapper[] = "while [ ! -e go ]; do sleep 0.05; done; exec sh -i -s \"$@\"";
 
 std::string tail(const std::string& text, size_t bytes) {
     return text.size() > bytes ? "..." + text.substr(text.size() - bytes) : text;
@@ -101,20 +103,55 @@ bool TerminalPane::tmux(const std::vector<std::string>& arguments, std::string* 
     return ran;
 }
 
-bool TerminalPane::start(const std::vector<std::string>& arguments, const std::vector<std::string>& wrapper,
-                         const std::vector<std::string>& more) {
+namespace {
+
+// The program's words: the wrapper's, the run's packed copy (or the built executable), the
+// console options and the arguments.
+std::vector<std::string> programWords(const InstallerRun& run, const std::vector<std::string>& arguments,
+                                      const std::vector<std::string>& wrapper) {
+    std::vector<std::string> words = wrapper;
+    words.push_back(run.executable().empty() ? InstallerRun::builtExecutable() : run.executable());
+    words.insert(words.end(), {"-gui=0", "-debug=1"});
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return words;
+}
+
+std::vector<std::string> environmentWords(const InstallerRun& run, const std::vector<std::string>& more) {
     std::vector<std::string> command = {"env", "-i"};
-    for (const std::string& entry : run_.environment()) {
+    for (const std::string& entry : run.environment()) {
         if (entry.rfind("TMUX=", 0) != 0 && entry.rfind("TMUX_PANE=", 0) != 0) command.push_back(entry);
     }
     command.push_back("TERM=screen");
     command.insert(command.end(), more.begin(), more.end());
-    command.insert(command.end(), {"sh", "-c", kWrapper, "sh"});
-    command.insert(command.end(), wrapper.begin(), wrapper.end());
-    command.push_back(run_.executable().empty() ? InstallerRun::builtExecutable() : run_.executable());
-    command.insert(command.end(), {"-gui=0", "-debug=1"});
-    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
 
+}  // namespace
+
+bool TerminalPane::start(const std::vector<std::string>& arguments, const std::vector<std::string>& wrapper,
+                         const std::vector<std::string>& more) {
+    std::vector<std::string> command = environmentWords(run_, more);
+    command.insert(command.end(), {"sh", "-c", kWrapper, "sh"});
+    const std::vector<std::string> program = programWords(run_, arguments, wrapper);
+    command.insert(command.end(), program.begin(), program.end());
+    return open(command);
+}
+
+bool TerminalPane::startInShell(const std::vector<std::string>& arguments, const std::vector<std::string>& wrapper,
+                                const std::vector<std::string>& more) {
+    std::vector<std::string> command = environmentWords(run_, more);
+    command.push_back(std::string("PS1=") + kShellPrompt);
+    command.insert(command.end(), {"sh", "-c", kShellWrapper, "sh"});
+    const std::vector<std::string> program = programWords(run_, arguments, wrapper);
+    command.insert(command.end(), program.begin(), program.end());
+    if (!open(command) || !waitFor(literal(kShellPrompt))) return false;
+    // The program is the shell's child: the shell sees it stopped only once it has stopped.
+    type("\"$@\"");
+    key("Enter");
+    return true;
+}
+
+bool TerminalPane::open(const std::vector<std::string>& command) {
     // The status line is off before the session exists, so the program finds the whole size.
     std::vector<std::string> words = {"start-server", ";", "set-option", "-g", "status", "off", ";",
                                       "new-session", "-d", "-s", "e2e", "-c", directory_,

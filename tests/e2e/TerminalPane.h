@@ -29,6 +29,14 @@ public:
     // and `more` entries after it. The pane outlives the program, so its last screen can be read.
     bool start(const std::vector<std::string>& arguments, const std::vector<std::string>& wrapper,
                const std::vector<std::string>& more = {});
+    // The same program as a job of an interactive shell with job control (the pane's shell, whose
+    // prompt is kShellPrompt), so that Ctrl+Z stops it and fg brings it back. The shell stays
+    // for typing; the exit code and the terminal's settings are kept once endInShell is typed.
+    bool startInShell(const std::vector<std::string>& arguments, const std::vector<std::string>& wrapper,
+                      const std::vector<std::string>& more = {});
+    static constexpr const char* kShellPrompt = "shell$ ";
+    // What to type at the shell's prompt after the program: keeps its exit code and the settings.
+    static constexpr const char* kEndInShell = "code=$?; stty -a > stty; echo $code > exit";
 
     // The whole screen with its history, wrapped lines joined; with the colours as escape
     // sequences when asked.
@@ -57,6 +65,7 @@ public:
 
 private:
     bool tmux(const std::vector<std::string>& arguments, std::string* output = nullptr) const;
+    bool open(const std::vector<std::string>& command);
     std::string report() const;
     void keep() const;
 

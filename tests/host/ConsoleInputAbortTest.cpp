@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -114,13 +117,19 @@ void playRole(const std::string& role) {
         // A hidden mode asked for afterwards is not taken.
         host::beginHiddenInput();
         EXPECT_EQ(input.terminalAttributes(), saved);
-    } else if (role.rfind("signal-", 0) == 0) {
+    } else if (role.rfind("signal-", 0) == 0 || role.rfind("line-signal-", 0) == 0) {
         // Descriptor 0 is the parent's terminal. The control handler declines, as the
-        // launcher's does for a termination and a hang-up, so the signal ends the process.
-        const int signal = std::stoi(role.substr(7));
+        // launcher's does for a termination and a hang-up, so the signal ends the process; the
+        // others have no handler but the key mode's.
+        const bool line = role[0] == 'l';
+        const int signal = std::stoi(role.substr(line ? 12 : 7));
         std::signal(signal, SIG_DFL);  // not ignored, as it would be under nohup
         ASSERT_TRUE(host::setConsoleControlHandler([](uint32_t) { return false; }).ok());
-        host::beginHiddenInput();
+        if (line) {
+            host::beginLineInput("Name: ");
+        } else {
+            host::beginHiddenInput();
+        }
         StandardInputSubstitute::Modes modes;
         ASSERT_TRUE(StandardInputSubstitute::standardInputModes(modes));
         ASSERT_FALSE(modes.echo);
@@ -131,8 +140,23 @@ void playRole(const std::string& role) {
         });
         terminator.detach();
         uint8_t key = 0;
-        host::readConsoleKey(key);
+        std::string text;
+        if (line) {
+            host::readConsoleLine(text, 100);
+        } else {
+            host::readConsoleKey(key);
+        }
         ADD_FAILURE() << "the read returned";
+    } else if (role == "stop") {
+        // A process group of its own, whose parent is in another group of the session: the stop
+        // is taken (the system passes it over in a group without such a parent).
+        ASSERT_EQ(::setpgid(0, 0), 0);
+        std::signal(SIGTSTP, SIG_DFL);
+        host::beginHiddenInput("Key: ");
+        uint8_t key = 0;
+        EXPECT_EQ(host::readConsoleKey(key), InputStatus::Read);
+        EXPECT_EQ(key, 'k');
+        host::endHiddenInput();
     } else if (role == "closed-input") {
         ASSERT_EQ(descriptorTarget(0), "") << "started with standard input closed";
         ASSERT_EQ(descriptorTarget(2), "");
@@ -199,12 +223,15 @@ TEST(HostConsoleInput, AnAbortReleasesAHiddenKeyReadAndGivesTheTerminalBack) {
 }
 
 TEST(HostConsoleInput, ASignalThatEndsAHiddenReadGivesTheTerminalBack) {
-    for (int signal : {SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal);
+    const std::pair<const char*, int> rows[] = {{"signal-", SIGTERM},      {"signal-", SIGHUP},
+                                                {"signal-", SIGQUIT},      {"signal-", SIGUSR1},
+                                                {"line-signal-", SIGQUIT}, {"line-signal-", SIGTERM}};
+    for (const auto& [kind, signal] : rows) {
+        SCOPED_TRACE(std::string(kind) + std::to_string(signal));
         StandardInputSubstitute input(StandardInputSubstitute::Kind::Terminal);
         ASSERT_TRUE(input.ready());
         const std::string saved = input.terminalAttributes();
-        ChildEnd end = runChild("signal-" + std::to_string(signal), false);
+        ChildEnd end = runChild(kind + std::to_string(signal), false);
         EXPECT_EQ(end.code, 128u + uint32_t(signal)) << end.output;
         StandardInputSubstitute::Modes modes;
         ASSERT_TRUE(input.terminalModes(modes));
@@ -212,6 +239,53 @@ TEST(HostConsoleInput, ASignalThatEndsAHiddenReadGivesTheTerminalBack) {
         EXPECT_TRUE(modes.canonical);
         EXPECT_EQ(input.terminalAttributes(), saved);
     }
+}
+
+// Ctrl+Z at a hidden read: the terminal as it was while the process is stopped, the hidden mode
+// and the prompt again when it goes on, and the read still waiting for its key.
+TEST(HostConsoleInput, AStopGivesTheTerminalBackUntilTheProcessGoesOn) {
+    StandardInputSubstitute input(StandardInputSubstitute::Kind::Terminal);
+    ASSERT_TRUE(input.ready());
+    const std::string saved = input.terminalAttributes();
+    ostra_test::ScopedMachineRoot root;
+    ostra_test::ScopedEnvironment setRole(kRoleVariable, "stop");
+    const std::string output = root.path() + "/child.txt";
+    host::ProcessOptions options;
+    options.output = host::StandardStream::file(output, host::StreamOpen::CreateOrTruncate);
+    host::Process child;
+    ASSERT_TRUE(host::startProcess(ostra_test::childTestArguments(kChildTest), options, child).ok());
+    const pid_t id = pid_t(child.id());
+    auto echoIs = [&input](bool echo) {
+        StandardInputSubstitute::Modes modes;
+        for (int i = 0; i < 1200; ++i) {
+            if (input.terminalModes(modes) && modes.echo == echo) return true;
+            host::sleepMilliseconds(50);
+        }
+        return false;
+    };
+    auto stateIs = [id](char wanted) {
+        for (int i = 0; i < 1200; ++i) {
+            const std::string stat = ostra_test::readNativeFile("/proc/" + std::to_string(id) + "/stat").value_or("");
+            const size_t close = stat.rfind(')');
+            if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == wanted) return true;
+            host::sleepMilliseconds(50);
+        }
+        return false;
+    };
+    ASSERT_TRUE(echoIs(false));
+    ASSERT_EQ(::kill(id, SIGTSTP), 0);
+    EXPECT_TRUE(stateIs('T'));
+    EXPECT_EQ(input.terminalAttributes(), saved);
+    EXPECT_EQ(input.shown(1), "\r\n");
+    ASSERT_EQ(::kill(id, SIGCONT), 0);
+    EXPECT_TRUE(echoIs(false));
+    EXPECT_EQ(input.shown(5), "Key: ");
+    ASSERT_TRUE(input.type("k"));
+    ASSERT_TRUE(child.wait(120000).ok());
+    uint32_t code = 0;
+    ASSERT_TRUE(child.exitCode(code).ok());
+    EXPECT_EQ(code, 0u) << ostra_test::readNativeFile(output).value_or("");
+    EXPECT_EQ(input.terminalAttributes(), saved);
 }
 
 TEST(HostConsoleInput, AClosedStandardInputIsNotTakenByTheFirstFile) {

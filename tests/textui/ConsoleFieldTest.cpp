@@ -181,7 +181,7 @@ TEST_F(ConsoleFields, TextAnswersAreStoredAsTheirTypeWantsThem) {
         // Blanks are an answer, not an empty one: trimmed, they leave nothing.
         {kFieldEditBox, "old", "", "   \n", "Name [old]:", ""},
         {kFieldEditBox, "", "", "  a b \t\n", "Name:", "a b"},
-        {kFieldEditBox, "", "", "", "Name:", ""},
+        {kFieldEditBox, "", "", "", "Name:\n", ""},  // the end of the input ends the line
         // A hidden answer is typed key by key, kept as typed, and never shown.
         {kFieldPassword, "", "", "  p w  \r", "Password:\n", "  p w  "},
         {kFieldPassword, "s3cret", "", "\r", "Password [********]:\n", "s3cret"},
@@ -241,8 +241,8 @@ TEST_F(ConsoleFields, ACheckBoxOffersItsCurrentValueAsTheDefault) {
         {"4294967297", "no\n", "Install it (no or yes): ", "0"},
         // Only the whole answer counts, in any case.
         {"", "y\nYes\n", "Install it (no or yes): Please, answer with no or yes: ", "1"},
-        // The end of the input without a default ends the answers.
-        {"", "", "Install it (no or yes): ", "-1"},
+        // The end of the input without a default ends the answers, and says so.
+        {"", "", "Install it (no or yes): \nNo input: the installation is cancelled.\n", "-1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.current) + " / " + c.typed);

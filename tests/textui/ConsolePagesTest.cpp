@@ -333,7 +333,7 @@ TEST(ConsoleWalk, AnAnswerCutByTheEndOfTheInputRunsNoTrigger) {
     InteractiveConsole interactive(engine, 0);
     EXPECT_EQ(interactive.ui.askDialogFields(0), 0);
     EXPECT_TRUE(engine.fieldTriggers.empty());
-    EXPECT_EQ(interactive.console.output(), "Extras (no or yes): ");
+    EXPECT_EQ(interactive.console.output(), "Extras (no or yes): \nNo input: the installation is cancelled.\n");
     EXPECT_EQ(engine.IsExitConfirmed(), 1);
 }
 
@@ -439,7 +439,8 @@ TEST(ConsoleWalk, TheEndOfTheInputAtAQuestionWithoutADefaultCancelsTheRun) {
         EXPECT_EQ(engine.IsExitConfirmed(), 1);
         EXPECT_TRUE(ui.exitCodeSet());
         EXPECT_EQ(ui.exitCode(), c.exitCode);
-        EXPECT_EQ(console.output(), "Kind\n  1) Full\n  2) Light\nEnter your choice [1-2]: ");
+        EXPECT_EQ(console.output(),
+                  "Kind\n  1) Full\n  2) Light\nEnter your choice [1-2]: \nNo input: the installation is cancelled.\n");
     }
 }
 

@@ -160,6 +160,8 @@ private:
                 c.waiting_ = false;
             }
         }
+        // Typing that is still to come comes later than a key's sequence would.
+        bool arrives(int32_t) override { return console_.aborted_ || !console_.pending_.empty() || !console_.hold_; }
 
     private:
         FakeConsole& console_;

@@ -76,7 +76,7 @@ TEST(GenericUI, SelectInputProviderByName) {
             EXPECT_EQ(user->uninstallMode(), c.uninstallMode);
             // Over the front end's console.
             ui.inputProvider()->showMessage("Note");
-            EXPECT_EQ(console.output(), "Note\nPress Enter to continue...");
+            EXPECT_EQ(console.output(), "Note\nPress Enter to continue...\n");
             continue;
         }
         EXPECT_EQ(automated->uninstallMode(), c.uninstallMode);

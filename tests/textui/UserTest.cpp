@@ -52,9 +52,9 @@ TEST(User, GetStringShowsTheValueAnEmptyAnswerKeeps) {
         {"D:\\Typed\n", "C:\\A", "C:\\B", "Dir [C:\\A]:", "D:\\Typed"},
         // From a file written with CR LF line ends.
         {"D:\\Typed\r\n", "", "", "Dir:", "D:\\Typed"},
-        // The end of the input is an empty answer.
-        {"", "C:\\A", "C:\\B", "Dir [C:\\A]:", "C:\\A"},
-        {"", "", "", "Dir:", ""},
+        // The end of the input is an empty answer, and ends the prompt's line.
+        {"", "C:\\A", "C:\\B", "Dir [C:\\A]:\n", "C:\\A"},
+        {"", "", "", "Dir:\n", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -76,7 +76,11 @@ TEST(User, HiddenAnswersAreReadKeyByKeyAndNeverShown) {
         {"ab\x7f" "c\r", 64, "ac"},    // Delete, as Backspace sends it on Linux
         {"ab\b" "c\r", 64, "ac"},      // Backspace
         {"\b\r", 64, ""},              // nothing to remove at the start
-        {"x\x1b", 64, "x"},            // Escape ends with what was typed
+        {"x\x1b", 64, "x"},            // a lone Escape is passed over; the end of input ends
+        {"x\x1by\r", 64, "xy"},        // it ends nothing
+        {"a\x1b[Db\x1bOP\x1b[3~c\r", 64, "abc"},  // Left, F1 and Delete are passed over whole
+        {"a\x04\x01\tb\r", 64, "ab"},  // no other control character is kept
+        {"ab\x15" "c\r", 64, "c"},     // Ctrl+U clears what was typed
         {"x\x03y\r", 64, "x"},         // Ctrl+C
         {"x\x1ay\r", 64, "x"},         // Ctrl+Z
         {"xy\n", 64, "xy"},            // line feed
@@ -269,7 +273,7 @@ TEST(User, TheEndOfInputGivesTheDefaultOrEndsTheAnswers) {
         std::function<int32_t(User&)> ask;
         const char* typed;  // a wrong answer first, where there can be one
         int32_t result;
-        bool aborted;
+        bool aborted;  // and says so
     } cases[] = {
         {"yes/no without a default", [](User& u) { return u.getYesNo("Q", 2, "yes", "no", false, false); },
          "maybe\n", -1, true},
@@ -280,11 +284,22 @@ TEST(User, TheEndOfInputGivesTheDefaultOrEndsTheAnswers) {
         {"string", stringKeeps, "", 0, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        FakeConsole console(c.typed);
-        User user(false, console);
-        EXPECT_EQ(c.ask(user), c.result);
-        EXPECT_EQ(user.aborted(), c.aborted);
+        for (bool uninstall : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (uninstall ? ", uninstalling" : ""));
+            FakeConsole console(c.typed);
+            User user(uninstall, console);
+            EXPECT_EQ(c.ask(user), c.result);
+            EXPECT_EQ(user.aborted(), c.aborted);
+            // The line feed the missing Enter did not give, then why the run ends.
+            const std::string output = console.output();
+            const std::string said = uninstall ? "\nNo input: the uninstallation is cancelled.\n"
+                                               : "\nNo input: the installation is cancelled.\n";
+            EXPECT_EQ(output.size() >= said.size() && output.compare(output.size() - said.size(), said.size(), said) == 0,
+                      c.aborted)
+                << output;
+            EXPECT_EQ(output.back(), '\n') << output;
+            EXPECT_EQ(console.unflushedReads(), 0);
+        }
     }
     // Once ended, nothing more is asked: the answers are -1 at once.
     FakeConsole console;
@@ -328,7 +343,8 @@ TEST(User, AnswersFromStandardInput) {
     EXPECT_EQ(yes, 0);
     EXPECT_EQ(ended, 1);
     EXPECT_FALSE(user.aborted());
-    EXPECT_EQ(output, "Read this.\nPress Enter to continue...Dir [C:\\D]:Go on? (yes or no): Again? (yes or [no]): ");
+    EXPECT_EQ(output,
+              "Read this.\nPress Enter to continue...Dir [C:\\D]:Go on? (yes or no): Again? (yes or [no]): \n");
 }
 
 }  // namespace
