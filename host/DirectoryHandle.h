@@ -24,9 +24,10 @@ public:
     DirectoryHandle(const DirectoryHandle&) = delete;
     DirectoryHandle& operator=(const DirectoryHandle&) = delete;
 
-    // Opens the directory at the engine path, closing one held before. The path is taken as
-    // every other path is, links included, since the caller named it. Not a directory:
-    // kErrorDirectory; missing or empty: kErrorPathNotFound.
+    // Opens the directory at the engine path, closing one held before. The path is taken as the
+    // calls that write take it (File.h): on a drive a link on the way, or at the directory's own
+    // name, is followed only when the effective user or root made it (kErrorUntrustedMountPoint
+    // otherwise). Not a directory: kErrorDirectory; missing or empty: kErrorPathNotFound.
     Result open(std::string_view path);
     bool isOpen() const { return fd_ >= 0; }
     // The engine path it was opened with, and the names of the children entered below it

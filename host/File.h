@@ -41,7 +41,20 @@ enum FileOption : unsigned {
     // file gets mode 0600 either way. Only with CreateNew, CreateAlways and OpenAlways
     // (kErrorInvalidParameter otherwise).
     kOptionPrivate = 4,
+    // The file at its own place, as the calls that write or remove one treat it: on a drive a
+    // link at the name is never followed (kErrorStoppedOnSymlink), and the folders on the way are
+    // reached as for a write (a link of another user refused with kErrorUntrustedMountPoint, see
+    // below). For a look at what stands where a file is to be written. Not with kOptionPrivate.
+    kOptionOwnPlace = 8,
 };
+
+// Links on a drive of the machine (below a drive's folder of the machine root): the calls that
+// make, replace, move or remove an entry (createDirectory, removeDirectory, deleteFile,
+// movePath, removeTree, FileReplacement and what is built on it, placeFileCopy) never follow a
+// link at the entry's own name, and follow a link to a folder on the way to it only when the
+// effective user or root made it; a link of another user there fails the call with
+// kErrorUntrustedMountPoint, whose detail names the link. Outside the drives (a native path) a
+// path is taken as the system takes it.
 
 // Windows file attribute bits, as far as the emulated machine knows them.
 enum FileAttribute : uint32_t {
@@ -78,6 +91,8 @@ public:
     Result seek(int64_t offset, SeekOrigin origin, int64_t* newPosition = nullptr);
     Result tell(int64_t& position) const;
     Result size(int64_t& bytes) const;
+    // The file's permission bits (0777 of its mode).
+    Result permissions(uint32_t& mode) const;
     // Cuts the file at the current position.
     Result truncate();
     // Writes the file's data through to the disk.
@@ -142,9 +157,10 @@ Result removeTree(std::string_view path);
 // it is written and a short one of its own only for the rename, so a name of any length that
 // the file system takes can be replaced, and a writer that dies leaves nothing behind (but when
 // it dies in the moment between the naming and the rename). A replaced file keeps its
-// permission bits and, where the caller may set them, its owner; a new one gets 0644. A link is
-// followed, so the file it points to gets the contents and the link stays. A directory or a
-// read-only file (no owner write bit) is refused with kErrorAccessDenied.
+// permission bits and, where the caller may set them, its owner; a new one gets 0644. On a drive a
+// link at the name is replaced itself by the new file (0644), and what it points to is untouched;
+// outside the drives a link is followed, so the file it points to gets the contents and the link
+// stays. A directory or a read-only file (no owner write bit) is refused with kErrorAccessDenied.
 Result replaceFileContents(std::string_view path, std::string_view bytes);
 
 // The streamed form of replaceFileContents, for contents that come in pieces (a copy of a large
@@ -161,13 +177,18 @@ Result replaceFileContents(std::string_view path, std::string_view bytes);
 //
 // kReplaceNewInPlace writes a file that is not there yet in place: it is made exclusively at its
 // own name (never through a link, never over anything that appears meanwhile, which is then
-// replaced as usual) and gets 0644 at once. A writer that dies leaves a part of the new file
+// replaced as usual) and gets its mode at once. A writer that dies leaves a part of the new file
 // there; one that fails or is not committed removes it. For an installation, whose record of the
 // new file is written before the file, so that the part is found and removed; it spares the
 // unnamed file's naming and the rename, which cost more than writing a small file.
+//
+// kReplaceRunnable makes a program or script that is run: the new file gets 0755, also where it
+// replaces a file of another mode, and has it before its first byte is written, so that no kill
+// leaves the program at its place without it.
 enum ReplaceOption : unsigned {
     kReplaceUnflushed = 1,
     kReplaceNewInPlace = 2,
+    kReplaceRunnable = 4,
 };
 
 class FileReplacement {
@@ -180,8 +201,8 @@ public:
     // Refuses what replaceFileContents refuses (a directory, a read-only file, a missing folder).
     // Options are ReplaceOption bits.
     Result begin(std::string_view path, unsigned options = 0);
-    // Whether the file was there when begin looked: a commit then replaced it (keeping its mode),
-    // else it made a new one.
+    // Whether something was there when begin looked (a file, whose mode a commit keeps, or a
+    // link): a commit then replaced it, else it made a new one.
     bool replacesExisting() const;
     // Says how many bytes the writes will bring, so that the file system places them at once: a
     // rename over an existing file then need not wait for the new data to be written out first,

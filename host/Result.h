@@ -49,6 +49,8 @@ enum ErrorCode : uint32_t {
     kErrorWaitTimeout = 258,
     kErrorNoMoreItems = 259,
     kErrorDirectory = 267,
+    kErrorUntrustedMountPoint = 448,  // a link of another user on the way to a file
+    kErrorStoppedOnSymlink = 681,     // a link where a file was to be
     kErrorRegistryCorrupt = 1015,
     kErrorKeyDeleted = 1018,
     kErrorServiceDisabled = 1058,

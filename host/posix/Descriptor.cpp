@@ -32,4 +32,10 @@ void syncDirectory(const std::string& directory) {
     if (dir.get() >= 0) (void)::fsync(dir.get());
 }
 
+void syncDirectoryAt(int dirFd, const std::string& directory) {
+    if (dirFd == AT_FDCWD) return syncDirectory(directory);
+    Descriptor dir(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) (void)::fsync(dir.get());
+}
+
 }  // namespace host

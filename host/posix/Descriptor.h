@@ -42,5 +42,7 @@ Result writeAll(int fd, const void* bytes, size_t size, size_t& written, std::st
 // Flushes the directory, so that a rename into it survives a crash. Only a best effort: the
 // rename has happened and cannot be undone, so a failure here is not reported.
 void syncDirectory(const std::string& directory);
+// The same for the directory held open at dirFd (opened for any use), or at the path for AT_FDCWD.
+void syncDirectoryAt(int dirFd, const std::string& directory);
 
 }  // namespace host

@@ -9,6 +9,8 @@
 
 #include "host/PathMapping.h"
 #include "host/posix/ChangeHook.h"
+#include "host/posix/Descriptor.h"
+#include "host/posix/EntryPlace.h"
 #include "host/posix/Hook.h"
 #include "host/posix/NativeDirectories.h"
 
@@ -51,13 +53,12 @@ Result DirectoryHandle::open(std::string_view path) {
     std::string native = nativePath(path);
     // An empty path names no directory (not the working one).
     if (native.empty()) return Result::error(kErrorPathNotFound, path);
-    fd_ = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ >= 0) return Result::success();
-    int err = errno;
-    struct stat st;
-    if (err == ENOTDIR && ::stat(native.c_str(), &st) == 0) return Result::error(kErrorDirectory, path);
-    if (err == ENOENT || err == ENOTDIR) return Result::error(kErrorPathNotFound, path);
-    return Result::fromErrno(err, path);
+    Descriptor opened;
+    Result r = openDirectoryOf(path, native, O_RDONLY, opened);
+    if (!r.ok()) return r;
+    fd_ = opened.get();
+    opened.release();
+    return Result::success();
 }
 
 std::string DirectoryHandle::childPath(std::string_view name) const {

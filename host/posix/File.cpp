@@ -14,6 +14,7 @@
 #include "host/PathMapping.h"
 #include "host/posix/ChangeHook.h"
 #include "host/posix/Descriptor.h"
+#include "host/posix/EntryPlace.h"
 #include "host/posix/Hook.h"
 #include "host/posix/NativeDirectories.h"
 #include "host/posix/ReplacementFile.h"
@@ -138,8 +139,8 @@ void removeContents(int dirFd, const std::string& native, Result& first) {
 
 using RemoveHook = ReplaceableHook<RemoveDirectoryHook>;
 
-// The file that a replacement writes: the link's target for a link that resolves, else the
-// path itself.
+// The file that a replacement writes outside the drives: the link's target for a link that
+// resolves, else the path itself.
 std::string replacementTarget(const std::string& native) {
     struct stat st;
     if (::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return native;
@@ -150,48 +151,50 @@ std::string replacementTarget(const std::string& native) {
     return target;
 }
 
-// Gives the new file the original's mode and owner, or 0644 for a file that is new.
-Result takeOverMode(int fd, const std::string& target, std::string_view detail) {
-    struct stat original;
-    if (::stat(target.c_str(), &original) != 0) {
-        if (::fchmod(fd, 0644) != 0) return Result::fromErrno(errno, detail);
-        return Result::success();
-    }
-    if (::fchmod(fd, original.st_mode & 07777) != 0) return Result::fromErrno(errno, detail);
+// The mode of a file that a replacement makes anew: 0755 for one that is run, else 0644.
+mode_t newFileMode(unsigned options) { return (options & kReplaceRunnable) != 0 ? 0755 : 0644; }
+
+// Gives the new file the mode of the file it replaces (original, when a plain file stood there)
+// and its owner, or the mode of a new file; a file that is run gets its mode whatever stood there.
+Result takeOverMode(int fd, const struct stat* original, unsigned options, std::string_view detail) {
+    const mode_t mode = original == nullptr || (options & kReplaceRunnable) != 0 ? newFileMode(options)
+                                                                                 : original->st_mode & 07777;
+    if (::fchmod(fd, mode) != 0) return Result::fromErrno(errno, detail);
     // Only a privileged caller may give the file away; for anyone else it is theirs already.
-    (void)::fchown(fd, original.st_uid, original.st_gid);
+    if (original != nullptr) (void)::fchown(fd, original->st_uid, original->st_gid);
     return Result::success();
 }
 
-// The open of every disposition without kOptionPrivate.
-Result openPlain(const std::string& native, std::string_view path, unsigned access, int mode,
-                 Disposition disposition, int& fd, bool& existed) {
+// The open of every disposition without kOptionPrivate, of the name in the directory at dirFd.
+Result openPlain(int dirFd, const char* name, const std::string& native, std::string_view path, unsigned access,
+                 int mode, Disposition disposition, int& fd, bool& existed) {
     switch (disposition) {
         case Disposition::CreateNew:
-            fd = ::open(native.c_str(), mode | O_CREAT | O_EXCL, 0666);
+            fd = ::openat(dirFd, name, mode | O_CREAT | O_EXCL, 0666);
             break;
         case Disposition::CreateAlways:
         case Disposition::OpenAlways:
             // Try to create first so that we know, without a race, whether it existed.
-            fd = ::open(native.c_str(), mode | O_CREAT | O_EXCL, 0666);
+            fd = ::openat(dirFd, name, mode | O_CREAT | O_EXCL, 0666);
             if (fd < 0 && errno == EEXIST) {
                 existed = true;
                 int extra = disposition == Disposition::CreateAlways ? O_TRUNC : 0;
-                fd = ::open(native.c_str(), mode | extra);
+                fd = ::openat(dirFd, name, mode | extra);
             }
             break;
         case Disposition::OpenExisting:
-            fd = ::open(native.c_str(), mode);
+            fd = ::openat(dirFd, name, mode);
             break;
         case Disposition::TruncateExisting:
             if (!(access & kAccessWrite)) return Result::error(kErrorInvalidParameter, path);
-            fd = ::open(native.c_str(), mode | O_TRUNC);
+            fd = ::openat(dirFd, name, mode | O_TRUNC);
             break;
         default:
             return Result::error(kErrorInvalidParameter, path);
     }
     if (fd >= 0) return Result::success();
     int err = errno;
+    if (err == ELOOP && (mode & O_NOFOLLOW) != 0) return Result::error(kErrorStoppedOnSymlink, path);
     if (err == ENOENT) {
         if (disposition == Disposition::OpenExisting || disposition == Disposition::TruncateExisting)
             return missingFileResult(native, path);
@@ -297,8 +300,26 @@ Result openDescriptor(std::string_view path, unsigned access, Disposition dispos
 
     if (disposition != Disposition::OpenExisting) beforeChange("open", path);
     int fd = -1;
-    Result opened = (options & kOptionPrivate) ? openPrivate(native, path, mode, disposition, fd, existed)
-                                               : openPlain(native, path, access, mode, disposition, fd, existed);
+    EntryPlace place;
+    Result opened;
+    if ((options & kOptionOwnPlace) != 0 && disposition == Disposition::OpenExisting) {
+        // The look at a place before a write: one open where no link is on the way.
+        fd = place.open(path, native, mode, 0, opened);
+        if (!opened.ok()) return opened;
+        if (fd < 0) {
+            const int err = errno;
+            if (err == ELOOP) return Result::error(kErrorStoppedOnSymlink, path);
+            return err == ENOENT ? missingFileResult(native, path) : Result::fromErrno(err, path);
+        }
+    } else if ((options & kOptionOwnPlace) != 0 && !(options & kOptionPrivate)) {
+        if (Result r = place.reach(path, native); !r.ok()) return r;
+        if (place.guarded()) mode |= O_NOFOLLOW;
+        opened = openPlain(place.directory(), place.name(), native, path, access, mode, disposition, fd, existed);
+    } else {
+        opened = (options & kOptionPrivate) ? openPrivate(native, path, mode, disposition, fd, existed)
+                                            : openPlain(AT_FDCWD, native.c_str(), native, path, access, mode,
+                                                        disposition, fd, existed);
+    }
     if (!opened.ok()) return opened;
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -374,6 +395,14 @@ Result File::size(int64_t& bytes) const {
     return Result::success();
 }
 
+Result File::permissions(uint32_t& mode) const {
+    if (fd_ < 0) return Result::error(kErrorInvalidHandle);
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return Result::fromErrno(errno);
+    mode = static_cast<uint32_t>(st.st_mode & 0777);
+    return Result::success();
+}
+
 Result File::truncate() {
     int64_t pos = 0;
     Result r = tell(pos);
@@ -421,21 +450,36 @@ bool isDirectory(std::string_view path) {
     return getFileInfo(path, info).ok() && info.isDirectory();
 }
 
+namespace {
+
+// mkdir of the native path in the folder it names, reached as EntryPlace reaches it: 0 or an
+// errno value, or the failure of the walk in walked.
+int makeDirectoryAt(std::string_view path, const std::string& native, Result& walked) {
+    EntryPlace place;
+    walked = place.reach(path, native);
+    if (!walked.ok()) return walked.code == kErrorPathNotFound ? ENOENT : EACCES;
+    return ::mkdirat(place.directory(), place.name(), 0777) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
 Result createDirectory(std::string_view path) {
     if (Result r = checkPathName(path); !r.ok()) return r;
     std::string native = nativePath(path);
     beforeChange("mkdir", path);
-    if (::mkdir(native.c_str(), 0777) == 0) return Result::success();
-    int err = errno;
+    Result walked;
+    int err = makeDirectoryAt(path, native, walked);
+    if (err == 0) return Result::success();
     // The system drive is always there, as on Windows, though a new machine root has no folder
     // for it yet: the folder (and the root) is made with the drive's first directory. Another
     // drive is the machine's only once its folder exists.
     if (err == ENOENT && isBelowSystemDriveRoot(path) &&
         makeDirectories(lexicalNativePath(path.substr(0, 3)), 0755).ok()) {
         native = nativePath(path);
-        if (::mkdir(native.c_str(), 0777) == 0) return Result::success();
-        err = errno;
+        err = makeDirectoryAt(path, native, walked);
+        if (err == 0) return Result::success();
     }
+    if (!walked.ok() && walked.code != kErrorPathNotFound) return walked;
     if (err == EEXIST) return Result::error(kErrorAlreadyExists, path);
     if (err == ENOENT || err == ENOTDIR) return Result::error(kErrorPathNotFound, path);
     return Result::fromErrno(err, path);
@@ -446,8 +490,18 @@ Result removeDirectory(std::string_view path) {
     if (RemoveDirectoryHook hook = RemoveHook::instance().get()) hook(path);
     std::string native = nativePath(path);
     beforeChange("rmdir", path);
-    if (::rmdir(native.c_str()) == 0) return Result::success();
+    EntryPlace place;
+    if (Result r = place.reach(path, native); !r.ok()) return r.code == kErrorPathNotFound ? missingFileResult(native, path) : r;
+    if (::unlinkat(place.directory(), place.name(), AT_REMOVEDIR) == 0) return Result::success();
     int err = errno;
+    // On a drive a link to a directory is removed as the directory it stands for, itself: what it
+    // points to stays as it is.
+    struct stat st;
+    if (err == ENOTDIR && place.guarded() && ::fstatat(place.directory(), place.name(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(st.st_mode) && ::fstatat(place.directory(), place.name(), &st, 0) == 0 && S_ISDIR(st.st_mode)) {
+        if (::unlinkat(place.directory(), place.name(), 0) == 0) return Result::success();
+        err = errno;
+    }
     if (err == ENOTEMPTY || err == EEXIST) return Result::error(kErrorDirNotEmpty, path);
     if (err == ENOTDIR) return Result::error(kErrorDirectory, path);
     if (err == ENOENT) return missingFileResult(native, path);
@@ -462,7 +516,9 @@ Result deleteFile(std::string_view path) {
     if (Result r = checkPathName(path); !r.ok()) return r;
     std::string native = nativePath(path);
     beforeChange("unlink", path);
-    if (::unlink(native.c_str()) == 0) return Result::success();
+    EntryPlace place;
+    if (Result r = place.reach(path, native); !r.ok()) return r;
+    if (::unlinkat(place.directory(), place.name(), 0) == 0) return Result::success();
     int err = errno;
     if (err == ENOENT) return missingFileResult(native, path);
     return Result::fromErrno(err, path);
@@ -475,8 +531,12 @@ Result movePath(std::string_view from, std::string_view to, bool replaceExisting
     std::string target = nativePath(to);
     struct stat sourceStat;
     if (source.empty()) return Result::error(kErrorFileNotFound, from);
-    if (::lstat(source.c_str(), &sourceStat) != 0) return statError(errno, source, from);
+    EntryPlace sourcePlace;
+    if (Result r = sourcePlace.reach(from, source); !r.ok()) return r;
+    if (::fstatat(sourcePlace.directory(), sourcePlace.name(), &sourceStat, AT_SYMLINK_NOFOLLOW) != 0)
+        return statError(errno, source, from);
     if (target.empty()) return Result::error(kErrorPathNotFound, to);
+    EntryPlace targetPlace;
 
     if (target == source) {
         // The case-insensitive lookup found the source under the target's name: the same
@@ -486,9 +546,11 @@ Result movePath(std::string_view from, std::string_view to, bool replaceExisting
         size_t slash = target.find_last_of('/');
         target = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + std::string(name);
         if (target == source) return Result::success();
+        if (Result r = targetPlace.reach(to, target); !r.ok()) return r;
     } else {
+        if (Result r = targetPlace.reach(to, target); !r.ok()) return r;
         struct stat targetStat;
-        if (::lstat(target.c_str(), &targetStat) == 0) {
+        if (::fstatat(targetPlace.directory(), targetPlace.name(), &targetStat, AT_SYMLINK_NOFOLLOW) == 0) {
             if (!replaceExisting) return Result::error(kErrorAlreadyExists, to);
             if (S_ISDIR(targetStat.st_mode) || S_ISDIR(sourceStat.st_mode))
                 return Result::error(kErrorAccessDenied, to);
@@ -497,12 +559,15 @@ Result movePath(std::string_view from, std::string_view to, bool replaceExisting
 
     beforeChange("rename", std::string(from) + " -> " + std::string(to));
     int rc;
+    const int fromDir = sourcePlace.directory();
+    const int toDir = targetPlace.directory();
     if (replaceExisting) {
-        rc = ::rename(source.c_str(), target.c_str());
+        rc = ::renameat(fromDir, sourcePlace.name(), toDir, targetPlace.name());
     } else {
         // RENAME_NOREPLACE closes the gap between the check above and the rename.
-        rc = ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
-        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) rc = ::rename(source.c_str(), target.c_str());
+        rc = ::renameat2(fromDir, sourcePlace.name(), toDir, targetPlace.name(), RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS))
+            rc = ::renameat(fromDir, sourcePlace.name(), toDir, targetPlace.name());
     }
     if (rc == 0) return Result::success();
     int err = errno;
@@ -518,32 +583,42 @@ Result removeTree(std::string_view path) {
     std::string native = nativePath(path);
     if (native.empty()) return Result::error(kErrorPathNotFound, path);
     if (native == "/") return Result::error(kErrorAccessDenied, path);
+    EntryPlace place;
+    if (Result r = place.reach(path, native); !r.ok()) return r;
+    const int at = place.directory();
     struct stat st;
-    if (::lstat(native.c_str(), &st) != 0) return statError(errno, native, path);
+    if (::fstatat(at, place.name(), &st, AT_SYMLINK_NOFOLLOW) != 0) return statError(errno, native, path);
     beforeChange("rmtree", path);
     if (S_ISDIR(st.st_mode)) {
-        int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int fd = ::openat(at, place.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) {
             Result first;
             removeContents(fd, native, first);
             ::close(fd);
-            if (::rmdir(native.c_str()) != 0 && errno != ENOENT && first.ok()) first = Result::fromErrno(errno, path);
+            if (::unlinkat(at, place.name(), AT_REMOVEDIR) != 0 && errno != ENOENT && first.ok())
+                first = Result::fromErrno(errno, path);
             return first;
         }
         if (errno != ELOOP && errno != ENOTDIR) return Result::fromErrno(errno, path);
     }
-    if (::unlink(native.c_str()) != 0 && errno != ENOENT) return Result::fromErrno(errno, path);
+    if (::unlinkat(at, place.name(), 0) != 0 && errno != ENOENT) return Result::fromErrno(errno, path);
     return Result::success();
 }
 
 struct FileReplacement::State {
+    // The directory of the target, held for the file and the rename (declared first: it outlives
+    // the file, which is removed through it).
+    EntryPlace place;
     ReplacementFile file;
     // The new file written in place (kReplaceNewInPlace), when the target was not there; made
     // says that it stands at the target's name.
     Descriptor inPlace;
     bool madeInPlace = false;
     std::string path;
+    // The target's name in place's directory (its native path outside the drives), and its
+    // native path as the caller's path maps.
     std::string target;
+    std::string native;
     Result failure;
     unsigned options = 0;
     bool begun = false;
@@ -559,7 +634,8 @@ FileReplacement::~FileReplacement() {
     State& s = *state_;
     if (s.madeInPlace && !s.committed) {
         s.inPlace.reset();
-        (void)::unlink(s.target.c_str());
+        // Through the folders as they are now: one swapped for another user's link keeps its name.
+        if (s.place.reached() || s.place.reach(s.path, s.native).ok()) (void)::unlinkat(s.place.directory(), s.place.name(), 0);
     }
 }
 
@@ -571,36 +647,48 @@ Result FileReplacement::begin(std::string_view path, unsigned options) {
     s.path = std::string(path);
     s.failure = checkPathName(path);
     if (!s.failure.ok()) return s.failure;
-    std::string native = nativePath(path);
+    const std::string native = nativePath(path);
     if (native.empty()) return s.failure = Result::error(kErrorPathNotFound, path);
+    s.native = native;
     beforeChange("replace", path);
+    const mode_t newMode = newFileMode(options);
     if ((options & kReplaceNewInPlace) != 0) {
         // Made exclusively: anything at the name, a link among them, is replaced as usual.
-        s.target = native;
-        s.inPlace.reset(::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        s.inPlace.reset(s.place.open(path, native, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newMode,
+                                     s.failure));
+        if (!s.failure.ok()) return s.failure;
         if (s.inPlace.get() >= 0) {
             // Asked once the file is there, so that a failure here also shows that it goes.
             s.madeInPlace = true;
             s.failure = askReplaceHook(ReplaceStep::Create);
-            // The umask may have taken bits away; a new file gets what a replacement's gets.
-            if (s.failure.ok() && ::fchmod(s.inPlace.get(), 0644) != 0) s.failure = Result::fromErrno(errno, path);
+            // The umask may have taken bits away; the mode is the file's before any byte is.
+            if (s.failure.ok() && ::fchmod(s.inPlace.get(), newMode) != 0) s.failure = Result::fromErrno(errno, path);
             return s.failure;
         }
         if (errno == ENOENT) return s.failure = Result::error(kErrorPathNotFound, path);
         if (errno != EEXIST) return s.failure = Result::fromErrno(errno, path);
     }
-    s.target = replacementTarget(native);
-    struct stat existing;
-    if (::stat(s.target.c_str(), &existing) == 0) {
-        // A directory is not replaced, nor a read-only file: Windows refuses to write one even
-        // for an administrator, and a rename would pass over the attribute.
-        if (S_ISDIR(existing.st_mode) || (existing.st_mode & S_IWUSR) == 0)
-            return s.failure = Result::error(kErrorAccessDenied, path);
-        s.existed = true;
+    if (!s.place.reached()) {
+        if (s.failure = s.place.reach(path, native); !s.failure.ok()) return s.failure;
     }
-    std::string directory = parentOf(s.target);
-    if (!nativeIsDirectory(directory)) return s.failure = Result::error(kErrorPathNotFound, path);
-    return s.failure = s.file.create(directory, ".");
+    // On a drive a link at the name is replaced itself; elsewhere it is followed.
+    if (!s.place.guarded()) s.place.retarget(replacementTarget(native));
+    s.target = s.place.name();
+    const int at = s.place.directory();
+    struct stat existing;
+    const bool present = ::fstatat(at, s.target.c_str(), &existing, s.place.guarded() ? AT_SYMLINK_NOFOLLOW : 0) == 0;
+    const bool plain = present && !S_ISLNK(existing.st_mode);
+    // A directory is not replaced, nor a read-only file: Windows refuses to write one even for an
+    // administrator, and a rename would pass over the attribute.
+    if (plain && (S_ISDIR(existing.st_mode) || (existing.st_mode & S_IWUSR) == 0))
+        return s.failure = Result::error(kErrorAccessDenied, path);
+    s.existed = present;
+    if (!s.place.guarded() && !nativeIsDirectory(s.place.folder()))
+        return s.failure = Result::error(kErrorPathNotFound, path);
+    s.failure = s.file.create(at, s.place.folder(), ".");
+    // The mode is the file's before any byte is, so that the file is whole with it when it is placed.
+    if (s.failure.ok()) s.failure = takeOverMode(s.file.descriptor(), plain ? &existing : nullptr, options, path);
+    return s.failure;
 }
 
 void FileReplacement::reserve(uint64_t size) {
@@ -675,13 +763,13 @@ Result FileReplacement::commit() {
         const int fd = s.inPlace.get();
         s.inPlace.release();
         if (::close(fd) != 0 && errno != EINTR && s.failure.ok()) s.failure = Result::fromErrno(errno, s.path);
-        if (s.failure.ok() && flushed) syncDirectory(parentOf(s.target));
+        if (s.failure.ok() && flushed && (s.place.reached() || s.place.reach(s.path, s.native).ok()))
+            syncDirectoryAt(s.place.directory(), s.place.folder());
         s.committed = s.failure.ok();
         return s.failure;
     }
-    s.failure = takeOverMode(s.file.descriptor(), s.target, s.path);
     const bool flushed = (s.options & kReplaceUnflushed) == 0;
-    if (s.failure.ok() && flushed) s.failure = s.file.flush(s.path);
+    if (flushed) s.failure = s.file.flush(s.path);
     if (s.failure.ok()) s.failure = s.file.commit(s.target, s.path, flushed);
     s.committed = s.failure.ok();
     return s.failure;
@@ -745,22 +833,26 @@ Result placeFileCopy(std::string_view from, std::string_view to, unsigned option
     struct stat facts;
     if (::stat(source.c_str(), &facts) != 0) return statError(errno, source, from);
     if (!S_ISREG(facts.st_mode)) return Result::error(kErrorAccessDenied, from);
-    const std::string target = replacementTarget(native);
-    if (::stat(target.c_str(), &facts) == 0 && (S_ISDIR(facts.st_mode) || (facts.st_mode & S_IWUSR) == 0))
+    EntryPlace place;
+    if (Result r = place.reach(to, native); !r.ok()) return r;
+    // On a drive a link at the name is replaced itself; elsewhere it is followed.
+    if (!place.guarded()) place.retarget(replacementTarget(native));
+    const int follow = place.guarded() ? AT_SYMLINK_NOFOLLOW : 0;
+    if (::fstatat(place.directory(), place.name(), &facts, follow) == 0 && !S_ISLNK(facts.st_mode) &&
+        (S_ISDIR(facts.st_mode) || (facts.st_mode & S_IWUSR) == 0))
         return Result::error(kErrorAccessDenied, to);
-    const std::string directory = parentOf(target);
-    if (!nativeIsDirectory(directory)) return Result::error(kErrorPathNotFound, to);
+    if (!place.guarded() && !nativeIsDirectory(place.folder())) return Result::error(kErrorPathNotFound, to);
 
     const bool flushed = (options & kReplaceUnflushed) == 0;
     beforeChange("copy", std::string(from) + " -> " + std::string(to));
     {
         ReplacementFile linked;
-        Result r = linked.createLink(directory, ".", source);
+        Result r = linked.createLink(place.directory(), place.folder(), ".", source);
         if (r.ok() && flushed) {
             Descriptor data(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
             if (data.get() < 0 || ::fsync(data.get()) != 0) r = Result::fromErrno(errno, from);
         }
-        if (r.ok()) return linked.commit(target, to, flushed);
+        if (r.ok()) return linked.commit(place.name(), to, flushed);
         if (r.code != kErrorNotSameDevice) return r;
     }
     return copyFileContents(from, to, options & kReplaceUnflushed);

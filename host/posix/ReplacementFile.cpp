@@ -25,12 +25,12 @@ bool unnamedUnsupported(int err) { return err == EOPNOTSUPP || err == EISDIR || 
 
 // Gives the unnamed file a name. Through /proc anyone may; the empty path needs a privilege, and
 // serves where /proc is missing.
-bool linkUnnamed(int fd, const std::string& name) {
+bool linkUnnamed(int fd, int dirFd, const std::string& name) {
     std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (::linkat(AT_FDCWD, self.c_str(), dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
     int err = errno;
     if (err == EEXIST) return false;
-    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (::linkat(fd, "", dirFd, name.c_str(), AT_EMPTY_PATH) == 0) return true;
     if (errno != EEXIST) errno = err;
     return false;
 }
@@ -47,16 +47,25 @@ Result askReplaceHook(ReplaceStep step) {
 }
 
 ReplacementFile::~ReplacementFile() {
-    if (!committed_ && !name_.empty()) ::unlink(name_.c_str());
+    if (!committed_ && !name_.empty()) ::unlinkat(dirFd_, name_.c_str(), 0);
+}
+
+Result ReplacementFile::begin(int dirFd, const std::string& directory, std::string_view namePrefix) {
+    dirFd_ = dirFd;
+    directory_ = directory;
+    prefix_ = dirFd == AT_FDCWD ? directoryPrefix(directory) : std::string();
+    prefix_.append(namePrefix);
+    return askHook(ReplaceStep::Create);
 }
 
 Result ReplacementFile::create(const std::string& directory, std::string_view namePrefix) {
-    directory_ = directory;
-    prefix_ = directoryPrefix(directory);
-    prefix_.append(namePrefix);
-    Result r = askHook(ReplaceStep::Create);
+    return create(AT_FDCWD, directory, namePrefix);
+}
+
+Result ReplacementFile::create(int dirFd, const std::string& directory, std::string_view namePrefix) {
+    Result r = begin(dirFd, directory, namePrefix);
     if (!r.ok()) return r;
-    int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    int fd = ::openat(dirFd, dirFd == AT_FDCWD ? directory.c_str() : ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0) {
         fd_.reset(fd);
         return Result::success();
@@ -67,7 +76,7 @@ Result ReplacementFile::create(const std::string& directory, std::string_view na
     r = createWithUniqueName(
         prefix_, kNameSuffix,
         [this](const std::string& name) {
-            int named = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            int named = ::openat(dirFd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (named < 0) return false;
             fd_.reset(named);
             return true;
@@ -76,18 +85,15 @@ Result ReplacementFile::create(const std::string& directory, std::string_view na
     return r;
 }
 
-Result ReplacementFile::createLink(const std::string& directory, std::string_view namePrefix,
+Result ReplacementFile::createLink(int dirFd, const std::string& directory, std::string_view namePrefix,
                                    const std::string& source) {
-    directory_ = directory;
-    prefix_ = directoryPrefix(directory);
-    prefix_.append(namePrefix);
-    Result r = askHook(ReplaceStep::Create);
+    Result r = begin(dirFd, directory, namePrefix);
     if (!r.ok()) return r;
     int err = 0;
     r = createWithUniqueName(
         prefix_, kNameSuffix,
-        [&source, &err](const std::string& name) {
-            if (::link(source.c_str(), name.c_str()) == 0) return true;
+        [&source, &err, dirFd](const std::string& name) {
+            if (::linkat(AT_FDCWD, source.c_str(), dirFd, name.c_str(), 0) == 0) return true;
             err = errno;
             return false;
         },
@@ -117,20 +123,21 @@ Result ReplacementFile::flush(std::string_view detail) {
 
 Result ReplacementFile::giveName() {
     if (!name_.empty()) return Result::success();
-    int fd = fd_.get();
+    const int fd = fd_.get();
+    const int dirFd = dirFd_;
     return createWithUniqueName(
-        prefix_, kNameSuffix, [fd](const std::string& name) { return linkUnnamed(fd, name); }, name_);
+        prefix_, kNameSuffix, [fd, dirFd](const std::string& name) { return linkUnnamed(fd, dirFd, name); }, name_);
 }
 
 Result ReplacementFile::commit(const std::string& target, std::string_view detail, bool flushDirectory) {
     Result r = giveName();
     // Asked once the file has its name, so that a failure here also shows that the name goes.
     if (r.ok()) r = askHook(ReplaceStep::Rename);
-    if (r.ok() && ::rename(name_.c_str(), target.c_str()) != 0) r = Result::fromErrno(errno, detail);
+    if (r.ok() && ::renameat(dirFd_, name_.c_str(), dirFd_, target.c_str()) != 0) r = Result::fromErrno(errno, detail);
     if (!r.ok()) return r;
     committed_ = true;
     fd_.reset();
-    if (flushDirectory) syncDirectory(directory_);
+    if (flushDirectory) syncDirectoryAt(dirFd_, directory_);
     return Result::success();
 }
 

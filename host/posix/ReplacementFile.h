@@ -28,11 +28,14 @@ public:
     // Makes the new file in the native directory. Its name, when it gets one, is namePrefix,
     // seven random letters and digits, and ".tmp"; the prefix holds no separator.
     Result create(const std::string& directory, std::string_view namePrefix);
+    // The same in the directory held open at dirFd, whose native path directory is (for
+    // messages); the names of commit are then relative to it. AT_FDCWD is the call above.
+    Result create(int dirFd, const std::string& directory, std::string_view namePrefix);
     // Instead of a new file, a second name of the native source in the directory, under the
     // same pattern of names, for commit to rename over the target: nothing is copied. Fails with
     // kErrorNotSameDevice where the file system cannot give the source a name there (another
     // volume, no hard links); the hook is asked as for create.
-    Result createLink(const std::string& directory, std::string_view namePrefix, const std::string& source);
+    Result createLink(int dirFd, const std::string& directory, std::string_view namePrefix, const std::string& source);
     // Has the file system place size bytes at once, ahead of the writes (a hint: a system that
     // cannot is not asked again). Written data then needs no place found for it later, which a
     // rename over an existing file would otherwise wait for.
@@ -44,18 +47,21 @@ public:
     // For the mode, the owner and a look at what was written.
     int descriptor() const { return fd_.get(); }
 
-    // Renames the file over the native target (in the same directory), which a reader then
+    // Renames the file over the native target (in the same directory; a name in it when the
+    // directory was given open), which a reader then
     // sees whole; the directory is flushed after, unless flushDirectory is false. On failure the
     // file is gone again and the target is as it was.
     Result commit(const std::string& target, std::string_view detail, bool flushDirectory = true);
 
 private:
     Result giveName();
+    Result begin(int dirFd, const std::string& directory, std::string_view namePrefix);
 
     Descriptor fd_;
+    int dirFd_ = -1;
     std::string directory_;
     std::string prefix_;
-    std::string name_;  // the native path once the file has a name
+    std::string name_;  // once the file has a name: the native path, or the name in dirFd_
     bool committed_ = false;
 };
 

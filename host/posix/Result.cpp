@@ -53,6 +53,8 @@ constexpr ErrorEntry kErrorTexts[] = {
     {kErrorWaitTimeout, "The wait operation timed out."},
     {kErrorNoMoreItems, "No more data is available."},
     {kErrorDirectory, "The directory name is invalid."},
+    {kErrorUntrustedMountPoint, "The path cannot be traversed because it contains an untrusted mount point."},
+    {kErrorStoppedOnSymlink, "The create operation stopped after reaching a symbolic link."},
     {kErrorRegistryCorrupt, "The registry is corrupted."},
     {kErrorKeyDeleted, "Illegal operation attempted on a registry key that has been marked for deletion."},
     {kErrorServiceDisabled,
@@ -142,7 +144,9 @@ int errnoFromError(uint32_t code) {
         case kErrorTooManyOpenFiles: return EMFILE;
         case kErrorIoDevice: return EIO;
         case kErrorWriteProtect: return EROFS;
-        case kErrorCantResolveFilename: return ELOOP;
+        case kErrorCantResolveFilename:
+        case kErrorStoppedOnSymlink: return ELOOP;
+        case kErrorUntrustedMountPoint: return EACCES;
         case kErrorNotSameDevice: return EXDEV;
         case kErrorBrokenPipe: return EPIPE;
         case kErrorNotSupported: return ENOTSUP;

@@ -542,7 +542,7 @@ std::vector<std::string> namesIn(const std::string& native) {
 
 using ostra_test::ScopedReplaceFault;
 
-TEST(HostReplaceFile, NewContentsKeepTheModeAndFollowALink) {
+TEST(HostReplaceFile, NewContentsKeepTheModeAndTakeTheLinksPlace) {
     ScopedMachineRoot root;
     const std::string dir = root.path() + "/drive_c/conf";
     ostra_test::writeNativeFile(dir + "/a.ini", "old");
@@ -557,9 +557,10 @@ TEST(HostReplaceFile, NewContentsKeepTheModeAndFollowALink) {
     EXPECT_EQ(fs::status(dir + "/fresh.ini").permissions() & fs::perms::all, fs::perms(0644));
 
     fs::create_symlink(dir + "/a.ini", dir + "/link.ini");
-    ASSERT_TRUE(host::replaceFileContents("C:\\conf\\link.ini", "through the link").ok());
-    EXPECT_TRUE(fs::is_symlink(dir + "/link.ini"));
-    EXPECT_EQ(ostra_test::readNativeFile(dir + "/a.ini"), std::optional<std::string>("through the link"));
+    ASSERT_TRUE(host::replaceFileContents("C:\\conf\\link.ini", "not through the link").ok());
+    EXPECT_FALSE(fs::is_symlink(dir + "/link.ini"));
+    EXPECT_EQ(ostra_test::readNativeFile(dir + "/link.ini"), std::optional<std::string>("not through the link"));
+    EXPECT_EQ(ostra_test::readNativeFile(dir + "/a.ini"), std::optional<std::string>("new contents"));
     EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"a.ini", "fresh.ini", "link.ini"}));
 
     EXPECT_EQ(host::replaceFileContents("C:\\conf", "x").code, host::kErrorAccessDenied);
@@ -737,7 +738,7 @@ TEST(HostReplaceFile, ANewFileWrittenInPlaceStandsAtItsNameAndGoesUnlessCommitte
     } cases[] = {
         {"a new file", "C:\\app\\new.txt", "/new.txt", false, true, inPlace},
         {"an existing file", "C:\\app\\OLD.txt", "/old.txt", true, false, replaced},
-        {"a link", "C:\\app\\link.txt", "/linked.txt", true, false, replaced},
+        {"a link", "C:\\app\\link.txt", "/link.txt", true, false, replaced},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -753,7 +754,8 @@ TEST(HostReplaceFile, ANewFileWrittenInPlaceStandsAtItsNameAndGoesUnlessCommitte
         EXPECT_EQ(ostra_test::readNativeFile(dir + c.native), std::optional<std::string>("contents"));
     }
     EXPECT_EQ(fs::status(dir + "/new.txt").permissions() & fs::perms::all, fs::perms(0644));
-    EXPECT_TRUE(fs::is_symlink(dir + "/link.txt"));
+    EXPECT_FALSE(fs::is_symlink(dir + "/link.txt"));
+    EXPECT_EQ(ostra_test::readNativeFile(dir + "/linked.txt"), std::optional<std::string>("linked"));
     EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"link.txt", "linked.txt", "new.txt", "old.txt"}));
 
     // Flushed, the file is flushed before the commit ends; not committed or failed, it is gone.
@@ -790,6 +792,44 @@ TEST(HostReplaceFile, ANewFileWrittenInPlaceStandsAtItsNameAndGoesUnlessCommitte
 }
 
 // Room reserved ahead of the writes is only a hint: the file holds what was written, no more.
+// A file that is run has its mode from the start: a new one written in place before its first
+// byte, a replacement (placed whole) whatever mode the file it replaces had.
+TEST(HostReplaceFile, ARunnableFileHasItsModeBeforeItsFirstByte) {
+    ScopedMachineRoot root;
+    const std::string dir = root.path() + "/drive_c/app";
+    ostra_test::writeNativeFile(dir + "/old.sh", "old");
+    fs::permissions(dir + "/old.sh", fs::perms(0600));
+    struct Case {
+        const char* what;
+        const char* path;
+        const char* native;
+        unsigned options;
+        bool standsWhileWritten;
+    } cases[] = {
+        {"a new file in place", "C:\\app\\new.sh", "/new.sh", host::kReplaceNewInPlace, true},
+        {"a new file", "C:\\app\\other.sh", "/other.sh", 0, false},
+        {"a replaced file", "C:\\app\\old.sh", "/old.sh", host::kReplaceNewInPlace, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<fs::perms> seen;
+        ScopedReplaceFault fault([&](host::ReplaceStep step) {
+            if (step == host::ReplaceStep::Write)
+                seen.push_back(fs::status(dir + c.native).permissions() & fs::perms::all);
+            return host::Result::success();
+        });
+        host::FileReplacement replacement;
+        ASSERT_TRUE(replacement.begin(c.path, c.options | host::kReplaceRunnable | host::kReplaceUnflushed).ok());
+        ASSERT_TRUE(replacement.write("#!/bin/sh\n", 10).ok());
+        ASSERT_TRUE(replacement.commit().ok());
+        EXPECT_EQ(fs::status(dir + c.native).permissions() & fs::perms::all, fs::perms(0755));
+        // Written in place, the file stands at its name with its mode while its bytes come.
+        if (c.standsWhileWritten) {
+            EXPECT_EQ(seen, std::vector<fs::perms>{fs::perms(0755)});
+        }
+    }
+}
+
 TEST(HostReplaceFile, AReservationLeavesTheFileAsLongAsWhatWasWritten) {
     ScopedMachineRoot root;
     const std::string dir = root.path() + "/drive_c/app";
