@@ -96,9 +96,14 @@ void sweep(const std::vector<ChangePoint>& points, const std::function<std::stri
     std::atomic<size_t> next{0};
     const unsigned workers = std::max(2u, std::min(4u, std::thread::hardware_concurrency()));
     std::vector<std::thread> threads;
+    std::mutex shown;
     for (unsigned w = 0; w < workers; ++w) {
         threads.emplace_back([&] {
-            for (size_t i = next++; i < points.size(); i = next++) failures[i] = work(points[i]);
+            for (size_t i = next++; i < points.size(); i = next++) {
+                failures[i] = work(points[i]);
+                std::lock_guard<std::mutex> lock(shown);
+                std::cout << what << " " << points[i].n << (failures[i].empty() ? " passed" : " failed") << std::endl;
+            }
         });
     }
     for (std::thread& thread : threads) thread.join();
