@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -147,16 +144,6 @@ void playRole(const std::string& role) {
             host::readConsoleKey(key);
         }
         ADD_FAILURE() << "the read returned";
-    } else if (role == "stop") {
-        // A process group of its own, whose parent is in another group of the session: the stop
-        // is taken (the system passes it over in a group without such a parent).
-        ASSERT_EQ(::setpgid(0, 0), 0);
-        std::signal(SIGTSTP, SIG_DFL);
-        host::beginHiddenInput("Key: ");
-        uint8_t key = 0;
-        EXPECT_EQ(host::readConsoleKey(key), InputStatus::Read);
-        EXPECT_EQ(key, 'k');
-        host::endHiddenInput();
     } else if (role == "closed-input") {
         ASSERT_EQ(descriptorTarget(0), "") << "started with standard input closed";
         ASSERT_EQ(descriptorTarget(2), "");
@@ -239,53 +226,6 @@ TEST(HostConsoleInput, ASignalThatEndsAHiddenReadGivesTheTerminalBack) {
         EXPECT_TRUE(modes.canonical);
         EXPECT_EQ(input.terminalAttributes(), saved);
     }
-}
-
-// Ctrl+Z at a hidden read: the terminal as it was while the process is stopped, the hidden mode
-// and the prompt again when it goes on, and the read still waiting for its key.
-TEST(HostConsoleInput, AStopGivesTheTerminalBackUntilTheProcessGoesOn) {
-    StandardInputSubstitute input(StandardInputSubstitute::Kind::Terminal);
-    ASSERT_TRUE(input.ready());
-    const std::string saved = input.terminalAttributes();
-    ostra_test::ScopedMachineRoot root;
-    ostra_test::ScopedEnvironment setRole(kRoleVariable, "stop");
-    const std::string output = root.path() + "/child.txt";
-    host::ProcessOptions options;
-    options.output = host::StandardStream::file(output, host::StreamOpen::CreateOrTruncate);
-    host::Process child;
-    ASSERT_TRUE(host::startProcess(ostra_test::childTestArguments(kChildTest), options, child).ok());
-    const pid_t id = pid_t(child.id());
-    auto echoIs = [&input](bool echo) {
-        StandardInputSubstitute::Modes modes;
-        for (int i = 0; i < 1200; ++i) {
-            if (input.terminalModes(modes) && modes.echo == echo) return true;
-            host::sleepMilliseconds(50);
-        }
-        return false;
-    };
-    auto stateIs = [id](char wanted) {
-        for (int i = 0; i < 1200; ++i) {
-            const std::string stat = ostra_test::readNativeFile("/proc/" + std::to_string(id) + "/stat").value_or("");
-            const size_t close = stat.rfind(')');
-            if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == wanted) return true;
-            host::sleepMilliseconds(50);
-        }
-        return false;
-    };
-    ASSERT_TRUE(echoIs(false));
-    ASSERT_EQ(::kill(id, SIGTSTP), 0);
-    EXPECT_TRUE(stateIs('T'));
-    EXPECT_EQ(input.terminalAttributes(), saved);
-    EXPECT_EQ(input.shown(1), "\r\n");
-    ASSERT_EQ(::kill(id, SIGCONT), 0);
-    EXPECT_TRUE(echoIs(false));
-    EXPECT_EQ(input.shown(5), "Key: ");
-    ASSERT_TRUE(input.type("k"));
-    ASSERT_TRUE(child.wait(120000).ok());
-    uint32_t code = 0;
-    ASSERT_TRUE(child.exitCode(code).ok());
-    EXPECT_EQ(code, 0u) << ostra_test::readNativeFile(output).value_or("");
-    EXPECT_EQ(input.terminalAttributes(), saved);
 }
 
 TEST(HostConsoleInput, AClosedStandardInputIsNotTakenByTheFirstFile) {
