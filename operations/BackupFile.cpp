@@ -38,9 +38,14 @@ uint64_t getLittleEndian(const uint8_t* in, int32_t bytes) {
 BackupFile::AddFault addFault = nullptr;
 #endif
 
-bool canOpenForReading(const char* path) {
+// What stands at a saved file's place, seen at the place itself: a link there is never followed.
+enum class Place { kAbsent, kFile, kLink };
+
+Place placeOf(const char* path) {
     host::File file;
-    return file.open(path, host::kAccessRead, host::Disposition::OpenExisting).ok();
+    const host::Result opened = file.open(path, host::kAccessRead, host::Disposition::OpenExisting, host::kOptionOwnPlace);
+    if (opened.ok()) return Place::kFile;
+    return opened.code == host::kErrorStoppedOnSymlink ? Place::kLink : Place::kAbsent;
 }
 
 }  // namespace
@@ -171,9 +176,8 @@ bool BackupFile::isBackupFile(const char* path) {
 uint32_t BackupFile::fileCheckSum(const char* path) {
     if (path == nullptr) return 0;
     host::File file;
-    if (!file.open(path, host::kAccessRead, host::Disposition::OpenExisting, host::kOptionSequentialScan).ok()) {
-        return 0;
-    }
+    const unsigned options = host::kOptionSequentialScan | host::kOptionOwnPlace;
+    if (!file.open(path, host::kAccessRead, host::Disposition::OpenExisting, options).ok()) return 0;
     int64_t size = 0;
     if (!file.size(size).ok()) return 0;
     BackupCheckSum sum(static_cast<uint64_t>(size));
@@ -323,8 +327,10 @@ int32_t BackupFile::restoreFiles(InstallerUI* ui, GrowableArray<String>* reached
         if (contents < 0 || size > static_cast<uint64_t>(total - contents)) return -1;
         const int64_t next = contents + static_cast<int64_t>(size);
 
+        // A link at the place is never the file the installation placed: changed since.
         const uint32_t present = fileCheckSum(name);
-        const bool isPresent = present != 0 || canOpenForReading(name);
+        const Place place = present != 0 ? Place::kFile : placeOf(name);
+        const bool isPresent = place != Place::kAbsent;
         if (ui != nullptr) ui->pumpEvents();
         const char* verb = nullptr;
         bool restored = true;
@@ -335,7 +341,7 @@ int32_t BackupFile::restoreFiles(InstallerUI* ui, GrowableArray<String>* reached
                 verb = "Restore ";
             }
         } else {
-            if (isPresent && present != saved) {
+            if (place == Place::kLink || (isPresent && present != saved)) {
                 Seek(error.out(), next);
                 if (error) return -1;
                 verb = "Left ";

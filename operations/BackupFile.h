@@ -83,13 +83,14 @@ public:
     // alone. A failed record is taken back whole. A file that is itself a backup file is not
     // added, and that is success. Without a given checksum, the saved contents' is stored.
     void addFile(ErrorChain** error, const char* path, int32_t maxLength, uint32_t checksum, bool checksumGiven);
-    // The checksum of a file's contents; 0 when it cannot be opened. A failed read ends the
-    // computation with the value reached so far.
+    // The checksum of a file's contents; 0 when it cannot be opened, a link at its place among
+    // them (never followed). A failed read ends the computation with the value reached so far.
     static uint32_t fileCheckSum(const char* path);
     // Whether the file begins with the 38 characters of the header line.
     static bool isBackupFile(const char* path);
     // Writes every saved file back (reading mode): a target that is present with a checksum
-    // other than the saved one was changed since and is left ("Left " and its path); a present
+    // other than the saved one, or a link at its place, was changed since and is left ("Left "
+    // and its path); a present
     // target of a zero-size record is left without a word; any other target is replaced whole
     // (created when absent) with the saved contents ("Restore " and its path). The folders of a
     // target are not made here. A target that cannot be written gets "FAILED to restore " and

@@ -75,22 +75,35 @@ int64_t checkedSize(int64_t size) {
     return size;
 }
 
-enum class Existing { kAbsent, kIdentical, kDifferent };
+enum class Existing { kAbsent, kIdentical, kDifferent, kLink, kRefused };
 
-// What stands at the target: nothing, the payload entry's very content (its size and digest), or
-// anything else. A file that is there but cannot be read is different, so it is never taken for
-// absent and written over as if it were new.
-Existing compareExisting(const char* path, int64_t size, const uint8_t* digest, uint8_t* block) {
+// The mode of a file that is run, as the installation gives it.
+constexpr uint32_t kRunnableMode = 0755;
+
+// What stands at the target: nothing, the payload entry's very content (its size and digest, and
+// the runnable mode for a file that is run), a symbolic link (never followed: what it points to
+// is not the installation's), a place that a link of another user leads to (refused, with the
+// host's message), or anything else. A file that is there but cannot be read is different, so it
+// is never taken for absent and written over as if it were new.
+Existing compareExisting(const char* path, int64_t size, const uint8_t* digest, bool runnable, uint8_t* block,
+                         std::string& refusal) {
     host::File file;
     if (block == nullptr) return host::pathExists(path) ? Existing::kDifferent : Existing::kAbsent;
-    const host::Result opened =
-        file.open(path, host::kAccessRead, host::Disposition::OpenExisting, host::kOptionSequentialScan);
+    const host::Result opened = file.open(path, host::kAccessRead, host::Disposition::OpenExisting,
+                                          host::kOptionSequentialScan | host::kOptionOwnPlace);
     if (!opened.ok()) {
+        if (opened.code == host::kErrorStoppedOnSymlink) return Existing::kLink;
+        if (opened.code == host::kErrorUntrustedMountPoint) {
+            refusal = opened.message;
+            return Existing::kRefused;
+        }
         const bool missing = opened.code == host::kErrorFileNotFound || opened.code == host::kErrorPathNotFound;
         return missing ? Existing::kAbsent : Existing::kDifferent;
     }
     int64_t present = 0;
     if (!file.size(present).ok() || present != size || present >= kLargestCompared) return Existing::kDifferent;
+    uint32_t mode = 0;
+    if (runnable && (!file.permissions(mode).ok() || mode != kRunnableMode)) return Existing::kDifferent;
     Md5 md5;
     int64_t read = 0;
     for (;;) {
@@ -137,8 +150,9 @@ private:
     // The DIR record and the directories; false when the record could not be written.
     bool makeDirectories(const std::string& directory);
     void installFile(int32_t i, int32_t n);
-    // Writes the data over the target, whole or not at all; true when it was written.
-    bool writeFile(const InstallFileDesc& file, const char* path, const uint8_t* data, int64_t size, bool existed);
+    // Writes the data over the target, whole or not at all, with the runnable mode from the start
+    // for a file that is run; true when it was written.
+    bool writeFile(const char* path, bool runnable, const uint8_t* data, int64_t size, bool existed);
     void appendLog(const char* text, int32_t i) {
         if (ui_ != nullptr) ui_->appendLog(text, i % kFlushInterval == kFlushInterval - 1);
     }
@@ -262,8 +276,24 @@ void FilePhase::installFile(int32_t i, int32_t n) {
         failed = true;
     }
 
-    const Existing existing = compareExisting(path.c_str(), view_.size, view_.entry.header.digest, compareBlock_.get());
+    const bool runnable = file.executable || isProgramName(path.c_str());
+    std::string refusal;
+    const Existing existing =
+        compareExisting(path.c_str(), view_.size, view_.entry.header.digest, runnable, compareBlock_.get(), refusal);
+    if (existing == Existing::kRefused) {
+        wini_.debugLine("ERROR: %s", refusal.c_str());
+        failed = true;
+    }
     bool backedUp = false;
+    if (!failed && existing == Existing::kLink && file.backupExisting) {
+        // A link is never saved: the file it points to is not this installation's to keep or give
+        // back. The link stays as it is, and so does what it points to.
+        char line[MessageList::kEntrySize];
+        (void)formatToBuffer(line, sizeof line, "FAILED to back up %s: it is a symbolic link", path.c_str());
+        if (wini_.messageList_ != nullptr) (void)wini_.messageList_->add(line);
+        appendLog(line, i);
+        failed = true;
+    }
     if (!failed && existing == Existing::kDifferent && file.backupExisting) {
         const uint32_t checksum = BackupCheckSum::of(data, static_cast<size_t>(size));
         pumpEvents();
@@ -298,7 +328,7 @@ void FilePhase::installFile(int32_t i, int32_t n) {
     if (!failed && (file.log & InstallFileDesc::kLogCleanup) != 0) (void)wini_.cleanupLog_.addFile(path.c_str());
     pumpEvents();
     if (!failed && existing != Existing::kIdentical) {
-        failed = !writeFile(file, path.c_str(), data, size, existing != Existing::kAbsent);
+        failed = !writeFile(path.c_str(), runnable, data, size, existing != Existing::kAbsent);
         // A file that was there and is still the one it was must not be removed as this
         // installation's own.
         if (failed && fileLine >= 0 && !over && existing != Existing::kAbsent) {
@@ -320,23 +350,23 @@ void FilePhase::installFile(int32_t i, int32_t n) {
         ui_->setProgress(static_cast<int32_t>(std::ceil(done * 100.0f)));
     }
     std::string text = failed ? "FAILED to " : "";
-    text += existing == Existing::kDifferent ? "Overwrite " : "Create ";
+    text += existing == Existing::kDifferent || existing == Existing::kLink ? "Overwrite " : "Create ";
     text += path;
     if (failed && wini_.messageList_ != nullptr) (void)wini_.messageList_->add(text.c_str());
     appendLog(text.c_str(), i);
 }
 
-bool FilePhase::writeFile(const InstallFileDesc& file, const char* path, const uint8_t* data, int64_t size,
-                          bool existed) {
+bool FilePhase::writeFile(const char* path, bool runnable, const uint8_t* data, int64_t size, bool existed) {
     host::FileReplacement first;
     host::FileReplacement retry;
     host::FileReplacement* out = &first;
     // A new file is written at its name: its FILE record is already in the log.
-    constexpr unsigned kOptions = host::kReplaceUnflushed | host::kReplaceNewInPlace;
-    host::Result r = first.begin(path, kOptions);
+    const unsigned options =
+        host::kReplaceUnflushed | host::kReplaceNewInPlace | (runnable ? host::kReplaceRunnable : 0u);
+    host::Result r = first.begin(path, options);
     if (!r.ok() && existed && waitForRunningExecutable(wini_, ui_, path, kProgramWait)) {
         out = &retry;
-        r = retry.begin(path, kOptions);
+        r = retry.begin(path, options);
     }
     const bool logged = wini_.debugLevel_ >= kFileDebugLevel;
     ScopedErrorChain error;
@@ -351,8 +381,6 @@ bool FilePhase::writeFile(const InstallFileDesc& file, const char* path, const u
         r = out->write(data, static_cast<size_t>(size));
     }
     if (r.ok()) r = out->commit();
-    // A new program gets its mode once it has its name; a replaced file keeps its own.
-    if (r.ok() && !out->replacesExisting() && (file.executable || isProgramName(path))) r = host::makeExecutable(path);
     if (r.ok()) return true;
     if (logged) {
         makeHostError(error.out(), "Wini::install", r);

@@ -416,6 +416,41 @@ TEST_F(BackupFileTest, AProgramBroughtBackWhereNoneStoodIsRunnableAndAReplacedFi
     EXPECT_EQ(mode("kept.exe"), 0700u);
 }
 
+// A link that stands where a saved file was is never the file the installation placed: the
+// user put it there since, so it is left, and what it points to is never written.
+TEST_F(BackupFileTest, ALinkAtASavedFilesPlaceIsLeftAndWhatItPointsToToo) {
+    namespace fs = std::filesystem;
+    const std::string app = at("drive_c/app/");
+    writeNativeFile(app + "linked.txt", "before linked");
+    writeNativeFile(app + "empty.txt", "");
+    {
+        BackupFile backup;
+        ASSERT_EQ(backup.create(backupPath_.c_str()), 0);
+        for (const char* name : {"C:\\app\\linked.txt", "C:\\app\\empty.txt"}) {
+            ScopedErrorChain error;
+            backup.addFile(error.out(), name, 1559, checkSumOf("installed"), true);
+            ASSERT_FALSE(error) << shownChain(error.get());
+        }
+        ASSERT_EQ(backup.close(), 0);
+    }
+    writeNativeFile(at("elsewhere/target.txt"), "installed");
+    fs::remove(app + "linked.txt");
+    fs::remove(app + "empty.txt");
+    fs::create_symlink(at("elsewhere/target.txt"), app + "linked.txt");
+    fs::create_symlink(at("elsewhere/none.txt"), app + "empty.txt");
+
+    EXPECT_EQ(restore(), 0);
+    EXPECT_TRUE(fs::is_symlink(app + "linked.txt"));
+    EXPECT_TRUE(fs::is_symlink(app + "empty.txt"));
+    EXPECT_EQ(contents("elsewhere/target.txt"), "installed");
+    EXPECT_FALSE(fs::exists(at("elsewhere/none.txt")));
+    const std::vector<std::string> calls = ui_.calls.lines();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "appendLog(Left C:\\app\\linked.txt, false)"), 1);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& call) { return call.rfind("appendLog(Restore", 0) == 0; }),
+              0);
+}
+
 TEST_F(BackupFileTest, TheFrontEndsLogIsFlushedOnEvery32ndRecord) {
     std::vector<std::pair<std::string, uint32_t>> files;
     for (int i = 0; i < 33; ++i) {

@@ -1,9 +1,13 @@
 // The file phase of the installation run: what each file record leaves on the disk, in the action
 // log, in the backup and in the front end, and where its directories and modes come from.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -116,7 +120,11 @@ TEST_F(WiniInstallFiles, EachRecordLeavesItsFileItsLinesAndItsBackupAsItsCaseWan
          "script", "FILE\tCREATE\tC:\\App\\run.sh", {"Create C:\\App\\run.sh"}, true, fs::perms(0755)},
         {"a replaced program", "<FN Dest='[APP]' Alias='replaced'>replaced.exe</FN>", "App/replaced.exe", "old exe",
          fs::perms(0600), "new exe", "FILE\tCREATE\tC:\\App\\replaced.exe", {"Overwrite C:\\App\\replaced.exe"}, true,
-         fs::perms(0600)},
+         fs::perms(0755)},
+        // Its bytes are the program's, its mode is not: the program would not start.
+        {"a program that cannot be run", "<FN Dest='[APP]' Alias='tool'>same.exe</FN>", "App/same.exe", "tool",
+         fs::perms(0644), "tool", "FILE\tCREATE\tC:\\App\\same.exe", {"Overwrite C:\\App\\same.exe"}, true,
+         fs::perms(0755)},
     };
     std::string sets;
     for (const Row& row : rows) sets += "<FileSet Name='" + std::string(row.what) + "'>" + row.fn + "</FileSet>";
@@ -220,6 +228,50 @@ TEST_F(WiniInstallFiles, EachRecordLeavesItsFileItsLinesAndItsBackupAsItsCaseWan
               1)
         << "OkIfMissing is silent";
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Main installation complete, error=1"), 1);
+}
+
+// A link where a file is to go is never written through nor saved: without a backup the file
+// takes the link's place, with one the record fails and the link stays; a folder link of another
+// user on the way fails the file. What the links point to is never changed.
+TEST_F(WiniInstallFiles, ALinkAtAFilesPlaceIsNeverWrittenThroughNorSaved) {
+    ASSERT_TRUE(load(description("<FileSet Name='main'>"
+                                 "<FN Dest='[APP]' Alias='conf'>config.ini</FN>"
+                                 "<FN Dest='[APP]' Alias='notes' BackupExisting=''>notes.txt</FN>"
+                                 "<FN Dest='[APP]' Alias='gone' BackupExisting=''>gone.txt</FN>"
+                                 "<FN Dest='[APP]\\bin' Alias='tool' BackupExisting=''>tool.sh</FN>"
+                                 "</FileSet>"),
+                     {{"conf", "[product]", ""}, {"notes", "product notes", ""}, {"gone", "product gone", ""},
+                      {"tool", "product tool", ""}}));
+    for (const char* name : {"config.ini", "notes.txt", "bin/tool.sh"})
+        ostra_test::writeNativeFile(native(std::string("Elsewhere/") + name), "the user's");
+    fs::create_directories(native("App"));
+    fs::create_symlink(native("Elsewhere/config.ini"), native("App/config.ini"));
+    fs::create_symlink(native("Elsewhere/notes.txt"), native("App/notes.txt"));
+    fs::create_symlink(native("Elsewhere/none.txt"), native("App/gone.txt"));
+    fs::create_symlink(native("Elsewhere/bin"), native("App/bin"));
+    if (::lchown(native("App/bin").c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "a link cannot be given to another user here: " << std::strerror(errno);
+
+    EXPECT_EQ(wini_->install(&ui_), -1);
+    EXPECT_FALSE(fs::is_symlink(native("App/config.ini")));
+    EXPECT_EQ(contents("App/config.ini"), "[product]");
+    EXPECT_TRUE(fs::is_symlink(native("App/notes.txt")));
+    EXPECT_TRUE(fs::is_symlink(native("App/gone.txt")));
+    for (const char* name : {"config.ini", "notes.txt", "bin/tool.sh"})
+        EXPECT_EQ(contents(std::string("Elsewhere/") + name), "the user's") << name;
+    EXPECT_FALSE(fs::exists(native("Elsewhere/none.txt")));
+    EXPECT_TRUE(backupRecords("App/install.bak").empty());
+    EXPECT_EQ(messages(), (std::vector<std::string>{"FAILED to Create C:\\App\\bin\\tool.sh",
+                                                    "FAILED to back up C:\\App\\gone.txt: it is a symbolic link",
+                                                    "FAILED to Overwrite C:\\App\\gone.txt",
+                                                    "FAILED to back up C:\\App\\notes.txt: it is a symbolic link",
+                                                    "FAILED to Overwrite C:\\App\\notes.txt"}));
+    const std::vector<std::string> debug = log_.lines();
+    EXPECT_EQ(std::count(debug.begin(), debug.end(),
+                         "ERROR: C:\\App\\bin is a link made by another user: The path cannot be traversed "
+                         "because it contains an untrusted mount point."),
+              1);
+    EXPECT_EQ(records("App/install.log"), (std::vector<std::string>{"FILE\tCREATE\tC:\\App\\config.ini"}));
 }
 
 // A payload entry written into a directory that others may write to: a link planted at its name
