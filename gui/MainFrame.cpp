@@ -96,6 +96,9 @@ MainFrame::MainFrame(WxGUI* frontEnd, const wxString& title, const wxSize& size,
     contentPanel->Bind(wxEVT_NAVIGATION_KEY, &MainFrame::rememberNavigationDirection, this);
     // GTK moves the focus on Tab itself, without a navigation event: the key tells the direction.
     Bind(wxEVT_CHAR_HOOK, &MainFrame::rememberTabDirection, this);
+    // Enter in a text input is seen before the toolkit's own handling and the accelerators, so it
+    // works alike with and without a colour theme.
+    Bind(wxEVT_CHAR_HOOK, &MainFrame::pressDefaultOnEnter, this);
     bindDragHandlers(this);
     // The toolkit insists that a window which captures the mouse hears when it loses it.
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &MainFrame::onCaptureLost, this);
@@ -293,15 +296,7 @@ void MainFrame::onFieldControl(wxCommandEvent& event) {
 void MainFrame::onButton(wxCommandEvent& event) {
     if (installer == nullptr) return;
     int id = event.GetId();
-    if (id == kDefaultButtonCommand) {
-        if (textInputFocused != 0) {
-            wxWindow* focused = FindFocus();
-            // Among the children of its parent.
-            if (focused != nullptr) focused->Navigate(wxNavigationKeyEvent::IsForward);
-            return;
-        }
-        id = defaultButtonId;
-    }
+    if (id == kDefaultButtonCommand) id = defaultButtonId;
     const ButtonEntry* found = findButton(id);
     if (found == nullptr || found->window == nullptr || !found->window->IsEnabled()) return;
     // The action may rebuild the page's lists: the press works on its own copy of the entry.
@@ -378,6 +373,17 @@ void MainFrame::rememberNavigationDirection(wxNavigationKeyEvent& event) {
 void MainFrame::rememberTabDirection(wxKeyEvent& event) {
     if (event.GetKeyCode() == WXK_TAB && !event.ControlDown()) navigationForward = event.ShiftDown() ? 0 : 1;
     event.Skip();
+}
+
+void MainFrame::pressDefaultOnEnter(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (textInputFocused == 0 || (key != WXK_RETURN && key != WXK_NUMPAD_ENTER) ||
+        event.GetModifiers() != wxMOD_NONE) {
+        event.Skip();
+        return;
+    }
+    // Pressed once the key has been handled: the press may take the page, and the input, away.
+    GetEventHandler()->QueueEvent(new wxCommandEvent(wxEVT_MENU, kDefaultButtonCommand));
 }
 
 void MainFrame::passFocusOn(wxFocusEvent& event) {

@@ -180,8 +180,7 @@ public:
     wxWindow* windowToShow(ControlEntry& entry);
 
     // The handlers.
-    // Command 400 presses the default button (or moves the focus on while a text field has it);
-    // a button's id presses that button: its action, then a refresh of the page or the dialog
+    // Command 400 presses the default button; a button's id presses that button: its action, then a refresh of the page or the dialog
     // shift. Disabled buttons do nothing.
     void onButton(wxCommandEvent& event);
     // A control that a field entered in fieldControlTable was used: the field of the first entry
@@ -203,6 +202,9 @@ public:
     // the Tab key itself; the toolkit then moves the focus.
     void rememberNavigationDirection(wxNavigationKeyEvent& event);
     void rememberTabDirection(wxKeyEvent& event);
+    // Enter (or the keypad's) without modifiers while a one-line text input has the focus
+    // presses the default button, themed or not; every other key goes on.
+    void pressDefaultOnEnter(wxKeyEvent& event);
     // Bound to a window that must not keep the focus (the task list): the focus moves on in the
     // last navigation's direction.
     void passFocusOn(wxFocusEvent& event);
@@ -228,7 +230,8 @@ public:
     // 1 when the last Tab navigation went forward.
     uint8_t navigationForward = 1;
     uint8_t mnemonicsShown = 0;
-    // 1 while a field's text input has the keyboard focus: Enter then moves the focus on.
+    // 1 while a field's one-line text input has the keyboard focus: Enter there presses the
+    // default button.
     uint8_t textInputFocused = 0;
     // The window that gets the focus back after a refresh; forgotten when it is destroyed.
     wxWeakRef<wxWindow> rememberedFocus;

@@ -116,14 +116,14 @@ public:
     int32_t commitFields(int32_t dialog) override;
     int32_t commitSubDialogFields(int32_t dialog, int32_t sub) override;
     // "ConfirmExit": the page on screen goes aside (MainFrame::savePage) and the exit-confirmation
-    // page's buttons and controls take its place in the same window, each shown by its condition.
-    // An error, and nothing changed, when the description has no such page; ignored while it is
+    // page's buttons and controls take its place in the same window, each shown by its condition;
+    // with a colour theme the accelerators are its buttons'. An error, and nothing changed, when the description has no such page; ignored while it is
     // already shown, since the page aside would be lost.
     void setExitConfirmationDialog(ErrorChain** error) override;
     // "ReturnFromExit": the exit-confirmation page is hidden and the page aside comes back as it
     // was: its fields laid out again (values kept), its controls shown by their conditions and
-    // its buttons all shown until the next refresh of the buttons applies their conditions.
-    // Nothing while the exit-confirmation page is not shown.
+    // its buttons all shown until the next refresh of the buttons applies their conditions, and
+    // with a colour theme their accelerators. Nothing while the exit-confirmation page is not shown.
     void returnFromExitConfirmationDialog(ErrorChain** error) override;
     // The splash screen of the payload's picture (PNG or JPEG) at the GUI scale within width x
     // height, centred and painted at once; it replaces one shown before. Nothing for no data or

@@ -126,6 +126,8 @@ void WxGUI::setExitConfirmationDialog(ErrorChain** error) {
         if (entry.window != nullptr) entry.window->Show(shown);
     }
 
+    // The native buttons' mnemonics are the toolkit's; the drawn ones' are the frame's table.
+    if (installer_->HasColourTheme()) frame->buildAccelerators();
     frame->rememberedFocus = nullptr;
     frame->focusDefault(false);
     frame->Refresh();
@@ -170,6 +172,7 @@ void WxGUI::returnFromExitConfirmationDialog(ErrorChain**) {
     std::swap(frame->subDialogButtons, frame->savedPage.subDialogButtons);
     showWindows(frame->dialogButtons);
     showWindows(frame->subDialogButtons);
+    if (installer_->HasColourTheme()) frame->buildAccelerators();
 
     // The exit-confirmation page's Default button is not the page's.
     frame->defaultButtonId = frame->savedPage.defaultButtonId;

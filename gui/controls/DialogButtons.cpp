@@ -36,6 +36,47 @@ wxFont underlined(wxFont font, bool on) {
     return font;
 }
 
+// The label centred in the creation size, in the DC's font and colour, its mnemonic underlined
+// while mnemonics are shown. A font underlined already draws the label whole.
+void drawLabel(wxDC& dc, const wxCustomControl& control) {
+    const wxFont font = dc.GetFont();
+    const wxSize& size = control.creationSize;
+    if (!control.hasMnemonic || !wxCustomControl::showMnemonics || control.mnemonicChar.empty() ||
+        font.GetUnderlined()) {
+        drawCentred(dc, control.label, size);
+        return;
+    }
+
+    // The pieces measured apart are wider or narrower in sum than the whole label: the
+    // difference is spread over the joints, so the three pieces stand where the label stood.
+    wxCoord labelWidth = 0;
+    wxCoord beforeWidth = 0;
+    wxCoord charWidth = 0;
+    wxCoord afterWidth = 0;
+    wxCoord labelHeight = 0;
+    wxCoord beforeHeight = 0;
+    wxCoord charHeight = 0;
+    wxCoord afterHeight = 0;
+    const wxString& before = control.labelBefore;
+    const wxString& after = control.labelAfter;
+    dc.GetTextExtent(control.label, &labelWidth, &labelHeight);
+    dc.GetTextExtent(before, &beforeWidth, &beforeHeight);
+    dc.GetTextExtent(control.mnemonicChar, &charWidth, &charHeight);
+    dc.GetTextExtent(after, &afterWidth, &afterHeight);
+    const int joints = !before.empty() && !after.empty() ? 2 : 1;
+    const int gap = (labelWidth - afterWidth - charWidth - beforeWidth) / joints;
+    const int gapBefore = before.empty() ? 0 : gap;
+    const int gapAfter = after.empty() ? 0 : gap;
+    const int y = (size.y - std::max({beforeHeight, charHeight, afterHeight})) / 2;
+    int x = (size.x - charWidth - afterWidth - beforeWidth - gapAfter - gapBefore) / 2;
+    dc.DrawText(before, x, y);
+    x += gapBefore + beforeWidth;
+    dc.SetFont(underlined(font, true));
+    dc.DrawText(control.mnemonicChar, x, y);
+    dc.SetFont(font);
+    dc.DrawText(after, x + gapAfter + charWidth, y);
+}
+
 }  // namespace
 
 void wxDialogButton::draw(wxDC& dc) {
@@ -54,37 +95,7 @@ void wxDialogButton::draw(wxDC& dc) {
     } else {
         dc.SetTextForeground(GetForegroundColour());
     }
-    if (!hasMnemonic || !showMnemonics) {
-        drawCentred(dc, label, creationSize);
-        return;
-    }
-
-    // The pieces measured apart are wider or narrower in sum than the whole label: the
-    // difference is spread over the joints, so the three pieces stand where the label stood.
-    wxCoord labelWidth = 0;
-    wxCoord beforeWidth = 0;
-    wxCoord charWidth = 0;
-    wxCoord afterWidth = 0;
-    wxCoord labelHeight = 0;
-    wxCoord beforeHeight = 0;
-    wxCoord charHeight = 0;
-    wxCoord afterHeight = 0;
-    dc.GetTextExtent(label, &labelWidth, &labelHeight);
-    dc.GetTextExtent(labelBefore, &beforeWidth, &beforeHeight);
-    dc.GetTextExtent(mnemonicChar, &charWidth, &charHeight);
-    dc.GetTextExtent(labelAfter, &afterWidth, &afterHeight);
-    const int joints = !labelBefore.empty() && !labelAfter.empty() ? 2 : 1;
-    const int gap = (labelWidth - afterWidth - charWidth - beforeWidth) / joints;
-    const int gapBefore = labelBefore.empty() ? 0 : gap;
-    const int gapAfter = labelAfter.empty() ? 0 : gap;
-    const int y = (creationSize.y - std::max({beforeHeight, charHeight, afterHeight})) / 2;
-    int x = (creationSize.x - charWidth - afterWidth - beforeWidth - gapAfter - gapBefore) / 2;
-    dc.DrawText(labelBefore, x, y);
-    x += gapBefore + beforeWidth;
-    dc.SetFont(underlined(font, true));
-    dc.DrawText(mnemonicChar, x, y);
-    dc.SetFont(font);
-    dc.DrawText(labelAfter, x + gapAfter + charWidth, y);
+    drawLabel(dc, *this);
 }
 
 wxLinkStyledButton::wxLinkStyledButton(wxWindow* parent, int id, const wxString& label, const wxPoint& pos,
@@ -104,7 +115,7 @@ void wxLinkStyledButton::draw(wxDC& dc) {
     } else {
         dc.SetTextForeground(GetForegroundColour());
     }
-    drawCentred(dc, label, creationSize);
+    drawLabel(dc, *this);
 }
 
 void wxSpecialDialogButton::draw(wxDC& dc) {
@@ -134,7 +145,7 @@ void wxSpecialDialogButton::draw(wxDC& dc) {
 
     dc.SetFont(font);
     dc.SetTextForeground(faded(readableColour(normalColours[1], face, down ? hoverColours[1] : wxColour())));
-    drawCentred(dc, label, creationSize);
+    drawLabel(dc, *this);
 }
 
 void wxSpecialLinkButton::draw(wxDC& dc) {
@@ -143,5 +154,5 @@ void wxSpecialLinkButton::draw(wxDC& dc) {
     drawFace(dc, creationSize, *wxTRANSPARENT_PEN, ownerWindow->GetBackgroundColour());
     dc.SetFont(underlined(font, hovered));
     dc.SetTextForeground(normalColours[1]);
-    drawCentred(dc, label, creationSize);
+    drawLabel(dc, *this);
 }

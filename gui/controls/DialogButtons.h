@@ -3,6 +3,8 @@
 // button with a thick hover frame and an optional white outline, and a skinned link that
 // underlines under the pointer. Clicks, keys, hover, press and the mnemonic rule are the base's;
 // each class only draws, always within creationSize, so a button resized later looks the same.
+// While Alt shows mnemonics each underlines its mnemonic character in place (a label underlined
+// whole already shows it).
 // The button factory chooses the class and hands it its colours and flags. A text in a colour of
 // the pairs (which an unset theme word makes the owner's background) is drawn in it while it
 // reads on the ground under it, else in the other colour named below where that reads, else in
@@ -18,8 +20,7 @@
 
 // Outline and fill in hoverColours[0] (a 3-pixel frame with the focus, 5 while pressed; the fill
 // under the pointer), the text in the foreground colour, hoverColours[1] under the pointer (the
-// foreground where that does not read) and normalColours[1] when disabled; the only control that
-// underlines its mnemonic, while Alt shows mnemonics.
+// foreground where that does not read) and normalColours[1] when disabled.
 class wxDialogButton : public wxCustomControl {
 public:
     using wxCustomControl::wxCustomControl;

@@ -143,7 +143,51 @@ TEST_F(DialogButtonsTest, ADialogButtonsFaceFollowsItsState) {
     }
 }
 
+// Every drawn button underlines its mnemonic while Alt shows mnemonics; the plain link, underlined
+// whole, looks the same either way.
 TEST_F(DialogButtonsTest, AMnemonicIsUnderlinedInPlaceWhileAltIsDown) {
+    // A face and a text colour that read on each other, for the skinned kinds.
+    constexpr uint32_t kReadablePair[2] = {themeWord(10, 10, 10), themeWord(250, 250, 0)};
+    const wxSize size(300, 80);
+    using Make = std::function<wxCustomControl*(const wxString&)>;
+    struct Kind {
+        const char* name;
+        Make make;
+        // The colour the label is drawn in.
+        wxColour text;
+        bool underlines;
+    };
+    const Kind kinds[] = {
+        {"dialog button",
+         [&](const wxString& label) {
+             auto* button = new wxDialogButton(page, 300, label, wxPoint(0, 0), size, kNormal, kHover,
+                                               wxTAB_TRAVERSAL, 0, &bigFont);
+             button->SetBackgroundColour(kOwnBackground);
+             button->SetForegroundColour(kForeground);
+             return button;
+         },
+         kForeground, true},
+        {"skinned dialog button",
+         [&](const wxString& label) {
+             return new wxSpecialDialogButton(page, 300, label, wxPoint(0, 0), size, kReadablePair, kHover,
+                                              wxTAB_TRAVERSAL, 0, &bigFont);
+         },
+         opaqueColour(kReadablePair[1]), true},
+        {"skinned link",
+         [&](const wxString& label) {
+             return new wxSpecialLinkButton(page, 300, label, wxPoint(0, 0), size, kReadablePair, kHover,
+                                            wxTAB_TRAVERSAL, 0, &bigFont);
+         },
+         opaqueColour(kReadablePair[1]), true},
+        {"plain link",
+         [&](const wxString& label) {
+             auto* link = new wxLinkStyledButton(page, 300, label, wxPoint(0, 0), size, kNormal, kHover,
+                                                 wxTAB_TRAVERSAL, &bigFont);
+             link->SetForegroundColour(kForeground);
+             return link;
+         },
+         kForeground, false},
+    };
     struct Case {
         const char* label;
         bool underlined;
@@ -157,47 +201,49 @@ TEST_F(DialogButtonsTest, AMnemonicIsUnderlinedInPlaceWhileAltIsDown) {
         // An "&" at the end: no character to underline, and the label stays in place.
         {"Next&", false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        auto* button = new wxDialogButton(page, 300, c.label, wxPoint(0, 0), wxSize(300, 80), kNormal, kHover,
-                                          wxTAB_TRAVERSAL, 0, &bigFont);
-        button->SetBackgroundColour(kOwnBackground);
-        button->SetForegroundColour(kForeground);
-        const wxImage whole = drawn(*button);
-        // Any key with Alt down shows the mnemonics; any without hides them again.
-        sendKey(*button, wxEVT_KEY_DOWN, WXK_ALT, wxMOD_ALT);
-        const wxImage alt = drawn(*button);
-        sendKey(*button, wxEVT_KEY_DOWN, 'A');
-        EXPECT_EQ(countPixels(drawn(*button), wxRect(0, 0, 300, 80), kForeground),
-                  countPixels(whole, wxRect(0, 0, 300, 80), kForeground));
+    for (const Kind& kind : kinds) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + " " + c.label);
+            wxCustomControl* button = kind.make(c.label);
+            const wxImage whole = drawn(*button);
+            // Any key with Alt down shows the mnemonics; any without hides them again.
+            sendKey(*button, wxEVT_KEY_DOWN, WXK_ALT, wxMOD_ALT);
+            const wxImage alt = drawn(*button);
+            sendKey(*button, wxEVT_KEY_DOWN, 'A');
+            EXPECT_EQ(countPixels(drawn(*button), wxRect(wxPoint(0, 0), size), kind.text),
+                      countPixels(whole, wxRect(wxPoint(0, 0), size), kind.text));
+            ASSERT_GT(countPixels(whole, wxRect(wxPoint(0, 0), size), kind.text), 0) << "the label's colour";
 
-        std::vector<int> underline = rowsOnlyIn(whole, alt, kForeground);
-        ASSERT_EQ(!underline.empty(), c.underlined);
-        // The letters stand where they stood: the pictures differ only about the underline.
-        for (int y = 0; y < 80; ++y) {
-            bool nearUnderline = false;
-            for (int row : underline) nearUnderline = nearUnderline || (y >= row - 1 && y <= row + 1);
-            if (nearUnderline) continue;
-            for (int x = 0; x < 300; ++x) ASSERT_EQ(pixelAt(alt, x, y), pixelAt(whole, x, y)) << x << ", " << y;
-        }
-        if (!c.underlined) {
+            std::vector<int> underline = rowsOnlyIn(whole, alt, kind.text);
+            const bool underlined = c.underlined && kind.underlines;
+            ASSERT_EQ(!underline.empty(), underlined);
+            // The letters stand where they stood: the pictures differ only about the underline.
+            for (int y = 0; y < size.y; ++y) {
+                bool nearUnderline = false;
+                for (int row : underline) nearUnderline = nearUnderline || (y >= row - 1 && y <= row + 1);
+                if (nearUnderline) continue;
+                for (int x = 0; x < size.x; ++x)
+                    ASSERT_EQ(pixelAt(alt, x, y), pixelAt(whole, x, y)) << x << ", " << y;
+            }
+            if (!underlined) {
+                button->Destroy();
+                continue;
+            }
+            // Under the mnemonic character and nothing else: from where the pieces put it, as
+            // wide as the character.
+            wxMemoryDC dc;
+            dc.SetFont(bigFont);
+            const int before = dc.GetTextExtent(button->labelBefore).x;
+            const int character = dc.GetTextExtent(button->mnemonicChar).x;
+            const int after = dc.GetTextExtent(button->labelAfter).x;
+            const int joints = before > 0 && after > 0 ? 2 : 1;
+            const int gap = (dc.GetTextExtent(button->label).x - before - character - after) / joints;
+            const int left = (size.x - before - character - after - (before > 0 ? gap : 0) - (after > 0 ? gap : 0)) / 2 +
+                             (before > 0 ? gap : 0) + before;
+            for (int row : underline)
+                EXPECT_EQ(spanInRow(alt, row, kind.text), std::make_pair(left, left + character - 1));
             button->Destroy();
-            continue;
         }
-        // Under the mnemonic character and nothing else: from where the pieces put it, as wide
-        // as the character.
-        wxMemoryDC dc;
-        dc.SetFont(bigFont);
-        const int before = dc.GetTextExtent(button->labelBefore).x;
-        const int character = dc.GetTextExtent(button->mnemonicChar).x;
-        const int after = dc.GetTextExtent(button->labelAfter).x;
-        const int joints = before > 0 && after > 0 ? 2 : 1;
-        const int gap = (dc.GetTextExtent(button->label).x - before - character - after) / joints;
-        const int left = (300 - before - character - after - (before > 0 ? gap : 0) - (after > 0 ? gap : 0)) / 2 +
-                         (before > 0 ? gap : 0) + before;
-        for (int row : underline)
-            EXPECT_EQ(spanInRow(alt, row, kForeground), std::make_pair(left, left + character - 1));
-        button->Destroy();
     }
 }
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
@@ -21,6 +23,7 @@
 #include "gui/ImageFixtures.h"
 #include "gui/MainFrame.h"
 #include "gui/WxGUI.h"
+#include "gui/controls/CustomControl.h"
 #include "gui/fields/EditBoxField.h"
 #include "model/InstallerUI.h"
 #include "payload/PayloadData.h"
@@ -267,6 +270,102 @@ TEST_F(ExitPageTest, EnterPressesThePagesDefaultButtonAgainAfterTheReturn) {
     press(frame, MainFrame::kDefaultButtonCommand);
     EXPECT_EQ(wizard.engine.calls.of("DoButtonAction"), Lines{"DoButtonAction(ConfirmExit)"});
     EXPECT_EQ(frame.exitPageShown, 1);
+}
+
+// The longest run along a row of the picture of pixels a third or more of the way from the face
+// (the colour of the corner) to the white text: an underline's when it is about as long as its
+// character, which the letters of "&No" have nowhere else. An underline that falls between two
+// pixel rows is lighter than the text.
+int longestLightRun(const wxImage& image) {
+    const wxColour face = ostra_test::pixelAt(image, 1, 1);
+    const int faceSum = face.Red() + face.Green() + face.Blue();
+    const int least = faceSum + (3 * 255 - faceSum) / 3;
+    int longest = 0;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        int run = 0;
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            const wxColour pixel = ostra_test::pixelAt(image, x, y);
+            run = pixel.Red() + pixel.Green() + pixel.Blue() >= least ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
+// The mnemonics press the exit-confirmation page's buttons, and once the page is back its own
+// again: the toolkit's for native buttons, the frame's accelerators for drawn ones, whose
+// mnemonic is underlined on the screen while Alt shows mnemonics.
+TEST_F(ExitPageTest, TheMnemonicsPressTheButtonsOfBothPagesThemedOrNot) {
+    const std::string exitPage =
+        "<ExitConfirmation>"
+        "<Button x='300' y='340' w='120' h='40' Action='ExitConfirmed' BkgColour='1C467F' FgColour='FFFFFF'>"
+        "&amp;Yes</Button>"
+        "<Button x='150' y='340' w='120' h='40' Action='ReturnFromExit' Default='1' BkgColour='1C467F' "
+        "FgColour='FFFFFF'>&amp;No</Button>"
+        "</ExitConfirmation>";
+    struct Case {
+        const char* name;
+        const char* head;
+        bool drawn;
+    } cases[] = {
+        {"native buttons", "", false},
+        {"drawn buttons",
+         "<ColourTheme><DialogBackground>F3F0E8</DialogBackground></ColourTheme>"
+         "<UIConfiguration><DialogButtonsVersion>1</DialogButtonsVersion></UIConfiguration>",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Wizard wizard(ostra_test::describedPages("<Page w='500' h='400'>"
+                                                 "<Button x='10' y='340' w='120' h='40' Action='ConfirmExit'>"
+                                                 "E&amp;xit</Button>"
+                                                 "<Button x='150' y='340' w='120' h='40' DialogShift='1'>&amp;On"
+                                                 "</Button></Page><Done Special='Finish'/>",
+                                                 c.head + exitPage));
+        MainFrame& frame = *wizard.open();
+        ASSERT_TRUE(ostra_test::showWindow(frame));
+        ASSERT_TRUE(ostra_test::settle(3000, [&] { return frame.IsActive(); }));
+        ostra_test::realKey('x', wxMOD_ALT);
+        ASSERT_TRUE(ostra_test::settle(5000, [&] { return frame.exitPageShown == 1; }));
+
+        if (c.drawn) {
+            ButtonEntry* no = frame.findButton(501);
+            ASSERT_NE(no, nullptr);
+            ASSERT_NE(dynamic_cast<wxCustomControl*>(no->window), nullptr);
+            wxClientDC measure(no->window);
+            measure.SetFont(static_cast<wxCustomControl*>(no->window)->font);
+            const int character = measure.GetTextExtent("N").x;
+            // Alt shows or hides them by turns; the screen shows the underline under the N
+            // exactly while they are shown.
+            for (int round = 0; round < 2; ++round) {
+                SCOPED_TRACE(round);
+                const bool shown = frame.mnemonicsShown != 0;
+                const bool seen = ostra_test::settle(5000, [&] {
+                    wxImage shot;
+                    const std::string path = ostra_test::saveScreenArea(no->window->GetScreenRect(),
+                                                                        shown ? "exit-mnemonics" : "exit-no-mnemonics");
+                    if (path.empty() || !shot.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG)) return false;
+                    return (longestLightRun(shot) >= character - 1) == shown;
+                });
+                EXPECT_TRUE(seen) << (shown ? "no underline" : "an underline") << " under a " << character
+                                  << "-pixel N";
+                const uint8_t before = frame.mnemonicsShown;
+                ostra_test::realKey(WXK_ALT);
+                ASSERT_TRUE(ostra_test::settle(5000, [&] { return frame.mnemonicsShown != before; }));
+            }
+        }
+
+        // The exit page's No returns, the page's Exit opens the exit page again, and its Yes
+        // ends the run.
+        ostra_test::realKey('n', wxMOD_ALT);
+        ASSERT_TRUE(ostra_test::settle(5000, [&] { return frame.exitPageShown == 0; }));
+        ostra_test::realKey('x', wxMOD_ALT);
+        ASSERT_TRUE(ostra_test::settle(5000, [&] { return frame.exitPageShown == 1; }));
+        wizard.engine.calls.clear();
+        ostra_test::realKey('y', wxMOD_ALT);
+        EXPECT_TRUE(ostra_test::settle(5000, [&] { return wizard.engine.IsExitConfirmed() != 0; }));
+        EXPECT_EQ(wizard.engine.calls.of("DoButtonAction"), Lines{"DoButtonAction(ExitConfirmed)"});
+    }
 }
 
 // The engine with one picture in its payload, under the alias "pic".

@@ -352,21 +352,36 @@ TEST_F(FieldsTest, TheFirstReadIsCutAndALaterOneIsWhole) {
     EXPECT_EQ(field.text->GetValue().ToStdString(), stored);
 }
 
-TEST_F(FieldsTest, EnterInATextInputMovesTheFocusOnAndLeavesThePage) {
-    // With a colour theme Enter is the frame's own key, which presses the default button.
-    Wizard& wizard = open("<Field Type='EditBox' Label='Name'>NAME</Field>", true, kTheme);
-    EditBoxField& field = editBox(wizard, 0);
-    EXPECT_NE(dynamic_cast<wxCustomStaticText*>(field.label), nullptr) << "a themed label";
-    field.text->SetFocus();
-    ASSERT_TRUE(settle(2000, [&] { return wxWindow::FindFocus() == field.text; }));
-    EXPECT_EQ(wizard.frame().textInputFocused, 1);
-    wizard.engine.calls.clear();
-    ostra_test::realKey(WXK_RETURN);
-    EXPECT_TRUE(settle(2000, [&] { return wxWindow::FindFocus() != field.text; }));
-    EXPECT_EQ(wizard.frame().textInputFocused, 0);
-    settle(100);
-    EXPECT_EQ(wizard.engine.calls.of("ShiftDialog"), Lines{});
-    EXPECT_EQ(wizard.engine.GetCurrentDialog(), 0);
+// Enter in a one-line text input presses the page's default button, as in any desktop dialog:
+// the same with a colour theme (whose Enter is also the frame's accelerator) and without.
+TEST_F(FieldsTest, EnterInATextInputPressesTheDefaultButtonThemedOrNot) {
+    struct Case {
+        const char* name;
+        const char* type;
+        const char* head;
+    } cases[] = {
+        {"plain edit box", "EditBox", ""},
+        {"plain password", "Password", ""},
+        {"themed edit box", "EditBox", kTheme},
+        {"themed password", "Password", kTheme},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Wizard& wizard = open(std::string("<Field Type='") + c.type + "' Label='Name'>NAME</Field>", true, c.head);
+        EditBoxField& field = editBox(wizard, 0);
+        EXPECT_EQ(dynamic_cast<wxCustomStaticText*>(field.label) != nullptr, c.head[0] != '\0') << "a themed label";
+        field.text->SetFocus();
+        ASSERT_TRUE(settle(2000, [&] { return wxWindow::FindFocus() == field.text; }));
+        ASSERT_TRUE(settle(2000, [&] { return wizard.frame().textInputFocused == 1; }));
+        ostra_test::realType("Ann");
+        ASSERT_TRUE(settle(3000, [&] { return field.text->GetValue() == "Ann"; }));
+        wizard.engine.calls.clear();
+        ostra_test::realKey(WXK_RETURN);
+        EXPECT_TRUE(settle(3000, [&] { return wizard.engine.GetCurrentDialog() == 1; }));
+        EXPECT_EQ(wizard.engine.calls.of("ShiftDialog"), Lines{"ShiftDialog(1)"});
+        EXPECT_EQ(variableOf(wizard, "NAME"), "Ann") << "committed as the page was left";
+        wizard_.reset();
+    }
 }
 
 }  // namespace

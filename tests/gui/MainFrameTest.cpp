@@ -781,15 +781,21 @@ TEST_F(MainFrameTest, TheKeyboardFocusOnAShownFrame) {
     text->Show();
     main->rememberedFocus = nullptr;
 
-    // Enter in a text field moves the focus on and presses nothing.
+    // Enter in a one-line text field presses the default button, once.
     text->SetFocus();
     ASSERT_TRUE(settle(5000, [&] { return wxWindow::FindFocus() == text; }));
     main->textInputFocused = 1;
+    main->defaultButtonId = 100;
     wizard.engine.calls.clear();
     ostra_test::realKey(WXK_RETURN);
-    EXPECT_TRUE(settle(5000, [&] { return wxWindow::FindFocus() == after; }));
-    EXPECT_EQ(wizard.pressCalls(), Lines());
+    EXPECT_TRUE(settle(5000, [&] { return wxWindow::FindFocus() == wizard.button(100); }));
+    EXPECT_EQ(wizard.pressCalls(), (Lines{"DoButtonAction([LEFT]='1')", "refreshDialog(0, -1, 31, true)"}));
     main->textInputFocused = 0;
+    main->rememberedFocus = nullptr;
+    main->defaultButtonId = 102;
+    wizard.engine.calls.clear();
+    after->SetFocus();
+    ASSERT_TRUE(settle(5000, [&] { return wxWindow::FindFocus() == after; }));
 
     // Tab and Shift+Tab: the direction is kept, and the task list passes the focus on in it.
     ostra_test::realKey(WXK_TAB);
