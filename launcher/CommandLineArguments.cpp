@@ -54,6 +54,8 @@ const NumberOption kNumberOptions[] = {
 };
 
 int32_t applyText(CommandLineArguments& record, const TextOption& option, const ParamInfo& parameter) {
+    // A path or name left out would make the run go on as if the option had not been given.
+    if (parameter.value()[0] == '\0') return CommandLineArguments::kValueMissing;
     char* field = record.*option.text;
     copyBounded(field, parameter.value(), CommandLineArguments::kTextSize);
     record.*option.given = true;
@@ -86,6 +88,7 @@ int32_t applyNumber(CommandLineArguments& record, const NumberOption& option, co
 // What tells a value refused for its length from one refused for what it says.
 const char* refusalDetail(int32_t verdict) {
     static_assert(CommandLineArguments::kTextSize == 1560, "the message names the limit");
+    if (verdict == CommandLineArguments::kValueMissing) return ": the option needs a value";
     return verdict == CommandLineArguments::kValueTooLong ? ": the value is longer than 1559 bytes" : "";
 }
 

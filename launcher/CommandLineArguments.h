@@ -69,9 +69,11 @@ public:
     static constexpr int32_t kInvalidValue = 0;
     static constexpr int32_t kAccepted = 1;
     static constexpr int32_t kValueTooLong = 2;
+    static constexpr int32_t kValueMissing = 3;
     // Applies one parameter: kAccepted, or kInvalidValue when its value is invalid. A text
     // option longer than the record holds is kept cut but refused (kValueTooLong), so that the
-    // run never acts on another path or name than the one it was given. Names the record does
+    // run never acts on another path or name than the one it was given; one without a value is
+    // refused (kValueMissing) and leaves the record as it was. Names the record does
     // not know, debug among them, are accepted and change nothing.
     int32_t parseArgument(const ParamInfo& parameter);
 

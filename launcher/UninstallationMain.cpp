@@ -37,6 +37,7 @@ void uninstallationMain(ErrorChain** error, InstallerRunContext& context) {
     // The description the log names is read here, not first by the start-up, so that its failure
     // reaches the user with its reason.
     if (*error == nullptr) installer.unpackAndParseXML(error);
+    if (*error == nullptr) installer.checkActionLog(error, options.log);
     if (*error != nullptr) return pushError(error, kLocation, -1, "Uninstallation initialization failed.");
     if (stopIfCancelled(error, installer)) return;
     installer.beginProductRun(error, &frontEnd, options.log);

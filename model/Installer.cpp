@@ -121,6 +121,8 @@ bool Installer::copyFile(const char* from, const char* to) {
     return host::copyFileContents(from, to, host::kReplaceUnflushed).ok();
 }
 
+void Installer::checkActionLog(ErrorChain** error, const char*) { ErrorChain::release(error); }
+
 int32_t Installer::loadActionLogVariables() {
     reportUnavailable("Installer::loadActionLogVariables");
     return -1;

@@ -648,6 +648,10 @@ public:
     virtual int32_t findExternalLegacyApplications();
     // The variables of the action log an uninstallation opened; 0, or -1.
     virtual int32_t loadActionLogVariables();
+    // Whether the action log an uninstallation opened (at the path) is whole enough to be
+    // replayed: an error that names it when not, so that nothing is changed (the engine's body
+    // finds nothing to refuse).
+    virtual void checkActionLog(ErrorChain** error, const char* path);
     // The variables of the action log at the path (null: the installed product's); throws
     // InstallerError.
     virtual void loadPreviousInstallationVariables(const char* actionLogPath);

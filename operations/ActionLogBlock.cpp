@@ -63,6 +63,7 @@ BlockSearch findVariablesBlock(std::FILE* file, VariablesBlock* block) {
                 return BlockSearch::kNone;
             }
             found.endedWithFile = true;
+            found.cut = true;
             break;
         }
         const int64_t next = std::ftell(file);
@@ -73,6 +74,7 @@ BlockSearch findVariablesBlock(std::FILE* file, VariablesBlock* block) {
                     inBlock = true;
                     found.start = offset;
                     found.end = next;
+                    found.cut = !reader.ended();
                     break;
                 case ActionLogBlock::CountLine::kMalformed:
                     found.sawMalformedCount = true;
@@ -81,9 +83,14 @@ BlockSearch findVariablesBlock(std::FILE* file, VariablesBlock* block) {
                     break;
             }
         } else {
-            if (!ActionLogBlock::isVariableLine(line)) break;
+            if (!ActionLogBlock::isVariableLine(line)) {
+                // A line without its line end is the file's last.
+                found.cut = !reader.ended();
+                break;
+            }
             ++found.lines;
             found.end = next;
+            found.cut = !reader.ended();
         }
         offset = next;
         if (inBlock && found.lines == found.count) break;

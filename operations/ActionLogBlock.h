@@ -47,6 +47,11 @@ struct VariablesBlock {
     // A line begins with "NUMVARS" without being a count line (before the block, or in a log
     // that has none).
     bool sawMalformedCount = false;
+    // The file ends inside the block: before the announced number of lines, or with the block's
+    // last line (its count line or a variable line) without its line end, or, in a block shorter
+    // than announced, before a whole line follows it. What such a log holds is not all that its
+    // installation wrote.
+    bool cut = false;
 };
 
 enum class BlockSearch { kFound, kNone, kReadError };

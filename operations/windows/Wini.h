@@ -444,6 +444,10 @@ public:
     // readVariablesFromLog on the action log an uninstallation opened: 0, or -1 with the error's
     // text in the debug log.
     int32_t loadActionLogVariables() override;
+    // Refuses (-1, "The action log %s is cut off inside its variables block ...") a log that
+    // ends inside its variables block (VariablesBlock::cut); one that cannot be read is left to
+    // the replay, which reports it.
+    void checkActionLog(ErrorChain** error, const char* path) override;
     // readVariablesFromLog on the action log at the path, or without one on the installed
     // product's (its full name's uninstall entry); the file is closed also when the reader
     // throws. Throws InstallerError, also "ERROR: Obtaining app name", "ERROR: Obtaining

@@ -222,6 +222,18 @@ int32_t Wini::readVariablesFromLog(std::FILE* file) {
     return malformed > 0 ? 1 : 0;
 }
 
+void Wini::checkActionLog(ErrorChain** error, const char* path) {
+    ErrorChain::release(error);
+    VariablesBlock block;
+    if (openActionLog_ == nullptr || findVariablesBlock(openActionLog_, &block) != BlockSearch::kFound || !block.cut)
+        return;
+    // Replayed, such a log would be taken for an installation without records: its entry and
+    // its files deleted, nothing else undone.
+    makeError(error, "Wini::checkActionLog", -1,
+              "The action log %s is cut off inside its variables block; nothing was changed.",
+              path != nullptr ? path : "");
+}
+
 int32_t Wini::loadActionLogVariables() {
     try {
         (void)readVariablesFromLog(openActionLog_);

@@ -72,7 +72,12 @@ TEST(CommandLineArguments, EachKindOfOptionSetsItsFieldOrIsRefused) {
     } cases[] = {
         // Text options.
         {{"-bin=payload.dat"}, "bin=\"payload.dat\" binGiven", {}},
-        {{"-bin"}, "binGiven", {}},  // given, with an empty path
+        // Without their value: refused, the record as it was.
+        {{"-bin"}, "", {1}},
+        {{"-configFile"}, "", {1}},
+        {{"-configFile="}, "", {1}},
+        {{"-auto", "-uninstallApp"}, "auto=1", {2}},
+        {{"-log=a.log", "-uninstall"}, "log=\"a.log\" logGiven", {2}},
         {{"-configFile=a.xml"}, "configFile=\"a.xml\" configFileGiven", {}},
         {{"-CONFIGFILE", "b.xml"}, "configFile=\"b.xml\" configFileGiven", {}},
         {{"-log=a.log"}, "log=\"a.log\" logGiven", {}},
@@ -175,6 +180,13 @@ TEST(CommandLineArguments, ATextOptionLongerThanItsRoomIsRefusedSayingSo) {
     EXPECT_EQ(chainRecords(error.get()),
               std::vector<std::string>{"2 CommandLineArguments::initArguments: Invalid value set to parameter 2 "
                                        "(configFile): the value is longer than 1559 bytes"});
+    ParamList missing;
+    parseInto(missing, {"-configFile"});
+    CommandLineArguments m;
+    m.initArguments(error.out(), missing, console);
+    EXPECT_EQ(chainRecords(error.get()),
+              std::vector<std::string>{"1 CommandLineArguments::initArguments: Invalid value set to parameter 1 "
+                                       "(configFile): the option needs a value"});
 }
 
 TEST(CommandLineArguments, AnEmptyCommandLineChangesNothingAndLogsNoList) {

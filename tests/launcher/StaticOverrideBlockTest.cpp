@@ -93,7 +93,7 @@ TEST_F(StaticOverrideBlockTest, TheBlockAsBuiltIsNeitherReadNorLogged) {
 
 TEST_F(StaticOverrideBlockTest, AnImplicationWinsOverTheCommandLine) {
     fill(packer.fromRules(R"([{"implications": ["gui=0"]},
-                              {"conditions": ["auto"], "implications": ["configFile", "debug=4", "noSuchOption"]}])"));
+                              {"conditions": ["auto"], "implications": ["configFile=implied.xml", "debug=4", "noSuchOption"]}])"));
     ASSERT_TRUE(CommandLineOverride::hasStaticOverrides());
     struct Case {
         std::vector<std::string> words;
@@ -105,7 +105,7 @@ TEST_F(StaticOverrideBlockTest, AnImplicationWinsOverTheCommandLine) {
         {{"-gui=1"}, 2, {"Evaluating command line overrides (count: 1)", "  [Override]: -gui=0"}},
         {{"-gui=1", "-auto"},
          2,
-         {"Evaluating command line overrides (count: 4)", "  [Override]: -gui=0", "  [Override]: -configFile",
+         {"Evaluating command line overrides (count: 4)", "  [Override]: -gui=0", "  [Override]: -configFile=implied.xml",
           "  [Override]: -debug=4", "  [Override]: -noSuchOption"}},
     };
     for (const Case& c : cases) {
@@ -113,9 +113,9 @@ TEST_F(StaticOverrideBlockTest, AnImplicationWinsOverTheCommandLine) {
         Run r = run(c.words, c.debug);
         EXPECT_TRUE(r.error.empty());
         EXPECT_EQ(r.record.gui, 0);
-        // A text option without a value reads as the empty text; debug is settled before.
+        // A text option takes the implied value; debug is settled before.
         EXPECT_EQ(r.record.configFileGiven, c.words.size() == 2);
-        EXPECT_STREQ(r.record.configFile, "");
+        EXPECT_STREQ(r.record.configFile, c.words.size() == 2 ? "implied.xml" : "");
         EXPECT_EQ(r.record.debug, c.debug);
         size_t arguments = c.debug >= 1 ? 2 + c.words.size() : 1;
         ASSERT_GE(r.lines.size(), arguments);

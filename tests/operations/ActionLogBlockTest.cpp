@@ -80,4 +80,31 @@ TEST(ActionLogBlock, TheBlockIsTheFirstCountLineAndTheVariableLinesAfterIt) {
     EXPECT_EQ(findVariablesBlock(nullptr, nullptr), BlockSearch::kReadError);
 }
 
+// A log that ends inside its variables block holds less than its installation wrote.
+TEST(ActionLogBlock, TheBlockIsCutWhenTheFileEndsInsideIt) {
+    const std::string header = "C:\\P\\install.xml\r\nC:\\P\\backup.bak\r\n";
+    struct Case {
+        const char* what;
+        std::string log;
+        bool cut;
+    } cases[] = {
+        {"whole, records after it", header + "NUMVARS\t2\r\nVAR\tA\t1\r\nVAR\tB\t2\r\nDIR\t1\tC:\\P\\\r\n", false},
+        {"whole at the end of the file", header + "NUMVARS\t1\r\nVAR\tA\t1\n", false},
+        {"whole, a cut record after it", header + "NUMVARS\t1\r\nVAR\tA\t1\r\nDIR\t1\tC:", false},
+        {"short, a whole record ends it", header + "NUMVARS\t3\r\nVAR\tA\t1\r\nDIR\t1\tC:\\VAR\\\r\n", false},
+        {"the last variable line without its line end", header + "NUMVARS\t2\r\nVAR\tA\t1\r\nVAR\tB\t2", true},
+        {"its line end cut to the CR", header + "NUMVARS\t1\r\nVAR\tA\t1\r", true},
+        {"fewer variable lines than announced", header + "NUMVARS\t3\r\nVAR\tA\t1\r\n", true},
+        {"a count line alone", header + "NUMVARS\t3\r\n", true},
+        {"a count line without its line end", header + "NUMVARS\t0", true},
+        {"short, a cut line ends it", header + "NUMVARS\t3\r\nVAR\tA\t1\r\nVA", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Found found = search(c.log);
+        ASSERT_EQ(found.result, BlockSearch::kFound);
+        EXPECT_EQ(found.block.cut, c.cut);
+    }
+}
+
 }  // namespace
