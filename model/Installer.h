@@ -780,6 +780,8 @@ protected:
     GrowableArray<OperationFailure> operationFailures_{0};
     // A step of the installation failed.
     uint8_t installError_ = 0;
+    // The uninstallation's replay did not get through: the uninstall entry stays.
+    bool removalIncomplete_ = false;
     int32_t previousInstallationState_ = 0;
     // Legacy applications in the list of installed programs, legacy action logs, external legacy
     // applications.

@@ -37,6 +37,12 @@ void Installer::reportModification(InstallerUI* ui, int32_t outcome, bool undoin
 }
 
 int32_t Installer::walkModification(const char* target, const char* source, bool undoing) {
+    // The source goes with the installation's files: an undo that finds it gone follows a
+    // removal that undid the modification and deleted the source before.
+    if (undoing && source != nullptr && source[0] != '\0' && !pathExists(source)) {
+        if (debugLog_ != nullptr) debugLog_->Printf("Uninstall: The modification source %s is gone already", source);
+        return FileModifier::kIncomplete;
+    }
     ModificationSource pairs(openSource(source));
     if (!pairs.read()) {
         if (debugLog_ != nullptr) {

@@ -96,6 +96,11 @@ int32_t Installer::unregisterApplicationOf() {
     if (openActionLog_ == nullptr) return 0;
     char name[kFullNameSize] = {};
     if (GetFullName(name, kFullNameSize) != 0) return 1;
+    // The entry runs the uninstall command that finishes the removal; the run has failed already.
+    if (removalIncomplete_) {
+        if (debugLog_ != nullptr) debugLog_->Printf("The uninstall entry of %s stays: the removal is incomplete", name);
+        return 0;
+    }
     // A name that fills its room may have been cut, and the entry of the cut name may be
     // another product's.
     if (std::strlen(name) >= static_cast<size_t>(kFullNameSize - 2)) {

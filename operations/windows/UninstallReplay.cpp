@@ -89,6 +89,8 @@ const UninstallReplay::RecordKind UninstallReplay::kRecordKinds[] = {
 
 UninstallReplay::UninstallReplay(Wini& wini, InstallerUI* ui, int32_t restored, const GrowableArray<String>& reached)
     : wini_(wini), ui_(ui), restoreFailed_(restored != 0) {
+    char program[InstallerFileUtils::kPathBufferSize] = {};
+    if (wini_.GetUninstallCmd(program, sizeof program) == 0 && program[0] != '\0') uninstallerKey_ = pathKey(program);
     if (!restoreFailed_) return;
     for (const String& path : reached) reached_.insert(pathKey(path.c_str()));
 }
@@ -104,6 +106,16 @@ bool UninstallReplay::replayRecords() {
     if (ui_ != nullptr) ui_->appendLog(nullptr, true);
     for (int32_t i = registryKeys_.count() - 1; i >= 0; --i) wini_.deleteWinRegKey(registryKeys_[i]);
     return failed_;
+}
+
+bool UninstallReplay::removeUninstaller() {
+    if (uninstaller_.empty()) return false;
+    const bool failedBefore = failed_;
+    failed_ = false;
+    deleteCreatedFile(uninstaller_.c_str());
+    const bool failed = failed_;
+    failed_ = failedBefore || failed;
+    return failed;
 }
 
 bool UninstallReplay::removeDirectories() {
@@ -230,13 +242,24 @@ void UninstallReplay::deleteFile(char* rest) {
         return;
     }
     if (!beginsWith(rest, kCreateKind)) return;
-    if (ui_ != nullptr) ui_->pumpEvents();
     // Only the separators: a path is never trimmed, since one that ends in a blank names another
     // file here than the one without it.
     (void)setPathSeparators(path, 0);
+    if (!uninstallerKey_.empty() && pathKey(path) == uninstallerKey_) {
+        uninstaller_.assign(path);
+        return;
+    }
+    deleteCreatedFile(path);
+}
+
+void UninstallReplay::deleteCreatedFile(const char* path) {
+    if (ui_ != nullptr) ui_->pumpEvents();
     if (InstallerFileUtils::removeFile(path) == 0) return show(concatStrings("Delete ", path).c_str());
     const int32_t number = errno;
-    if (!pathExists(path)) return show(concatStrings("Missing ", path).c_str());
+    if (!pathExists(path)) {
+        wini_.debugLine("Uninstall: %s is gone already", path);
+        return show(concatStrings("Missing ", path).c_str());
+    }
     if (waitForRunningExecutable(wini_, ui_, path, kProgramWait)) return show(concatStrings("Delete ", path).c_str());
     char text[MessageList::kEntrySize];
     (void)formatToBuffer(text, sizeof text, "FAILED to delete %s (%d - %s)", path, number,

@@ -33,6 +33,10 @@ public:
     // Both passes over the open log, then the collected registry keys deleted, last first. True
     // when anything failed (a record, a cut last line, a log that cannot be read).
     bool replayRecords();
+    // The product's uninstaller (UninstallCmd) is passed over by the records and deleted here,
+    // after them, so that a removal that did not get through can keep it for its command to be
+    // run again: true when its deletion failed.
+    bool removeUninstaller();
     // The collected directories removed, last first (after the files and the wildcard rules):
     // true when one stayed.
     bool removeDirectories();
@@ -71,6 +75,9 @@ private:
     void show(const char* text);
     void warnTokens(const char* kind);
     bool restoredBack(const char* path) const;
+    // Deletes the file of a CREATE record (its path with its separators set), shown as deleted,
+    // as gone already (a debug line: an earlier run took it) or as failed.
+    void deleteCreatedFile(const char* path);
 
     Wini& wini_;
     InstallerUI* ui_;
@@ -83,6 +90,9 @@ private:
     int64_t index_ = 0;
     bool failed_ = false;
     bool environmentChanged_ = false;
+    // The folded path of the product's uninstaller, and its CREATE record's path once seen.
+    std::string uninstallerKey_;
+    std::string uninstaller_;
     GrowableArray<CreatedDirectory> directories_{0};
     GrowableArray<RegistryItem> registryKeys_{0};
 };

@@ -156,10 +156,17 @@ size_t findWholeItems(std::string_view list, std::string_view text) {
 bool eraseFromEnvironmentList(const SystemChange& change, const std::string& name, std::string_view text) {
     std::string list;
     uint32_t type = host::kRegNone;
-    if (!readSystemEnvironmentValue(name.c_str(), list, &type)) return false;
+    // A variable without the text, or gone, had it taken out before (by an earlier removal).
+    if (!readSystemEnvironmentValue(name.c_str(), list, &type)) {
+        change.logLine("Uninstall: The environment variable " + name + " is gone already");
+        return true;
+    }
     if (text.empty()) return true;
     const size_t at = findWholeItems(list, text);
-    if (at == std::string::npos) return false;
+    if (at == std::string::npos) {
+        change.logLine("Uninstall: The environment variable " + name + " holds " + std::string(text) + " no more");
+        return true;
+    }
     list.erase(at, text.size());
     ScopedErrorChain error;
     if (writeSystemEnvironmentValue(name.c_str(), list, type, error.out())) return true;

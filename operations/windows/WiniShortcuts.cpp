@@ -181,6 +181,11 @@ bool Wini::removeShortcut(const char* entry, InstallerUI* ui) {
     change.pumpEvents();
     const std::string path(parsed.path);
     const bool ok = !path.empty() && InstallerFileUtils::removeFile(path.c_str()) == 0;
+    // Gone already: an earlier run of the removal took it.
+    if (!ok && !path.empty() && !pathExists(path.c_str())) {
+        debugLine("Uninstall: The shortcut %s is gone already", path.c_str());
+        return true;
+    }
     change.show(ok, "Remove  shortcut ", "FAILED to remove  shortcut ", path, kShownLength);
     return ok;
 }

@@ -1,7 +1,9 @@
 // The uninstallation: an uninstaller prepared from an action log (initUninstall), the backup's
 // path fixed and the PreUninstall actions run (prepareUninstall), and the run itself (uninstall):
 // the backup restored first, then the log's records replayed (UninstallReplay.h), the
-// description's wildcard rules applied and the directories removed.
+// description's wildcard rules applied and the directories removed. A replay that did not get
+// through leaves the uninstaller, the wildcard rules' files and the uninstall entry, so that the
+// same uninstall command finishes the removal once the cause is gone.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -140,7 +142,15 @@ int32_t Wini::uninstall(InstallerUI* ui, const char* backupPath) {
 
     UninstallReplay replay(*this, ui, restored, reached);
     if (replay.replayRecords()) failed = true;
-    if (applyUninstallWildcards(ui)) failed = true;
+    // A record that reached an operation this build lacks was not undone.
+    if (unavailableReports_ != reportsBefore) failed = true;
+    // A removal by the product's uninstall command that did not get through keeps what running
+    // the command again needs: the entry, the uninstaller, and the action log, backup and
+    // description that the wildcard rules take. Without an entry (the log of a run that never
+    // registered) there is no command to keep.
+    removalIncomplete_ = failed && IsUninstallation() && hasUninstallEntry(nullptr, 0);
+    if (!removalIncomplete_ && replay.removeUninstaller()) failed = true;
+    if (!removalIncomplete_ && applyUninstallWildcards(ui)) failed = true;
     if (replay.removeDirectories()) failed = true;
     if (ui != nullptr) {
         ui->setProgress(100);
@@ -150,8 +160,11 @@ int32_t Wini::uninstall(InstallerUI* ui, const char* backupPath) {
         if (ui != nullptr) ui->setStatusText("Updating environment");
         (void)broadcastEnvironmentChange();
     }
-    // A record that reached an operation this build lacks was not undone.
-    if (unavailableReports_ != reportsBefore) failed = true;
+    if (removalIncomplete_) {
+        const char* incomplete = "ERROR: The removal is incomplete; running the uninstall command again finishes it.";
+        reportFailure("%s", incomplete);
+        if (ui != nullptr) ui->appendLog(incomplete, true);
+    }
     if (ui != nullptr)
         ui->setStatusText(failed ? "There were errors during the uninstall." : "The uninstall was successful.");
     if (!failed) return 0;

@@ -1,7 +1,16 @@
-// Removals that fail, as a user meets them with the packed installer: an action log cut inside
-// its variables is refused and changes nothing.
+// Removals that fail, as a user meets them with the packed installer: a file the uninstall
+// command cannot delete keeps the road to finish the removal (the entry, the uninstaller, the
+// action log and the backup), and the same command run again once the cause is gone leaves the
+// machine as it was; an action log cut inside its variables is refused and changes nothing.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +24,25 @@ namespace fs = std::filesystem;
 namespace {
 
 using e2e::SectionsMachine;
+
+// Sets or clears the immutable attribute of a file, which keeps even an administrator from
+// deleting it; false, with the reason, where the file system or the process cannot.
+bool setImmutable(const std::string& path, bool on, std::string& reason) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = "cannot open " + path;
+        return false;
+    }
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (!done) reason = std::string("the immutable attribute cannot be set here: ") + std::strerror(errno);
+    ::close(fd);
+    return done;
+}
 
 // What differs from the snapshot but for what a removal leaves by design.
 std::vector<std::string> unexpected(SectionsMachine& machine, const std::string& before, const std::string& name) {
@@ -45,6 +73,37 @@ protected:
     std::string before_;
     std::string command_;
 };
+
+TEST_F(FailedRemoval, AFileThatCannotBeDeletedKeepsTheRoadAndTheSameCommandFinishesTheRemoval) {
+    const std::string held = machine_.native("C:\\Program Files\\Ostra E2E\\bin\\core.dll");
+    std::string reason;
+    if (!setImmutable(held, true, reason)) GTEST_SKIP() << reason;
+    const SectionsMachine::Removal failed = machine_.uninstall(command_ + " -auto -gui=0 -debug=1");
+    std::string reasonOff;
+    ASSERT_TRUE(setImmutable(held, false, reasonOff)) << reasonOff;
+    const std::string firstLogs = machine_.debugLogs();
+    EXPECT_EQ(failed.parent, 0) << failed.out << firstLogs;
+    EXPECT_NE(failed.child, 0) << failed.out << firstLogs;
+    // The entry, the uninstaller it runs, the log, the backup and the description are all there.
+    EXPECT_EQ(machine_.registeredCommand(), command_);
+    for (const char* name : {"uninstall.exe", "install.log", "install.bak", "uninstall.xml", "bin\\core.dll"})
+        EXPECT_TRUE(fs::exists(machine_.native(std::string(e2e::kSectionsFolder) + "\\" + name))) << name;
+    EXPECT_TRUE(contains(failed.out + firstLogs, "FAILED to delete C:\\Program Files\\Ostra E2E\\bin\\core.dll ("))
+        << failed.out << firstLogs;
+    EXPECT_TRUE(contains(failed.out, "The removal is incomplete; running the uninstall command again finishes it."))
+        << failed.out;
+    EXPECT_TRUE(contains(firstLogs, "The uninstall entry of Ostra E2E 1.0 stays: the removal is incomplete"))
+        << firstLogs;
+
+    // The cause gone, the same command finishes it: what the first run undid already is no
+    // failure.
+    const SectionsMachine::Removal finished = machine_.uninstall(command_ + " -auto -gui=0 -debug=1");
+    const std::string logs = machine_.debugLogs();
+    EXPECT_EQ(finished.parent, 0) << finished.out << logs;
+    EXPECT_EQ(finished.child, 0) << finished.out << logs;
+    EXPECT_EQ(unexpected(machine_, before_, "finished"), std::vector<std::string>()) << finished.out << logs;
+    EXPECT_TRUE(contains(logs, "is gone already")) << logs;
+}
 
 TEST_F(FailedRemoval, AnActionLogCutInsideItsVariablesIsRefusedAndChangesNothing) {
     const std::string log = machine_.contents(e2e::kSectionsLog);

@@ -1,8 +1,9 @@
 // An action log whose last record is cut at every byte, as a crash of the disk or of a copy
 // leaves it, removed by the uninstall command: every whole record is undone, the cut one is
-// reported and never acted on, so nothing that merely shares the start of its name is touched.
-// The cuts are dealt to kPieces tests, each installing for itself, so that CTest spreads the
-// sweep over its slots.
+// reported and never acted on, so nothing that merely shares the start of its name is touched;
+// the removal did not get through, so the entry and what its command needs stay. The cuts are
+// dealt to kPieces tests, each installing for itself, so that CTest spreads the sweep over its
+// slots.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,8 +26,22 @@ using e2e::SectionsMachine;
 struct CutOutcome {
     SectionsMachine::Removal removal;
     std::vector<std::string> differences;  // the ids, but for what stays
+    bool roadKept = false;                 // the entry and what its command needs are all there
     std::string output;                    // the removal's output and debug logs
 };
+
+// What a removal that did not get through keeps for the uninstall command to be run again: the
+// uninstall entry, the product's folder with the uninstaller, the action log, the backup and the
+// description in it.
+bool keptForTheNextRun(const std::string& id) {
+    const std::string entry =
+        "HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Ostra E2E 1.0";
+    if (id == entry || id.rfind(entry + " @", 0) == 0) return true;
+    const std::string folder = "drive_c/Program Files/Ostra E2E";
+    for (const char* name : {"", "/uninstall.exe", "/install.log", "/install.bak", "/uninstall.xml"})
+        if (id == folder + name) return true;
+    return false;
+}
 
 // Piece p takes the cuts k = p, p + kPieces, p + 2 kPieces...
 constexpr size_t kPieces = 4;
@@ -69,8 +84,10 @@ protected:
                     // Quiet off: the summary names the record that was not replayed.
                     o.removal = machine.uninstall(machine.registeredCommand() + " -auto -quiet=0 -gui=0 -debug=1");
                     o.output = o.removal.out + machine.debugLogs();
+                    o.roadKept = machine.registeredCommand() != "" && fs::exists(machine.native(e2e::kSectionsLog));
                     for (const auto& [id, text] : machine.differences(before_, machine.snapshot("after")))
-                        if (!e2e::staysAfterRemoval(id)) o.differences.push_back(id);
+                        if (!e2e::staysAfterRemoval(id) && !(o.roadKept && keptForTheNextRun(id)))
+                            o.differences.push_back(id);
                 }
             });
         }
@@ -94,6 +111,7 @@ TEST_P(SectionsCutLog, ACutLastRegistryRecordIsReportedAndEveryOtherChangeUndone
         // a cut name could have named, are intact (the snapshot holds them as before).
         EXPECT_EQ(o.differences, std::vector<std::string>{"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Shared @\"Path2\""})
             << o.output;
+        EXPECT_EQ(o.roadKept, k != 0) << o.output;
         if (k == 0) {
             EXPECT_EQ(o.removal.child, 0) << o.output;
             EXPECT_EQ(o.output.find("FAILED to replay "), std::string::npos) << o.output;
@@ -116,6 +134,7 @@ TEST_P(SectionsCutLog, ACutLastFileRecordDeletesNoFileWhoseNameItBegins) {
         // C:\Shared\a, the user's, is as it was; a.dll is left where its record is cut away.
         EXPECT_EQ(o.differences, std::vector<std::string>{"drive_c/Shared/a.dll"}) << o.output;
         EXPECT_EQ(o.removal.child == 0, k == 0) << o.output;
+        EXPECT_EQ(o.roadKept, k != 0) << o.output;
     }
 }
 

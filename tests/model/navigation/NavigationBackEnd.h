@@ -55,6 +55,7 @@ public:
     using Installer::embeddedInstallers_;
     using Installer::legacyUninstalled_;
     using Installer::openActionLog_;
+    using Installer::removalIncomplete_;
 };
 
 // A page as the dialog readers make it.

@@ -150,6 +150,14 @@ TEST(SpecialDialogs, EachOperationDialogRunsItsOperation) {
          },
          {"unregisterApplication(Product)"}, {}, {}, 1, 0},
         {"UnregisterApplication without a name", "UnregisterApplication", 0, true, nullptr, {}, {}, {}, 1, 0},
+        {"UnregisterApplication after a removal that did not get through keeps the entry", "UnregisterApplication", 0,
+         true,
+         [](NavigationBackEnd& e) {
+             ASSERT_TRUE(e.describe("<OstraGroupInstallation><ProductDesc><Fullname>Product</Fullname>"
+                                    "</ProductDesc></OstraGroupInstallation>"));
+             e.removalIncomplete_ = true;
+         },
+         {}, {}, {"The uninstall entry of Product stays: the removal is incomplete"}, kEarlierErrors, 0},
         {"UnregisterApplication with a name that fills its room", "UnregisterApplication", 0, true,
          [&](NavigationBackEnd& e) {
              ASSERT_TRUE(e.describe("<OstraGroupInstallation><ProductDesc><Fullname>" + longName +

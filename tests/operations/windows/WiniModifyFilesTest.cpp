@@ -124,8 +124,8 @@ TEST_F(WiniModifyFiles, EachModificationIsAppliedAndUndoneFromItsRecord) {
     EXPECT_TRUE(messages().empty());
 }
 
-// An undo that cannot be done (its source is gone, or its target) fails and says so; a kind
-// other than ADDAFTER is passed over.
+// An undo that cannot be done (its target is gone) fails and says so; one whose source is gone
+// follows a removal that undid it before, and a kind other than ADDAFTER is passed over.
 TEST_F(WiniModifyFiles, AnUndoWithoutItsSourceOrTargetFails) {
     write("m\\t.txt", "[S]\r\nk\r\n");
     write("m\\s.txt", "1\n[S]\n1\nk\n");
@@ -134,7 +134,7 @@ TEST_F(WiniModifyFiles, AnUndoWithoutItsSourceOrTargetFails) {
         bool undone;
         const char* shown;
     } cases[] = {
-        {"ADDAFTER\tC:\\m\\t.txt\tC:\\m\\gone.txt", false, "ERROR undoing modifications to C:\\m\\t.txt"},
+        {"ADDAFTER\tC:\\m\\t.txt\tC:\\m\\gone.txt", true, "Missing modification source in C:\\m\\t.txt"},
         {"ADDAFTER\tC:\\m\\gone.txt\tC:\\m\\s.txt", false, "ERROR undoing modifications to C:\\m\\gone.txt"},
         {"ADDAFTER", false, "ERROR undoing modifications to "},
         {"REPLACE\tC:\\m\\t.txt\tC:\\m\\s.txt", true, "Missing modification source in C:\\m\\t.txt"},

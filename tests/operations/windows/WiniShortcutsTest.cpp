@@ -231,21 +231,19 @@ TEST_F(WiniShortcuts, ATextThatDoesNotFitOrAFolderThatCannotBeMadeFailsWithNothi
     EXPECT_EQ(messages().size(), 2u);
 }
 
-// The undo deletes what its entry names, passes over an entry of another kind and reports a
-// shortcut that is gone.
-TEST_F(WiniShortcuts, TheUndoDeletesTheLinkAndReportsOneThatIsGone) {
+// The undo deletes what its entry names, passes over an entry of another kind, takes a shortcut
+// that is gone already (an earlier removal's) for removed and reports an entry without a path.
+TEST_F(WiniShortcuts, TheUndoDeletesTheLinkAndPassesOverOneThatIsGone) {
     ostra_test::writeNativeFile(native("Desk/a.lnk"), "link");
     EXPECT_TRUE(wini_.removeShortcut("CREATE\tC:\\Desk\\a.lnk", &ui_));
     EXPECT_FALSE(fs::exists(native("Desk/a.lnk")));
     EXPECT_TRUE(wini_.removeShortcut("NONE\tC:\\Desk\\x.lnk", &ui_));
     EXPECT_TRUE(wini_.removeShortcut("", &ui_));
-    EXPECT_FALSE(wini_.removeShortcut("CREATE\t\tC:\\Desk\\a.lnk", &ui_));
+    EXPECT_TRUE(wini_.removeShortcut("CREATE\t\tC:\\Desk\\a.lnk", &ui_));
     EXPECT_FALSE(wini_.removeShortcut("CREATE", &ui_));
-    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"Remove  shortcut C:\\Desk\\a.lnk",
-                                                      "FAILED to remove  shortcut C:\\Desk\\a.lnk",
-                                                      "FAILED to remove  shortcut "}));
-    EXPECT_EQ(messages(), (std::vector<std::string>{"FAILED to remove  shortcut C:\\Desk\\a.lnk",
-                                                    "FAILED to remove  shortcut "}));
+    EXPECT_EQ(shownTexts(),
+              (std::vector<std::string>{"Remove  shortcut C:\\Desk\\a.lnk", "FAILED to remove  shortcut "}));
+    EXPECT_EQ(messages(), (std::vector<std::string>{"FAILED to remove  shortcut "}));
 }
 
 // The uninstaller's command: its program quoted or not, its arguments, and the line of each piece

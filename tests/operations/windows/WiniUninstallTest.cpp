@@ -376,9 +376,9 @@ TEST_F(WiniUninstall, WildcardRulesRunInTheProductsFolderAndAreRefusedEverywhere
     EXPECT_EQ(wini_->value("UNINSTALL_ERROR"), "1");
 }
 
-// The shortcuts of the log are deleted; one that is gone already is reported, and the records
-// after it are still replayed. An entry of another kind is left alone.
-TEST_F(WiniUninstall, TheShortcutsOfTheLogAreDeletedAndOneThatIsGoneIsReported) {
+// The shortcuts of the log are deleted; one that is gone already (an earlier removal's) is no
+// failure, and the records after it are replayed. An entry of another kind is left alone.
+TEST_F(WiniUninstall, TheShortcutsOfTheLogAreDeletedAndOneThatIsGoneIsPassedOver) {
     saveBackup({});
     write("App\\a.txt", "installed a");
     write("Desktop\\Tool.lnk", "link");
@@ -389,7 +389,7 @@ TEST_F(WiniUninstall, TheShortcutsOfTheLogAreDeletedAndOneThatIsGoneIsReported) 
     EXPECT_EQ(contents("Desktop\\Tool.lnk"), "<missing>");
     EXPECT_EQ(contents("Desktop\\Kept.lnk"), "link");
     EXPECT_EQ(contents("App\\a.txt"), "<missing>");
-    EXPECT_EQ(messages(), std::vector<std::string>{"FAILED to remove  shortcut C:\\Desktop\\Gone.lnk"});
+    EXPECT_EQ(messages(), std::vector<std::string>{});
 }
 
 // Without an open log there is nothing to replay: the run says so and fails.
