@@ -280,6 +280,14 @@ std::vector<const Json*> textInputs(const PageShot& page) {
     return inputs;
 }
 
+// Whether a window of the page holds that text.
+bool showsText(const Json& page, const std::string& text) {
+    for (const Json& window : page["windows"].items()) {
+        if (window["text"].text() == text) return true;
+    }
+    return false;
+}
+
 bool checkedOf(const Json& page, const std::string& label) {
     for (const Json& window : page["windows"].items()) {
         if (window["label"].text() == label) return window["checked"].boolean();
@@ -353,7 +361,7 @@ protected:
     }
 };
 
-// The plain wizard clicked through to its end, and then the uninstall command that the
+// The plain wizard clicked through to its end (Enter in an edit box for one Next), and then the uninstall command that the
 // installation registered, run as the system runs it, clicked through in its own wizard.
 TEST_F(GuiWizard, APlainInstallationClickedThroughToItsEndAndRemovedAgain) {
     WizardDriver driver("plain-install", "plain");
@@ -406,17 +414,17 @@ TEST_F(GuiWizard, APlainInstallationClickedThroughToItsEndAndRemovedAgain) {
     ASSERT_EQ(inputs.size(), 3u) << page.where();
     EXPECT_TRUE((*inputs[1])["masked"].boolean()) << page.where() << "\n  " << describe(*inputs[1]);
     EXPECT_EQ((*inputs[2])["text"].text(), "C:\\Ostra GUI E2E") << page.where() << "\n  " << describe(*inputs[2]);
-    ASSERT_TRUE(driver.click(*inputs[0]));
-    ASSERT_TRUE(driver.type("Ann"));
+    ASSERT_TRUE(driver.click(window(page, "wxNativeCheckBox", "Desktop icon")));
     ASSERT_TRUE(driver.click(*inputs[1]));
     ASSERT_TRUE(driver.type(kTypedPassword));
     // The folder retyped as a person may write it.
     ASSERT_TRUE(driver.click(*inputs[2]));
     ASSERT_TRUE(driver.key("ctrl+a"));
     ASSERT_TRUE(driver.type("C:/Ostra GUI E2E/"));
-    ASSERT_TRUE(driver.click(window(page, "wxNativeCheckBox", "Desktop icon")));
+    ASSERT_TRUE(driver.click(*inputs[0]));
+    ASSERT_TRUE(driver.type("Ann"));
     ASSERT_TRUE(driver.waitForPage("Options", page, [](const Json& json) {
-        return json["runState"].integer() == 0 && checkedOf(json, "Desktop icon");
+        return json["runState"].integer() == 0 && checkedOf(json, "Desktop icon") && showsText(json, "Ann");
     }));
     // The field shows the folder with the system's separators at once.
     EXPECT_EQ((*textInputs(page).at(2))["text"].text(), "C:\\Ostra GUI E2E\\")
@@ -426,7 +434,8 @@ TEST_F(GuiWizard, APlainInstallationClickedThroughToItsEndAndRemovedAgain) {
                                      {"wxNativeCheckBox", "Desktop icon", true, true, nullptr, 1},
                                      {"wxStaticText", kFreeSpaceLabel, true, true, nullptr, -1, 25},
                                      {"wxButton", "&Next"}}));
-    ASSERT_TRUE(driver.click(window(page, "wxButton", "&Next")));
+    // Enter in the edit box, which has the focus, presses the page's default button.
+    ASSERT_TRUE(driver.key("Return"));
 
     ASSERT_TRUE(driver.waitForPage("Summary", page));
     EXPECT_TRUE(WizardDriver::check(page, "Summary",
@@ -737,7 +746,8 @@ TEST_F(GuiWizard, AThemedInstallationWithTheKeyboard) {
 }
 
 // The themed Cancel opens the exit page over the page; Return goes back to the page as it was,
-// and Exit ends the run as a cancelled one, with nothing installed.
+// and Exit ends the run as a cancelled one, with nothing installed. The buttons' mnemonics work
+// on both pages.
 TEST_F(GuiWizard, TheExitPageGoesBackToThePageOrEndsTheRun) {
     WizardDriver driver("themed-exit", "themed");
     ASSERT_TRUE(pack(driver, kThemed));
@@ -754,12 +764,7 @@ TEST_F(GuiWizard, TheExitPageGoesBackToThePageOrEndsTheRun) {
     ASSERT_EQ(inputs.size(), 3u) << page.where();
     ASSERT_TRUE(driver.click(*inputs[0]));
     ASSERT_TRUE(driver.type("Ann"));
-    ASSERT_TRUE(driver.waitForPage("Options", page, [](const Json& json) {
-        for (const Json& window : json["windows"].items()) {
-            if (window["text"].text() == "Ann") return true;
-        }
-        return false;
-    }));
+    ASSERT_TRUE(driver.waitForPage("Options", page, [](const Json& json) { return showsText(json, "Ann"); }));
     const PageShot options = page;
 
     ASSERT_TRUE(driver.click(window(page, "wxSpecialDialogButton", "&Cancel")));
@@ -800,9 +805,12 @@ TEST_F(GuiWizard, TheExitPageGoesBackToThePageOrEndsTheRun) {
         }
     }
 
-    ASSERT_TRUE(driver.click(window(page, "wxSpecialDialogButton", "&Cancel")));
+    // The mnemonics, of the page that is back and of the exit page: the Alt of the first shows
+    // them underlined on the exit page's buttons.
+    ASSERT_TRUE(driver.key("alt+c"));
     ASSERT_TRUE(driver.waitForPage("ExitConfirmation", page));
-    ASSERT_TRUE(driver.click(window(page, "wxSpecialDialogButton", "E&xit")));
+    EXPECT_TRUE(page.json["mnemonicsShown"].boolean()) << page.where();
+    ASSERT_TRUE(driver.key("alt+x"));
     const Outcome outcome = driver.finish();
     EXPECT_EQ(outcome.code, 1) << outcome.err;
     InstallerRun& run = driver.installer();
