@@ -1,10 +1,15 @@
 // An installation and its removal, each as a user runs it: the packed installer installs
 // unattended into a throwaway machine, and the uninstaller that its log names takes everything
 // away again, through a child of its own as it does on a user's machine.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -114,6 +119,107 @@ TEST_F(UninstallationEndToEnd, TheUninstallerOfTheLogLeavesTheMachineAsItWasBefo
 
     uninstall("C:\\Program Files\\End To End\\install.log");
     EXPECT_EQ(snapshot(machine_.path()), before_) << installer_.debugLogs();
+}
+
+// A product whose folder holds links before it comes: links to files, the machine's own link to
+// a folder and another user's link to a folder, all to a folder beside the machine root.
+const char kLinkedProduct[] = R"(
+  <Installation><Uninstall>
+    <InstallLogFile>[INSTALL_DIR]\install.log</InstallLogFile>
+    <InstallBackupFile>[INSTALL_DIR]\install.bak</InstallBackupFile>
+    <UninstallXmlFile>[INSTALL_DIR]\uninstall.xml</UninstallXmlFile>
+  </Uninstall></Installation>
+  <FileSets><FileSet Name="main">
+    <FN Dest="[INSTALL_DIR]" Alias="config">config.ini</FN>
+    <FN Dest="[INSTALL_DIR]" Alias="notes" BackupExisting="">notes.txt</FN>
+    <FN Dest="[INSTALL_DIR]\data" Alias="added">added.txt</FN>
+    <FN Dest="[INSTALL_DIR]\bin" Alias="tool">tool.sh</FN>
+    <FN Dest="[INSTALL_DIR]\bin\sub" Alias="deep">deep.txt</FN>
+  </FileSet></FileSets>
+  <UninstallWildcards>
+    <File Dest="[INSTALL_DIR]">install.*</File>
+    <File Dest="[INSTALL_DIR]">uninstall.xml</File>
+    <File Dest="[INSTALL_DIR]">*.tmp</File>
+  </UninstallWildcards>
+  <UninstallDialogs><CopyProgress/><Finish Special="Finish"/></UninstallDialogs>
+)";
+
+const char kLinkedFiles[] = R"(, "product_files": [
+  {"alias": "config", "text": "[product]\r\n"}, {"alias": "notes", "text": "product notes\r\n"},
+  {"alias": "added", "text": "added\r\n"}, {"alias": "tool", "text": "echo product\n"},
+  {"alias": "deep", "text": "deep\r\n"}])";
+
+// Every entry below a native folder: a file as its mode and bytes, a link as its target, a
+// folder as its mode.
+std::map<std::string, std::string> tree(const std::string& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const fs::file_status status = fs::symlink_status(entry.path());
+        const std::string mode = std::to_string(static_cast<unsigned>(status.permissions() & fs::perms::all));
+        std::string& seen = entries[entry.path().lexically_relative(folder).generic_string()];
+        if (fs::is_symlink(status))
+            seen = "link to " + fs::read_symlink(entry.path()).string();
+        else if (fs::is_directory(status))
+            seen = "folder " + mode;
+        else
+            seen = "file " + mode + " " + ostra_test::readNativeFile(entry.path().string()).value_or("?");
+    }
+    return entries;
+}
+
+// Nothing outside the product's folder is written, saved, given back or deleted through a link
+// in it: the files the links lead to keep their bytes and modes through the installation and
+// the uninstallation; only the machine's own folder link is gone through, for a new file that
+// goes again. A link at a file's place without a backup is replaced by the file, which the
+// uninstallation removes; every other link stays.
+TEST_F(UninstallationEndToEnd, LinksInTheProductFolderLeadNothingOutsideItToChange) {
+    const std::string outside = ostra_test::makeTemporaryDirectory("ostra-outside-");
+    ASSERT_FALSE(outside.empty());
+    const std::string folder = machine_.path() + "/drive_c/Program Files/End To End";
+    ostra_test::writeNativeFile(outside + "/config.ini", "[the user's]\r\n");
+    ostra_test::writeNativeFile(outside + "/notes.txt", "the user's notes\r\n");
+    fs::permissions(outside + "/notes.txt", fs::perms(0600));
+    ostra_test::writeNativeFile(outside + "/data/keep.tmp", "kept");
+    ostra_test::writeNativeFile(outside + "/bin/tool.sh", "echo the user's\n");
+    fs::permissions(outside + "/bin/tool.sh", fs::perms(0750));
+    ostra_test::writeNativeFile(outside + "/bin/scratch.tmp", "the user's scratch");
+    fs::create_directories(folder);
+    fs::create_symlink(outside + "/config.ini", folder + "/config.ini");
+    fs::create_symlink(outside + "/notes.txt", folder + "/notes.txt");
+    fs::create_symlink(outside + "/data", folder + "/data");
+    fs::create_symlink(outside + "/bin", folder + "/bin");
+    if (::lchown((folder + "/bin").c_str(), 65534, 65534) != 0) {
+        fs::remove_all(outside);
+        GTEST_SKIP() << "a link cannot be given to another user here: " << std::strerror(errno);
+    }
+    const std::map<std::string, std::string> outsideBefore = tree(outside);
+    std::map<std::string, std::string> machineBefore = tree(machine_.path() + "/drive_c");
+    ASSERT_TRUE(installer_.pack(description("<Welcome/><CopyProgress/><Finish Special=\"Finish\"/>", kLinkedProduct),
+                                kLinkedFiles));
+
+    Outcome installed = installer_.run({"-auto", "-debug=1"}, admin_);
+    const std::string log = installer_.debugLog();
+    // The refusal names the link in the debug log; the FAILED lines of the files are the
+    // operations tests' to check.
+    EXPECT_NE(log.find("ERROR: C:\\Program Files\\End To End\\bin is a link made by another user"), std::string::npos)
+        << installed.out << log;
+    EXPECT_EQ(ostra_test::readNativeFile(folder + "/config.ini").value_or("<missing>"), "[product]\r\n");
+    EXPECT_FALSE(fs::is_symlink(folder + "/config.ini"));
+    std::map<std::string, std::string> outsideInstalled = outsideBefore;
+    outsideInstalled["data/added.txt"] = "file 420 added\r\n";
+    EXPECT_EQ(tree(outside), outsideInstalled);
+
+    uninstall("C:\\Program Files\\End To End\\install.log");
+    EXPECT_EQ(tree(outside), outsideBefore) << installer_.debugLogs();
+    // The file that took the place of a link is the installation's and goes with it.
+    machineBefore.erase("Program Files/End To End/config.ini");
+    std::map<std::string, std::string> machineAfter = tree(machine_.path() + "/drive_c");
+    for (auto it = machineAfter.begin(); it != machineAfter.end();)
+        it = it->first.rfind("Program Files/Common Files", 0) == 0 ? machineAfter.erase(it) : std::next(it);
+    for (auto it = machineBefore.begin(); it != machineBefore.end();)
+        it = it->first.rfind("Program Files/Common Files", 0) == 0 ? machineBefore.erase(it) : std::next(it);
+    EXPECT_EQ(machineAfter, machineBefore) << installer_.debugLogs();
+    fs::remove_all(outside);
 }
 
 // A run killed after its second file leaves its journal; the uninstallation of the journal's log
