@@ -1,13 +1,16 @@
 // The start-up of an unattended installation as the size of its description grows: from opening
 // the payload to the end of the walk over its dialogs, with the real back end and the console
-// front end, for descriptions of many values and of many dialogs. The time per element must not
-// grow with the count.
+// front end, for descriptions of many values and of many dialogs, and for an answer file of many
+// variables (with the peak memory it takes). The time per element must not grow with the count.
 // The payload is made here in the overlay layout: the 72-byte header, the installer-file chain
 // with install.xml as its one zlib stream, and no product files.
 //
 //     startup_bench [count ...]     (default 1000 10000 100000)
 #include <zlib.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +58,25 @@ std::string description(Grows grows, int count) {
     return xml;
 }
 
+// An answer file as a run with -configFile reads it: a DefValues document of count values of
+// about 85 bytes each.
+std::string answerFile(int count) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DefValues>\n";
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        xml += "  <Value Name=\"ANSWER_" + n + "\" DataType=\"value\">C:\\Program Files\\Start-up\\part " + n +
+               "</Value>\n";
+    }
+    return xml + "</DefValues>\n";
+}
+
+// The largest resident size the process has had, in bytes.
+double peakBytes() {
+    rusage usage{};
+    (void)getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) * 1024.0;
+}
+
 std::vector<uint8_t> payload(const std::string& xml) {
     uLongf length = compressBound(static_cast<uLong>(xml.size()));
     std::vector<uint8_t> stream(length);
@@ -91,12 +113,14 @@ void fail(const char* what, const ErrorChain* error) {
 
 // One whole start-up: the engine made, the payload opened and loaded, the model read, every
 // variable given its value, every dialog walked.
-double startUp(const std::string& path, int expectedDialogs) {
+double startUp(const std::string& path, int expectedDialogs, const std::string& answers = std::string()) {
     Clock::time_point start = Clock::now();
     Wini engine(0, 0, 0);
     SilentConsole console;
     console.setInstaller(&engine);
-    if (console.selectInputProvider("autoInstall") != 0) bench::fail("no unattended provider");
+    if (!answers.empty()) engine.setConfigFilePath(answers.c_str());
+    if (console.selectInputProvider(answers.empty() ? "autoInstall" : answers.c_str()) != 0)
+        bench::fail("no unattended provider");
     ScopedErrorChain error;
     engine.init(error.out(), path.c_str(), 0, 0);
     if (error) fail("init", error.get());
@@ -123,7 +147,29 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(scratch + "/machine");
     host::setMachineRoot(scratch + "/machine");
 
-    std::printf("Start-up of an unattended installation, from the payload to the end of its dialogs\n");
+    // First, in growing order: the peak of each row is then the process's peak so far.
+    std::printf("Start-up of an unattended installation with an answer file (-configFile)\n(1 round each)\n\n");
+    std::printf("%10s %12s %16s %12s %16s\n", "variables", "seconds", "per variable", "peak MB", "per variable");
+    {
+        const std::string path = scratch + "/payload.bin";
+        const std::vector<uint8_t> bytes = payload(description(Grows::Values, 10));
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        std::vector<int> growing = counts;
+        std::sort(growing.begin(), growing.end());
+        const double baseline = peakBytes();
+        for (int count : growing) {
+            const std::string answers = scratch + "/answers.xml";
+            std::ofstream(answers, std::ios::binary) << answerFile(count);
+            const double seconds = startUp(path, 10, answers);
+            const double peak = peakBytes() - baseline;
+            std::printf("%10d %12.3f %13.2f us %12.1f %13.0f B\n", count, seconds, seconds * 1e6 / count, peak / 1e6,
+                        peak / count);
+            std::fflush(stdout);
+        }
+    }
+
+    std::printf("\nStart-up of an unattended installation, from the payload to the end of its dialogs\n");
     std::printf("(best of 3 rounds; 1 round from 100,000 elements)\n\n");
     std::printf("%10s  %-8s %12s %16s\n", "elements", "grows", "seconds", "per element");
     for (int count : counts) {

@@ -8,6 +8,7 @@
 #include "model/InstallerFrontEnd.h"
 #include "support/console/PFileConsole.h"
 #include "support/errors/ErrorChain.h"
+#include "support/errors/MessageList.h"
 
 int32_t runInstallerProcedure(InstallerRunContext* context) {
     CommandLineArguments& options = *context->options;
@@ -24,6 +25,11 @@ int32_t runInstallerProcedure(InstallerRunContext* context) {
     }
 
     installer.setDebugLog(context->console, options.debug);
+    // Every failure the run collects for the user is in the debug log as well, when it happens.
+    if (MessageList* failures = installer.messageList(); failures != nullptr) {
+        failures->setEcho([](void* log, const char* text) { static_cast<PFileConsole*>(log)->Printf("%s", text); },
+                          context->console);
+    }
     if (options.configFileGiven) installer.setConfigFilePath(options.configFile);
     installer.setCommandLineArguments(context->arguments);
 

@@ -56,7 +56,8 @@ void Installer::reportFailure(const char* format, ...) {
     va_start(args, format);
     (void)formatToBufferV(line, sizeof line, format, args);
     va_end(args);
-    if (debugLog_ != nullptr) debugLog_->Printf("%s", line);
+    const bool echoed = messageList_ != nullptr && messageList_->echoes();
+    if (debugLog_ != nullptr && !echoed) debugLog_->Printf("%s", line);
     if (messageList_ != nullptr) (void)messageList_->add(line);
 }
 

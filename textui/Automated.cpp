@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "support/errors/ErrorChain.h"
+#include "support/errors/MessageList.h"
 #include "support/strings/CString.h"
 #include "support/tutils/files/Paths.h"
 #include "support/xml/PXML.h"
@@ -52,6 +53,16 @@ int32_t Automated::getChoice(const char*, int32_t defaultIndex, const GrowableAr
 void Automated::showMessage(const char* text) {
     std::printf("%s", text != nullptr ? text : "");
     std::fflush(stdout);
+}
+
+void Automated::reportFailures(const MessageList& failures) {
+    const int32_t count = failures.count();
+    if (count == 0) return;
+    std::fflush(stdout);
+    std::fprintf(stderr, "The %s failed:\n", uninstallMode_ != 0 ? "uninstallation" : "installation");
+    for (int32_t i = 0; i < count && i < kReportedFailures; ++i) std::fprintf(stderr, "%s\n", failures.text(i));
+    if (count > kReportedFailures) std::fprintf(stderr, "... and %d more\n", count - kReportedFailures);
+    std::fflush(stderr);
 }
 
 bool Automated::finish(bool error) {

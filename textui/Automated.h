@@ -26,6 +26,10 @@ public:
     void showMessage(const char* text) override;
     // Prints whether the unattended run succeeded.
     bool finish(bool error) override;
+    // On standard error, whatever the run's quiet setting: a title and the first 20 failures,
+    // then how many more there were.
+    void reportFailures(const MessageList& failures) override;
+    static constexpr int32_t kReportedFailures = 20;
 
     const char* answerFile() const { return answerFile_; }
     bool uninstallMode() const { return uninstallMode_ != 0; }

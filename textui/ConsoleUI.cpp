@@ -16,6 +16,7 @@
 #include "payload/PayloadData.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
+#include "support/errors/MessageList.h"
 #include "support/strings/CString.h"
 #include "support/strings/CharSet.h"
 #include "support/strings/String.h"
@@ -167,6 +168,8 @@ void ConsoleUI::endDialogs() {
     // step may have failed.
     const bool failed = walkResult_ != 0 ||
                         (installer_ != nullptr && (installer_->HasErrors() != 0 || installer_->IsExitConfirmed() != 0));
+    if (failed && installer_ != nullptr && installer_->messageList() != nullptr)
+        inputProvider_->reportFailures(*installer_->messageList());
     inputProvider_->finish(failed);
 }
 

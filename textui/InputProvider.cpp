@@ -3,5 +3,6 @@
 InputProvider::~InputProvider() = default;
 
 void InputProvider::pause(const char*) {}
+void InputProvider::reportFailures(const MessageList&) {}
 void InputProvider::abort() {}
 bool InputProvider::aborted() const { return false; }

@@ -7,6 +7,8 @@
 #include "support/containers/GrowableArray.h"
 #include "support/strings/String.h"
 
+class MessageList;
+
 class InputProvider {
 public:
     InputProvider() = default;
@@ -31,6 +33,9 @@ public:
     virtual void pause(const char* prompt);
     // Reports the end of the run; always true.
     virtual bool finish(bool error) = 0;
+    // Before finish of a failed run: the failures it collected for the user (the engine's
+    // message list), which an unattended provider prints since nobody saw them (nothing here).
+    virtual void reportFailures(const MessageList& failures);
     // Ends every read in progress and every later one; safe from another thread.
     virtual void abort();
     // Whether the answers have ended for good (an abort, or the end of the input at a question

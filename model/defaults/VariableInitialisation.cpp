@@ -47,11 +47,12 @@ void Installer::logVariables() {
     debugLog_->Printf("Installation variables used (%d):", variables_.count());
     for (const InstallVariable& variable : variables_) {
         if (isVariableSecret(variable.name)) {
-            debugLog_->Printf("  [%s] = \"********\"", variable.name);
+            debugLog_->Printf("  [%s] = \"********\"", variable.name.c_str());
         } else if (!equalsIgnoringCase(variable.value, variable.defaultValue)) {
-            debugLog_->Printf("  [%s] = \"%s\" (%s)", variable.name, variable.value, variable.defaultValue);
+            debugLog_->Printf("  [%s] = \"%s\" (%s)", variable.name.c_str(), variable.value.c_str(),
+                              variable.defaultValue.c_str());
         } else {
-            debugLog_->Printf("  [%s] = \"%s\"", variable.name, variable.value);
+            debugLog_->Printf("  [%s] = \"%s\"", variable.name.c_str(), variable.value.c_str());
         }
     }
 }

@@ -30,7 +30,9 @@ int32_t Installer::removeLegacyApplicationsOf(InstallerUI* ui) {
         result = uninstallLegacyApplications(ui);
     } catch (const GenericError& failure) {
         const char* text = failure.getText();
-        if (debugLog_ != nullptr) debugLog_->Printf("%s", text);
+        // Unless the message list writes it there itself.
+        const bool echoed = messageList_ != nullptr && messageList_->echoes();
+        if (debugLog_ != nullptr && !echoed) debugLog_->Printf("%s", text);
         ui->appendLog(text, true);
         if (messageList_ != nullptr) (void)messageList_->add(text);
         result = 1;

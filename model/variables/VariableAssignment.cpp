@@ -11,9 +11,9 @@
 namespace {
 
 void collapseTexts(InstallVariable& variable) {
-    collapseDoubleSeparators(variable.defaultValue);
-    collapseDoubleSeparators(variable.value);
-    collapseDoubleSeparators(variable.expression);
+    for (char* text : {variable.defaultValue.edit(), variable.value.edit(), variable.expression.edit()}) {
+        if (text != nullptr) collapseDoubleSeparators(text);
+    }
 }
 
 }  // namespace
@@ -52,18 +52,18 @@ int32_t Installer::setVariable(const char* name, const char* value, const char* 
         if (appended == nullptr) return -1;
         InstallVariable& variable = *appended;
         variable.flags = given;
-        copyBounded(variable.defaultValue, defaultValue != nullptr ? defaultValue : "", InstallVariable::kValueSize);
-        copyBounded(variable.value, value != nullptr ? value : variable.defaultValue, InstallVariable::kValueSize);
-        copyBounded(variable.expression, expression != nullptr ? expression : "", InstallVariable::kValueSize);
+        variable.defaultValue.assign(defaultValue);
+        variable.value.assign(value != nullptr ? value : variable.defaultValue.c_str());
+        variable.expression.assign(expression);
         if (!verbatim) collapseTexts(variable);
         return 0;
     }
 
     InstallVariable& variable = variables_[index];
-    copyBounded(variable.name, name, InstallVariable::kNameSize);
-    if (defaultValue != nullptr) copyBounded(variable.defaultValue, defaultValue, InstallVariable::kValueSize);
-    if (value != nullptr) copyBounded(variable.value, value, InstallVariable::kValueSize);
-    if (expression != nullptr) copyBounded(variable.expression, expression, InstallVariable::kValueSize);
+    variable.name.assign(name);
+    if (defaultValue != nullptr) variable.defaultValue.assign(defaultValue);
+    if (value != nullptr) variable.value.assign(value);
+    if (expression != nullptr) variable.expression.assign(expression);
     if (!verbatim) collapseTexts(variable);
     // Only a caller that asks for recalculation keeps it: a value set by hand stays as set.
     variable.flags = effective & (given | ~InstallVariable::kRecalculate);
@@ -91,16 +91,16 @@ int32_t Installer::ResetVariable(const char* name, int32_t kind) {
     VariablesGuard ownerGuard(owner->variablesMutex_);
     InstallVariable& variable = owner->variables_[index];
     if (kind == kResetToDefault) {
-        copyBounded(variable.value, variable.defaultValue, InstallVariable::kValueSize);
+        variable.value.assign(variable.defaultValue);
         return 0;
     }
     // The expression names the variables of the installer that holds it.
     char expanded[InstallVariable::kValueSize];
     if (owner->expandVariables(variable.expression, expanded, sizeof expanded)) {
-        copyBounded(variable.value, expanded, InstallVariable::kValueSize);
+        variable.value.assign(expanded);
     } else if (debugLog_ != nullptr) {
         debugLog_->Printf("WARNING: Could not expand the expression of variable \"%s\", its value is kept",
-                          variable.name);
+                          variable.name.c_str());
     }
     if (kind == kResetRecalculated)
         variable.flags |= InstallVariable::kRecalculate;

@@ -45,10 +45,10 @@ void Installer::recalculateVariables(int32_t changed) {
     for (int32_t index : order) {
         InstallVariable& variable = variables_[index];
         if (expandVariables(variable.expression, expanded, sizeof expanded)) {
-            copyBounded(variable.value, expanded, InstallVariable::kValueSize);
+            variable.value.assign(expanded);
         } else if (debugLog_ != nullptr) {
             debugLog_->Printf("WARNING: Could not expand the expression of variable \"%s\", its value is kept",
-                              variable.name);
+                              variable.name.c_str());
         }
     }
 }

@@ -45,10 +45,10 @@ InstallVariable* Installer::appendVariable(const char* name) {
     const int32_t index = variables_.count() - 1;
     InstallVariable& variable = variables_[index];
     variable.flags = 0;
-    copyBounded(variable.name, name != nullptr ? name : "", InstallVariable::kNameSize);
-    variable.value[0] = '\0';
-    variable.expression[0] = '\0';
-    variable.defaultValue[0] = '\0';
+    variable.name.assign(name);
+    variable.value.assign(nullptr);
+    variable.expression.assign(nullptr);
+    variable.defaultValue.assign(nullptr);
     IndexKey key;
     if (!indexKeyOf(variable.name, key)) return &variable;
     // The record made last of a name is the one the name finds.

@@ -80,7 +80,7 @@ void Wini::collectLoggedVariables(GrowableArray<int32_t>& indexes) {
         if (!fitsActionLogField(variable.name) || !fitsActionLogField(variable.value)) {
             if (debugLog_ != nullptr) {
                 debugLog_->Printf("ERROR: Variable %s holds a line break or a TAB; it is left out of the action log",
-                                  variable.name);
+                                  variable.name.c_str());
             }
             continue;
         }
@@ -102,7 +102,7 @@ int32_t Wini::writeActionLogVariables(ActionLogWriter& log) {
     log.record(error.out(), ActionLog::kCountWord, {number});
     for (int32_t i = 0; i < indexes.count() && !error; ++i) {
         const InstallVariable& variable = variables_[indexes[i]];
-        log.record(error.out(), ActionLog::kVariableWord, {variable.name, variable.value});
+        log.record(error.out(), ActionLog::kVariableWord, {variable.name.c_str(), variable.value.c_str()});
     }
     if (!error) return 0;
     if (debugLog_ != nullptr) {

@@ -29,6 +29,7 @@
 #include "support/errors/MessageList.h"
 #include "support/strings/CString.h"
 #include "support/strings/NumberText.h"
+#include "support/strings/TextEditing.h"
 #include "support/tutils/files/InstallerFileUtils.h"
 #include "support/tutils/files/Paths.h"
 
@@ -151,8 +152,10 @@ private:
     bool makeDirectories(const std::string& directory);
     void installFile(int32_t i, int32_t n);
     // Writes the data over the target, whole or not at all, with the runnable mode from the start
-    // for a file that is run; true when it was written.
+    // for a file that is run; true when it was written, else the system's reason in writeFailure_.
     bool writeFile(const char* path, bool runnable, const uint8_t* data, int64_t size, bool existed);
+    // The reason of a failed write kept for its line; false.
+    bool failedWith(const host::Result& result);
     void appendLog(const char* text, int32_t i) {
         if (ui_ != nullptr) ui_->appendLog(text, i % kFlushInterval == kFlushInterval - 1);
     }
@@ -167,6 +170,8 @@ private:
     BackupFile& backup_;
     InstallerUI* ui_;
     bool error_ = false;
+    // Why the last write failed, as the failure's line shows it: ": (number) text".
+    std::string writeFailure_;
     // The directory the last file went to, once it was there: the files of one directory look
     // for it once.
     std::string madeDirectory_;
@@ -327,6 +332,7 @@ void FilePhase::installFile(int32_t i, int32_t n) {
     }
     if (!failed && (file.log & InstallFileDesc::kLogCleanup) != 0) (void)wini_.cleanupLog_.addFile(path.c_str());
     pumpEvents();
+    writeFailure_.clear();
     if (!failed && existing != Existing::kIdentical) {
         failed = !writeFile(path.c_str(), runnable, data, size, existing != Existing::kAbsent);
         // A file that was there and is still the one it was must not be removed as this
@@ -352,6 +358,7 @@ void FilePhase::installFile(int32_t i, int32_t n) {
     std::string text = failed ? "FAILED to " : "";
     text += existing == Existing::kDifferent || existing == Existing::kLink ? "Overwrite " : "Create ";
     text += path;
+    if (failed) text += writeFailure_;
     if (failed && wini_.messageList_ != nullptr) (void)wini_.messageList_->add(text.c_str());
     appendLog(text.c_str(), i);
 }
@@ -375,7 +382,7 @@ bool FilePhase::writeFile(const char* path, bool runnable, const uint8_t* data, 
         wini_.debugLine("+ Creating file \"%s\" (size = %lld, iores = %s)", path, static_cast<long long>(size),
                         Wini::chainLine(error.get()).c_str());
     }
-    if (!r.ok()) return false;
+    if (!r.ok()) return failedWith(r);
     if (size > 0) {
         out->reserve(static_cast<uint64_t>(size));
         r = out->write(data, static_cast<size_t>(size));
@@ -386,6 +393,14 @@ bool FilePhase::writeFile(const char* path, bool runnable, const uint8_t* data, 
         makeHostError(error.out(), "Wini::install", r);
         wini_.debugLine("- ERROR: Writing file failed (iores = %s)", Wini::chainLine(error.get()).c_str());
     }
+    return failedWith(r);
+}
+
+bool FilePhase::failedWith(const host::Result& result) {
+    char reason[256];
+    copyBounded(reason, HostErrorText(result).c_str(), sizeof reason);
+    (void)trimWhitespace(reason);
+    writeFailure_ = std::string(": ") + reason;
     return false;
 }
 

@@ -186,7 +186,7 @@ void Wini::logProgramStart(ErrorChain** error, const ProgramStart& start, RunPro
     {
         VariablesGuard guard(variablesMutex_);
         for (const InstallVariable& variable : variables_) {
-            if (variable.value[0] != '\0' && isVariableSecret(variable.name)) secrets.emplace_back(variable.value);
+            if (variable.value[0] != '\0' && isVariableSecret(variable.name)) secrets.emplace_back(variable.value.c_str());
         }
     }
     std::sort(secrets.begin(), secrets.end(),

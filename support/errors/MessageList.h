@@ -14,11 +14,21 @@ public:
     // A front end's log is flushed at every 32nd line, so a long list shows while it is written.
     static constexpr int32_t kFlushInterval = 32;
 
+    // A target that every text added is handed to as well (a debug log).
+    using Echo = void (*)(void* target, const char* text);
+
     MessageList() : entries_(-1) {}
 
-    // Appends the first 1559 characters of the text as a new last entry. A null text is
-    // ignored; false when the list cannot grow (the text is then lost).
+    // Appends the first 1559 characters of the text as a new last entry, after handing the
+    // whole text to the echo (when one is set). A null text is ignored; false when the list
+    // cannot grow (the text is then lost, but for the echo).
     bool add(const char* text);
+    // The echo of every later text, or none for a null echo.
+    void setEcho(Echo echo, void* target) {
+        echo_ = echo;
+        echoTarget_ = echo != nullptr ? target : nullptr;
+    }
+    bool echoes() const { return echo_ != nullptr; }
 
     int32_t count() const { return entries_.count(); }
     int32_t capacity() const { return entries_.capacity(); }
@@ -49,4 +59,6 @@ private:
     };
 
     GrowableArray<Entry> entries_;
+    Echo echo_ = nullptr;
+    void* echoTarget_ = nullptr;
 };

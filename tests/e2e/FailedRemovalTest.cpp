@@ -1,7 +1,8 @@
 // Removals that fail, as a user meets them with the packed installer: a file the uninstall
 // command cannot delete keeps the road to finish the removal (the entry, the uninstaller, the
 // action log and the backup), and the same command run again once the cause is gone leaves the
-// machine as it was; an action log cut inside its variables is refused and changes nothing.
+// machine as it was; an action log cut inside its variables is refused and changes nothing; an
+// unattended run that fails on a full disk says why on its standard error.
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -18,6 +20,7 @@
 #include "InstallerRun.h"
 #include "SectionsMachine.h"
 #include "common/ScopedMachineRoot.h"
+#include "host/Security.h"
 
 namespace fs = std::filesystem;
 
@@ -134,6 +137,45 @@ TEST_F(FailedRemoval, AnActionLogCutInsideItsVariablesIsRefusedAndChangesNothing
         // The log the child reads is its own copy of the product's.
         EXPECT_TRUE(contains(output, " is cut off inside its variables block; nothing was changed.")) << output;
         EXPECT_EQ(unexpected(machine, installed, "after"), std::vector<std::string>()) << output;
+    }
+}
+
+// A product folder on a file system of 256 KB, where a file of a megabyte does not fit: the run
+// fails, and its standard error names the file and the system's reason, as its debug log does.
+TEST(FullDisk, AnUnattendedRunThatFailsSaysWhyOnItsStandardError) {
+    if (!host::isAdministrator()) GTEST_SKIP() << "mounting a small file system needs an administrator";
+    e2e::InstallerRun run;
+    const std::string folder = run.machineRoot() + "/drive_c/Program Files/End To End";
+    fs::create_directories(folder);
+    const std::string probe = "unshare --mount sh -c 'mount -t tmpfs -o size=256k tmpfs \"$0\"' '" + folder +
+                              "' >/dev/null 2>&1";
+    if (std::system(probe.c_str()) != 0) GTEST_SKIP() << "a tmpfs cannot be mounted here (unshare --mount)";
+    const char product[] = R"(
+  <Installation><Uninstall>
+    <InstallLogFile>[INSTALL_DIR]\install.log</InstallLogFile>
+    <InstallBackupFile>[INSTALL_DIR]\install.bak</InstallBackupFile>
+    <UninstallXmlFile>[INSTALL_DIR]\uninstall.xml</UninstallXmlFile>
+  </Uninstall></Installation>
+  <FileSets><FileSet Name="main">
+    <FN Dest="[INSTALL_DIR]" Alias="readme">readme.txt</FN>
+    <FN Dest="[INSTALL_DIR]" Alias="big">big.bin</FN>
+  </FileSet></FileSets>
+)";
+    ASSERT_TRUE(run.pack(e2e::description("<Welcome/><CopyProgress/><Finish Special=\"Finish\"/>", product),
+                         R"(, "product_files": [{"alias": "readme", "text": "Read me\r\n"},
+  {"alias": "big", "generate": {"size": 1048576, "kind": "random", "seed": 5}}])"));
+    const std::vector<std::string> mounted = {
+        "unshare", "--mount", "sh", "-c", "mount -t tmpfs -o size=256k tmpfs \"$0\" && shift && exec \"$@\"", folder,
+        "--"};
+    for (const char* quiet : {"-quiet=0", "-quiet=1"}) {
+        SCOPED_TRACE(quiet);
+        const e2e::Outcome outcome = run.run({"-auto", "-debug=1", quiet}, mounted);
+        EXPECT_NE(outcome.code, 0) << outcome.out << outcome.err;
+        const std::string line =
+            "FAILED to Create C:\\Program Files\\End To End\\big.bin: (112) There is not enough space on the disk.";
+        EXPECT_TRUE(contains(outcome.err, "The installation failed:\n")) << outcome.err;
+        EXPECT_TRUE(contains(outcome.err, line)) << outcome.err;
+        EXPECT_TRUE(contains(run.debugLog(), line)) << run.debugLog();
     }
 }
 

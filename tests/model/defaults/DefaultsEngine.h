@@ -57,7 +57,7 @@ public:
         const int32_t index = findVariable(name);
         if (index < 0) return "<unknown>";
         const InstallVariable& record = variables_[index];
-        return std::string(record.value) + "|" + record.expression + "|" + record.defaultValue + "|" +
+        return std::string(record.value) + "|" + record.expression.c_str() + "|" + record.defaultValue.c_str() + "|" +
                std::to_string(record.flags);
     }
 

@@ -22,7 +22,8 @@ constexpr int32_t kTemporary = InstallVariable::kTemporary;
 
 std::string fields(VariableEngine& engine, int32_t index) {
     const InstallVariable& v = engine.record(index);
-    return std::to_string(v.flags) + " " + v.name + "=" + v.value + " (" + v.expression + ") [" + v.defaultValue + "]";
+    return std::to_string(v.flags) + " " + v.name.c_str() + "=" + v.value.c_str() + " (" + v.expression.c_str() +
+           ") [" + v.defaultValue.c_str() + "]";
 }
 
 TEST(SetVariable, NewRecordsAndUpdates) {
@@ -204,7 +205,7 @@ TEST(ResetVariable, ByKind) {
         engine.add("C", "c", "$A", kRecalculate);
         engine.add("L", std::string(1000, 'l').c_str());
         EXPECT_EQ(engine.ResetVariable("a", c.kind), 0);
-        EXPECT_EQ(engine.record(1).value, c.value);
+        EXPECT_EQ(std::string(engine.record(1).value), c.value);
         EXPECT_EQ(engine.record(1).flags, c.flagsAfter);
         EXPECT_STREQ(engine.record(2).value, "c");
         EXPECT_EQ(engine.log.lines(), c.log);

@@ -18,9 +18,9 @@ int32_t VariableEngine::add(const char* name, const char* value, const char* exp
     EXPECT_NE(appended, nullptr);
     InstallVariable& variable = *appended;
     variable.flags = flags;
-    copyBounded(variable.value, value, InstallVariable::kValueSize);
-    copyBounded(variable.expression, expression, InstallVariable::kValueSize);
-    copyBounded(variable.defaultValue, defaultValue, InstallVariable::kValueSize);
+    variable.value.assign(value);
+    variable.expression.assign(expression);
+    variable.defaultValue.assign(defaultValue);
     return variables_.count() - 1;
 }
 

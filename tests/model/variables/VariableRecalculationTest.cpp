@@ -129,10 +129,10 @@ TEST(RecalculateVariables, OnlyFlaggedOthersWhileNotSuspended) {
     // A recomputed value is at most 1023 characters long.
     engine.add("Long", std::string(1000, 'l').c_str());
     engine.record(0).flags = kRecalculate;
-    copyBounded(engine.record(0).expression, "$Long", InstallVariable::kValueSize);
+    engine.record(0).expression.assign("$Long");
     engine.recalculateVariables(-1);
     EXPECT_EQ(engine.lookUp("A"), std::string(1000, 'l'));
-    copyBounded(engine.record(0).expression, "$Long-$Long", InstallVariable::kValueSize);
+    engine.record(0).expression.assign("$Long-$Long");
     engine.recalculateVariables(-1);
     EXPECT_EQ(engine.lookUp("A"), std::string(1000, 'l'));
 }

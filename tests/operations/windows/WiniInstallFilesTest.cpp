@@ -104,10 +104,11 @@ TEST_F(WiniInstallFiles, EachRecordLeavesItsFileItsLinesAndItsBackupAsItsCaseWan
          none, "cleanup", "", {"Create C:\\App\\cleanup.txt"}, true, none},
         {"a failed create", "<FN Dest='[APP]\\blocker.txt\\sub' Alias='blocked'>blocked.txt</FN>",
          "App/blocker.txt/sub/blocked.txt", nullptr, none, "<missing>",
-         "FILE\tCREATE\tC:\\App\\blocker.txt\\sub\\blocked.txt", {"FAILED to Create C:\\App\\blocker.txt\\sub\\blocked.txt"},
-         false, none},
+         "FILE\tCREATE\tC:\\App\\blocker.txt\\sub\\blocked.txt",
+         {"FAILED to Create C:\\App\\blocker.txt\\sub\\blocked.txt: (3) The system cannot find the path specified."}, false,
+         none},
         {"a failed overwrite", "<FN Dest='[APP]' Alias='ro'>ro.txt</FN>", "App/ro.txt", "old ro", fs::perms(0444),
-         "old ro", "", {"FAILED to Overwrite C:\\App\\ro.txt"}, false, none},
+         "old ro", "", {"FAILED to Overwrite C:\\App\\ro.txt: (5) Access is denied."}, false, none},
         {"2 GiB", "<FN Dest='[APP]' Alias='huge'>huge.bin</FN>", "App/huge.bin", nullptr, none, "<missing>", "",
          {"FAILED to Create C:\\App\\huge.bin"}, false, none},
         {"2 GiB less a byte", "<FN Dest='[APP]' Alias='largest'>largest.bin</FN>", "App/largest.bin", nullptr, none,
@@ -208,8 +209,9 @@ TEST_F(WiniInstallFiles, EachRecordLeavesItsFileItsLinesAndItsBackupAsItsCaseWan
     EXPECT_EQ(listed[0], ("FAILED to back up " + longPath).substr(0, 1559));
     EXPECT_EQ(listed[1], ("FAILED to Overwrite " + longPath).substr(0, 1559));
     EXPECT_EQ(std::vector<std::string>(listed.begin() + 2, listed.begin() + 5),
-              (std::vector<std::string>{"FAILED to Create C:\\App\\blocker.txt\\sub\\blocked.txt",
-                                        "FAILED to Overwrite C:\\App\\ro.txt", "FAILED to Create C:\\App\\huge.bin"}));
+              (std::vector<std::string>{
+                  "FAILED to Create C:\\App\\blocker.txt\\sub\\blocked.txt: (3) The system cannot find the path specified.",
+                  "FAILED to Overwrite C:\\App\\ro.txt: (5) Access is denied.", "FAILED to Create C:\\App\\huge.bin"}));
     const std::vector<std::string> lines = log_.lines();
     for (const std::string& line : {
              std::string("WARNING: Skipping 0-size file (alias: empty, full-error: [DecompressManager::decompressFile] "
