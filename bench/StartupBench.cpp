@@ -8,8 +8,6 @@
 //     startup_bench [count ...]     (default 1000 10000 100000)
 #include <zlib.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -72,9 +70,12 @@ std::string answerFile(int count) {
 
 // The largest resident size the process has had, in bytes.
 double peakBytes() {
-    rusage usage{};
-    (void)getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) * 1024.0;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) * 1024.0;
+    }
+    return 0.0;
 }
 
 std::vector<uint8_t> payload(const std::string& xml) {

@@ -3,14 +3,8 @@
 // action log and the backup), and the same command run again once the cause is gone leaves the
 // machine as it was; an action log cut inside its variables is refused and changes nothing; an
 // unattended run that fails on a full disk says why on its standard error.
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +14,7 @@
 #include "InstallerRun.h"
 #include "SectionsMachine.h"
 #include "common/ScopedMachineRoot.h"
+#include "common/ShellQuote.h"
 #include "host/Security.h"
 
 namespace fs = std::filesystem;
@@ -31,20 +26,11 @@ using e2e::SectionsMachine;
 // Sets or clears the immutable attribute of a file, which keeps even an administrator from
 // deleting it; false, with the reason, where the file system or the process cannot.
 bool setImmutable(const std::string& path, bool on, std::string& reason) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        reason = "cannot open " + path;
-        return false;
-    }
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    if (!done) reason = std::string("the immutable attribute cannot be set here: ") + std::strerror(errno);
-    ::close(fd);
-    return done;
+    const std::string command = std::string("chattr ") + (on ? "+i " : "-i ") + "-- " + ostra_test::shellQuote(path) +
+                                " 2>/dev/null";
+    if (std::system(command.c_str()) == 0) return true;
+    reason = "the immutable attribute cannot be set here (chattr " + std::string(on ? "+i" : "-i") + " failed)";
+    return false;
 }
 
 // What differs from the snapshot but for what a removal leaves by design.

@@ -1,8 +1,6 @@
 // An installation and its removal, each as a user runs it: the packed installer installs
 // unattended into a throwaway machine, and the uninstaller that its log names takes everything
 // away again, through a child of its own as it does on a user's machine.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "InstallerRun.h"
+#include "common/LinkOwner.h"
 #include "common/ScopedEnvironment.h"
 #include "common/ScopedMachineRoot.h"
 #include "host/Event.h"
@@ -188,9 +187,9 @@ TEST_F(UninstallationEndToEnd, LinksInTheProductFolderLeadNothingOutsideItToChan
     fs::create_symlink(outside + "/notes.txt", folder + "/notes.txt");
     fs::create_symlink(outside + "/data", folder + "/data");
     fs::create_symlink(outside + "/bin", folder + "/bin");
-    if (::lchown((folder + "/bin").c_str(), 65534, 65534) != 0) {
+    if (!ostra_test::giveLinkTo(folder + "/bin", 65534)) {
         fs::remove_all(outside);
-        GTEST_SKIP() << "a link cannot be given to another user here: " << std::strerror(errno);
+        GTEST_SKIP() << "a link cannot be given to another user here (chown -h failed)";
     }
     const std::map<std::string, std::string> outsideBefore = tree(outside);
     std::map<std::string, std::string> machineBefore = tree(machine_.path() + "/drive_c");

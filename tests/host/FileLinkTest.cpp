@@ -3,10 +3,6 @@
 // through only when root or the user the test runs as made it. Each case starts from the same
 // drive and the same folder outside the machine root, which only the machine's own link may
 // change.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -16,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "common/LinkOwner.h"
 #include "common/ScopedMachineRoot.h"
 #include "host/DirectoryHandle.h"
 #include "host/File.h"
@@ -28,7 +25,7 @@ using ostra_test::ScopedMachineRoot;
 using ostra_test::writeNativeFile;
 
 // The user that owns the planted links of "another user".
-constexpr uid_t kOtherUser = 65534;
+constexpr unsigned kOtherUser = 65534;
 
 // Every entry below a native folder: a file as its bytes and mode, a link as its target, a
 // folder as its mode.
@@ -105,7 +102,7 @@ protected:
 
     // The same start for every case: the outside folder with a file and a folder of its own,
     // the drive with an empty folder app and a source file, and the link of the case.
-    void plant(const std::string& name, const std::string& target, uid_t owner) {
+    void plant(const std::string& name, const std::string& target, unsigned owner) {
         std::error_code ignored;
         fs::remove_all(app_, ignored);
         fs::remove_all(outside_, ignored);
@@ -118,7 +115,7 @@ protected:
         writeNativeFile(root_.path() + "/drive_c/source.txt", "source");
         fs::create_symlink(target, app_ + "/" + name);
         if (owner != 0) {
-            ASSERT_EQ(::lchown((app_ + "/" + name).c_str(), owner, owner), 0);
+            ASSERT_TRUE(ostra_test::giveLinkTo(app_ + "/" + name, owner));
         }
         before_ = tree(outside_);
     }
@@ -209,8 +206,8 @@ TEST_F(HostFileLinks, ALinkOnTheWayIsGoneThroughOnlyWhenTheMachineMadeIt) {
     EXPECT_EQ(tree(outside_), before_);
 
     plant("probe", outside_ + "/dir", 0);
-    if (::lchown((app_ + "/probe").c_str(), kOtherUser, kOtherUser) != 0)
-        GTEST_SKIP() << "a link cannot be given to another user here: " << std::strerror(errno);
+    if (!ostra_test::giveLinkTo(app_ + "/probe", kOtherUser))
+        GTEST_SKIP() << "a link cannot be given to another user here (chown -h failed)";
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("another user's link: ") + c.what);
         plant("via", outside_ + "/dir", kOtherUser);
@@ -222,7 +219,7 @@ TEST_F(HostFileLinks, ALinkOnTheWayIsGoneThroughOnlyWhenTheMachineMadeIt) {
     // Root's link whose target leads through another user's link is refused there.
     plant("via", outside_ + "/hop", 0);
     fs::create_symlink(outside_ + "/dir", outside_ + "/hop");
-    ASSERT_EQ(::lchown((outside_ + "/hop").c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_TRUE(ostra_test::giveLinkTo(outside_ + "/hop", kOtherUser));
     before_ = tree(outside_);
     const host::Result r = op.replace("C:\\app\\via\\x.txt");
     EXPECT_EQ(r.code, host::kErrorUntrustedMountPoint);

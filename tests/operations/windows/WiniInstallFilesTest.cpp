@@ -1,7 +1,5 @@
 // The file phase of the installation run: what each file record leaves on the disk, in the action
 // log, in the backup and in the front end, and where its directories and modes come from.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/LinkOwner.h"
 #include "common/ScopedMachineRoot.h"
 #include "operations/BackupFile.h"
 #include "support/errors/Exceptions.h"
@@ -251,8 +250,8 @@ TEST_F(WiniInstallFiles, ALinkAtAFilesPlaceIsNeverWrittenThroughNorSaved) {
     fs::create_symlink(native("Elsewhere/notes.txt"), native("App/notes.txt"));
     fs::create_symlink(native("Elsewhere/none.txt"), native("App/gone.txt"));
     fs::create_symlink(native("Elsewhere/bin"), native("App/bin"));
-    if (::lchown(native("App/bin").c_str(), 65534, 65534) != 0)
-        GTEST_SKIP() << "a link cannot be given to another user here: " << std::strerror(errno);
+    if (!ostra_test::giveLinkTo(native("App/bin"), 65534))
+        GTEST_SKIP() << "a link cannot be given to another user here (chown -h failed)";
 
     EXPECT_EQ(wini_->install(&ui_), -1);
     EXPECT_FALSE(fs::is_symlink(native("App/config.ini")));
