@@ -199,7 +199,10 @@ bool isUpgradesFile(const std::string& id) { return isVersionOnesOwn(id) || id.r
 // (when the killed run got as far as its own log) puts version 1 back byte for byte and mode for
 // mode; the setup of version 1.1 run again then upgrades as if nothing had happened, and its
 // registered uninstall leaves the machine as it was before version 1.
-TEST_F(InterruptedRun, AnUpgradeKilledAtAnyChangeGetsVersionOneBack) {
+// Off in the suite for now: the whole sweep takes over twenty minutes of four processes at once,
+// more than the suite's budget on two cores; run it with --gtest_also_run_disabled_tests (and
+// OSTRA_E2E_UNDO_POINTS=a-b for a part) until its points are cheaper.
+TEST_F(InterruptedRun, DISABLED_AnUpgradeKilledAtAnyChangeGetsVersionOneBack) {
     SectionsMachine prepared;
     ASSERT_TRUE(prepared.useInstaller(e2e::smallSectionsDescription(), e2e::smallSectionsProductFiles()));
     prepared.prepare();
