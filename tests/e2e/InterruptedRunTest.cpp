@@ -76,12 +76,9 @@ std::vector<ChangePoint> chosen(std::vector<ChangePoint> points, const std::stri
                                   [&](const ChangePoint& p) { return p.path.find(from) != std::string::npos; });
         points.erase(points.begin(), first);
     }
-    const char* range = std::getenv("OSTRA_E2E_UNDO_POINTS");
-    if (range == nullptr || *range == '\0') return points;
-    const std::string text = range;
-    const int32_t low = std::stoi(text);
-    const size_t dash = text.find('-');
-    const int32_t high = dash == std::string::npos ? low : std::stoi(text.substr(dash + 1));
+    int32_t low = 0;
+    int32_t high = 0;
+    if (!e2e::changePointRange("OSTRA_E2E_UNDO_POINTS", low, high)) return points;
     points.erase(std::remove_if(points.begin(), points.end(),
                                 [&](const ChangePoint& p) { return p.n < low || p.n > high; }),
                  points.end());

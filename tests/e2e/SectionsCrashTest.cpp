@@ -52,12 +52,9 @@ struct PointOutcome {
 
 // The points of the range OSTRA_E2E_CRASH_POINTS names, or all of them.
 std::vector<ChangePoint> chosen(std::vector<ChangePoint> points) {
-    const char* range = std::getenv("OSTRA_E2E_CRASH_POINTS");
-    if (range == nullptr || *range == '\0') return points;
-    const std::string text = range;
-    const int32_t first = std::stoi(text);
-    const size_t dash = text.find('-');
-    const int32_t last = dash == std::string::npos ? first : std::stoi(text.substr(dash + 1));
+    int32_t first = 0;
+    int32_t last = 0;
+    if (!e2e::changePointRange("OSTRA_E2E_CRASH_POINTS", first, last)) return points;
     points.erase(std::remove_if(points.begin(), points.end(),
                                 [&](const ChangePoint& p) { return p.n < first || p.n > last; }),
                  points.end());
