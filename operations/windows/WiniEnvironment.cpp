@@ -169,6 +169,19 @@ bool eraseFromEnvironmentList(const SystemChange& change, const std::string& nam
     }
     list.erase(at, text.size());
     ScopedErrorChain error;
+    // Nothing left once a text without a closing separator is out: the installation made the
+    // variable with that text alone (an append or an insertion to no variable), so the variable
+    // goes, as it was not there before. A variable that was there empty is left with the
+    // separator an append put in front, or empty after an insertion, whose text ends with one.
+    if (list.empty() && text.back() != ';') {
+        if (deleteSystemEnvironmentValue(name.c_str(), error.out())) {
+            change.logLine("Uninstall: The environment variable " + name + " held only what the installation gave "
+                           "it and is removed");
+            return true;
+        }
+        change.logError("Could not remove the environment variable", error.get());
+        return false;
+    }
     if (writeSystemEnvironmentValue(name.c_str(), list, type, error.out())) return true;
     change.logError("Could not write the environment variable", error.get());
     return false;

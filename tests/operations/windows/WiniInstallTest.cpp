@@ -272,9 +272,8 @@ TEST_F(WiniInstall, TheEnvironmentAndTheIniFilesAreRecordedBehindTheFilesAndUndo
             EXPECT_TRUE(wini_->undoIniValue(rest.c_str(), &ui_));
         }
     }
-    path.clear();
-    EXPECT_TRUE(readSystemEnvironmentValue("PATH", path, nullptr));
-    EXPECT_EQ(path, "") << "a variable the installation made with its one item is left empty";
+    EXPECT_FALSE(readSystemEnvironmentValue("PATH", path, nullptr))
+        << "a variable the installation made with its one item goes as it came";
     EXPECT_EQ(contents("tool.ini"), "[Paths]\r\nApp=C:\\Old\r\n");
 }
 
