@@ -103,6 +103,8 @@ bool UninstallReplay::replayRecords() {
         ui_->beginProgress();
     }
     if (start_ >= 0) secondPass();
+    // Before the directories: a file the installation made would keep its folder.
+    wini_.removeEmptiedIniFiles(iniFiles_, ui_);
     if (ui_ != nullptr) ui_->appendLog(nullptr, true);
     for (int32_t i = registryKeys_.count() - 1; i >= 0; --i) wini_.deleteWinRegKey(registryKeys_[i]);
     return failed_;
@@ -274,7 +276,10 @@ void UninstallReplay::undoEnvironment(char* rest) {
     environmentChanged_ = true;
 }
 
-void UninstallReplay::undoIni(char* rest) { (void)wini_.undoIniValue(rest, ui_); }
+void UninstallReplay::undoIni(char* rest) {
+    wini_.noteIniUndo(rest, iniFiles_);
+    (void)wini_.undoIniValue(rest, ui_);
+}
 
 void UninstallReplay::removeShortcut(char* rest) { (void)wini_.removeShortcut(rest, ui_); }
 

@@ -15,14 +15,15 @@
 #include <cstdint>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "operations/CreatedDirectory.h"
 #include "operations/windows/RegistryItem.h"
+#include "operations/windows/Wini.h"
 #include "support/containers/GrowableArray.h"
 #include "support/strings/String.h"
 
 class InstallerUI;
-class Wini;
 
 class UninstallReplay {
 public:
@@ -30,7 +31,8 @@ public:
     // is deleted only when the restore did not end well and did not reach it.
     UninstallReplay(Wini& wini, InstallerUI* ui, int32_t restored, const GrowableArray<String>& reached);
 
-    // Both passes over the open log, then the collected registry keys deleted, last first. True
+    // Both passes over the open log, then the INI files the installation made and its undone
+    // entries emptied deleted, then the collected registry keys, last first. True
     // when anything failed (a record, a cut last line, a log that cannot be read).
     bool replayRecords();
     // The product's uninstaller (UninstallCmd) is passed over by the records and deleted here,
@@ -95,4 +97,6 @@ private:
     std::string uninstaller_;
     GrowableArray<CreatedDirectory> directories_{0};
     GrowableArray<RegistryItem> registryKeys_{0};
+    // The INI files of the undone entries, whose emptied ones go after the second pass.
+    std::vector<Wini::IniFileUndone> iniFiles_;
 };

@@ -193,8 +193,24 @@ public:
     // NONE, an empty or unknown entry, missing fields, a file over 1559 bytes or a section, key
     // or old value over 511, and a failed write. Shows "Restore " or "Remove " or their "FAILED
     // to " forms with "[section]/key in file", cut to 511 characters; a failure goes to the
-    // message list.
+    // message list. An entry whose file is gone (a user deleted it) is undone already: true, a
+    // line in the debug log, and no file made.
     bool undoIniValue(const char* entry, InstallerUI* ui) override;
+    // An INI file that undone entries named: the sections of its entries, and whether one was a
+    // REPLACE (the file was there before the installation).
+    struct IniFileUndone {
+        std::string path;
+        std::vector<std::string> sections;
+        bool existed = false;
+    };
+    // Notes the file and section of a CREATE or REPLACE entry (as undoIniValue reads it), the
+    // same file in any case once.
+    void noteIniUndo(const char* entry, std::vector<IniFileUndone>& files) const;
+    // Deletes every noted file that no REPLACE named and that, with its entries undone, holds
+    // nothing but blank lines and the headers of its entries' sections: what the installation
+    // made of a file that was not there (a file a user added to stays). Shows "Delete " or
+    // "FAILED to delete " with the path.
+    void removeEmptiedIniFiles(const std::vector<IniFileUndone>& files, InstallerUI* ui);
     // The shortcut types of createShortcut, and its flag.
     static constexpr int32_t kShortcutSymlink = 1;
     static constexpr int32_t kShortcutFile = 2;

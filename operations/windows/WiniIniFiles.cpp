@@ -1,6 +1,8 @@
 // INI files: the installation's IniFiles sections (updateIniFiles), the change of one key with
 // its action-log entry (setIniValue), its undo from that entry (undoIniValue) and the plain write
 // that records nothing (writeIniFile).
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -15,6 +17,7 @@
 #include "support/strings/CString.h"
 #include "support/strings/String.h"
 #include "support/tutils/files/IniFile.h"
+#include "support/tutils/files/InstallerFileUtils.h"
 #include "support/tutils/files/Paths.h"
 
 namespace {
@@ -169,9 +172,19 @@ UndoEntry parseUndoEntry(const char* entry) {
 
 bool startsWithWord(std::string_view kind, const char* word) { return kind.substr(0, std::strlen(word)) == word; }
 
+// An entry whose file is gone (the user deleted it) is undone already: writing it would make a
+// file of the one line.
+bool fileIsGone(const SystemChange& change, const UndoEntry& entry) {
+    if (pathExists(entry.field(0))) return false;
+    change.logLine(std::string("Uninstall: The INI file ") + entry.field(0) + " is gone already; " + entry.shown() +
+                   " needs no undo");
+    return true;
+}
+
 // REPLACE: the old value back in its line.
 bool restoreIniValue(const SystemChange& change, const UndoEntry& entry) {
     bool ok = entry.fits(true);
+    if (ok && fileIsGone(change, entry)) return true;
     if (ok) {
         change.pumpEvents();
         ScopedErrorChain error;
@@ -185,6 +198,7 @@ bool restoreIniValue(const SystemChange& change, const UndoEntry& entry) {
 // CREATE: the key's line goes.
 bool removeIniValue(const SystemChange& change, const UndoEntry& entry) {
     bool ok = entry.fits(false);
+    if (ok && fileIsGone(change, entry)) return true;
     if (ok) {
         ScopedErrorChain error;
         ok = writeIniValue(entry.field(0), entry.field(1), entry.field(2), nullptr, nullptr, error.out());
@@ -192,6 +206,34 @@ bool removeIniValue(const SystemChange& change, const UndoEntry& entry) {
     }
     change.show(ok, "Remove ", "FAILED to remove ", entry.shown(), kShownUndoLength);
     return ok;
+}
+
+// A line of a file whose keys are all undone that the installation may have left: a blank one,
+// or the header of a section it wrote a key into (nothing behind the closing bracket).
+bool isLeftByInstallation(std::string_view line, const std::vector<std::string>& sections) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    if (line.find_first_not_of(" \t") == std::string_view::npos) return true;
+    if (line.size() < 2 || line.front() != '[' || line.back() != ']') return false;
+    const std::string_view name = line.substr(1, line.size() - 2);
+    if (name.find(']') != std::string_view::npos) return false;
+    for (const std::string& section : sections) {
+        if (section.size() == name.size() && equalsIgnoringCase(std::string(name).c_str(), section.c_str()))
+            return true;
+    }
+    return false;
+}
+
+// Whether the file holds only what isLeftByInstallation allows; false when it cannot be read.
+bool holdsOnlyHeaders(const char* file, const std::vector<std::string>& sections) {
+    FILE* in = fopenUtf8(file, "rt");
+    if (in == nullptr) return false;
+    GrowableArray<char*> lines;
+    const bool read = readTextLines(lines, in);
+    (void)std::fclose(in);
+    bool only = read;
+    for (int32_t i = 0; only && i < lines.count(); ++i) only = isLeftByInstallation(lines[i], sections);
+    freeTextLines(lines);
+    return only;
 }
 
 struct Expansion {
@@ -239,6 +281,31 @@ bool Wini::setIniValue(const char* file, const char* section, const char* key, c
     if (value == nullptr) value = "";
     const SystemChange change{*this, ui, &armedRecord_};
     return setIniValueWithUndo(change, file, section, key, value, entry, entrySize, isPath, beforeKey);
+}
+
+void Wini::noteIniUndo(const char* entry, std::vector<IniFileUndone>& files) const {
+    if (entry == nullptr) return;
+    const UndoEntry parsed = parseUndoEntry(entry);
+    const bool replaced = startsWithWord(parsed.kind, kReplaceWord);
+    if ((!replaced && !startsWithWord(parsed.kind, kCreateWord)) || !parsed.fits(false)) return;
+    auto noted = std::find_if(files.begin(), files.end(), [&](const IniFileUndone& file) {
+        return equalsIgnoringCase(file.path.c_str(), parsed.field(0));
+    });
+    if (noted == files.end()) noted = files.insert(files.end(), IniFileUndone{parsed.fields[0], {}, false});
+    noted->existed = noted->existed || replaced;
+    noted->sections.push_back(parsed.fields[1]);
+}
+
+void Wini::removeEmptiedIniFiles(const std::vector<IniFileUndone>& files, InstallerUI* ui) {
+    const SystemChange change{*this, ui, nullptr};
+    for (const IniFileUndone& file : files) {
+        const char* path = file.path.c_str();
+        if (file.existed || !pathExists(path) || !holdsOnlyHeaders(path, file.sections)) continue;
+        change.pumpEvents();
+        const bool ok = InstallerFileUtils::removeFile(path) == 0;
+        if (!ok) change.logLine(std::string("ERROR: Could not delete the emptied INI file ") + path);
+        change.show(ok, "Delete ", "FAILED to delete ", file.path, kShownUndoLength);
+    }
 }
 
 bool Wini::undoIniValue(const char* entry, InstallerUI* ui) {

@@ -207,6 +207,56 @@ TEST_F(WiniIniFiles, TheUndoRestoresOrRemovesAndRefusesWhatItCannotReadWhole) {
     EXPECT_FALSE(wini_.undoIniValue(nullptr, &ui_));
 }
 
+// An entry whose file the user deleted is undone already: nothing is written, and no file made.
+TEST_F(WiniIniFiles, AnEntryWhoseFileIsGoneIsUndoneAlready) {
+    for (const char* entry : {"CREATE\tC:\\app.ini\tS\tk\tv", "REPLACE\tC:\\app.ini\tS\tk\told"}) {
+        SCOPED_TRACE(entry);
+        IniRig rig;
+        EXPECT_TRUE(rig.wini_.undoIniValue(entry, &rig.ui_));
+        EXPECT_EQ(rig.iniBytes(), std::nullopt);
+        EXPECT_EQ(rig.shownTexts(), std::vector<std::string>());
+        EXPECT_TRUE(rig.messages().empty());
+        const std::vector<std::string> lines = rig.wini_.log.lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "Uninstall: The INI file C:\\app.ini is gone already; [S]/k in C:\\app.ini needs no undo");
+    }
+}
+
+// After the undo of every entry, a file is deleted when no entry replaced a value in it and it
+// holds nothing but blank lines and the headers of its entries' sections; else it stays as it is.
+TEST_F(WiniIniFiles, AFileLeftWithOnlyTheHeadersOfItsEntriesIsDeleted) {
+    struct Case {
+        const char* what;
+        const char* bytes;  // after the undo
+        std::vector<std::string> entries;
+        bool deleted;
+    } cases[] = {
+        {"the headers of its entries", "[Main]\r\n[Other]\r\n",
+         {"CREATE\tC:\\app.ini\tMain\tk\tv", "CREATE\tC:\\app.ini\tOther\tm\tw"}, true},
+        {"blank lines and a header in other case", "\r\n[main]  \r\n\r\n", {"CREATE\tC:\\APP.ini\tMain\tk"}, true},
+        {"an empty file", "", {"CREATE\tC:\\app.ini\tMain\tk"}, true},
+        {"a key of the user's", "[Main]\r\nmine=1\r\n", {"CREATE\tC:\\app.ini\tMain\tk"}, false},
+        {"a comment", "[Main]\r\n; mine\r\n", {"CREATE\tC:\\app.ini\tMain\tk"}, false},
+        {"a section no entry named", "[Main]\r\n[Mine]\r\n", {"CREATE\tC:\\app.ini\tMain\tk"}, false},
+        {"text behind a header", "[Main] x\r\n", {"CREATE\tC:\\app.ini\tMain\tk"}, false},
+        {"a file that was there, as a replaced value tells", "[Main]\r\n[Other]\r\n",
+         {"CREATE\tC:\\app.ini\tMain\tk", "REPLACE\tC:\\app.ini\tOther\tm\told"}, false},
+        {"an entry of another file", "[Main]\r\n", {"CREATE\tC:\\other.ini\tMain\tk"}, false},
+        {"NONE and an unknown kind", "[Main]\r\n", {"NONE", "DELETE\tC:\\app.ini\tMain\tk"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IniRig rig;
+        rig.writeIni(c.bytes);
+        std::vector<Wini::IniFileUndone> files;
+        for (const std::string& entry : c.entries) rig.wini_.noteIniUndo(entry.c_str(), files);
+        rig.wini_.removeEmptiedIniFiles(files, &rig.ui_);
+        EXPECT_EQ(rig.iniBytes(), c.deleted ? std::nullopt : std::optional<std::string>(c.bytes));
+        EXPECT_EQ(rig.shownTexts(), c.deleted ? std::vector<std::string>{"Delete " + files[0].path}
+                                              : std::vector<std::string>());
+    }
+}
+
 // The plain write records nothing and does what its kind says.
 TEST_F(WiniIniFiles, ThePlainWriteRecordsNothing) {
     struct Case {
