@@ -14,12 +14,18 @@
 //   W3  20 files of 50 MB
 //   W4  W1 installed over an earlier installation of it with every file changed, so every file
 //       is backed up
+//   W5  real files: this machine's own, copied from a fixed list of folders under /usr/lib and
+//       /usr/share (see realFiles), packed file by file; skipped, with the reason, on a machine
+//       that has none of them
 //
-//     install_bench [--installer PATH] [--files N] [--rounds N] [--smoke] [--keep] [W1 W2 W3 W4 ...]
+//     install_bench [--installer PATH] [--files N] [--rounds N] [--cores N] [--smoke] [--keep]
+//                   [W1 W2 W3 W4 W5 ...]
 //
 // --files sets W1's count of files (default 10,000; the sizes scale with it), --rounds the
-// rounds (default 5), --keep leaves the scratch directory (the packed installer, the product and
-// the last round's trees) for a closer look. --smoke runs W1 at 100 files once and checks what
+// rounds (default 5), --cores pins every timed command of both sides to the first N of the cores
+// this run may use (the installer, tar with its gzip, cp, the uninstaller with its child, rm),
+// --keep leaves the scratch directory (the packed installer, the product and the last round's
+// trees) for a closer look. --smoke runs W1 at 100 files once and checks what
 // the installation and the uninstallation left instead of timing them; it is the test run's row
 // of this benchmark.
 #include <algorithm>
@@ -32,6 +38,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,6 +98,7 @@ struct ProductFile {
     std::string folder;  // "d03\\s07", with backslashes as the description names it
     std::string name;
     size_t size = 0;
+    std::string source;  // the machine's file it is a copy of; empty for a generated one
 };
 
 struct Workload {
@@ -129,7 +137,7 @@ Workload manyFiles(int count) {
         const int folder = static_cast<int>(static_cast<int64_t>(i) * folders / count);
         char path[32];
         std::snprintf(path, sizeof path, "d%02d\\s%02d", folder / 15, folder % 15);
-        w.files.push_back({path, "file" + std::to_string(i) + (i % 7 == 0 ? ".exe" : ".dat"), sizes[i]});
+        w.files.push_back({path, "file" + std::to_string(i) + (i % 7 == 0 ? ".exe" : ".dat"), sizes[i], ""});
     }
     w.name = "W1";
     w.what = std::to_string(count) + " files in " + std::to_string(folders) + " folders, packed file by file";
@@ -140,7 +148,118 @@ Workload largeFiles() {
     Workload w;
     w.name = "W3";
     w.what = "20 files of 50 MB, packed file by file";
-    for (int i = 0; i < 20; ++i) w.files.push_back({"media", "part" + std::to_string(i) + ".bin", 50000000});
+    for (int i = 0; i < 20; ++i) w.files.push_back({"media", "part" + std::to_string(i) + ".bin", 50000000, ""});
+    return w;
+}
+
+// The real-files workload: whole folders of this machine's own files, walked in this order (a
+// pattern ends in '*': every folder of that name's start, in the order of their names), each in
+// the order of its paths, until 10,000 files or 275 MB are taken. A file is left out when it
+// cannot stand in a product as it is: empty (an empty entry is never created), not a plain file
+// (links, devices), unreadable, larger than 16 MB, with a name the product's paths cannot carry
+// (characters other than letters, digits and " +,-._~@=#", a final dot or space), with a path
+// longer than 200 characters, or clashing with another one but for the case of its letters. The
+// selection is the same on every run of one machine as long as its packages stay as they are.
+const char* const kRealFolders[] = {"/usr/lib/git-core", "/usr/share/perl", "/usr/lib/python3*",
+                                    "/usr/share/vim",    "/usr/share/locale", "/usr/share/doc"};
+constexpr size_t kRealFiles = 10000;
+constexpr size_t kRealBytes = 275000000;
+constexpr uintmax_t kRealLargest = 16000000;
+constexpr size_t kRealLongestPath = 200;
+
+bool carriedName(const std::string& name) {
+    if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
+    for (char c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!plain && std::strchr(" +,-._~@=#", c) == nullptr) return false;
+    }
+    return true;
+}
+
+std::string lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return text;
+}
+
+// The folders the list names on this machine, in its order.
+std::vector<fs::path> realFolders() {
+    std::vector<fs::path> folders;
+    for (const std::string pattern : kRealFolders) {
+        if (pattern.back() != '*') {
+            if (fs::is_directory(pattern)) folders.emplace_back(pattern);
+            continue;
+        }
+        const fs::path parent = fs::path(pattern).parent_path();
+        const std::string start = fs::path(pattern).filename().string();
+        std::vector<fs::path> found;
+        std::error_code error;
+        for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            if (name.compare(0, start.size() - 1, start, 0, start.size() - 1) == 0 && it->is_directory())
+                found.push_back(it->path());
+        }
+        std::sort(found.begin(), found.end());
+        folders.insert(folders.end(), found.begin(), found.end());
+    }
+    return folders;
+}
+
+// Empty when the machine has none of the folders, or nothing in them that can be taken.
+Workload realFiles() {
+    Workload w;
+    w.name = "W5";
+    // Every folder and file taken, by its path in lower case: its spelling; and the files alone.
+    std::map<std::string, std::string> spelling;
+    std::set<std::string> files;
+    size_t bytes = 0;
+    std::vector<fs::path> taken;
+    for (const fs::path& root : realFolders()) {
+        std::vector<fs::path> paths;
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
+             !error && it != end; it.increment(error)) {
+            if (it->is_regular_file() && !it->is_symlink()) paths.push_back(it->path());
+        }
+        std::sort(paths.begin(), paths.end());
+        bool took = false;
+        for (const fs::path& path : paths) {
+            if (w.files.size() == kRealFiles || bytes >= kRealBytes) break;
+            std::error_code sizeError;
+            const uintmax_t size = fs::file_size(path, sizeError);
+            if (sizeError || size == 0 || size > kRealLargest) continue;
+            // The product's folder: the machine's path below /usr, with backslashes.
+            const fs::path below = path.lexically_relative("/usr");
+            if (below.string().size() > kRealLongestPath || !carriedName(below.filename().string())) continue;
+            std::vector<std::string> folders;  // every folder of the path, from the top
+            bool carried = true;
+            for (const fs::path& part : below.parent_path()) {
+                carried = carried && carriedName(part.string());
+                folders.push_back((folders.empty() ? "" : folders.back() + "\\") + part.string());
+            }
+            if (!carried || folders.empty()) continue;
+            const std::string file = folders.back() + "\\" + below.filename().string();
+            bool clash = spelling.count(lowered(file)) != 0;
+            for (const std::string& folder : folders) {
+                const auto spelled = spelling.find(lowered(folder));
+                clash = clash || files.count(lowered(folder)) != 0 ||
+                        (spelled != spelling.end() && spelled->second != folder);
+            }
+            if (clash || std::ifstream(path, std::ios::binary).peek() == std::char_traits<char>::eof()) continue;
+            for (const std::string& folder : folders) spelling.emplace(lowered(folder), folder);
+            spelling.emplace(lowered(file), file);
+            files.insert(lowered(file));
+            w.files.push_back({folders.back(), below.filename().string(), static_cast<size_t>(size), path.string()});
+            bytes += static_cast<size_t>(size);
+            took = true;
+        }
+        if (took) taken.push_back(root);
+    }
+    std::string from;
+    for (const fs::path& root : taken) from += (from.empty() ? "" : ", ") + root.string();
+    std::set<std::string> folders;
+    for (const ProductFile& file : w.files) folders.insert(file.folder);
+    w.what = std::to_string(w.files.size()) + " of this machine's files in " + std::to_string(folders.size()) +
+             " folders (from " + from + "), packed file by file";
     return w;
 }
 
@@ -218,13 +337,20 @@ std::string readFile(const fs::path& path) {
 }
 
 // The product's tree as the installation leaves it (without the log and the backup), its
-// contents drawn from the seed: an upgrade's earlier version has other bytes in every file.
+// contents copied from the machine's files or drawn from the seed: an upgrade's earlier version
+// has other bytes in every file.
 void writeProduct(const Workload& w, const fs::path& root, uint64_t seed) {
     Random random{seed};
     std::vector<uint8_t> bytes;
     for (const ProductFile& file : w.files) {
         const fs::path folder = nativeFolder(root, file);
         fs::create_directories(folder);
+        if (!file.source.empty()) {
+            std::error_code error;
+            if (!fs::copy_file(file.source, folder / file.name, error))
+                bench::fail("cannot copy %s: %s", file.source.c_str(), error.message().c_str());
+            continue;
+        }
         bytes.clear();
         bench::appendMixed(bytes, file.size, random);
         writeFile(folder / file.name, bytes.data(), bytes.size());
@@ -317,15 +443,16 @@ Round freshRound(const fs::path& scratch) {
     return r;
 }
 
-std::string installCommand(const fs::path& setup, const Round& r, const fs::path& output) {
-    return "env OSTRA_HOST_ROOT=" + quoted(r.machine.string()) + " TMPDIR=" + quoted(r.temp.string()) + " " +
+// pin: the command's start that pins it and its children to the run's cores, or nothing.
+std::string installCommand(const fs::path& setup, const Round& r, const fs::path& output, const std::string& pin) {
+    return pin + "env OSTRA_HOST_ROOT=" + quoted(r.machine.string()) + " TMPDIR=" + quoted(r.temp.string()) + " " +
            quoted(setup.string()) + " -auto -gui=0 >" + quoted(output.string()) + " 2>&1";
 }
 
 // The product's uninstall command: the uninstaller of the log hands over to a child that runs
 // from a copy of itself in the temporary directory; the removal is done when that copy is gone.
-double uninstall(const fs::path& setup, const Round& r, const fs::path& output) {
-    const std::string command = "env OSTRA_HOST_ROOT=" + quoted(r.machine.string()) + " TMPDIR=" +
+double uninstall(const fs::path& setup, const Round& r, const fs::path& output, const std::string& pin) {
+    const std::string command = pin + "env OSTRA_HOST_ROOT=" + quoted(r.machine.string()) + " TMPDIR=" +
                                 quoted(r.temp.string()) + " " + quoted(setup.string()) +
                                 " " + quoted(std::string("-uninstall=") + kInstallDir + "\\install.log") +
                                 " " + quoted(std::string("-uninstallApp=") + kProductName) + " -auto -gui=0 >" +
@@ -372,6 +499,8 @@ struct Options {
     std::string installer = OSTRA_INSTALLER_EXE;
     int files = 10000;
     int rounds = 5;
+    int cores = 0;    // 0: not pinned
+    std::string pin;  // "taskset -c <the cores> ", or empty
     bool smoke = false;
     bool keep = false;
     std::vector<std::string> workloads;
@@ -398,7 +527,7 @@ void runWorkload(Workload w, const Options& options, const fs::path& scratch) {
         writeProduct(w, earlier, 0x5DEECE66DULL);
         pack(w, earlier, options.installer, earlierSetup, scratch);
         Round r = freshRound(scratch);
-        (void)timed(installCommand(earlierSetup, r, output), scratch, "the earlier installation");
+        (void)timed(installCommand(earlierSetup, r, output, options.pin), scratch, "the earlier installation");
         fs::remove_all(template_);
         fs::rename(r.machine, template_);
         fs::remove(earlierSetup);
@@ -433,17 +562,17 @@ void runWorkload(Workload w, const Options& options, const fs::path& scratch) {
         settle();
         // Alternating the order keeps a drift of the machine from favouring one side.
         auto installer = [&] {
-            Timed t = timed(installCommand(setup, r, output), scratch, "the installer");
+            Timed t = timed(installCommand(setup, r, output, options.pin), scratch, "the installer");
             sides.installer.push_back(t.seconds);
             sides.peakKilobytes = std::max(sides.peakKilobytes, t.peakKilobytes);
         };
         auto tar = [&] {
             sides.tar.push_back(
-                timed("tar -xzf " + quoted(archive.string()) + " -C " + quoted(r.unpacked.string()), scratch, "tar")
+                timed(options.pin + "tar -xzf " + quoted(archive.string()) + " -C " + quoted(r.unpacked.string()), scratch, "tar")
                     .seconds);
         };
         auto cp = [&] {
-            sides.cp.push_back(timed("cp -r " + quoted(product.string() + "/.") + " " + quoted(r.copied.string()),
+            sides.cp.push_back(timed(options.pin + "cp -r " + quoted(product.string() + "/.") + " " + quoted(r.copied.string()),
                                      scratch, "cp")
                                    .seconds);
         };
@@ -466,9 +595,9 @@ void runWorkload(Workload w, const Options& options, const fs::path& scratch) {
 
         settle();
         const fs::path removed = scratch / "uninstaller-output.txt";
-        auto uninstaller = [&] { sides.uninstaller.push_back(uninstall(setup, r, removed)); };
+        auto uninstaller = [&] { sides.uninstaller.push_back(uninstall(setup, r, removed, options.pin)); };
         auto rm = [&] {
-            sides.rm.push_back(timed("rm -rf " + quoted(r.unpacked.string()), scratch, "rm").seconds);
+            sides.rm.push_back(timed(options.pin + "rm -rf " + quoted(r.unpacked.string()), scratch, "rm").seconds);
         };
         if (round % 2 == 0) {
             uninstaller(), settle(), rm();
@@ -515,6 +644,33 @@ void runWorkload(Workload w, const Options& options, const fs::path& scratch) {
     std::fflush(stdout);
 }
 
+// The first count of the cores this process may run on ("2,3"), from the list its status gives
+// ("2-7" or "0,2-3"); the run ends when there are fewer, or when taskset is missing.
+std::string firstCores(int count) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    std::string allowed;
+    while (std::getline(status, line)) {
+        if (line.rfind("Cpus_allowed_list:", 0) == 0) allowed = line.substr(std::strlen("Cpus_allowed_list:"));
+    }
+    std::vector<int> cores;
+    for (size_t at = 0; at < allowed.size();) {
+        const size_t comma = std::min(allowed.find(',', at), allowed.size());
+        const std::string range = allowed.substr(at, comma - at);
+        const size_t dash = range.find('-');
+        const int first = std::atoi(range.c_str());
+        const int last = dash == std::string::npos ? first : std::atoi(range.c_str() + dash + 1);
+        for (int core = first; core <= last; ++core) cores.push_back(core);
+        at = comma + 1;
+    }
+    if (static_cast<int>(cores.size()) < count)
+        bench::fail("--cores %d: this run may use %zu cores (%s)", count, cores.size(), allowed.c_str());
+    if (shell("taskset -c " + std::to_string(cores.front()) + " true") != 0) bench::fail("--cores needs taskset");
+    std::string list;
+    for (int i = 0; i < count; ++i) list += (i == 0 ? "" : ",") + std::to_string(cores[static_cast<size_t>(i)]);
+    return list;
+}
+
 Options parse(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
@@ -525,21 +681,26 @@ Options parse(int argc, char** argv) {
             o.files = std::atoi(argv[++i]);
         else if (a == "--rounds" && i + 1 < argc)
             o.rounds = std::atoi(argv[++i]);
+        else if (a == "--cores" && i + 1 < argc)
+            o.cores = std::atoi(argv[++i]);
         else if (a == "--smoke")
             o.smoke = true;
         else if (a == "--keep")
             o.keep = true;
-        else if (a.size() == 2 && a[0] == 'W' && a[1] >= '1' && a[1] <= '4')
+        else if (a.size() == 2 && a[0] == 'W' && a[1] >= '1' && a[1] <= '5')
             o.workloads.push_back(a);
         else
-            bench::fail("usage: %s [--installer PATH] [--files N] [--rounds N] [--smoke] [--keep] [W1 W2 W3 W4 ...]", argv[0]);
+            bench::fail("usage: %s [--installer PATH] [--files N] [--rounds N] [--cores N] [--smoke] [--keep] "
+                        "[W1 W2 W3 W4 W5 ...]",
+                        argv[0]);
     }
-    if (o.files < 1 || o.rounds < 1) bench::fail("--files and --rounds need a positive count");
+    if (o.files < 1 || o.rounds < 1 || o.cores < 0) bench::fail("--files, --rounds and --cores need a positive count");
+    if (o.cores > 0) o.pin = "taskset -c " + firstCores(o.cores) + " ";
     if (o.smoke) {
         o.files = 100;
         if (o.workloads.empty()) o.workloads = {"W1"};
     }
-    if (o.workloads.empty()) o.workloads = {"W1", "W2", "W3", "W4"};
+    if (o.workloads.empty()) o.workloads = {"W1", "W2", "W3", "W4", "W5"};
     return o;
 }
 
@@ -557,8 +718,16 @@ int main(int argc, char** argv) {
                     "round to the slowest)\n\n",
                     options.rounds);
     }
+    if (!options.pin.empty() && !options.smoke) std::printf("every timed command run as: %s...\n\n", options.pin.c_str());
     for (const std::string& name : options.workloads) {
-        Workload w = name == "W3" ? largeFiles() : manyFiles(options.files);
+        Workload w = name == "W3" ? largeFiles() : name == "W5" ? realFiles() : manyFiles(options.files);
+        if (name == "W5" && w.files.empty()) {
+            std::string folders;
+            for (const char* folder : kRealFolders) folders += (folders.empty() ? "" : ", ") + std::string(folder);
+            std::printf("W5: skipped: this machine has no file to take in the folders it is made from (%s)\n\n",
+                        folders.c_str());
+            continue;
+        }
         w.name = name;
         if (name == "W2") {
             w.solid = true;
