@@ -81,9 +81,12 @@ public:
     ProgramRun tool(const std::vector<std::string>& arguments);
     // The snapshot of the root as the tool writes it, kept under the name.
     std::string snapshot(const std::string& name);
-    // The tool's differences between two snapshots: its "removed: ", "added: " and "changed: "
-    // lines, each with the id it names and the whole text of the difference.
+    // The differences between two snapshots as the tool's diff gives them: its "removed: ",
+    // "added: " and "changed: " lines, each with the id it names and the whole text of the
+    // difference.
     std::map<std::string, std::string> differences(const std::string& before, const std::string& after);
+    // The texts of those differences that are not among what a removal leaves (staysAfterRemoval).
+    std::vector<std::string> unexpectedDifferences(const std::string& before, const std::string& after);
 
     // A command line run through the tool's hand-over: the parent's and the child's exit codes,
     // and the tool's output.
