@@ -44,7 +44,9 @@ std::string upgradeProductFiles();
 std::string filesOnlyProductFiles();
 // The product of every section with few files and one change of each section (its own dialogs
 // when given), its product files with the readme's text (JSON-escaped), and version 1.1 of it,
-// which removes version 1.0 first (its files backed up) and then installs.
+// which removes version 1.0 first (its files backed up) and then installs. Its programs are a few
+// bytes each: the uninstaller runs the stripped executable, so that the runs of a sweep write
+// and set aside no executable of tens of megabytes.
 std::string smallSectionsDescription(const std::string& dialogs = "");
 std::string smallSectionsProductFiles(const std::string& readme = "Ostra E2E\\r\\nRead me first.\\r\\n");
 std::string smallUpgradeDescription();
