@@ -33,14 +33,6 @@ bool setImmutable(const std::string& path, bool on, std::string& reason) {
     return false;
 }
 
-// What differs from the snapshot but for what a removal leaves by design.
-std::vector<std::string> unexpected(SectionsMachine& machine, const std::string& before, const std::string& name) {
-    std::vector<std::string> found;
-    for (const auto& [id, text] : machine.differences(before, machine.snapshot(name)))
-        if (!e2e::staysAfterRemoval(id)) found.push_back(text);
-    return found;
-}
-
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class FailedRemoval : public ::testing::Test {
@@ -90,7 +82,8 @@ TEST_F(FailedRemoval, AFileThatCannotBeDeletedKeepsTheRoadAndTheSameCommandFinis
     const std::string logs = machine_.debugLogs();
     EXPECT_EQ(finished.parent, 0) << finished.out << logs;
     EXPECT_EQ(finished.child, 0) << finished.out << logs;
-    EXPECT_EQ(unexpected(machine_, before_, "finished"), std::vector<std::string>()) << finished.out << logs;
+    EXPECT_EQ(machine_.unexpectedDifferences(before_, machine_.snapshot("finished")), std::vector<std::string>())
+        << finished.out << logs;
     EXPECT_TRUE(contains(logs, "is gone already")) << logs;
 }
 
@@ -122,7 +115,8 @@ TEST_F(FailedRemoval, AnActionLogCutInsideItsVariablesIsRefusedAndChangesNothing
         EXPECT_NE(removal.child, 0) << output;
         // The log the child reads is its own copy of the product's.
         EXPECT_TRUE(contains(output, " is cut off inside its variables block; nothing was changed.")) << output;
-        EXPECT_EQ(unexpected(machine, installed, "after"), std::vector<std::string>()) << output;
+        EXPECT_EQ(machine.unexpectedDifferences(installed, machine.snapshot("after")), std::vector<std::string>())
+            << output;
     }
 }
 
@@ -133,8 +127,9 @@ TEST(FullDisk, AnUnattendedRunThatFailsSaysWhyOnItsStandardError) {
     e2e::InstallerRun run;
     const std::string folder = run.machineRoot() + "/drive_c/Program Files/End To End";
     fs::create_directories(folder);
-    const std::string probe = "unshare --mount sh -c 'mount -t tmpfs -o size=256k tmpfs \"$0\"' '" + folder +
-                              "' >/dev/null 2>&1";
+    const std::string probe = "unshare --mount sh -c " +
+                              ostra_test::shellQuote("mount -t tmpfs -o size=256k tmpfs \"$0\"") + " " +
+                              ostra_test::shellQuote(folder) + " >/dev/null 2>&1";
     if (std::system(probe.c_str()) != 0) GTEST_SKIP() << "a tmpfs cannot be mounted here (unshare --mount)";
     const char product[] = R"(
   <Installation><Uninstall>

@@ -118,10 +118,7 @@ void sweep(const std::vector<ChangePoint>& points, const std::function<std::stri
 // What differs between the snapshots but for what stays by design; "" when nothing does.
 std::string differing(SectionsMachine& machine, const std::string& before, const std::string& after) {
     std::string found;
-    for (const auto& [id, text] : machine.differences(before, after)) {
-        if (e2e::staysAfterRemoval(id)) continue;
-        found += text;
-    }
+    for (const std::string& text : machine.unexpectedDifferences(before, after)) found += text;
     return found;
 }
 

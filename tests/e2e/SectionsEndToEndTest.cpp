@@ -161,10 +161,7 @@ protected:
     // The differences between the snapshot before the installation and now that are not among
     // what a removal leaves, one text each.
     std::vector<std::string> unexpectedDifferences() {
-        std::vector<std::string> found;
-        for (const auto& [id, text] : machine_.differences(before_, machine_.snapshot("after-removal")))
-            if (!e2e::staysAfterRemoval(id)) found.push_back(text);
-        return found;
+        return machine_.unexpectedDifferences(before_, machine_.snapshot("after-removal"));
     }
 
     SectionsMachine machine_;

@@ -44,7 +44,9 @@ std::string upgradeProductFiles();
 std::string filesOnlyProductFiles();
 // The product of every section with few files and one change of each section (its own dialogs
 // when given), its product files with the readme's text (JSON-escaped), and version 1.1 of it,
-// which removes version 1.0 first (its files backed up) and then installs.
+// which removes version 1.0 first (its files backed up) and then installs. Its programs are a few
+// bytes each: the uninstaller runs the stripped executable, so that the runs of a sweep write
+// and set aside no executable of tens of megabytes.
 std::string smallSectionsDescription(const std::string& dialogs = "");
 std::string smallSectionsProductFiles(const std::string& readme = "Ostra E2E\\r\\nRead me first.\\r\\n");
 std::string smallUpgradeDescription();
@@ -81,9 +83,12 @@ public:
     ProgramRun tool(const std::vector<std::string>& arguments);
     // The snapshot of the root as the tool writes it, kept under the name.
     std::string snapshot(const std::string& name);
-    // The tool's differences between two snapshots: its "removed: ", "added: " and "changed: "
-    // lines, each with the id it names and the whole text of the difference.
+    // The differences between two snapshots as the tool's diff gives them: its "removed: ",
+    // "added: " and "changed: " lines, each with the id it names and the whole text of the
+    // difference.
     std::map<std::string, std::string> differences(const std::string& before, const std::string& after);
+    // The texts of those differences that are not among what a removal leaves (staysAfterRemoval).
+    std::vector<std::string> unexpectedDifferences(const std::string& before, const std::string& after);
 
     // A command line run through the tool's hand-over: the parent's and the child's exit codes,
     // and the tool's output.

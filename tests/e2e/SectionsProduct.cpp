@@ -4,6 +4,8 @@
 
 #include "InstallerRun.h"
 #include "SectionsMachine.h"
+#include "common/ScopedMachineRoot.h"
+#include "common/ShellQuote.h"
 
 namespace e2e {
 
@@ -12,6 +14,19 @@ namespace {
 // The installed uninstaller: the built executable (stripped of its debugging sections).
 std::string executableEntry(const std::string& alias, const std::string& path) {
     return "{\"alias\": \"" + alias + "\", \"file\": \"" + path + "\"}";
+}
+
+// A program of a few bytes that runs the stripped executable with its arguments: the small
+// product's uninstaller, which every run of a sweep writes or sets aside.
+const std::string& smallUninstaller() {
+    static ostra_test::PackerWorkspace workspace;
+    static const std::string path = [] {
+        const std::string script = workspace.path() + "/uninstall.exe";
+        ostra_test::writeNativeFile(script, "#!/bin/sh\nexec " + ostra_test::shellQuote(strippedExecutable()) +
+                                                " \"$@\"\n");
+        return script;
+    }();
+    return path;
 }
 
 const char kHead[] = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -207,8 +222,8 @@ std::string smallSectionsDescription(const std::string& dialogs) {
 }
 
 std::string smallSectionsProductFiles(const std::string& readme) {
-    return executableEntry("uninstall", strippedExecutable()) + R"(,
-  {"alias": "app", "file": "/bin/true"},
+    return executableEntry("uninstall", smallUninstaller()) + R"(,
+  {"alias": "app", "text": "#!/bin/sh\n"},
   {"alias": "readme", "text": ")" + readme + R"("},
   {"alias": "patch", "text": "1\r\n[System]\r\n1\r\nostra=1\r\n"},
   {"alias": "common", "text": "the common library of Ostra E2E\n"})";
