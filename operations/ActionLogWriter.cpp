@@ -127,6 +127,13 @@ void ActionLogWriter::record(ErrorChain** error, const char* kind, const char* c
     writeLine(error, location, start);
 }
 
+void ActionLogWriter::records(ErrorChain** error, std::string& text) {
+    ErrorChain::release(error);
+    pending_.swap(text);
+    writeLine(error, "ActionLogWriter::records", nullptr);
+    pending_.swap(text);
+}
+
 void ActionLogWriter::writeLine(ErrorChain** error, const char* location, int64_t* start) {
     if (!file_.isOpen()) {
         makeHostError(error, location, host::Result::error(host::kErrorInvalidHandle));

@@ -83,6 +83,10 @@ public:
                 int64_t* start = nullptr);
     void record(ErrorChain** error, const char* kind, const char* const* fields, int32_t count,
                 int64_t* start = nullptr);
+    // Several records joined by appendActionLogRecord (a block such as the variables), in one
+    // write as one record is: a failed write cuts off whatever part of them reached the file.
+    // The text is given back as it was.
+    void records(ErrorChain** error, std::string& text);
     // Cuts the file at a record's start, for an operation whose change failed after its record
     // was written: the record and everything written after it go. -1 "No record of the action
     // log starts at %lld" for an offset outside the file.

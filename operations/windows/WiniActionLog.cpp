@@ -96,14 +96,25 @@ int32_t Wini::writeActionLogVariables(ActionLogWriter& log) {
         if (debugLog_ != nullptr) debugLog_->Printf("ERROR: Writing the variables to the action log: out of memory");
         return -1;
     }
+    // The whole block in one write, not one a variable: an answer file may bring a hundred
+    // thousand of them.
     char number[16];
     intToString(indexes.count(), number, 10, sizeof number);
     ScopedErrorChain error;
-    log.record(error.out(), ActionLog::kCountWord, {number});
-    for (int32_t i = 0; i < indexes.count() && !error; ++i) {
-        const InstallVariable& variable = variables_[indexes[i]];
-        log.record(error.out(), ActionLog::kVariableWord, {variable.name.c_str(), variable.value.c_str()});
+    std::string text;
+    try {
+        const char* count[] = {number};
+        appendActionLogRecord(error.out(), "Wini::writeActionLogVariables", text, ActionLog::kCountWord, count, 1);
+        for (int32_t i = 0; i < indexes.count() && !error; ++i) {
+            const InstallVariable& variable = variables_[indexes[i]];
+            const char* fields[] = {variable.name.c_str(), variable.value.c_str()};
+            appendActionLogRecord(error.out(), "Wini::writeActionLogVariables", text, ActionLog::kVariableWord,
+                                  fields, 2);
+        }
+    } catch (const std::bad_alloc&) {
+        ErrorChain::assign(error.out(), ErrorChain::outOfMemory());
     }
+    if (!error) log.records(error.out(), text);
     if (!error) return 0;
     if (debugLog_ != nullptr) {
         debugLog_->Printf("ERROR: Writing the variables to the action log: %s", errorChainToText(error.get()).c_str());

@@ -66,12 +66,23 @@ inline bool isWhitespace(char c) {
     return hasClass(c, kWhitespace);
 }
 
-bool isValidName(const char* name, const char* end) {
-    if (name < end && (kClasses.of[uint8_t(*name)] & kForbiddenFirst) != 0) return false;
-    for (const char* c = name; c < end; ++c) {
-        if ((kClasses.of[uint8_t(*c)] & kForbiddenInName) != 0) return false;
+// Moves p up to the first byte of one of the classes (or to end) and returns the classes of
+// every byte passed over, so that a name is scanned and checked in one pass.
+inline uint8_t scanTo(char*& p, const char* end, uint8_t classes) {
+    uint8_t seen = 0;
+    for (; p < end; ++p) {
+        const uint8_t of = kClasses.of[uint8_t(*p)];
+        if ((of & classes) != 0) break;
+        seen |= of;
     }
-    return true;
+    return seen;
+}
+
+// A name, given the classes of all its bytes: none forbidden in a name, and not a first byte
+// that a name may not begin with.
+bool isValidName(const char* name, const char* end, uint8_t seen) {
+    if (name < end && (kClasses.of[uint8_t(*name)] & kForbiddenFirst) != 0) return false;
+    return (seen & kForbiddenInName) == 0;
 }
 
 // The bytes between the first and the last that is not whitespace; empty when all are.
@@ -181,8 +192,11 @@ private:
 
 void PXML::Tokenizer::run(ErrorChain** error) {
     char* p = base_;
+    // The "<" after the last tag when the check of that tag found it: the next tag's.
+    char* nextOpening = nullptr;
     while (p < end_) {
-        char* lt = static_cast<char*>(std::memchr(p, '<', size_t(end_ - p)));
+        char* lt = nextOpening != nullptr ? nextOpening : static_cast<char*>(std::memchr(p, '<', size_t(end_ - p)));
+        nextOpening = nullptr;
         if (lt == nullptr) break;
         pendingBegin_ = p;
         pendingEnd_ = lt;
@@ -202,8 +216,14 @@ void PXML::Tokenizer::run(ErrorChain** error) {
         }
         char* gt = static_cast<char*>(std::memchr(q, '>', size_t(end_ - q)));
         if ((flags_ & kCheckOpeningInsideTag) != 0) {
+            // One scan finds a "<" inside the tag or else the next tag's, which the next round
+            // then starts from: reading the tag's bytes changes nothing after its ">".
             const char* limit = gt != nullptr ? gt : end_;
-            const char* inner = static_cast<const char*>(std::memchr(q, '<', size_t(limit - q)));
+            char* inner = static_cast<char*>(std::memchr(q, '<', size_t(end_ - q)));
+            if (inner != nullptr && inner >= limit) {
+                nextOpening = inner;
+                inner = nullptr;
+            }
             if (inner != nullptr) {
                 if (lastOpened_ < 0) {
                     makeError(error, nullptr, 1, "Opening tag at byte %d before root tag is closed", offset(inner));
@@ -303,12 +323,12 @@ void PXML::Tokenizer::setText(PXMLTag& target, char* begin, char* end) {
 
 bool PXML::Tokenizer::parseTag(ErrorChain** error, char* body, char* bodyEnd, PXMLTag& made) {
     char* nameEnd = body;
-    while (nameEnd < bodyEnd && !hasClass(*nameEnd, kEndsTagName)) ++nameEnd;
+    const uint8_t tagNameClasses = scanTo(nameEnd, bodyEnd, kEndsTagName);
     if (nameEnd == body) {
         makeError(error, nullptr, -1, "Invalid tag name - no name or leading whitespace");
         return false;
     }
-    if ((flags_ & kCheckTagNameChars) != 0 && !isValidName(body, nameEnd)) {
+    if ((flags_ & kCheckTagNameChars) != 0 && !isValidName(body, nameEnd, tagNameClasses)) {
         makeError(error, nullptr, -1, "Invalid characters in tagname: %.*s", int(nameEnd - body), body);
         return false;
     }
@@ -317,13 +337,13 @@ bool PXML::Tokenizer::parseTag(ErrorChain** error, char* body, char* bodyEnd, PX
         while (p < bodyEnd && hasClass(*p, kBeforeAttribute)) ++p;
         if (p >= bodyEnd) break;
         char* attributeName = p;
-        while (p < bodyEnd && !hasClass(*p, kEndsAttributeName)) ++p;
+        const uint8_t nameClasses = scanTo(p, bodyEnd, kEndsAttributeName);
         int nameLength = int(p - attributeName);
         if (p >= bodyEnd) {
             makeError(error, nullptr, -1, "Invalid attrib name - length overrun (not possible?)");
             return false;
         }
-        if ((flags_ & kCheckAttributeNameChars) != 0 && !isValidName(attributeName, p)) {
+        if ((flags_ & kCheckAttributeNameChars) != 0 && !isValidName(attributeName, p, nameClasses)) {
             makeError(error, nullptr, -1, "Invalid attrib name - invalid characters: %.*s", nameLength, attributeName);
             return false;
         }
@@ -335,8 +355,9 @@ bool PXML::Tokenizer::parseTag(ErrorChain** error, char* body, char* bodyEnd, PX
         }
         const char mark = *p++;
         char* value = p;
-        bool entities = false;
-        while (p < bodyEnd && *p != mark) entities |= *p++ == '&';
+        char* closing = static_cast<char*>(std::memchr(p, mark, size_t(bodyEnd - p)));
+        p = closing != nullptr ? closing : bodyEnd;
+        const bool entities = std::memchr(value, '&', size_t(p - value)) != nullptr;
         if (p >= bodyEnd) {
             makeError(error, nullptr, -3, "Missing closing quotation for attribute: %.*s", nameLength, attributeName);
             return false;

@@ -231,4 +231,29 @@ TEST_F(ActionLogWriterTest, OpeningAndWritingFailuresAreTheHostsErrors) {
     EXPECT_EQ(error.code(), static_cast<int32_t>(host::kErrorDiskFull));
 }
 
+// A block of records (the variables) goes to the file as a record does, and its text comes back
+// to the caller as it was, written or not.
+TEST_F(ActionLogWriterTest, ABlockOfRecordsIsWrittenWholeAndHandedBack) {
+    createWithHeader();
+    const std::string header = "C:\\Program Files\\P\\install.xml\r\n\r\n";
+    const std::string block = "NUMVARS\t2\r\nVAR\tA\t1\r\nVAR\tB\t\r\n";
+    std::string text = block;
+    ScopedErrorChain error;
+    writer_.records(error.out(), text);
+    ASSERT_FALSE(error) << shownChain(error.get());
+    EXPECT_EQ(text, block);
+    EXPECT_EQ(writer_.end(), static_cast<int64_t>(header.size() + block.size()));
+    writer_.record(error.out(), "DIR", {"1", "C:\\P\\"});
+    ASSERT_FALSE(error) << shownChain(error.get());
+    EXPECT_EQ(contents(), header + block + "DIR\t1\tC:\\P\\\r\n");
+
+    writer_.openForAppend(error.out(), "/dev/full");
+    ASSERT_FALSE(error) << shownChain(error.get());
+    writer_.records(error.out(), text);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error.code(), static_cast<int32_t>(host::kErrorDiskFull));
+    EXPECT_EQ(text, block);
+    EXPECT_EQ(writer_.end(), 0);
+}
+
 }  // namespace
