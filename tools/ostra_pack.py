@@ -1377,7 +1377,8 @@ def main(argv=None):
                        help="one installer file (pictures of the wizard, a licence text) under an alias "
                             "(repeatable)")
     maker.add_argument("--trailer", choices=sorted(TRAILER_MARKERS),
-                       help="a checksum trailer the installer verifies (md5sum for a download)")
+                       help="the checksum trailer the installer verifies at its start (md5sum for a "
+                            "setup: without one the setup ends there with exit code 253)")
     more = parser.add_argument_group("the payload's form")
     more.add_argument("--solid", type=int, metavar="N", help="the product files as a solid archive of N stripes")
     more.add_argument("--stripe-size", type=int, metavar="BYTES", help="... or of stripes of BYTES each")

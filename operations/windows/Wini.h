@@ -650,6 +650,14 @@ private:
     // the system-change sections (their failed steps' bits); the backup, the description and the
     // log placed.
     bool beginJournal(BackupFile& backup);
+    // Whether every place the run writes its files, uninstaller, action log, backup and
+    // description's copy to is an absolute path; the first that is not is reported, naming the
+    // variable it comes from when it begins with one.
+    bool targetsAreAbsolute();
+    void refuseRelativeTarget(const char* text, const char* expanded, const char* what);
+    // Whether the engine path names its place whatever the working directory: a drive's path
+    // (C:\x, C:/x), a server's (\\server\share) or a native absolute one (/tmp/x).
+    static bool isAbsoluteTarget(const char* path);
     // The file phase (WiniInstallFiles.cpp): true when a file failed.
     bool installFiles(BackupFile& backup, InstallerUI* ui);
     int32_t runLaterSteps(InstallerUI* ui);

@@ -8,6 +8,7 @@
 #include "host/File.h"
 #include "model/ControlVariable.h"
 #include "model/InstallerUI.h"
+#include "model/FileSetDesc.h"
 #include "model/product/DescriptionPaths.h"
 #include "operations/BackupFile.h"
 #include "operations/windows/Wini.h"
@@ -62,12 +63,84 @@ std::string Wini::chainLine(const ErrorChain* error) {
     return line;
 }
 
+bool Wini::isAbsoluteTarget(const char* path) {
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    if (separator(path[0])) return true;
+    const bool letter = (path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z');
+    return letter && path[1] == ':' && separator(path[2]);
+}
+
+void Wini::refuseRelativeTarget(const char* text, const char* expanded, const char* what) {
+    // A text that begins with a variable takes its place from it: the variable is what to mend.
+    const char* close = text[0] == '[' ? std::strchr(text, ']') : nullptr;
+    if (close != nullptr && close - text > 1) {
+        const std::string name(text + 1, close);
+        char value[kPathSize] = {};
+        if (GetVariable(name.c_str(), value, kPathSize) >= 0 && !isAbsoluteTarget(value)) {
+            reportFailure("ERROR: The folder variable %s is not an absolute path (\"%s\"); the %s would be written "
+                          "below the working directory. Nothing was changed.",
+                          name.c_str(), value, what);
+            return;
+        }
+    }
+    reportFailure("ERROR: The %s is not an absolute path (\"%s\", from \"%s\"); it would be written below the "
+                  "working directory. Nothing was changed.",
+                  what, expanded, text);
+}
+
+bool Wini::targetsAreAbsolute() {
+    using namespace description_paths;
+    struct Place {
+        const char* element;
+        int32_t (Installer::*pathOf)(char*, int32_t);
+        const char* what;
+    };
+    const Place places[] = {
+        {kUninstallCmd, &Installer::GetUninstallCmd, "uninstaller"},
+        {kInstallLogFile, &Installer::GetInstallLogFile, "action log"},
+        {kInstallBackupFile, &Installer::GetInstallBackupFile, "backup"},
+        {kUninstallXmlFile, &Installer::GetUninstallXmlFile, "description's copy"},
+    };
+    for (const Place& place : places) {
+        const char* text = textAt(description_, place.element);
+        char path[kPathSize] = {};
+        if (text == nullptr || (this->*place.pathOf)(path, kPathSize) != 0 || path[0] == '\0') continue;
+        if (isAbsoluteTarget(path)) continue;
+        refuseRelativeTarget(text, path, place.what);
+        return false;
+    }
+    for (int32_t i = 0; i < files_.count(); ++i) {
+        const InstallFileDesc& file = files_[i];
+        if (file.dest[0] == '\0') continue;
+        if (file.condition[0] != '\0' && EvaluateCondition(file.condition) == 0) continue;
+        if (file.fileSet >= 0 && file.fileSet < fileSets_.count()) {
+            const char* setCondition = fileSets_[file.fileSet].condition;
+            if (setCondition[0] != '\0' && EvaluateCondition(setCondition) == 0) continue;
+        }
+        char dest[kPathSize];
+        // One too long for its room fails in the file phase, as it always has.
+        if (ExpandString(file.dest, dest, sizeof dest, 0) > static_cast<int32_t>(sizeof dest)) continue;
+        if (isAbsoluteTarget(dest)) continue;
+        const std::string what = std::string("folder of ") + file.fileName;
+        refuseRelativeTarget(file.dest, dest, what.c_str());
+        return false;
+    }
+    return true;
+}
+
 int32_t Wini::install(InstallerUI* ui) {
     if (ui != nullptr) {
         const char* name = ui->getName();
         debugLine("Installer UI implementation is %s", name != nullptr ? name : "<unspecified>");
     } else {
         debugLine("No installer UI specified");
+    }
+    // A place that is no absolute path would be the working directory's: nothing is begun.
+    if (!targetsAreAbsolute()) {
+        if (messageList_ != nullptr) messageList_->printTo(ui, "Encountered errors during installation:");
+        setControlVariable(kControlInstallError, "1");
+        installError_ = 1;
+        return -1;
     }
     if (legacyUninstalled_ == 0) {
         try {

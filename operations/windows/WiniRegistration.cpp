@@ -72,6 +72,13 @@ void Wini::registerApplication(ErrorChain** error) {
                   piece.what, piece.text);
         return;
     }
+    // A relative one would be looked for wherever the command is run from, which is not where
+    // the installation wrote (it refuses such places).
+    for (int32_t i = 0; i < 2; ++i) {
+        if (quoted[i].text[0] == '\0' || isAbsoluteTarget(quoted[i].text)) continue;
+        makeError(error, kRegisterLocation, -1, "The %s is not an absolute path: %s", quoted[i].what, quoted[i].text);
+        return;
+    }
     char version[kTextRoom];
     const int32_t versioned = GetVersion(version, sizeof version);
     if (versioned != 0) {

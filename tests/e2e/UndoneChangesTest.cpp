@@ -1,6 +1,7 @@
-// What a user meets when the product's changes are undone after they touched them: an INI file
-// the user deleted is undone already, the INI files and the list variables the installation made
-// go with it, and a file the user added to stays.
+// What a user meets when the product's changes are undone after they touched them, or when a
+// place of the installation is no absolute path: an INI file the user deleted is undone already,
+// the INI files and the list variables the installation made go with it, a file the user added
+// to stays, and an installation whose folder would be the working directory's changes nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -113,6 +114,48 @@ TEST(UndoneChanges, TheRemovalTakesTheIniFilesAndVariablesItMadeAndPassesOverAFi
     const std::vector<std::string> left = unexpected(machine, before, "removed");
     ASSERT_EQ(left.size(), 1u) << ::testing::PrintToString(left) << removal.out << logs;
     EXPECT_EQ(left[0].rfind("added: drive_c/Windows/ostra-added.ini\t", 0), 0u) << left[0];
+}
+
+// A folder variable that the description or the command line gives as no absolute path: the run
+// is refused, naming the variable and its value, before the first change; nothing is written
+// below the working directory, nor on the machine.
+TEST(UndoneChanges, AFolderThatIsNoAbsolutePathIsRefusedBeforeAnyChange) {
+    std::vector<std::string> wrapper;
+    std::string reason;
+    if (!e2e::InstallerRun::administratorWrapper(wrapper, reason)) GTEST_SKIP() << reason;
+    struct Case {
+        const char* what;
+        const char* folder;
+        std::vector<std::string> arguments;
+        const char* named;
+    } cases[] = {
+        {"a shell folder the value type does not expand", "[SHELL/ProgramFiles]\\Ostra E2E", {},
+         "The folder variable INSTALL_DIR is not an absolute path (\"[SHELL/ProgramFiles]\\Ostra E2E\")"},
+        {"a relative folder from the command line", "C:\\Program Files\\Ostra E2E",
+         {"-VARIABLE_INSTALL_DIR=Tools\\Ostra"}, "The folder variable INSTALL_DIR is not an absolute path (\"Tools\\Ostra\")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SectionsMachine machine;
+        ASSERT_TRUE(machine.useInstaller(product(c.folder), productFiles()));
+        prepareMachine(machine);
+        const std::string before = machine.snapshot("before");
+        std::vector<std::string> arguments = {"-auto", "-gui=0", "-debug=1"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const e2e::ProgramRun run = machine.install(arguments);
+        const std::string logs = machine.debugLogs();
+        EXPECT_NE(run.code, 0) << run.out << logs;
+        EXPECT_TRUE(contains(run.out, c.named)) << run.out;
+        EXPECT_TRUE(contains(logs, c.named)) << logs;
+        // The working directory holds the setup and the answer file the run wrote beside it.
+        std::vector<std::string> written;
+        for (const auto& entry : fs::directory_iterator(machine.installerFolder())) {
+            const std::string name = entry.path().filename().string();
+            if (name != "setup" && name != "config.xml") written.push_back(name);
+        }
+        EXPECT_EQ(written, std::vector<std::string>());
+        EXPECT_EQ(unexpected(machine, before, "refused"), std::vector<std::string>()) << run.out << logs;
+    }
 }
 
 }  // namespace
