@@ -237,7 +237,8 @@ bool findNoCase(const std::string& dir, std::string_view name, std::string& foun
 }
 
 // Applies the case-insensitive lookup to each component below base whose exact spelling
-// does not exist. Components after the first one that matches nothing are kept as given.
+// does not exist. Components after the first one that matches nothing are kept as given. The
+// caller has found the whole path missing as spelled, so it is not asked again.
 std::string foldCase(const std::string& base, const std::vector<std::string_view>& parts) {
     // Start from the longest prefix that exists as spelled.
     size_t start = parts.size();
@@ -251,7 +252,7 @@ std::string foldCase(const std::string& base, const std::vector<std::string_view
     std::string prefix = joinPlain(base, std::vector<std::string_view>(parts.begin(), parts.begin() + i));
     for (; i < parts.size(); ++i) {
         std::string next = joinPlain(prefix, {parts[i]});
-        if (exists(next)) {
+        if (i + 1 < parts.size() && exists(next)) {
             prefix = std::move(next);
             continue;
         }

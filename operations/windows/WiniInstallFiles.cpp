@@ -12,6 +12,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "host/Environment.h"
 #include "host/File.h"
@@ -120,6 +121,22 @@ Existing compareExisting(const char* path, int64_t size, const uint8_t* digest, 
                                                                            : Existing::kDifferent;
 }
 
+// The spelling of a path under which the run remembers what it made: its letters in lower case.
+// Empty for a path that could name the same thing as another spelling of it beside a mere
+// change of case (a "." or ".." in it, the other separator, a letter outside ASCII, a name
+// ending in a dot or a space), which the run never takes as known.
+std::string knownSpelling(const std::string& path) {
+    std::string key = path;
+    for (size_t i = 0; i < key.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(key[i]);
+        if (c >= 0x80 || c == '/') return std::string();
+        const bool nameEnds = i + 1 == key.size() || key[i + 1] == '\\';
+        if ((c == '.' || c == ' ') && nameEnds) return std::string();
+        if (c >= 'A' && c <= 'Z') key[i] = static_cast<char>(c - 'A' + 'a');
+    }
+    return key;
+}
+
 }  // namespace
 
 #ifdef OSTRA_TEST_HOOKS
@@ -151,6 +168,9 @@ private:
     // The DIR record and the directories; false when the record could not be written.
     bool makeDirectories(const std::string& directory);
     void installFile(int32_t i, int32_t n);
+    // Whether the run knows that nothing is at the path: its directory is one the run made, and
+    // the run has put nothing at the name (in any case of its letters) since.
+    bool knownAbsent(const std::string& directory, const std::string& path) const;
     // Writes the data over the target, whole or not at all, with the runnable mode from the start
     // for a file that is run; true when it was written, else the system's reason in writeFailure_.
     bool writeFile(const char* path, bool runnable, const uint8_t* data, int64_t size, bool existed);
@@ -175,6 +195,11 @@ private:
     // The directory the last file went to, once it was there: the files of one directory look
     // for it once.
     std::string madeDirectory_;
+    // The directories this run made, and the names it took in them (the files it set out to
+    // write, the directories it made), by their known spelling: a name in such a directory that
+    // is not among them is not there, so it is not looked for.
+    std::unordered_set<std::string> madeDirectories_;
+    std::unordered_set<std::string> namesInMade_;
     InflateBuffer scratch_;
     FileView view_;
 #ifdef OSTRA_TEST_HOOKS
@@ -234,6 +259,15 @@ bool FilePhase::makeDirectories(const std::string& directory) {
         if (made == 0) wini_.actionLog_.takeBack(error.out(), start);
         if (error) logFailure("Writing the action log", error.get());
         if (made < missing) return true;
+        // Each level that was missing is this run's, and empty but for what the run puts there.
+        std::string level = knownSpelling(directory);
+        for (int32_t k = 0; k < made && !level.empty(); ++k) {
+            madeDirectories_.insert(level);
+            level.pop_back();
+            namesInMade_.insert(level);
+            const size_t last = level.find_last_of('\\');
+            level.resize(last == std::string::npos ? 0 : last + 1);
+        }
     }
     madeDirectory_ = directory;
     return true;
@@ -283,8 +317,10 @@ void FilePhase::installFile(int32_t i, int32_t n) {
 
     const bool runnable = file.executable || isProgramName(path.c_str());
     std::string refusal;
-    const Existing existing =
-        compareExisting(path.c_str(), view_.size, view_.entry.header.digest, runnable, compareBlock_.get(), refusal);
+    const Existing existing = knownAbsent(directory, path)
+                                  ? Existing::kAbsent
+                                  : compareExisting(path.c_str(), view_.size, view_.entry.header.digest, runnable,
+                                                    compareBlock_.get(), refusal);
     if (existing == Existing::kRefused) {
         wini_.debugLine("ERROR: %s", refusal.c_str());
         failed = true;
@@ -334,6 +370,7 @@ void FilePhase::installFile(int32_t i, int32_t n) {
     pumpEvents();
     writeFailure_.clear();
     if (!failed && existing != Existing::kIdentical) {
+        if (const std::string key = knownSpelling(path); !key.empty()) namesInMade_.insert(key);
         failed = !writeFile(path.c_str(), runnable, data, size, existing != Existing::kAbsent);
         // A file that was there and is still the one it was must not be removed as this
         // installation's own.
@@ -361,6 +398,17 @@ void FilePhase::installFile(int32_t i, int32_t n) {
     if (failed) text += writeFailure_;
     if (failed && wini_.messageList_ != nullptr) (void)wini_.messageList_->add(text.c_str());
     appendLog(text.c_str(), i);
+}
+
+bool FilePhase::knownAbsent(const std::string& directory, const std::string& path) const {
+    if (madeDirectories_.empty()) return false;
+    const std::string folder = knownSpelling(directory);
+    const std::string file = knownSpelling(path);
+    // The file's name is one name in that directory, nothing that leads elsewhere.
+    if (folder.empty() || file.size() <= folder.size() || file.compare(0, folder.size(), folder) != 0 ||
+        file.find('\\', folder.size()) != std::string::npos)
+        return false;
+    return madeDirectories_.count(folder) != 0 && namesInMade_.count(file) == 0;
 }
 
 bool FilePhase::writeFile(const char* path, bool runnable, const uint8_t* data, int64_t size, bool existed) {

@@ -231,6 +231,59 @@ TEST_F(WiniInstallFiles, EachRecordLeavesItsFileItsLinesAndItsBackupAsItsCaseWan
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Main installation complete, error=1"), 1);
 }
 
+// A directory the run made holds only what the run put there, so nothing is looked for in it
+// but what the run put there before, under any spelling of its name: a file written twice is
+// left alone when it is the same, saved and replaced when it is not, and a directory made on the
+// way is no place for a file.
+TEST_F(WiniInstallFiles, WhatTheRunPutInADirectoryItMadeIsFoundThereUnderAnySpelling) {
+    const std::vector<std::string> elements = {
+        "<FN Dest='[APP]\\Same' Alias='one'>a.txt</FN>",
+        "<FN Dest='[APP]\\Case' Alias='one'>b.txt</FN>",
+        "<FN Dest='[APP]\\Deep\\Sub' Alias='one'>c.txt</FN>",
+        "<FN Dest='[APP]\\Same' Alias='one' BackupExisting=''>a.txt</FN>",
+        "<FN Dest='[APP]\\CASE' Alias='two' BackupExisting=''>B.TXT</FN>",
+        "<FN Dest='[APP]\\Deep' Alias='two'>SUB</FN>",
+        "<FN Dest='[APP]\\Deep' Alias='two'>new.txt</FN>",
+    };
+    // One set each, so that they are installed in this order.
+    std::string sets;
+    for (size_t i = 0; i < elements.size(); ++i)
+        sets += "<FileSet Name='set" + std::to_string(i) + "'>" + elements[i] + "</FileSet>";
+    ASSERT_TRUE(load(description(sets), {{"one", "first", ""}, {"two", "second", ""}}));
+    EXPECT_EQ(wini_->install(&ui_), -1);
+
+    EXPECT_EQ(contents("App/Same/a.txt"), "first");
+    EXPECT_EQ(contents("App/Case/b.txt"), "second");
+    EXPECT_TRUE(fs::is_directory(native("App/Deep/Sub")));
+    EXPECT_EQ(contents("App/Deep/new.txt"), "second");
+    EXPECT_EQ(records("App/install.log"), (std::vector<std::string>{
+                                              "DIR\t2\tC:\\App\\Same\\",
+                                              "FILE\tCREATE\tC:\\App\\Same\\a.txt",
+                                              "DIR\t1\tC:\\App\\Case\\",
+                                              "FILE\tCREATE\tC:\\App\\Case\\b.txt",
+                                              "DIR\t2\tC:\\App\\Deep\\Sub\\",
+                                              "FILE\tCREATE\tC:\\App\\Deep\\Sub\\c.txt",
+                                              "FILE\tOVER\tC:\\App\\Same\\a.txt",
+                                              "FILE\tOVER\tC:\\App\\CASE\\B.TXT",
+                                              "FILE\tCREATE\tC:\\App\\Deep\\new.txt",
+                                          }));
+    const std::vector<std::string> shown = shownTexts();
+    const std::vector<std::string> texts = {
+        "Create C:\\App\\Same\\a.txt",     "Create C:\\App\\Case\\b.txt",
+        "Create C:\\App\\Deep\\Sub\\c.txt", "Create C:\\App\\Same\\a.txt",
+        "Back up C:\\App\\CASE\\B.TXT",   "Overwrite C:\\App\\CASE\\B.TXT",
+        "FAILED to Overwrite C:\\App\\Deep\\SUB: (5) Access is denied.",
+        "Create C:\\App\\Deep\\new.txt",
+    };
+    ASSERT_GE(shown.size(), texts.size());
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(texts.size())),
+              texts);
+    const std::vector<BackupRecord> saved = backupRecords("App/install.bak");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].name, "C:\\App\\CASE\\B.TXT");
+    EXPECT_EQ(saved[0].contents, "first");
+}
+
 // A link where a file is to go is never written through nor saved: without a backup the file
 // takes the link's place, with one the record fails and the link stays; a folder link of another
 // user on the way fails the file. What the links point to is never changed.
