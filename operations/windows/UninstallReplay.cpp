@@ -1,6 +1,5 @@
 #include "operations/windows/UninstallReplay.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -254,8 +253,9 @@ void UninstallReplay::deleteFile(char* rest) {
 
 void UninstallReplay::deleteCreatedFile(const char* path) {
     if (ui_ != nullptr) ui_->pumpEvents();
-    if (InstallerFileUtils::removeFile(path) == 0) return show(concatStrings("Delete ", path).c_str());
-    const int32_t number = errno;
+    const host::Result removed = deletion_.deleteFile(path);
+    if (removed.ok()) return show(concatStrings("Delete ", path).c_str());
+    const int32_t number = host::errnoFromError(removed.code);
     if (!pathExists(path)) {
         wini_.debugLine("Uninstall: %s is gone already", path);
         return show(concatStrings("Missing ", path).c_str());

@@ -16,6 +16,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "host/FileDeletion.h"
 #include "operations/CreatedDirectory.h"
 #include "operations/windows/RegistryItem.h"
 #include "support/containers/GrowableArray.h"
@@ -93,6 +94,8 @@ private:
     // The folded path of the product's uninstaller, and its CREATE record's path once seen.
     std::string uninstallerKey_;
     std::string uninstaller_;
+    // The files of a folder are deleted one after another, through the folder held open.
+    host::FileDeletion deletion_;
     GrowableArray<CreatedDirectory> directories_{0};
     GrowableArray<RegistryItem> registryKeys_{0};
 };
