@@ -181,6 +181,13 @@ int EntryPlace::open(std::string_view path, const std::string& native, int flags
 
 int EntryPlace::directory() const { return guarded_ ? directory_.get() : AT_FDCWD; }
 
+int EntryPlace::takeDirectory() {
+    if (!guarded_) return -1;
+    const int fd = directory_.get();
+    directory_.release();
+    return fd;
+}
+
 void EntryPlace::retarget(const std::string& native) {
     if (guarded_) return;
     name_ = native;

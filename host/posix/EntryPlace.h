@@ -39,6 +39,8 @@ public:
     void retarget(const std::string& native);
     // Whether reach has run (or open had to reach the directory).
     bool reached() const { return reached_; }
+    // On a drive, hands the directory held open to the caller, who closes it; -1 elsewhere.
+    int takeDirectory();
 
     // Opens the entry itself with the open flags and mode, on a drive never through a link at its
     // name (ELOOP then, EEXIST for O_CREAT | O_EXCL) and through the folders as reach takes them:

@@ -1,4 +1,5 @@
 #include "host/File.h"
+#include "host/FileDeletion.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -512,16 +513,62 @@ RemoveDirectoryHook setRemoveDirectoryHook(RemoveDirectoryHook hook) {
     return RemoveHook::instance().replace(std::move(hook));
 }
 
-Result deleteFile(std::string_view path) {
-    if (Result r = checkPathName(path); !r.ok()) return r;
+namespace {
+
+// deleteFile once the change is announced.
+Result deleteAnnounced(std::string_view path, EntryPlace& place) {
     std::string native = nativePath(path);
-    beforeChange("unlink", path);
-    EntryPlace place;
     if (Result r = place.reach(path, native); !r.ok()) return r;
     if (::unlinkat(place.directory(), place.name(), 0) == 0) return Result::success();
     int err = errno;
     if (err == ENOENT) return missingFileResult(native, path);
     return Result::fromErrno(err, path);
+}
+
+// The folder part of an engine path (before its last separator) and its last name, when the
+// name is one that the path mapping takes as it is.
+bool splitLastName(std::string_view path, std::string_view& folder, std::string_view& name) {
+    const size_t separator = path.find_last_of("/\\");
+    if (separator == std::string_view::npos) return false;
+    folder = path.substr(0, separator);
+    name = path.substr(separator + 1);
+    return !folder.empty() && !name.empty() && name != "." && name != "..";
+}
+
+}  // namespace
+
+Result deleteFile(std::string_view path) {
+    if (Result r = checkPathName(path); !r.ok()) return r;
+    beforeChange("unlink", path);
+    EntryPlace place;
+    return deleteAnnounced(path, place);
+}
+
+FileDeletion::~FileDeletion() {
+    if (folderFd_ >= 0) ::close(folderFd_);
+}
+
+Result FileDeletion::deleteFile(std::string_view path) {
+    if (Result r = checkPathName(path); !r.ok()) return r;
+    beforeChange("unlink", path);
+    std::string_view folder;
+    std::string_view name;
+    const bool named = splitLastName(path, folder, name);
+    if (named && folderFd_ >= 0 && folder == folder_ && machineRoot() == root_) {
+        const std::string entry(name);
+        if (::unlinkat(folderFd_, entry.c_str(), 0) == 0) return Result::success();
+    }
+    EntryPlace place;
+    Result result = deleteAnnounced(path, place);
+    if (named && place.reached() && place.guarded()) {
+        if (const int fd = place.takeDirectory(); fd >= 0) {
+            if (folderFd_ >= 0) ::close(folderFd_);
+            folderFd_ = fd;
+            folder_.assign(folder);
+            root_ = machineRoot();
+        }
+    }
+    return result;
 }
 
 Result movePath(std::string_view from, std::string_view to, bool replaceExisting) {

@@ -1,8 +1,9 @@
 #include "operations/windows/UninstallReplay.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <unordered_map>
 
 #include "host/PathMapping.h"
 #include "model/InstallerUI.h"
@@ -11,6 +12,7 @@
 #include "operations/RunningExecutable.h"
 #include "operations/windows/Wini.h"
 #include "support/errors/ErrorText.h"
+#include "support/errors/Exceptions.h"
 #include "support/errors/MessageList.h"
 #include "support/strings/CString.h"
 #include "support/strings/NumberText.h"
@@ -18,6 +20,7 @@
 #include "support/tutils/files/InstallerFileUtils.h"
 #include "support/tutils/files/Paths.h"
 #include "support/tutils/files/TextLineReader.h"
+#include "support/tutils/threads/ThreadManager.h"
 
 namespace {
 
@@ -26,6 +29,12 @@ constexpr int64_t kFlushInterval = 32;
 // How long a program that holds a file to delete is waited for.
 constexpr int32_t kProgramWait = 2000;
 constexpr const char* kCreateKind = "CREATE";
+// A run of CREATE records is deleted at most this many at a time, so that the progress shown
+// stays near the deletions, on as many threads when it spans folders; a shorter run than
+// kThreadedRun, or one in a single folder, is deleted on the main thread.
+constexpr size_t kMostQueued = 1024;
+constexpr int32_t kDeletionThreads = 4;
+constexpr size_t kThreadedRun = 64;
 constexpr const char* kOverKind = "OVER";
 
 bool beginsWith(const char* text, const char* word) { return std::strncmp(text, word, std::strlen(word)) == 0; }
@@ -93,6 +102,32 @@ UninstallReplay::UninstallReplay(Wini& wini, InstallerUI* ui, int32_t restored, 
     if (wini_.GetUninstallCmd(program, sizeof program) == 0 && program[0] != '\0') uninstallerKey_ = pathKey(program);
     if (!restoreFailed_) return;
     for (const String& path : reached) reached_.insert(pathKey(path.c_str()));
+}
+
+// A run's share of one thread: the files of the folders given to it, in log order, each by the
+// thread's own deletion so that its folder stays held from one file to the next.
+class UninstallReplay::DeletionShare : public TUtils::ParallelProcedure {
+public:
+    DeletionShare(std::vector<QueuedDeletion>& queued, host::FileDeletion* deletions)
+        : queued_(queued), deletions_(deletions) {}
+    void run(std::atomic<int32_t>*, std::atomic<int32_t>*, int32_t threadIndex, int32_t) override {
+        for (QueuedDeletion& file : queued_) {
+            if (file.thread != threadIndex) continue;
+            file.result = deletions_[threadIndex].deleteFile(file.path);
+            file.done = true;
+        }
+    }
+    const char* getName() override { return "Uninstall deletions"; }
+
+private:
+    std::vector<QueuedDeletion>& queued_;
+    host::FileDeletion* deletions_;
+};
+
+UninstallReplay::~UninstallReplay() {
+    if (threads_ == nullptr) return;
+    threads_->terminateAll(true);
+    TUtils::destroyThreadManager(threads_);
 }
 
 bool UninstallReplay::replayRecords() {
@@ -185,18 +220,78 @@ void UninstallReplay::secondPass() {
     host::CaseLookupScope lookups;
     index_ = 0;
     (void)forEachLine([this](char* line, bool ended) {
+        lineQueued_ = false;
         if (!ended) {
+            deleteQueued();
             refuseCutLine(line);
         } else {
+            bool known = false;
             for (const RecordKind& kind : kRecordKinds) {
                 if (!beginsWith(line, kind.word)) continue;
+                // A FILE record goes on with the run of deletions or ends it itself.
+                if (kind.replay != &UninstallReplay::deleteFile) deleteQueued();
                 (this->*kind.replay)(restOf(line));
+                known = true;
                 break;
             }
+            if (!known) deleteQueued();
         }
-        if (ui_ != nullptr) ui_->setProgress(progressOf(index_, lines_));
+        if (!lineQueued_ && ui_ != nullptr) ui_->setProgress(progressOf(index_, lines_));
         ++index_;
     });
+    deleteQueued();
+}
+
+void UninstallReplay::queueDeletion(const char* path) {
+    QueuedDeletion file;
+    file.path.assign(path);
+    file.index = index_;
+    queued_.push_back(std::move(file));
+    lineQueued_ = true;
+    if (queued_.size() >= kMostQueued) deleteQueued();
+}
+
+void UninstallReplay::deleteQueued() {
+    if (queued_.empty()) return;
+    // The folders in the order they come, given to the threads in turn; two spellings of one
+    // folder go to one thread, so that two records of one file are taken in their order.
+    int32_t folders = 0;
+    std::unordered_map<std::string, int32_t> threadOf;
+    for (QueuedDeletion& file : queued_) {
+        const size_t separator = file.path.find_last_of("\\/");
+        const std::string folder = pathKey(file.path.substr(0, separator == std::string::npos ? 0 : separator).c_str());
+        auto [at, added] = threadOf.emplace(folder, folders % kDeletionThreads);
+        if (added) ++folders;
+        file.thread = at->second;
+    }
+    bool threaded = folders > 1 && queued_.size() >= kThreadedRun;
+    if (threaded && threads_ == nullptr) {
+        threads_ = TUtils::createThreadManager();
+        threadDeletions_.reset(new (std::nothrow) host::FileDeletion[kDeletionThreads]);
+    }
+    if (threaded && threads_ != nullptr && threadDeletions_ != nullptr) {
+        DeletionShare share(queued_, threadDeletions_.get());
+        const int32_t count = folders < kDeletionThreads ? folders : kDeletionThreads;
+        try {
+            (void)threads_->runProcedures(count, &share, nullptr, false);
+        } catch (const TUtils::ExceptionMsg&) {
+            // The shares that did not run are done below.
+        }
+    }
+    // What no thread could take is deleted here.
+    for (QueuedDeletion& file : queued_) {
+        if (!file.done) file.result = deletion_.deleteFile(file.path);
+    }
+    // Shown as the lines came, each with its progress.
+    const int64_t current = index_;
+    for (const QueuedDeletion& file : queued_) {
+        index_ = file.index;
+        if (ui_ != nullptr) ui_->pumpEvents();
+        reportDeletion(file.path.c_str(), file.result);
+        if (ui_ != nullptr) ui_->setProgress(progressOf(index_, lines_));
+    }
+    index_ = current;
+    queued_.clear();
 }
 
 void UninstallReplay::refuseCutLine(const char* line) {
@@ -233,6 +328,8 @@ void UninstallReplay::collectDirectory(char* rest) {
 
 void UninstallReplay::deleteFile(char* rest) {
     char* path = cutField(rest);
+    // Anything but a CREATE record's deletion ends the run of them before it.
+    if (path == nullptr || !beginsWith(rest, kCreateKind)) deleteQueued();
     if (path == nullptr) return warnTokens(ActionLog::kFile);
     // An OVER file was there before the installation, and is never deleted: the backup gave it
     // back, or it had the installation's very content and needed none (the log does not tell
@@ -248,16 +345,21 @@ void UninstallReplay::deleteFile(char* rest) {
     // file here than the one without it.
     (void)setPathSeparators(path, 0);
     if (!uninstallerKey_.empty() && pathKey(path) == uninstallerKey_) {
+        deleteQueued();
         uninstaller_.assign(path);
         return;
     }
-    deleteCreatedFile(path);
+    queueDeletion(path);
 }
 
 void UninstallReplay::deleteCreatedFile(const char* path) {
     if (ui_ != nullptr) ui_->pumpEvents();
-    if (InstallerFileUtils::removeFile(path) == 0) return show(concatStrings("Delete ", path).c_str());
-    const int32_t number = errno;
+    reportDeletion(path, deletion_.deleteFile(path));
+}
+
+void UninstallReplay::reportDeletion(const char* path, const host::Result& removed) {
+    if (removed.ok()) return show(concatStrings("Delete ", path).c_str());
+    const int32_t number = host::errnoFromError(removed.code);
     if (!pathExists(path)) {
         wini_.debugLine("Uninstall: %s is gone already", path);
         return show(concatStrings("Missing ", path).c_str());

@@ -13,10 +13,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "host/FileDeletion.h"
 #include "operations/CreatedDirectory.h"
 #include "operations/windows/RegistryItem.h"
 #include "operations/windows/Wini.h"
@@ -24,12 +26,18 @@
 #include "support/strings/String.h"
 
 class InstallerUI;
+namespace TUtils {
+class ThreadManager;
+}
 
 class UninstallReplay {
 public:
     // restored is the backup restore's result, and reached the paths it reached: an OVER file
     // is deleted only when the restore did not end well and did not reach it.
     UninstallReplay(Wini& wini, InstallerUI* ui, int32_t restored, const GrowableArray<String>& reached);
+    ~UninstallReplay();
+    UninstallReplay(const UninstallReplay&) = delete;
+    UninstallReplay& operator=(const UninstallReplay&) = delete;
 
     // Both passes over the open log, then the INI files the installation made and its undone
     // entries emptied deleted, then the collected registry keys, last first. True
@@ -80,6 +88,22 @@ private:
     // Deletes the file of a CREATE record (its path with its separators set), shown as deleted,
     // as gone already (a debug line: an earlier run took it) or as failed.
     void deleteCreatedFile(const char* path);
+    // What the deletion of a CREATE record's file comes to, as deleteCreatedFile shows it.
+    void reportDeletion(const char* path, const host::Result& removed);
+
+    // The CREATE records of a run of them in the second pass: their files are deleted together,
+    // folder by folder on several threads when the run spans folders, and then shown in log
+    // order, each with the progress of its line, before any later record is replayed.
+    struct QueuedDeletion {
+        std::string path;
+        int64_t index = 0;
+        int32_t thread = 0;
+        bool done = false;
+        host::Result result;
+    };
+    class DeletionShare;
+    void queueDeletion(const char* path);
+    void deleteQueued();
 
     Wini& wini_;
     InstallerUI* ui_;
@@ -95,6 +119,14 @@ private:
     // The folded path of the product's uninstaller, and its CREATE record's path once seen.
     std::string uninstallerKey_;
     std::string uninstaller_;
+    // The files of a folder are deleted one after another, through the folder held open: one
+    // deletion for the main thread, one for each thread of a run's deletions.
+    host::FileDeletion deletion_;
+    std::vector<QueuedDeletion> queued_;
+    // Whether the line in progress was queued, its progress shown with its deletion.
+    bool lineQueued_ = false;
+    TUtils::ThreadManager* threads_ = nullptr;
+    std::unique_ptr<host::FileDeletion[]> threadDeletions_;
     GrowableArray<CreatedDirectory> directories_{0};
     GrowableArray<RegistryItem> registryKeys_{0};
     // The INI files of the undone entries, whose emptied ones go after the second pass.
