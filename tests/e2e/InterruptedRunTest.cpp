@@ -5,8 +5,9 @@
 // product at once: one installs, the other gives way.
 //
 // The sweeps trace a run once (OSTRA_HOST_CHANGE_TRACE) and kill a copy of the machine before each
-// change point (OSTRA_HOST_CRASH_AT), several points at once. OSTRA_E2E_UNDO_POINTS=a-b runs only the
-// points a to b.
+// change point (OSTRA_HOST_CRASH_AT), several points at once; each sweep is dealt to pieces, each
+// tracing the run for itself, so that CTest spreads it over its slots. OSTRA_E2E_UNDO_POINTS=a-b
+// runs only the points a to b.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,9 +49,9 @@ struct ChangePoint {
     std::string path;
 };
 
-// The change points of a whole run on a copy of the machine.
-std::vector<ChangePoint> trace(const SectionsMachine& prepared) {
-    SectionsMachine traced;
+// The change points of a whole run on the machine made a copy of the prepared one; the machine
+// stays as the run left it.
+std::vector<ChangePoint> traceOn(SectionsMachine& traced, const SectionsMachine& prepared) {
     traced.copyFrom(prepared);
     const std::string file = traced.temporaryDirectory() + "/../trace.txt";
     const e2e::ProgramRun run = traced.install(kUnattended, {"OSTRA_HOST_CHANGE_TRACE=" + file});
@@ -68,6 +69,11 @@ std::vector<ChangePoint> trace(const SectionsMachine& prepared) {
     return points;
 }
 
+std::vector<ChangePoint> trace(const SectionsMachine& prepared) {
+    SectionsMachine traced;
+    return traceOn(traced, prepared);
+}
+
 // The points from the first whose path holds the text on (all when the text is empty), within the
 // range of OSTRA_E2E_UNDO_POINTS.
 std::vector<ChangePoint> chosen(std::vector<ChangePoint> points, const std::string& from = "") {
@@ -83,6 +89,15 @@ std::vector<ChangePoint> chosen(std::vector<ChangePoint> points, const std::stri
                                 [&](const ChangePoint& p) { return p.n < low || p.n > high; }),
                  points.end());
     return points;
+}
+
+// Piece p of pieces takes the points p, p + pieces, p + 2 pieces... so that the pieces are of one
+// length whatever the points cost along the run.
+std::vector<ChangePoint> piece(const std::vector<ChangePoint>& points, int p, int pieces) {
+    std::vector<ChangePoint> taken;
+    for (size_t i = static_cast<size_t>(p); i < points.size(); i += static_cast<size_t>(pieces))
+        taken.push_back(points[i]);
+    return taken;
 }
 
 // The work for each point, a few at once; the failures reported per point.
@@ -160,13 +175,20 @@ protected:
     }
 };
 
-TEST_F(InterruptedRun, AnInstallationKilledAtAnyChangeIsUndoneByTheSetupRunAgain) {
+// The sweeps, each dealt to its pieces.
+class InterruptedInstallation : public InterruptedRun, public ::testing::WithParamInterface<int> {};
+class InterruptedUpgrade : public InterruptedRun, public ::testing::WithParamInterface<int> {};
+constexpr int kInstallationPieces = 8;
+constexpr int kUpgradePieces = 16;
+
+TEST_P(InterruptedInstallation, AnInstallationKilledAtAnyChangeIsUndoneByTheSetupRunAgain) {
     SectionsMachine prepared;
     ASSERT_TRUE(prepared.useInstaller(e2e::smallSectionsDescription(), e2e::smallSectionsProductFiles()));
     prepared.prepare();
     const std::string before = prepared.snapshot("before");
-    const std::vector<ChangePoint> points = chosen(trace(prepared));
-    ASSERT_FALSE(points.empty());
+    const std::vector<ChangePoint> traced = trace(prepared);
+    ASSERT_GT(traced.size(), 50u) << "the run changes the machine in many steps";
+    const std::vector<ChangePoint> points = piece(chosen(traced), GetParam(), kInstallationPieces);
     sweep(points, [&](const ChangePoint& point) {
         SectionsMachine machine;
         machine.copyFrom(prepared);
@@ -189,14 +211,25 @@ bool isVersionOnesOwn(const std::string& id) {
 // What an upgrade makes of the product's own and the user's files.
 bool isUpgradesFile(const std::string& id) { return isVersionOnesOwn(id) || id.rfind("drive_c/Shared", 0) == 0; }
 
+// Whether an action log holds a whole record after its variables block (its third line
+// "NUMVARS<TAB>n", then n variable lines).
+bool recordsAChange(const std::string& log) {
+    std::vector<std::string> lines = linesOf(log);
+    // A last line without its line end was cut off with the run.
+    if (!log.empty() && log.back() != '\n' && !lines.empty()) lines.pop_back();
+    if (lines.size() < 3 || lines[2].rfind("NUMVARS\t", 0) != 0) return false;
+    const long count = std::strtol(lines[2].c_str() + 8, nullptr, 10);
+    return count >= 0 && lines.size() > 3 + static_cast<size_t>(count);
+}
+
 // Version 1.1 killed at every change from the removal of version 1 on: the journal's road by hand
-// (when the killed run got as far as its own log) puts version 1 back byte for byte and mode for
-// mode; the setup of version 1.1 run again then upgrades as if nothing had happened, and its
-// registered uninstall leaves the machine as it was before version 1.
-// Off in the suite for now: the whole sweep takes over twenty minutes of four processes at once,
-// more than the suite's budget on two cores; run it with --gtest_also_run_disabled_tests (and
-// OSTRA_E2E_UNDO_POINTS=a-b for a part) until its points are cheaper.
-TEST_F(InterruptedRun, DISABLED_AnUpgradeKilledAtAnyChangeGetsVersionOneBack) {
+// puts version 1 back byte for byte and mode for mode; the setup of version 1.1 run again then
+// upgrades as if nothing had happened, and its registered uninstall leaves the machine as it was
+// before version 1. The road by hand is taken once the killed run's log holds its first record:
+// before, it refuses a log cut inside its variables, and on a whole header it ends with an error
+// after its undo, since the undo took the journal's backup away; the setup run again is the road
+// at those points.
+TEST_P(InterruptedUpgrade, AnUpgradeKilledAtAnyChangeGetsVersionOneBack) {
     SectionsMachine prepared;
     ASSERT_TRUE(prepared.useInstaller(e2e::smallSectionsDescription(), e2e::smallSectionsProductFiles()));
     prepared.prepare();
@@ -209,15 +242,12 @@ TEST_F(InterruptedRun, DISABLED_AnUpgradeKilledAtAnyChangeGetsVersionOneBack) {
     upgrade.copyFrom(prepared, false);
     ASSERT_TRUE(upgrade.useInstaller(e2e::smallUpgradeDescription(),
                                      e2e::smallSectionsProductFiles("Ostra E2E 1.1\\r\\nRead me first.\\r\\n")));
+    // The traced run is the upgrade undisturbed; from the first file its removal sets aside on.
     SectionsMachine upgraded;
-    upgraded.copyFrom(upgrade);
-    const e2e::ProgramRun clean = upgraded.install(kUnattended);
-    ASSERT_EQ(clean.code, 0) << clean.out;
+    const std::vector<ChangePoint> traced = chosen(traceOn(upgraded, upgrade), "previous-files.bak");
+    ASSERT_FALSE(traced.empty());
     const std::string versionTwo = upgraded.snapshot("version-1.1");
-
-    // From the first file the removal sets aside on.
-    const std::vector<ChangePoint> points = chosen(trace(upgrade), "previous-files.bak");
-    ASSERT_FALSE(points.empty());
+    const std::vector<ChangePoint> points = piece(traced, GetParam(), kUpgradePieces);
     sweep(points, [&](const ChangePoint& point) {
         SectionsMachine machine;
         machine.copyFrom(upgrade);
@@ -226,7 +256,7 @@ TEST_F(InterruptedRun, DISABLED_AnUpgradeKilledAtAnyChangeGetsVersionOneBack) {
         if (killed.code != 128 + 9) return "the installer was not killed (exit code " + std::to_string(killed.code) + ")\n";
         std::string failure;
         const std::string journalLog = machine.native(kJournal) + "/install.log";
-        if (fs::is_regular_file(journalLog)) {
+        if (fs::is_regular_file(journalLog) && recordsAChange(ostra_test::readNativeFile(journalLog).value_or(""))) {
             const SectionsMachine::Removal removal =
                 machine.uninstall("\"" + e2e::strippedExecutable() + "\" -uninstall=\"" + journalLog +
                                   "\" -uninstallApp=\"" + e2e::kSectionsProduct + "\" -auto -gui=0 -debug=1");
@@ -247,6 +277,9 @@ TEST_F(InterruptedRun, DISABLED_AnUpgradeKilledAtAnyChangeGetsVersionOneBack) {
         return failure;
     });
 }
+
+INSTANTIATE_TEST_SUITE_P(Pieces, InterruptedInstallation, ::testing::Range(0, kInstallationPieces));
+INSTANTIATE_TEST_SUITE_P(Pieces, InterruptedUpgrade, ::testing::Range(0, kUpgradePieces));
 
 // The journal's road by hand on a run killed before it registered: the uninstall ends with 0, the
 // machine is as it was and the journal is gone.
