@@ -37,11 +37,15 @@ void uninstallationMain(ErrorChain** error, InstallerRunContext& context) {
     // The description the log names is read here, not first by the start-up, so that its failure
     // reaches the user with its reason.
     if (*error == nullptr) installer.unpackAndParseXML(error);
-    if (*error == nullptr) installer.checkActionLog(error, options.log);
     if (*error != nullptr) return pushError(error, kLocation, -1, "Uninstallation initialization failed.");
     if (stopIfCancelled(error, installer)) return;
+    // The interrupted run's journal first: its own log, named by hand, can be cut anywhere before
+    // its first record, and then the undo is all there is to do.
     installer.beginProductRun(error, &frontEnd, options.log);
     if (*error != nullptr || stopIfCancelled(error, installer)) return;
+    if (installer.interruptedRunWasTheRun()) return;
+    installer.checkActionLog(error, options.log);
+    if (*error != nullptr) return pushError(error, kLocation, -1, "Uninstallation initialization failed.");
     if (options.gui == 0) {
         if (options.quiet != 0 && options.autoMode == 0) {
             frontEnd.showMessage("Using '-quiet' option, without '-auto'. Uninstallation may block for input.", nullptr,

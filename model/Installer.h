@@ -475,6 +475,10 @@ public:
     // error ends the run before it changed anything; kAnotherRunOfProduct when another run of the
     // product held on. Engine: nothing.
     virtual void beginProductRun(ErrorChain** error, InstallerUI* ui, const char* uninstallationLog);
+    // After beginProductRun of an uninstallation: whether undoing the interrupted run was the
+    // whole of it (the journal's own log, named by hand, recorded no change), so that nothing is
+    // left to replay. Engine: false.
+    virtual bool interruptedRunWasTheRun() const { return false; }
     // Whether the run succeeded, at its end. Engine: nothing.
     virtual void endProductRun(bool succeeded);
     // Removes another installed application inside this process; 0 on success. Engine: -1.

@@ -584,6 +584,7 @@ public:
     // back. An installation makes the product's journal folder for its run; endProductRun removes
     // it, unless the run could not place its action log.
     void beginProductRun(ErrorChain** error, InstallerUI* ui, const char* uninstallationLog) override;
+    bool interruptedRunWasTheRun() const override { return interruptedRunWasTheRun_; }
     void endProductRun(bool succeeded) override;
     static std::string productLockName(const char* fullName);
 
@@ -714,6 +715,7 @@ private:
     bool keepJournal_ = false;
     std::string adoptedJournal_;
     bool restoreAfterUninstall_ = false;
+    bool interruptedRunWasTheRun_ = false;
     void undoInterruptedRun(ErrorChain** error, InstallerUI* ui, const char* fullName, const InstallationJournal& found,
                             bool replay);
     void restorePreviousVersion(ErrorChain** error, InstallerUI* ui, const InstallationJournal& found);

@@ -202,6 +202,14 @@ void Wini::beginProductRun(ErrorChain** error, InstallerUI* ui, const char* unin
                                  fullName);
             }
             debugLine("The interrupted installation of %s was undone", fullName);
+            if (uninstallationLog != nullptr && !journalLog.empty() && followed == journalLog) {
+                // By hand, the journal's own log, from before its run recorded a change: the undo
+                // was all this uninstallation had to do, and the log it names is gone with it.
+                interruptedRunWasTheRun_ = true;
+                char text[kFullNameSize + 64];
+                std::snprintf(text, sizeof text, "The interrupted installation of %s was undone.", fullName);
+                if (ui != nullptr) ui->showMessage(text, nullptr, InstallerUI::kMessageInformation, 0);
+            }
         }
     }
     if (uninstallationLog != nullptr) return;

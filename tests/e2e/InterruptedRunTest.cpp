@@ -211,24 +211,13 @@ bool isVersionOnesOwn(const std::string& id) {
 // What an upgrade makes of the product's own and the user's files.
 bool isUpgradesFile(const std::string& id) { return isVersionOnesOwn(id) || id.rfind("drive_c/Shared", 0) == 0; }
 
-// Whether an action log holds a whole record after its variables block (its third line
-// "NUMVARS<TAB>n", then n variable lines).
-bool recordsAChange(const std::string& log) {
-    std::vector<std::string> lines = linesOf(log);
-    // A last line without its line end was cut off with the run.
-    if (!log.empty() && log.back() != '\n' && !lines.empty()) lines.pop_back();
-    if (lines.size() < 3 || lines[2].rfind("NUMVARS\t", 0) != 0) return false;
-    const long count = std::strtol(lines[2].c_str() + 8, nullptr, 10);
-    return count >= 0 && lines.size() > 3 + static_cast<size_t>(count);
-}
-
 // Version 1.1 killed at every change from the removal of version 1 on: the journal's road by hand
 // puts version 1 back byte for byte and mode for mode; the setup of version 1.1 run again then
 // upgrades as if nothing had happened, and its registered uninstall leaves the machine as it was
-// before version 1. The road by hand is taken once the killed run's log holds its first record:
-// before, it refuses a log cut inside its variables, and on a whole header it ends with an error
-// after its undo, since the undo took the journal's backup away; the setup run again is the road
-// at those points.
+// before version 1. The road by hand is taken wherever the killed run's journal log names its
+// description and backup (its first two lines), also before its first record and inside its
+// variables, where the undo is the whole road; a log cut before that names no product to undo,
+// and the setup run again is the road there.
 TEST_P(InterruptedUpgrade, AnUpgradeKilledAtAnyChangeGetsVersionOneBack) {
     SectionsMachine prepared;
     ASSERT_TRUE(prepared.useInstaller(e2e::smallSectionsDescription(), e2e::smallSectionsProductFiles()));
@@ -256,7 +245,8 @@ TEST_P(InterruptedUpgrade, AnUpgradeKilledAtAnyChangeGetsVersionOneBack) {
         if (killed.code != 128 + 9) return "the installer was not killed (exit code " + std::to_string(killed.code) + ")\n";
         std::string failure;
         const std::string journalLog = machine.native(kJournal) + "/install.log";
-        if (fs::is_regular_file(journalLog) && recordsAChange(ostra_test::readNativeFile(journalLog).value_or(""))) {
+        const std::string logText = ostra_test::readNativeFile(journalLog).value_or("");
+        if (std::count(logText.begin(), logText.end(), '\n') >= 2) {
             const SectionsMachine::Removal removal =
                 machine.uninstall("\"" + e2e::strippedExecutable() + "\" -uninstall=\"" + journalLog +
                                   "\" -uninstallApp=\"" + e2e::kSectionsProduct + "\" -auto -gui=0 -debug=1");
