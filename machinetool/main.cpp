@@ -36,6 +36,7 @@
 #include "host/Process.h"
 #include "host/Registry.h"
 #include "host/ShellLink.h"
+#include "machinetool/SnapshotDiff.h"
 
 namespace fs = std::filesystem;
 
@@ -249,47 +250,21 @@ int snapshot() {
 }
 
 bool readSnapshot(const std::string& path, std::map<std::string, std::string>& entries) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::cerr << "ostra-machine: cannot read " << path << "\n";
-        return false;
-    }
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t tab = line.find('\t');
-        entries[line.substr(0, tab)] = tab == std::string::npos ? std::string() : line.substr(tab + 1);
-    }
-    return true;
-}
-
-std::string shortened(const std::string& text) {
-    constexpr size_t kShown = 160;
-    if (text.size() <= kShown) return text;
-    return text.substr(0, kShown) + "... (" + std::to_string(text.size()) + " characters)";
+    if (snapshots::readEntries(path, entries)) return true;
+    std::cerr << "ostra-machine: cannot read " << path << "\n";
+    return false;
 }
 
 int diff(const std::string& beforePath, const std::string& afterPath) {
     std::map<std::string, std::string> before, after;
     if (!readSnapshot(beforePath, before) || !readSnapshot(afterPath, after)) return 2;
-    int differences = 0;
-    for (const auto& [id, was] : before) {
-        auto now = after.find(id);
-        if (now == after.end()) {
-            std::cout << "removed: " << id << "\t" << shortened(was) << "\n";
-            ++differences;
-        } else if (now->second != was) {
-            std::cout << "changed: " << id << "\n    was: " << shortened(was) << "\n    now: " << shortened(now->second)
-                      << "\n";
-            ++differences;
-        }
-    }
-    for (const auto& [id, now] : after) {
-        if (before.count(id) == 0) {
-            std::cout << "added: " << id << "\t" << shortened(now) << "\n";
-            ++differences;
-        }
-    }
-    return differences == 0 ? 0 : 1;
+    const std::map<std::string, std::string> found = snapshots::differences(before, after);
+    // Removed and changed entries in the order of the ids, then the added ones.
+    for (const auto& [id, text] : found)
+        if (before.count(id) != 0) std::cout << text;
+    for (const auto& [id, text] : found)
+        if (before.count(id) == 0) std::cout << text;
+    return found.empty() ? 0 : 1;
 }
 
 int printKey(const std::string& name) {

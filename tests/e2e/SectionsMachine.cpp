@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -19,6 +18,7 @@
 #include "host/PathMapping.h"
 #include "host/Process.h"
 #include "host/Registry.h"
+#include "machinetool/SnapshotDiff.h"
 
 namespace fs = std::filesystem;
 
@@ -250,46 +250,13 @@ std::string SectionsMachine::snapshot(const std::string& name) {
     return path;
 }
 
-namespace {
-
-// A snapshot's entries by id, read as the machine tool reads them.
-std::map<std::string, std::string> snapshotEntries(const std::string& path) {
-    std::map<std::string, std::string> entries;
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in.good()) << "cannot read " << path;
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t tab = line.find('\t');
-        entries[line.substr(0, tab)] = tab == std::string::npos ? std::string() : line.substr(tab + 1);
-    }
-    return entries;
-}
-
-std::string shortened(const std::string& text) {
-    constexpr size_t kShown = 160;
-    if (text.size() <= kShown) return text;
-    return text.substr(0, kShown) + "... (" + std::to_string(text.size()) + " characters)";
-}
-
-}  // namespace
-
 std::map<std::string, std::string> SectionsMachine::differences(const std::string& before, const std::string& after) {
     // The tool's diff, in this process: a sweep compares thousands of snapshots.
-    const std::map<std::string, std::string> was = snapshotEntries(before);
-    const std::map<std::string, std::string> now = snapshotEntries(after);
-    std::map<std::string, std::string> found;
-    for (const auto& [id, text] : was) {
-        const auto there = now.find(id);
-        if (there == now.end()) {
-            found[id] = "removed: " + id + "\t" + shortened(text) + "\n";
-        } else if (there->second != text) {
-            found[id] = "changed: " + id + "\n    was: " + shortened(text) + "\n    now: " + shortened(there->second) +
-                        "\n";
-        }
-    }
-    for (const auto& [id, text] : now)
-        if (was.count(id) == 0) found[id] = "added: " + id + "\t" + shortened(text) + "\n";
-    return found;
+    std::map<std::string, std::string> was;
+    std::map<std::string, std::string> now;
+    EXPECT_TRUE(snapshots::readEntries(before, was)) << "cannot read " << before;
+    EXPECT_TRUE(snapshots::readEntries(after, now)) << "cannot read " << after;
+    return snapshots::differences(was, now);
 }
 
 std::vector<std::string> SectionsMachine::unexpectedDifferences(const std::string& before, const std::string& after) {
