@@ -309,12 +309,33 @@ private:
             timer_.StartOnce(static_cast<int>(kQuietMilliseconds));
             return;
         }
+        // A frame just shown may not have been drawn yet, and its shot would be of an empty
+        // window: the page is recorded once the content has been painted at least once. The
+        // paint may have come before the watch began, so the frame is asked to paint again.
+        if (watched_.get() != frame->contentPanel) {
+            watched_ = frame->contentPanel;
+            contentPainted_ = false;
+            // Bound to the probe itself, the toolkit drops the binding when the probe goes.
+            frame->contentPanel->Bind(wxEVT_PAINT, &Probe::onContentPaint, this);
+        }
+        if (!contentPainted_) {
+            frame->Refresh();
+            timer_.StartOnce(static_cast<int>(kQuietMilliseconds));
+            return;
+        }
+        // What the page changed since its last paint is drawn before the shot.
+        frame->Update();
         // A page is recorded when it is new, and again whenever what it shows has changed.
         std::string description = describeTopLevel(frame, frame);
         if (!newPage_ && description == lastDescription_) return;
         newPage_ = false;
         record(frame, pageName(*frame), description);
         lastDescription_ = std::move(description);
+    }
+
+    void onContentPaint(wxPaintEvent& event) {
+        contentPainted_ = true;
+        event.Skip();
     }
 
     // The page on screen: the exit page, else the sub-dialog when the dialog shows one, else the
@@ -391,6 +412,8 @@ private:
     wxWeakRef<wxWindow> splash_;
     bool splashRecorded_ = false;
     bool splashPainted_ = false;
+    wxWeakRef<wxWindow> watched_;
+    bool contentPainted_ = false;
 };
 
 Probe* current = nullptr;

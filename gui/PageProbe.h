@@ -1,6 +1,6 @@
 // The page probe of the end-to-end tests: with OSTRA_GUI_PROBE_DIR=<dir> in the environment, a
-// graphical run records every page it shows, once the frame is on screen and the page has been
-// quiet for kQuietMilliseconds, and again whenever what it shows has changed, as <dir>/NNN.json (the page's structure: the frame, every window
+// graphical run records every page it shows, once the frame is on screen and has been painted and
+// the page has been quiet for kQuietMilliseconds, and again whenever what it shows has changed, as <dir>/NNN.json (the page's structure: the frame, every window
 // under the content panel in creation order with its state and value) and <dir>/NNN.png (the
 // frame's client area), each written whole under a temporary name and renamed, then "NNN name"
 // appended to <dir>/pages.log (the page's name: the sub-dialog's while its dialog shows one, else
