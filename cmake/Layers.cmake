@@ -202,8 +202,9 @@ function(ostra_check_headers folder)
     list(APPEND _units "${_unit}")
   endforeach()
   add_library(ostra_headers_${_id} OBJECT ${_units})
-  # Only whether the header compiles matters, so the objects are neither optimised nor debuggable.
-  target_compile_options(ostra_headers_${_id} PRIVATE -O0 -g0)
+  # Only whether the header compiles matters, so the objects are neither optimised nor debuggable,
+  # nor instrumented by a sanitizer, which made each a third slower to compile.
+  target_compile_options(ostra_headers_${_id} PRIVATE -O0 -g0 -fno-sanitize=all)
   get_property(_tree GLOBAL PROPERTY OSTRA_PLACE_TREE_${_id})
   if(_tree)
     target_include_directories(ostra_headers_${_id} PRIVATE "${_tree}")
