@@ -119,6 +119,13 @@ public:
     // given code. kErrorAccessDenied when it has ended and its end was already seen.
     Result terminate(uint32_t exitCode);
 
+    // Lets go of a program this handle started without collecting its end, as a handle closed on
+    // Windows leaves the code to whoever else waits: the program runs on, and once this process
+    // has ended, the process that adopts it (adoptOrphanedDescendants) collects its end with its
+    // code. A dropped handle collects the end itself, so a program handed over to, whose end
+    // someone else waits for, is let go of so. The handle is empty afterwards.
+    void release();
+
 private:
     struct State;
     friend Result startProcess(const std::vector<std::string>& arguments, const ProcessOptions& options,

@@ -61,9 +61,13 @@ host::Result startChild(const std::vector<std::string>& arguments, const host::P
         starter = installedStarter();
     }
     if (starter) return starter(arguments, options);
-    // The parent does not wait: the dropped handle leaves the child running.
+    // The parent neither waits for the child nor collects its end, even when the child ends
+    // first: the one that adopts the child once the parent has ended (the machine tool's run, as
+    // the shell waits on Windows) collects it with its code.
     host::Process child;
-    return host::startProcess(arguments, options, child);
+    const host::Result started = host::startProcess(arguments, options, child);
+    child.release();
+    return started;
 }
 
 // The directory part of a path, without its last separator; empty when it has none.

@@ -95,6 +95,10 @@ Process& Process::operator=(Process&& other) noexcept {
     return *this;
 }
 
+// The ended program stays in the process table until this process ends; then the process that
+// adopts it collects it.
+void Process::release() { state_.reset(); }
+
 uint32_t Process::id() const { return state_ ? static_cast<uint32_t>(state_->pid) : 0; }
 
 Result Process::wait(uint32_t timeoutMilliseconds) {

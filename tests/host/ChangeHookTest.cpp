@@ -3,13 +3,16 @@
 // The hook reads its settings once per process, so each case runs a copy of this program.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/ChildTest.h"
 #include "common/ScopedMachineRoot.h"
 #include "host/Environment.h"
+#include "host/Event.h"
 #include "host/File.h"
 #include "host/Process.h"
 #include "host/Registry.h"
@@ -144,6 +147,55 @@ TEST(HostProcessAdoption, DISABLED_WaitsForAnOrphanedGrandchild) {
 
 TEST(HostProcessAdoption, AGrandchildWhoseParentEndedIsWaitedForWithItsExitCode) {
     EXPECT_EQ(runChild("", "HostProcessAdoption.DISABLED_WaitsForAnOrphanedGrandchild"), 0)
+        << "run the disabled test with " << kRole << "=1 to see why";
+}
+
+// The state letter of a process in the system's table ('Z' once it has ended and nobody has
+// collected it), or '?' when it is not there.
+char processState(uint32_t id) {
+    std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return '?';
+    const size_t name = line.rfind(')');
+    return name == std::string::npos || name + 2 >= line.size() ? '?' : line[name + 2];
+}
+
+// The middle of a hand-over: it starts a program and lets go of it, and the program ends first;
+// then the middle ends too, its own handle of the program gone with it.
+TEST(HostProcessAdoption, DISABLED_LetsGoOfAProgramThatEndsFirst) {
+    if (std::getenv(kRole) == nullptr) GTEST_SKIP();
+    uint32_t id = 0;
+    {
+        host::Process child;
+        ASSERT_TRUE(host::startProcess({"/bin/sh", "-c", "exit 7"}, host::ProcessOptions(), child).ok());
+        id = child.id();
+        child.release();
+        EXPECT_FALSE(child.valid());
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // Running until it ends; gone from the table at once when something here collected its end.
+    while (processState(id) != 'Z' && processState(id) != '?' && std::chrono::steady_clock::now() < deadline) {
+        host::Event never(host::EventReset::Manual);
+        never.wait(10);
+    }
+    ASSERT_EQ(processState(id), 'Z') << "the program let go of ended, and nothing here collected its end";
+}
+
+// The one that adopts: the middle's program, which ended before the middle, is adopted with its
+// own exit code when the middle ends.
+TEST(HostProcessAdoption, DISABLED_AdoptsTheProgramTheMiddleLetGoOf) {
+    if (std::getenv(kRole) == nullptr) GTEST_SKIP();
+    ASSERT_TRUE(host::adoptOrphanedDescendants().ok());
+    EXPECT_EQ(runChild("", "HostProcessAdoption.DISABLED_LetsGoOfAProgramThatEndsFirst"), 0);
+    uint32_t id = 0;
+    uint32_t code = 0;
+    ASSERT_TRUE(host::waitForAdoptedChild(id, code).ok()) << "the program's end was collected by the middle";
+    EXPECT_EQ(code, 7u);
+    EXPECT_EQ(host::waitForAdoptedChild(id, code).code, host::kErrorNoMoreItems);
+}
+
+TEST(HostProcessAdoption, AProgramLetGoOfThatEndsBeforeItsStarterIsAdoptedWithItsExitCode) {
+    EXPECT_EQ(runChild("", "HostProcessAdoption.DISABLED_AdoptsTheProgramTheMiddleLetGoOf"), 0)
         << "run the disabled test with " << kRole << "=1 to see why";
 }
 
