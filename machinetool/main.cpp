@@ -20,219 +20,26 @@
 // writer's, whose order says nothing, and a lock file holds a counter of writes.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/Event.h"
-#include "host/File.h"
 #include "host/InternetShortcut.h"
 #include "host/PathMapping.h"
 #include "host/Process.h"
 #include "host/Registry.h"
 #include "host/ShellLink.h"
+#include "machinetool/Snapshot.h"
 #include "machinetool/SnapshotDiff.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uintmax_t kShownWhole = 64 * 1024;
 constexpr char kFirewallStore[] =
     "SYSTEM\\CurrentControlSet\\Services\\SharedAccess\\Parameters\\FirewallPolicy\\StandardProfile";
 
-std::string escaped(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (unsigned char c : bytes) {
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            default:
-                if (c < 0x20 || c >= 0x7f) {
-                    char hex[5];
-                    std::snprintf(hex, sizeof hex, "\\x%02x", c);
-                    out += hex;
-                } else {
-                    out += char(c);
-                }
-        }
-    }
-    return out;
-}
-
-std::string hexBytes(std::string_view bytes) {
-    std::string out;
-    char hex[3];
-    for (unsigned char c : bytes) {
-        std::snprintf(hex, sizeof hex, "%02x", c);
-        out += hex;
-    }
-    return out;
-}
-
-// FNV-1a, 64 bits: enough to tell two large files apart in a diff.
-std::string hashOfFile(const fs::path& path, uintmax_t size) {
-    std::ifstream in(path, std::ios::binary);
-    uint64_t hash = 14695981039346656037ull;
-    char block[65536];
-    while (in.read(block, sizeof block) || in.gcount() > 0) {
-        for (std::streamsize i = 0; i < in.gcount(); ++i) {
-            hash ^= static_cast<unsigned char>(block[i]);
-            hash *= 1099511628211ull;
-        }
-    }
-    char text[64];
-    std::snprintf(text, sizeof text, "%ju bytes, fnv1a64 %016llx", size, static_cast<unsigned long long>(hash));
-    return text;
-}
-
-std::string fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-bool endsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-std::string modeOf(fs::perms perms) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(perms) & 07777);
-    return text;
-}
-
-void addPaths(const fs::path& root, std::vector<std::string>& lines) {
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(root, fs::directory_options::none, error), end; it != end;
-         it.increment(error)) {
-        if (error) break;
-        const fs::path& path = it->path();
-        const std::string id = escaped(fs::relative(path, root).generic_string());
-        const fs::file_status status = fs::symlink_status(path);
-        const std::string mode = modeOf(status.permissions());
-        if (fs::is_symlink(status)) {
-            lines.push_back(id + "\tlink\t" + mode + "\t" + escaped(fs::read_symlink(path).string()));
-        } else if (fs::is_directory(status)) {
-            lines.push_back(id + "\tdir\t" + mode);
-        } else if (fs::is_regular_file(status)) {
-            const std::string relative = fs::relative(path, root).generic_string();
-            if (endsWith(relative, ".lock")) {
-                lines.push_back(id + "\tlock\t" + mode);
-            } else if (relative.rfind("registry/", 0) == 0 && endsWith(relative, ".txt")) {
-                lines.push_back(id + "\thive\t" + mode);
-            } else {
-                const uintmax_t size = fs::file_size(path);
-                lines.push_back(id + "\tfile\t" + mode + "\t" +
-                                (size > kShownWhole ? hashOfFile(path, size) : escaped(fileBytes(path))));
-            }
-        } else {
-            lines.push_back(id + "\tother\t" + mode);
-        }
-    }
-}
-
-std::string typeName(uint32_t type) {
-    switch (type) {
-        case host::kRegNone:
-            return "REG_NONE";
-        case host::kRegSz:
-            return "REG_SZ";
-        case host::kRegExpandSz:
-            return "REG_EXPAND_SZ";
-        case host::kRegBinary:
-            return "REG_BINARY";
-        case host::kRegDword:
-            return "REG_DWORD";
-        case host::kRegMultiSz:
-            return "REG_MULTI_SZ";
-        case host::kRegQword:
-            return "REG_QWORD";
-        default:
-            return "type " + std::to_string(type);
-    }
-}
-
-std::string valueText(const host::RegValue& value) {
-    if (value.type == host::kRegSz || value.type == host::kRegExpandSz || value.type == host::kRegMultiSz)
-        return escaped(value.data);
-    return hexBytes(value.data);
-}
-
-// The key's lines and those of every key below it: the key, its values (in the order the key
-// holds them, or sorted by name), then its subkeys in their order.
-bool addKey(const host::RegKey& key, std::vector<std::string>& lines, bool sortValues = true) {
-    const std::string name = key.fullName();
-    lines.push_back(escaped(name) + "\tkey");
-    std::vector<std::pair<std::string, host::RegValue>> values;
-    for (uint32_t i = 0;; ++i) {
-        std::string valueName;
-        host::RegValue value;
-        host::Result r = key.enumValue(i, valueName, &value);
-        if (r.code == host::kErrorNoMoreItems) break;
-        if (!r.ok()) {
-            std::cerr << "ostra-machine: cannot read the values of " << name << ": " << r.message << "\n";
-            return false;
-        }
-        values.emplace_back(valueName, value);
-    }
-    if (sortValues) std::sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [valueName, value] : values)
-        lines.push_back(escaped(name) + " @\"" + escaped(valueName) + "\"\tvalue\t" + typeName(value.type) + "\t" +
-                        valueText(value));
-    for (uint32_t i = 0;; ++i) {
-        std::string subKey;
-        host::Result r = key.enumSubKey(i, subKey);
-        if (r.code == host::kErrorNoMoreItems) break;
-        host::RegKey child;
-        if (r.ok()) r = child.open(key, subKey, host::kKeyRead);
-        if (!r.ok()) {
-            std::cerr << "ostra-machine: cannot read the keys below " << name << ": " << r.message << "\n";
-            return false;
-        }
-        if (!addKey(child, lines, sortValues)) return false;
-    }
-    return true;
-}
-
-bool parseKey(const std::string& text, host::RegKey& key) {
-    const size_t slash = text.find('\\');
-    const std::string rootName = text.substr(0, slash);
-    const std::string path = slash == std::string::npos ? std::string() : text.substr(slash + 1);
-    const struct {
-        const char* shortName;
-        host::RegRoot root;
-    } roots[] = {{"HKCR", host::RegRoot::ClassesRoot},
-                 {"HKCU", host::RegRoot::CurrentUser},
-                 {"HKLM", host::RegRoot::LocalMachine},
-                 {"HKU", host::RegRoot::Users}};
-    for (const auto& r : roots) {
-        if (rootName == r.shortName || rootName == host::regRootName(r.root)) {
-            host::Result opened = key.open(host::RegKey(r.root), path, host::kKeyRead);
-            if (!opened.ok()) std::cerr << "ostra-machine: " << text << ": " << opened.message << "\n";
-            return opened.ok();
-        }
-    }
-    std::cerr << "ostra-machine: no registry root in " << text << "\n";
-    return false;
-}
+using snapshots::escaped;
 
 void printLines(std::vector<std::string> lines) {
     std::sort(lines.begin(), lines.end());
@@ -240,12 +47,12 @@ void printLines(std::vector<std::string> lines) {
 }
 
 int snapshot() {
-    std::vector<std::string> lines;
-    addPaths(host::machineRoot(), lines);
-    for (host::RegRoot root : {host::RegRoot::ClassesRoot, host::RegRoot::CurrentUser, host::RegRoot::LocalMachine,
-                               host::RegRoot::Users})
-        if (!addKey(host::RegKey(root), lines)) return 2;
-    printLines(std::move(lines));
+    std::string text, error;
+    if (!snapshots::take(text, error)) {
+        std::cerr << "ostra-machine: " << error << "\n";
+        return 2;
+    }
+    std::cout << text;
     return 0;
 }
 
@@ -269,24 +76,23 @@ int diff(const std::string& beforePath, const std::string& afterPath) {
 
 int printKey(const std::string& name) {
     host::RegKey key;
-    if (!parseKey(name, key)) return 2;
+    std::string error;
     std::vector<std::string> lines;
-    if (!addKey(key, lines, false)) return 2;
+    if (!snapshots::openKey(name, key, error) || !snapshots::addKey(key, lines, false, error)) {
+        std::cerr << "ostra-machine: " << error << "\n";
+        return 2;
+    }
     for (const std::string& line : lines) std::cout << line << "\n";
     return 0;
 }
 
 // A string value as it is, for scripts: the text without its terminating zero byte.
 int printValue(const std::string& keyName, const std::string& valueName) {
-    host::RegKey key;
-    if (!parseKey(keyName, key)) return 2;
-    host::RegValue value;
-    if (host::Result r = key.readValue(valueName, value); !r.ok()) {
-        std::cerr << "ostra-machine: " << keyName << " @\"" << valueName << "\": " << r.message << "\n";
+    std::string text, error;
+    if (!snapshots::stringValue(keyName, valueName, text, error)) {
+        std::cerr << "ostra-machine: " << error << "\n";
         return 2;
     }
-    std::string text = value.data;
-    if (!text.empty() && text.back() == '\0') text.pop_back();
     std::cout << text << "\n";
     return 0;
 }

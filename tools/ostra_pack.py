@@ -176,13 +176,15 @@ an error, so a test never runs on a payload it did not ask for.
 Module
 ======
 
-pack(desc, base_dir) returns (bytes, layout); build_overlay, build_chain, build_solid,
-build_override_block, patch_executable and add_trailer are the single steps.
+pack(desc, base_dir) returns (bytes, layout), and pack_parts(desc, base_dir) the same file as a
+list of parts without joining them (the command writes those); build_overlay, build_chain,
+build_solid, build_override_block, patch_executable and add_trailer are the single steps.
 """
 
 import argparse
 import hashlib
 import json
+import mmap
 import os
 import random
 import struct
@@ -233,6 +235,8 @@ TRAILER_WINDOW = 20000
 DEFAULT_LEVEL = 6
 # Below this much data a thread pool costs more than it saves.
 PARALLEL_THRESHOLD = 1 << 20
+# From this size on a file is mapped rather than read (_read_file).
+MAPPED_SIZE = 1 << 20
 
 INT_RANGES = {
     "i": (-(1 << 31), (1 << 31) - 1),
@@ -366,8 +370,23 @@ def _generate(params, what):
     raise PackError(f"{what}: unknown kind {kind!r} (zero, random, text)")
 
 
-def load_content(entry, base_dir, what):
-    """The bytes of one CONTENT description (exactly one of text, hex, file, generate)."""
+def _read_file(path, mapped=False, writable=False):
+    """The bytes of a file; mapped, a read-only view of them (copied on write when writable), which
+    spares the copy of a large file (an executable, an uninstaller) that reading it makes."""
+    with open(path, "rb") as f:
+        # Small files are read: each mapping holds a descriptor, and a folder may have thousands.
+        if mapped and os.fstat(f.fileno()).st_size >= MAPPED_SIZE:
+            try:
+                return mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_COPY if writable else mmap.ACCESS_READ)
+            except (ValueError, OSError):
+                pass  # empty, or not a file that maps: read below
+        data = f.read()
+        return bytearray(data) if writable else data
+
+
+def load_content(entry, base_dir, what, mapped=False, writable=False):
+    """The bytes of one CONTENT description (exactly one of text, hex, file, generate); a file's
+    may be mapped (see _read_file), and are mutable when writable."""
     given = [k for k in CONTENT_KEYS if k in entry]
     if len(given) != 1:
         raise PackError(f"{what}: needs exactly one of text, hex, file, generate")
@@ -385,8 +404,7 @@ def load_content(entry, base_dir, what):
     if key == "file":
         path = value if os.path.isabs(value) else os.path.join(base_dir, value)
         try:
-            with open(path, "rb") as f:
-                return f.read()
+            return _read_file(path, mapped, writable)
         except OSError as e:
             raise PackError(f"{what}: cannot read {path}: {e.strerror}") from None
     return _generate(value, f"{what} generate")
@@ -463,7 +481,7 @@ def build_file_records(files, solid, level, base_dir, what):
             records.append(FileRecord(FILE_TAG, 0, 0, flags | FLAG_DUPLICATE, None, target, alias, b""))
             contents.append(None)
             continue
-        content = load_content(entry, base_dir, where)
+        content = load_content(entry, base_dir, where, mapped=True)
         if "name" in entry:
             name = _text_field(entry["name"], NAME_FIELD, f"{where} name")
         elif "file" in entry:
@@ -910,6 +928,12 @@ def build_installations(installations, level, base_dir, damages, what):
 
 def build_overlay(desc, base_dir, level=DEFAULT_LEVEL, allowed=OVERLAY_KEYS, what="payload", top=False):
     """One complete overlay (header, blobs, installations) as (bytes, layout relative to its start)."""
+    parts, layout = _overlay_parts(desc, base_dir, level, allowed, what, top)
+    return b"".join(parts), layout
+
+
+def _overlay_parts(desc, base_dir, level=DEFAULT_LEVEL, allowed=OVERLAY_KEYS, what="payload", top=False):
+    """build_overlay's overlay as the parts that make it one after another."""
     _check_keys(desc, allowed, what)
     level = _int(desc.get("level", level), f"{what} level", 0, 9)
     damages = [Damage(d, f"{what} damage[{i}]") for i, d in enumerate(desc.get("damage", []))]
@@ -991,13 +1015,13 @@ def build_overlay(desc, base_dir, level=DEFAULT_LEVEL, allowed=OVERLAY_KEYS, wha
     if layout["installations"] is not None:
         layout["installations"]["header_offset"] = position
         layout["installations"]["blob_offset"] = position + INSTALLATIONS_HEADER.size
-    data = header + blobs["installer"] + blobs["product"] + installations
+    parts = [header, blobs["installer"], blobs["product"], installations]
     layout["offset"] = 0
-    layout["size"] = len(data)
+    layout["size"] = sum(len(part) for part in parts)
     for d in damages:
         if not d.applied and d.kind not in TRAILER_DAMAGES:
             raise PackError(f"{d.what} ({d.kind}) found nothing to act on")
-    return data, layout
+    return parts, layout
 
 
 def _rebase(layout, base):
@@ -1047,11 +1071,24 @@ def build_override_block(overrides):
     return block + bytes(OVERRIDE_BLOCK_SIZE - len(block))
 
 
+def _find(data, marker, start=0):
+    """data.find(marker, start). A marker that ends in NUL bytes is looked for without them first:
+    an executable is full of NULs, on each of which the search would stop to compare."""
+    core = marker.rstrip(b"\0")
+    if not core or core == marker:
+        return data.find(marker, start)
+    while True:
+        position = data.find(core, start)
+        if position < 0 or data[position:position + len(marker)] == marker:
+            return position
+        start = position + 1
+
+
 def _find_once(data, marker, what):
-    position = data.find(marker)
+    position = _find(data, marker)
     if position < 0:
         raise PackError(f"executable: no {what} (is it the installer, and not packed yet?)")
-    if data.find(marker, position + 1) >= 0:
+    if _find(data, marker, position + 1) >= 0:
         raise PackError(f"executable: the {what} occurs more than once")
     return position
 
@@ -1061,6 +1098,14 @@ def patch_executable(exe, overlay_offset, override_block=None):
 
     Returns (bytes, offset field position, override block position or None).
     """
+    out = bytearray(exe)
+    field, block = _patch_in_place(out, overlay_offset, override_block)
+    return bytes(out), field, block
+
+
+def _patch_in_place(exe, overlay_offset, override_block=None):
+    """patch_executable on a mutable executable (a bytearray, a mapping copied on write), which it
+    changes; returns (offset field position, override block position or None)."""
     field = _find_once(exe, OFFSET_MARKER, "payload offset field")
     # The field is read as a 32-bit number; keeping it below 2^31 reads the same signed or not.
     if not 0 <= overlay_offset <= INT_RANGES["i"][1]:
@@ -1068,44 +1113,65 @@ def patch_executable(exe, overlay_offset, override_block=None):
     if struct.pack("<I", overlay_offset) == OFFSET_MARKER[:4]:
         # The installer takes a field that still reads "_BIN" for one never patched.
         raise PackError(f"executable: overlay offset {overlay_offset} reads as the unpatched marker")
-    out = bytearray(exe)
-    out[field:field + 4] = struct.pack("<I", overlay_offset)
     block = None
     if override_block is not None:
         block = _find_once(exe, OVERRIDE_MARKER, "static override block")
         end = block + OVERRIDE_BLOCK_SIZE
         if exe[end:end + len(OVERRIDE_END_MARKER)] != OVERRIDE_END_MARKER:
             raise PackError("executable: the override block's end marker does not follow it at 4096 bytes")
-        out[block:end] = override_block
-    return bytes(out), field, block
+    # Changed only once every check has passed, as the copy it was.
+    exe[field:field + 4] = struct.pack("<I", overlay_offset)
+    if block is not None:
+        exe[block:block + OVERRIDE_BLOCK_SIZE] = override_block
+    return field, block
 
 
 def add_trailer(data, kind, tail=0, bad_digest=False):
     """The data with a checksum trailer behind it, and where it lies."""
+    trailer, layout = _trailer([data], kind, tail, bad_digest)
+    return data + trailer, layout
+
+
+def _trailer(parts, kind, tail=0, bad_digest=False):
+    """The checksum trailer of the file that the parts make one after another, and where it lies."""
     if kind not in TRAILER_MARKERS:
         raise PackError(f"trailer: kind is md5sum or v2sum, not {kind!r}")
     marker = TRAILER_MARKERS[kind]
     start = TRAILER_DIGEST_START[kind]
-    position = len(data)
+    position = sum(len(part) for part in parts)
     if position <= start:
         raise PackError(f"trailer: {kind} digests from byte {start}, but the file ends at {position}")
-    digest = md5(memoryview(data)[start:position])
+    digest = hashlib.md5(usedforsecurity=False)
+    skip = start
+    for part in parts:
+        view = memoryview(part)
+        if skip < len(view):
+            digest.update(view[skip:])
+        skip = max(0, skip - len(view))
+    digest = digest.digest()
     stored = bytes([digest[0] ^ 1]) + digest[1:] if bad_digest else digest
-    out = data + marker + stored + bytes(tail)
-    return out, {"kind": kind, "marker_offset": position, "digest_start": start,
-                 "digest_offset": position + len(marker), "digest": digest.hex(),
-                 "distance_from_end": len(out) - position}
+    trailer = marker + stored + bytes(tail)
+    return trailer, {"kind": kind, "marker_offset": position, "digest_start": start,
+                     "digest_offset": position + len(marker), "digest": digest.hex(),
+                     "distance_from_end": len(trailer)}
 
 
 def pack(desc, base_dir="."):
     """The whole output file for a top-level description, and its layout."""
+    parts, layout = pack_parts(desc, base_dir)
+    return b"".join(parts), layout
+
+
+def pack_parts(desc, base_dir="."):
+    """pack's file as the parts that make it one after another, without joining them: the
+    executable stays as it was read (or mapped), and no part is copied into a whole."""
     _check_keys(desc, TOP_KEYS, "description")
-    overlay, layout = build_overlay(desc, base_dir, DEFAULT_LEVEL, TOP_KEYS, "payload", top=True)
+    overlay, layout = _overlay_parts(desc, base_dir, DEFAULT_LEVEL, TOP_KEYS, "payload", top=True)
     result = {"overlay": layout, "offset_field": None, "override_block": None, "trailer": None}
     if "executable" in desc:
         if "binary_offset" in desc:
             raise PackError("binary_offset belongs to the separate-file form, not to an executable")
-        exe = load_content({"file": desc["executable"]}, base_dir, "executable")
+        exe = load_content({"file": desc["executable"]}, base_dir, "executable", mapped=True, writable=True)
         block = None
         if "overrides" in desc and "override_block" in desc:
             raise PackError("overrides or override_block, not both")
@@ -1117,13 +1183,14 @@ def pack(desc, base_dir="."):
             if len(raw) > OVERRIDE_BLOCK_SIZE:
                 raise PackError(f"override_block: {len(raw)} bytes; the block holds {OVERRIDE_BLOCK_SIZE}")
             block = raw + bytes(OVERRIDE_BLOCK_SIZE - len(raw))
-        head, result["offset_field"], result["override_block"] = patch_executable(exe, len(exe), block)
+        result["offset_field"], result["override_block"] = _patch_in_place(exe, len(exe), block)
+        head = exe
     else:
         if "overrides" in desc or "override_block" in desc:
             raise PackError("overrides need an executable to hold their block")
         head = bytes(_int(desc.get("binary_offset", 0), "binary_offset", 0))
     _rebase(layout, len(head))
-    data = head + overlay
+    parts = [head] + overlay
 
     trailer_damages = [Damage(d, f"payload damage[{i}]") for i, d in enumerate(desc.get("damage", []))
                        if isinstance(d, dict) and d.get("kind") in TRAILER_DAMAGES]
@@ -1142,23 +1209,26 @@ def pack(desc, base_dir="."):
         elif tail + marker_len + 16 > TRAILER_WINDOW:
             raise PackError(f"trailer: a tail of {tail} puts the marker beyond the last {TRAILER_WINDOW} bytes")
         bad = any(d.kind == "trailer-bad-digest" for d in trailer_damages)
-        data, result["trailer"] = add_trailer(data, kind, tail, bad)
+        trailer_bytes, result["trailer"] = _trailer(parts, kind, tail, bad)
+        parts.append(trailer_bytes)
         for d in trailer_damages:
             d.applied = True
     for d in trailer_damages:
         if not d.applied:
             raise PackError(f"{d.what} ({d.kind}): there is no trailer")
-    result["size"] = len(data)
-    return data, result
+    result["size"] = sum(len(part) for part in parts)
+    return parts, result
 
 
 def write_output(path, data, mode=None):
-    """Writes the file through a temporary name in the same folder, so no half file is left behind."""
+    """Writes the file through a temporary name in the same folder, so no half file is left behind.
+    The data is bytes, or a list of parts written one after another."""
     folder = os.path.dirname(os.path.abspath(path))
     fd, temp = tempfile.mkstemp(dir=folder, prefix=".ostra_pack.")
     try:
         with os.fdopen(fd, "wb") as f:
-            f.write(data)
+            for part in data if isinstance(data, list) else [data]:
+                f.write(part)
         if mode is None:
             mask = os.umask(0)
             os.umask(mask)
@@ -1394,7 +1464,7 @@ def main(argv=None):
     args = parser.parse_args(argv)
     try:
         desc, base_dir = description_from_args(args)
-        data, layout = pack(desc, base_dir)
+        data, layout = pack_parts(desc, base_dir)
         mode = None
         if "executable" in desc:
             exe = desc["executable"]

@@ -27,16 +27,7 @@ void PackerWorkspace::writeFile(const std::string& name, const std::string& byte
 
 bool PackerWorkspace::pack(const std::string& description, std::string& output, std::string& layout,
                            std::string& message) const {
-    writeFile("description.json", description);
-    std::string command = shellQuote(OSTRA_PYTHON) + " " + shellQuote(OSTRA_PACKER) + " " +
-                          shellQuote(path_ + "/description.json") + " -o " + shellQuote(path_ + "/payload.bin") +
-                          " --layout " + shellQuote(path_ + "/layout.json") + " 2> " +
-                          shellQuote(path_ + "/packer.txt");
-    int status = std::system(command.c_str());
-    if (status != 0) {
-        message = readNativeFile(path_ + "/packer.txt").value_or("(no message)");
-        return false;
-    }
+    if (!packFile(description, path_ + "/payload.bin", message, path_ + "/layout.json")) return false;
     auto written = readNativeFile(path_ + "/payload.bin");
     auto map = readNativeFile(path_ + "/layout.json");
     if (!written || !map) {
@@ -45,6 +36,21 @@ bool PackerWorkspace::pack(const std::string& description, std::string& output, 
     }
     output = *written;
     layout = *map;
+    return true;
+}
+
+bool PackerWorkspace::packFile(const std::string& description, const std::string& output, std::string& message,
+                               const std::string& layout) const {
+    writeFile("description.json", description);
+    std::string command = shellQuote(OSTRA_PYTHON) + " " + shellQuote(OSTRA_PACKER) + " " +
+                          shellQuote(path_ + "/description.json") + " -o " + shellQuote(output) +
+                          (layout.empty() ? std::string() : " --layout " + shellQuote(layout)) + " 2> " +
+                          shellQuote(path_ + "/packer.txt");
+    int status = std::system(command.c_str());
+    if (status != 0) {
+        message = readNativeFile(path_ + "/packer.txt").value_or("(no message)");
+        return false;
+    }
     return true;
 }
 

@@ -25,6 +25,10 @@ public:
     // success output holds the written file and layout the packer's JSON map of it; on failure
     // message holds what the packer said.
     bool pack(const std::string& description, std::string& output, std::string& layout, std::string& message) const;
+    // The same, written to the output path (replaced whole), and the layout when a path is given
+    // for it, and read back by nobody: for a setup of tens of megabytes that is only run.
+    bool packFile(const std::string& description, const std::string& output, std::string& message,
+                  const std::string& layout = std::string()) const;
 
 private:
     std::string path_;

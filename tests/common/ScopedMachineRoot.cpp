@@ -46,8 +46,18 @@ void writeNativeFile(const std::string& path, const std::string& bytes) {
 }
 
 std::optional<std::string> readNativeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
+    // Read at its size in one go: a stream grown by doubling copies a setup of 50 MB many times.
+    const std::streamoff size = in.tellg();
+    if (size >= 0 && in.seekg(0)) {
+        std::string bytes(static_cast<size_t>(size), '\0');
+        if (in.read(bytes.data(), size) && in.peek() == std::char_traits<char>::eof()) return bytes;
+        if (in.bad()) return std::nullopt;
+    }
+    // Not a file of a fixed size (or one that changed meanwhile): whatever reading gives.
+    in.clear();
+    in.seekg(0);
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();

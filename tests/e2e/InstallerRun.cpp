@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "SharedFiles.h"
 #include "common/ScopedMachineRoot.h"
 #include "host/Environment.h"
 #include "host/Event.h"
@@ -139,17 +140,31 @@ std::string InstallerRun::builtExecutable() {
 }
 
 bool InstallerRun::pack(const std::string& installXml, const std::string& extra) {
-    std::string output, layout, message;
+    std::string message;
     std::string description = "{\"executable\": " + jsonText(builtExecutable()) + ", " +
                               installerFiles(installXml, installerFiles_) +
                               ", \"trailer\": \"md5sum\"" + extra + "}";
-    if (!workspace_.pack(description, output, layout, message)) {
+    executable_ = workspace_.path() + "/setup";
+    // A setup that packs a file (the stripped uninstaller, tens of megabytes to compress) is
+    // shared by every process that packs the same; the others pack in no time, mostly once, and
+    // a shared copy of each would keep 50 MB on the disk.
+    if (extra.find("\"file\"") == std::string::npos) {
+        if (workspace_.packFile(description, executable_, message)) return true;
         ADD_FAILURE() << message;
         return false;
     }
-    executable_ = workspace_.path() + "/setup";
-    fs::rename(workspace_.path() + "/payload.bin", executable_);
-    return true;
+    std::string packed;
+    if (!sharedPack(description, packed, message)) {
+        ADD_FAILURE() << message;
+        return false;
+    }
+    // A link of the shared setup: the installer never writes itself.
+    std::error_code error;
+    fs::remove(executable_, error);
+    fs::create_hard_link(packed, executable_, error);
+    if (error) fs::copy_file(packed, executable_, error);
+    if (error) ADD_FAILURE() << "cannot place the setup: " << error.message();
+    return !error;
 }
 
 void InstallerRun::addInstallerFile(const std::string& alias, const std::string& text) {

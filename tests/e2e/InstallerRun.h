@@ -67,8 +67,10 @@ public:
     static std::string builtExecutable();
 
     // Packs the description behind the executable; extra holds more keys of the packer's JSON
-    // (", \"damage\": [...]"). The packed copy is then what run starts; false, with the packer's
-    // message reported, when packing failed.
+    // (", \"damage\": [...]"), whose files are named by absolute paths. The packed copy (for a
+    // description that packs a file, one for every test process of the build that packs the
+    // same, SharedFiles.h) is then what run starts; false, with the packer's message reported,
+    // when packing failed.
     bool pack(const std::string& installXml, const std::string& extra = std::string());
     // An installer file packed beside install.xml by the next pack (a licence, a read-me), and
     // one of any bytes (a picture).

@@ -4,13 +4,15 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
-#include <memory>
 #include <mutex>
 #include <sstream>
 
 #include "InstallerRun.h"
+#include "SharedFiles.h"
 #include "common/ScopedMachineRoot.h"
+#include "common/ShellQuote.h"
 #include "host/Environment.h"
 #include "host/File.h"
 #include "host/Firewall.h"
@@ -18,6 +20,7 @@
 #include "host/PathMapping.h"
 #include "host/Process.h"
 #include "host/Registry.h"
+#include "machinetool/Snapshot.h"
 #include "machinetool/SnapshotDiff.h"
 
 namespace fs = std::filesystem;
@@ -48,21 +51,38 @@ std::string textFile(const std::string& alias, const std::string& text) {
     return "{\"alias\": " + jsonText(alias) + ", \"text\": " + jsonText(text) + "}";
 }
 
+// The host's machine root is the process's: what reads or writes a machine through the host (the
+// preparation, the snapshots, the values read) sets it to that machine's root for the while, one
+// thread at a time, and sets the one before it again.
+class OnMachine {
+public:
+    explicit OnMachine(const std::string& root) : lock_(mutex()), previous_(host::setMachineRoot(root)) {}
+    ~OnMachine() { host::setMachineRoot(previous_); }
+    OnMachine(const OnMachine&) = delete;
+    OnMachine& operator=(const OnMachine&) = delete;
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex shared;
+        return shared;
+    }
+    std::lock_guard<std::mutex> lock_;
+    std::string previous_;
+};
+
 }  // namespace
 
 const std::string& strippedExecutable() {
-    static std::string path;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        static ostra_test::PackerWorkspace workspace;
-        const std::string target = workspace.path() + "/ostra-installer";
-        const std::string command = "objcopy --strip-debug '" + InstallerRun::builtExecutable() + "' '" + target + "'";
-        if (std::system(command.c_str()) == 0) {
-            path = target;
-        } else {
-            path = InstallerRun::builtExecutable();
-        }
-    });
+    static const std::string path = [] {
+        const std::string built = InstallerRun::builtExecutable();
+        std::string stripped, message;
+        if (sharedFile("ostra-installer-stripped",
+                       "objcopy --strip-debug " + ostra_test::shellQuote(built) +
+                           " \"$1.part$$\" && mv -f \"$1.part$$\" \"$1\"",
+                       stripped, message))
+            return stripped;
+        return built;
+    }();
     return path;
 }
 
@@ -108,38 +128,37 @@ SectionsMachine::SectionsMachine() : root_(directory_.path() + "/machine") {
 }
 
 bool SectionsMachine::useInstaller(const std::string& description, const std::string& productFiles) {
-    // One packed installer per description, for the whole test program.
-    struct Packed {
-        ostra_test::PackerWorkspace workspace;
-        std::string path;
-    };
+    // One packed installer per description, for every test process of the build.
     static std::mutex mutex;
-    static std::map<std::string, std::unique_ptr<Packed>> packed;
-    std::lock_guard<std::mutex> lock(mutex);
-    std::unique_ptr<Packed>& made = packed[description + productFiles];
-    if (!made) {
-        auto fresh = std::make_unique<Packed>();
-        std::string output, layout, message;
-        const std::string json = "{\"executable\": " + jsonText(strippedExecutable()) +
-                                 ", \"installer_files\": [" + textFile("install.xml", description) +
-                                 "], \"product_files\": [" + productFiles + "], \"level\": 1, \"trailer\": \"md5sum\"}";
-        if (!fresh->workspace.pack(json, output, layout, message)) {
-            ADD_FAILURE() << message;
-            return false;
+    static std::map<std::string, std::string> packed;
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::string& made = packed[description + productFiles];
+        if (made.empty()) {
+            std::string message;
+            const std::string json = "{\"executable\": " + jsonText(strippedExecutable()) +
+                                     ", \"installer_files\": [" + textFile("install.xml", description) +
+                                     "], \"product_files\": [" + productFiles +
+                                     "], \"level\": 1, \"trailer\": \"md5sum\"}";
+            if (!sharedPack(json, made, message)) {
+                made.clear();
+                ADD_FAILURE() << message;
+                return false;
+            }
         }
-        fresh->path = fresh->workspace.path() + "/payload.bin";
-        made = std::move(fresh);
+        path = made;
     }
     // A link of the same file: the installer never writes itself, and each run has its folder.
     std::error_code error;
-    fs::create_hard_link(made->path, installerFolder() + "/setup", error);
-    if (error) fs::copy_file(made->path, installerFolder() + "/setup", error);
+    fs::create_hard_link(path, installerFolder() + "/setup", error);
+    if (error) fs::copy_file(path, installerFolder() + "/setup", error);
     if (error) ADD_FAILURE() << "cannot place the installer: " << error.message();
     return !error;
 }
 
 void SectionsMachine::prepare() {
-    const std::string previous = host::setMachineRoot(root_);
+    const OnMachine on(root_);
     for (const std::string& folder : host::knownFolderPaths()) fs::create_directories(host::nativePath(folder));
     // A folder that PATH lists, which the installation finds listed already.
     fs::create_directories(host::nativePath("C:\\Tools\\t3"));
@@ -154,7 +173,6 @@ void SectionsMachine::prepare() {
     setValue(host::RegRoot::LocalMachine, "SOFTWARE\\Shared", "Path", host::kRegSz, host::regStringData("C:\\Shared"));
     EXPECT_TRUE(host::addFirewallPort(7070, host::kFirewallTcp, "Pre").ok());
     writeEngineFile(kUrlShortcut, kPlantedAtUrl);
-    host::setMachineRoot(previous);
 }
 
 void SectionsMachine::copyFrom(const SectionsMachine& other, bool installer) {
@@ -243,10 +261,20 @@ ProgramRun SectionsMachine::tool(const std::vector<std::string>& arguments) {
 }
 
 std::string SectionsMachine::snapshot(const std::string& name) {
-    ProgramRun taken = tool({"snapshot"});
-    EXPECT_EQ(taken.code, 0) << taken.out.substr(0, 2000);
+    // As the tool takes it, in this process: a sweep takes thousands.
+    std::string text, error;
+    bool taken = false;
+    try {
+        const OnMachine on(root_);
+        host::Result usable = host::checkMachineRoot();
+        taken = usable.ok() && snapshots::take(text, error);
+        if (!usable.ok()) error = usable.message;
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    EXPECT_TRUE(taken) << "cannot take the snapshot of " << root_ << ": " << error;
     const std::string path = directory_.path() + "/" + name + ".snapshot";
-    ostra_test::writeNativeFile(path, taken.out);
+    ostra_test::writeNativeFile(path, text);
     return path;
 }
 
@@ -278,9 +306,13 @@ SectionsMachine::Removal SectionsMachine::uninstall(const std::string& commandLi
 }
 
 std::string SectionsMachine::registeredCommand() {
-    const ProgramRun value = tool({"value", kSectionsEntry, "UninstallString"});
-    if (value.code != 0) return std::string();
-    std::string command = value.out;
+    std::string command, error;
+    {
+        const OnMachine on(root_);
+        if (!host::checkMachineRoot().ok() ||
+            !snapshots::stringValue(kSectionsEntry, "UninstallString", command, error))
+            return std::string();
+    }
     while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) command.pop_back();
     return command;
 }

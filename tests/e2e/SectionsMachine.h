@@ -2,8 +2,9 @@
 // the packed installer of a description that has files, environment variables, INI files, text
 // modifications, shortcuts, firewall rules, registry values and cleanup items; a machine root
 // that already holds what a user's machine holds (long variables, shared files and keys, a rule
-// of someone else's, a file where a link goes); and the machine tool, which snapshots the root,
-// tells two snapshots apart and runs the uninstall command through the hand-over.
+// of someone else's, a file where a link goes); the snapshots of the root and their differences
+// as the machine tool gives them, taken in this process; and the machine tool, which runs the
+// uninstall command through the hand-over.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,8 @@ constexpr char kUrlShortcut[] = "C:\\Users\\Public\\Desktop\\Ostra E2E Website.u
 constexpr char kPlantedAtUrl[] = "the user's own file\r\n";
 
 // The built executable without its debugging sections: the same program in a quarter of the
-// bytes, which every run writes as the product's uninstaller and copies at every removal.
+// bytes, which every run writes as the product's uninstaller and copies at every removal. Made
+// once for every test process of the build (SharedFiles.h).
 const std::string& strippedExecutable();
 
 // The description with every section, and the product files for the packer.
@@ -64,12 +66,14 @@ public:
     SectionsMachine(const SectionsMachine&) = delete;
     SectionsMachine& operator=(const SectionsMachine&) = delete;
 
-    // The packed installer of the description (packed once per test program and description),
-    // copied into this machine's installer folder as "setup"; false with the failure reported.
+    // The packed installer of the description (packed once for every test process of the build
+    // and each description), linked into this machine's installer folder as "setup"; false with
+    // the failure reported.
     bool useInstaller(const std::string& description, const std::string& productFiles);
 
-    // Writes, through the host, what the user's machine holds before the installation. Changes
-    // the host's machine root of this process while it runs: call it from one thread at a time.
+    // Writes, through the host, what the user's machine holds before the installation. Sets the
+    // host's machine root of this process while it runs, as the snapshots and the values read
+    // do, one thread at a time.
     void prepare();
     // Makes this machine's root, and with installer its installer folder, copies of the other's.
     void copyFrom(const SectionsMachine& other, bool installer = true);
@@ -81,7 +85,8 @@ public:
     ProgramRun runBuilt(const std::vector<std::string>& arguments);
     // The machine tool with the arguments.
     ProgramRun tool(const std::vector<std::string>& arguments);
-    // The snapshot of the root as the tool writes it, kept under the name.
+    // The snapshot of the root as the tool writes it (machinetool/Snapshot.h), taken in this
+    // process and kept under the name.
     std::string snapshot(const std::string& name);
     // The differences between two snapshots as the tool's diff gives them: its "removed: ",
     // "added: " and "changed: " lines, each with the id it names and the whole text of the
@@ -98,7 +103,8 @@ public:
         std::string out;
     };
     Removal uninstall(const std::string& commandLine);
-    // The UninstallString of the product's uninstall entry, or "" when it has none.
+    // The UninstallString of the product's uninstall entry as the tool's value gives it, read in
+    // this process, or "" when it has none.
     std::string registeredCommand();
 
     std::string root() const { return root_; }

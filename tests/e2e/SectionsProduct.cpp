@@ -4,7 +4,7 @@
 
 #include "InstallerRun.h"
 #include "SectionsMachine.h"
-#include "common/ScopedMachineRoot.h"
+#include "SharedFiles.h"
 #include "common/ShellQuote.h"
 
 namespace e2e {
@@ -19,13 +19,10 @@ std::string executableEntry(const std::string& alias, const std::string& path) {
 // A program of a few bytes that runs the stripped executable with its arguments: the small
 // product's uninstaller, which every run of a sweep writes or sets aside.
 const std::string& smallUninstaller() {
-    static ostra_test::PackerWorkspace workspace;
-    static const std::string path = [] {
-        const std::string script = workspace.path() + "/uninstall.exe";
-        ostra_test::writeNativeFile(script, "#!/bin/sh\nexec " + ostra_test::shellQuote(strippedExecutable()) +
-                                                " \"$@\"\n");
-        return script;
-    }();
+    // Shared, as the setups that pack it are: a file of each process's own would make each
+    // process's description another one.
+    static const std::string path = sharedText(
+        "small-uninstaller", "#!/bin/sh\nexec " + ostra_test::shellQuote(strippedExecutable()) + " \"$@\"\n");
     return path;
 }
 
