@@ -976,6 +976,17 @@ Result fileIdentity(std::string_view path, FileIdentity& identity) {
     return Result::success();
 }
 
+bool directoryIdentity(std::string_view path, FileIdentity& identity) {
+    if (!checkPathName(path).ok()) return false;
+    const std::string native = nativePath(path);
+    struct stat st;
+    if (native.empty() || ::stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    identity.device = static_cast<uint64_t>(st.st_dev);
+    identity.inode = static_cast<uint64_t>(st.st_ino);
+    identity.isDirectory = true;
+    return true;
+}
+
 Result diskFreeSpace(std::string_view path, DiskSpace& space) {
     if (Result r = checkPathName(path); !r.ok()) return r;
     VolumeFacts facts;

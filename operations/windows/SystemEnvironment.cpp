@@ -12,10 +12,6 @@ namespace {
 
 bool isName(const char* name) { return name != nullptr && name[0] != '\0'; }
 
-bool directoryIdentity(const char* path, host::FileIdentity& identity) {
-    return host::fileIdentity(path, identity).ok() && identity.isDirectory;
-}
-
 host::Result openEnvironment(host::RegKey& key, uint32_t access) {
     return key.open(host::RegKey(host::RegRoot::LocalMachine), kSystemEnvironmentKey, access | host::kKeyWow64_64Key);
 }
@@ -72,7 +68,7 @@ bool isSameDirectory(const char* a, const char* b) {
     if (a == nullptr || b == nullptr) return false;
     host::FileIdentity first;
     host::FileIdentity second;
-    return directoryIdentity(a, first) && directoryIdentity(b, second) && first == second;
+    return host::directoryIdentity(a, first) && host::directoryIdentity(b, second) && first == second;
 }
 
 bool listContainsPath(const char* path, std::string_view list) {
@@ -87,7 +83,7 @@ bool listContainsPath(const char* path, std::string_view list) {
     // once an item. Nothing is made during the scan, so no listing goes stale.
     host::CaseLookupScope lookups;
     host::FileIdentity directory;
-    if (!directoryIdentity(wanted.c_str(), directory)) return false;
+    if (!host::directoryIdentity(wanted.c_str(), directory)) return false;
     host::FileIdentity other;
     std::string item;
     size_t start = 0;
@@ -98,7 +94,7 @@ bool listContainsPath(const char* path, std::string_view list) {
         for (size_t i = start; i < end; ++i) {
             if (list[i] != '"') item.push_back(list[i]);
         }
-        if (!item.empty() && directoryIdentity(item.c_str(), other) && other == directory) return true;
+        if (!item.empty() && host::directoryIdentity(item.c_str(), other) && other == directory) return true;
         start = end + 1;
     }
     return false;
