@@ -18,6 +18,7 @@
 #include "host/posix/EntryPlace.h"
 #include "host/posix/Hook.h"
 #include "host/posix/NativeDirectories.h"
+#include "host/posix/PathLookup.h"
 #include "host/posix/ReplacementFile.h"
 
 namespace host {
@@ -977,10 +978,10 @@ Result fileIdentity(std::string_view path, FileIdentity& identity) {
 }
 
 bool directoryIdentity(std::string_view path, FileIdentity& identity) {
-    if (!checkPathName(path).ok()) return false;
-    const std::string native = nativePath(path);
+    bool missing = false;
+    const std::string native = nativePathOf(path, missing);
     struct stat st;
-    if (native.empty() || ::stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (missing || native.empty() || ::stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     identity.device = static_cast<uint64_t>(st.st_dev);
     identity.inode = static_cast<uint64_t>(st.st_ino);
     identity.isDirectory = true;

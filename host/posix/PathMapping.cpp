@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/Environment.h"
+#include "host/posix/PathLookup.h"
 
 namespace host {
 
@@ -74,12 +75,19 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Room for the components of nearly every path, so that splitting one takes one allocation.
-constexpr size_t kUsualComponents = 16;
+// Counted first, so that the list takes one allocation of the size it needs: with sanitizers a
+// path's mapping paid for every byte of memory it took, in pages touched for the first time.
+size_t countComponents(std::string_view path) {
+    size_t count = 0;
+    for (size_t i = 0; i < path.size(); ++i)
+        if (!isSeparator(path[i]) && (i == 0 || isSeparator(path[i - 1]))) ++count;
+    return count;
+}
 
+// The components of the path, and room for one more (the drive's folder).
 std::vector<std::string_view> splitComponents(std::string_view path) {
     std::vector<std::string_view> parts;
-    parts.reserve(kUsualComponents);
+    parts.reserve(countComponents(path) + 1);
     size_t i = 0;
     while (i < path.size()) {
         while (i < path.size() && isSeparator(path[i])) ++i;
@@ -262,10 +270,11 @@ bool prefixExists(std::string& path, size_t length) {
 
 // Applies the case-insensitive lookup to each component of mapped (base and the parts joined)
 // whose exact spelling does not exist. Components after the first one that matches nothing are
-// kept as given. The caller has found the whole path missing as spelled, so it is not asked
-// again. A name found in other case has the length of the one asked, so each is put in place of
-// its component and every component keeps its offset.
-std::string foldCase(std::string mapped, std::string_view base, const std::vector<std::string_view>& parts) {
+// kept as given, and missing tells that one did. The caller has found the whole path missing as
+// spelled, so it is not asked again. A name found in other case has the length of the one
+// asked, so each is put in place of its component and every component keeps its offset.
+std::string foldCase(std::string mapped, std::string_view base, const std::vector<std::string_view>& parts,
+                     bool& missing) {
     // ends[k]: the length of base and the first k components joined.
     std::vector<size_t> ends;
     ends.reserve(parts.size() + 1);
@@ -288,6 +297,7 @@ std::string foldCase(std::string mapped, std::string_view base, const std::vecto
         if (!findNoCase(mapped.substr(0, ends[i]), parts[i], found)) break;
         mapped.replace(ends[i + 1] - parts[i].size(), parts[i].size(), found);
     }
+    missing = i < parts.size();
     return mapped;
 }
 
@@ -365,11 +375,17 @@ std::string lexicalNativePath(std::string_view enginePath) {
 }
 
 std::string nativePath(std::string_view enginePath) {
+    bool missing = false;
+    return nativePathOf(enginePath, missing);
+}
+
+std::string nativePathOf(std::string_view enginePath, bool& missing) {
+    missing = false;
     if (!checkPathName(enginePath).ok()) return {};
     SplitPath sp = splitEnginePath(enginePath);
     std::string mapped = joinPlain(sp.base, sp.parts);
     if (mapped.empty() || exists(mapped)) return mapped;
-    return foldCase(std::move(mapped), sp.base, sp.parts);
+    return foldCase(std::move(mapped), sp.base, sp.parts, missing);
 }
 
 std::string enginePathOf(std::string_view native) {
