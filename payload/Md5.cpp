@@ -37,9 +37,9 @@ inline uint32_t rotateLeft(uint32_t x, int n) {
     } while (0)
 
 // Digests count whole blocks. A block's sixteen little-endian words are copied out at once (a
-// big-endian machine then swaps each): one copy a block costs what a load costs, where sixteen
-// loads of four bytes put together are each checked on their own in a build with sanitizers,
-// which doubled the time of the check of a whole download.
+// big-endian machine then swaps each): a build with sanitizers checks that copy once, where it
+// checked each of sixteen words put together from four bytes, which made the check of a whole
+// download take about 1.6 times as long as without sanitizers.
 void processBlocks(uint32_t state[4], const uint8_t* data, size_t count) {
     uint32_t a = state[0];
     uint32_t b = state[1];
