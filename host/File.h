@@ -284,6 +284,11 @@ struct FileIdentity {
 // directory may be asked about, one that the caller cannot write to among them. A missing path is
 // kErrorFileNotFound (kErrorPathNotFound when its folder is missing too).
 Result fileIdentity(std::string_view path, FileIdentity& identity);
+// Whether the path names an existing directory, links followed, and then its identity; nothing
+// is given on a no. The question of fileIdentity without the reason of a no, which costs a look
+// at the folder above and a message: for a caller that asks about many paths, most of them
+// missing (the items of a long PATH).
+bool directoryIdentity(std::string_view path, FileIdentity& identity);
 
 // For tests: a hook that answers volumeId and diskFreeSpace in place of the file system, so that
 // a test can put paths on volumes of its choosing or make a query fail. It is told the path as

@@ -5,6 +5,10 @@
 #include "payload/LittleEndian.h"
 #include "support/Memory.h"
 
+#if !defined(__BYTE_ORDER__) || (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__ && __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__)
+#error "The digest reads a block's words in the machine's byte order and needs to know it"
+#endif
+
 namespace {
 
 inline uint32_t rotateLeft(uint32_t x, int n) {
@@ -32,8 +36,10 @@ inline uint32_t rotateLeft(uint32_t x, int n) {
         (a) = rotateLeft((a), (shift)) + (b);                        \
     } while (0)
 
-// Digests count whole blocks. The words are put together byte by byte, which the compiler turns
-// into plain loads on a little-endian machine and which stays right on any other.
+// Digests count whole blocks. A block's sixteen little-endian words are copied out at once (a
+// big-endian machine then swaps each): a build with sanitizers checks that copy once, where it
+// checked each of sixteen words put together from four bytes, which made the check of a whole
+// download take about 1.6 times as long as without sanitizers.
 void processBlocks(uint32_t state[4], const uint8_t* data, size_t count) {
     uint32_t a = state[0];
     uint32_t b = state[1];
@@ -41,7 +47,10 @@ void processBlocks(uint32_t state[4], const uint8_t* data, size_t count) {
     uint32_t d = state[3];
     for (; count > 0; --count, data += Md5::kBlockSize) {
         uint32_t x[16];
-        for (int i = 0; i < 16; ++i) x[i] = decodeU32(data + 4 * i);
+        std::memcpy(x, data, sizeof x);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        for (uint32_t& word : x) word = __builtin_bswap32(word);
+#endif
         uint32_t aa = a, bb = b, cc = c, dd = d;
 
         MD5_STEP(MD5_F, a, b, c, d, x[0], 0xd76aa478, 7);

@@ -18,6 +18,7 @@
 #include "host/posix/EntryPlace.h"
 #include "host/posix/Hook.h"
 #include "host/posix/NativeDirectories.h"
+#include "host/posix/PathLookup.h"
 #include "host/posix/ReplacementFile.h"
 
 namespace host {
@@ -974,6 +975,17 @@ Result fileIdentity(std::string_view path, FileIdentity& identity) {
     identity.inode = static_cast<uint64_t>(st.st_ino);
     identity.isDirectory = S_ISDIR(st.st_mode);
     return Result::success();
+}
+
+bool directoryIdentity(std::string_view path, FileIdentity& identity) {
+    bool missing = false;
+    const std::string native = nativePathOf(path, missing);
+    struct stat st;
+    if (missing || native.empty() || ::stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    identity.device = static_cast<uint64_t>(st.st_dev);
+    identity.inode = static_cast<uint64_t>(st.st_ino);
+    identity.isDirectory = true;
+    return true;
 }
 
 Result diskFreeSpace(std::string_view path, DiskSpace& space) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/Environment.h"
+#include "host/posix/PathLookup.h"
 
 namespace host {
 
@@ -74,8 +75,19 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// Counted first, so that the list takes one allocation of the size it needs: with sanitizers a
+// path's mapping paid for every byte of memory it took, in pages touched for the first time.
+size_t countComponents(std::string_view path) {
+    size_t count = 0;
+    for (size_t i = 0; i < path.size(); ++i)
+        if (!isSeparator(path[i]) && (i == 0 || isSeparator(path[i - 1]))) ++count;
+    return count;
+}
+
+// The components of the path, and room for one more (the drive's folder).
 std::vector<std::string_view> splitComponents(std::string_view path) {
     std::vector<std::string_view> parts;
+    parts.reserve(countComponents(path) + 1);
     size_t i = 0;
     while (i < path.size()) {
         while (i < path.size() && isSeparator(path[i])) ++i;
@@ -86,27 +98,36 @@ std::vector<std::string_view> splitComponents(std::string_view path) {
     return parts;
 }
 
-// Resolves "." and ".." lexically; ".." never climbs above the first component, so a
-// drive path cannot leave its drive.
-std::vector<std::string_view> resolveDots(const std::vector<std::string_view>& parts) {
-    std::vector<std::string_view> kept;
+// Resolves "." and ".." lexically, in place; ".." never climbs above the first component, so
+// a drive path cannot leave its drive.
+std::vector<std::string_view> resolveDots(std::vector<std::string_view> parts) {
+    size_t kept = 0;
     for (std::string_view p : parts) {
         if (p == ".") continue;
         if (p == "..") {
-            if (!kept.empty()) kept.pop_back();
+            if (kept > 0) --kept;
             continue;
         }
-        kept.push_back(p);
+        parts[kept++] = p;
     }
-    return kept;
+    parts.resize(kept);
+    return parts;
 }
 
-std::string joinPlain(std::string base, const std::vector<std::string_view>& parts) {
+// Whether a separator goes between the text so far and the next component.
+bool needsSeparator(std::string_view joined) { return !joined.empty() && joined.back() != '/'; }
+
+std::string joinPlain(std::string_view base, const std::vector<std::string_view>& parts) {
+    size_t size = base.size();
+    for (std::string_view p : parts) size += p.size() + 1;
+    std::string joined;
+    joined.reserve(size);
+    joined.append(base);
     for (std::string_view p : parts) {
-        if (!base.empty() && base.back() != '/') base += '/';
-        base.append(p);
+        if (needsSeparator(joined)) joined += '/';
+        joined.append(p);
     }
-    return base;
+    return joined;
 }
 
 struct SplitPath {
@@ -236,31 +257,48 @@ bool findNoCase(const std::string& dir, std::string_view name, std::string& foun
     return false;
 }
 
-// Applies the case-insensitive lookup to each component below base whose exact spelling
-// does not exist. Components after the first one that matches nothing are kept as given. The
-// caller has found the whole path missing as spelled, so it is not asked again.
-std::string foldCase(const std::string& base, const std::vector<std::string_view>& parts) {
+// Whether the first length bytes of path name an entry, asked without a copy of them.
+bool prefixExists(std::string& path, size_t length) {
+    if (length == path.size()) return exists(path);
+    const char kept = path[length];
+    path[length] = '\0';
+    struct stat st;
+    const bool found = ::lstat(path.c_str(), &st) == 0;
+    path[length] = kept;
+    return found;
+}
+
+// Applies the case-insensitive lookup to each component of mapped (base and the parts joined)
+// whose exact spelling does not exist. Components after the first one that matches nothing are
+// kept as given, and missing tells that one did. The caller has found the whole path missing as
+// spelled, so it is not asked again. A name found in other case has the length of the one
+// asked, so each is put in place of its component and every component keeps its offset.
+std::string foldCase(std::string mapped, std::string_view base, const std::vector<std::string_view>& parts,
+                     bool& missing) {
+    // ends[k]: the length of base and the first k components joined.
+    std::vector<size_t> ends;
+    ends.reserve(parts.size() + 1);
+    ends.push_back(base.size());
+    for (size_t k = 0; k < parts.size(); ++k) {
+        const size_t at = ends.back() + (needsSeparator(std::string_view(mapped).substr(0, ends.back())) ? 1 : 0);
+        ends.push_back(at + parts[k].size());
+    }
     // Start from the longest prefix that exists as spelled.
     size_t start = parts.size();
     while (start > 0) {
-        std::vector<std::string_view> head(parts.begin(), parts.begin() + (start - 1));
-        std::string candidate = joinPlain(base, head);
-        if (candidate.empty() || exists(candidate)) break;
+        const size_t length = ends[start - 1];
+        if (length == 0 || prefixExists(mapped, length)) break;
         --start;
     }
     size_t i = start == 0 ? 0 : start - 1;
-    std::string prefix = joinPlain(base, std::vector<std::string_view>(parts.begin(), parts.begin() + i));
+    std::string found;
     for (; i < parts.size(); ++i) {
-        std::string next = joinPlain(prefix, {parts[i]});
-        if (i + 1 < parts.size() && exists(next)) {
-            prefix = std::move(next);
-            continue;
-        }
-        std::string found;
-        if (!findNoCase(prefix, parts[i], found)) break;
-        prefix = joinPlain(prefix, {std::string_view(found)});
+        if (i + 1 < parts.size() && prefixExists(mapped, ends[i + 1])) continue;
+        if (!findNoCase(mapped.substr(0, ends[i]), parts[i], found)) break;
+        mapped.replace(ends[i + 1] - parts[i].size(), parts[i].size(), found);
     }
-    return joinPlain(prefix, std::vector<std::string_view>(parts.begin() + i, parts.end()));
+    missing = i < parts.size();
+    return mapped;
 }
 
 }  // namespace
@@ -337,11 +375,17 @@ std::string lexicalNativePath(std::string_view enginePath) {
 }
 
 std::string nativePath(std::string_view enginePath) {
+    bool missing = false;
+    return nativePathOf(enginePath, missing);
+}
+
+std::string nativePathOf(std::string_view enginePath, bool& missing) {
+    missing = false;
     if (!checkPathName(enginePath).ok()) return {};
     SplitPath sp = splitEnginePath(enginePath);
     std::string mapped = joinPlain(sp.base, sp.parts);
     if (mapped.empty() || exists(mapped)) return mapped;
-    return foldCase(sp.base, sp.parts);
+    return foldCase(std::move(mapped), sp.base, sp.parts, missing);
 }
 
 std::string enginePathOf(std::string_view native) {

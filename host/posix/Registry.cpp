@@ -245,7 +245,9 @@ void removeStaleReplacements(const RootInfo& info, const HivePaths& p) {
 // Replaces the hive file: a complete new file beside it, flushed to the disk, then renamed over
 // it, so that readers and a crash see the old hive or the new one and never a part.
 Result storeHive(const RootInfo& info, const HivePaths& p, HiveLock& lock, CachedHive& cache) {
-    std::string text = registry::formatHive(cache.root, info.name);
+    // A change rarely makes the hive much longer than its file: room for that and a little more.
+    const size_t was = cache.identity.exists ? static_cast<size_t>(cache.identity.size) : 0;
+    std::string text = registry::formatHive(cache.root, info.name, was + was / 8 + 1024);
     beforeChange("hive", p.file);
     removeStaleReplacements(info, p);
     ReplacementFile replacement;

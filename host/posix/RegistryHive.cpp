@@ -490,9 +490,9 @@ Result parseHive(std::string_view text, std::string_view rootName, std::string_v
     return r;
 }
 
-std::string formatHive(const Key& root, std::string_view rootName) {
+std::string formatHive(const Key& root, std::string_view rootName, size_t sizeHint) {
     std::string out;
-    out.reserve(4096);
+    out.reserve(std::max<size_t>(sizeHint, 4096));
     out.append(kSignature).append(rootName).append("\n");
     std::string path;
     formatKey(out, root, path, true);

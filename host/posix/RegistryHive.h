@@ -67,6 +67,8 @@ size_t characterCount(std::string_view name);
 // Replaces root with the hive that text holds. A damaged text gives kErrorRegistryCorrupt with
 // "<fileName>:<line> (<what is wrong>)" and leaves root empty.
 Result parseHive(std::string_view text, std::string_view rootName, std::string_view fileName, Key& root);
-std::string formatHive(const Key& root, std::string_view rootName);
+// The text of the hive; sizeHint is the room it is built in (the size of the hive's file before
+// this change is a good one), so that a large hive is not copied again each time it outgrows it.
+std::string formatHive(const Key& root, std::string_view rootName, size_t sizeHint = 0);
 
 }  // namespace host::registry

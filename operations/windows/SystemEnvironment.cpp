@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/File.h"
+#include "host/PathMapping.h"
 #include "host/Registry.h"
 #include "support/errors/ErrorChain.h"
 #include "support/errors/HostError.h"
@@ -67,9 +68,7 @@ bool isSameDirectory(const char* a, const char* b) {
     if (a == nullptr || b == nullptr) return false;
     host::FileIdentity first;
     host::FileIdentity second;
-    if (!host::fileIdentity(a, first).ok() || !first.isDirectory) return false;
-    if (!host::fileIdentity(b, second).ok() || !second.isDirectory) return false;
-    return first == second;
+    return host::directoryIdentity(a, first) && host::directoryIdentity(b, second) && first == second;
 }
 
 bool listContainsPath(const char* path, std::string_view list) {
@@ -79,6 +78,13 @@ bool listContainsPath(const char* path, std::string_view list) {
         wanted.erase(0, 1);
         if (!wanted.empty()) wanted.pop_back();
     }
+    // A long-lived PATH names many folders that are gone, most in a few parent folders: the
+    // lookup of a missing name in other case reads such a parent once for the whole list, not
+    // once an item. Nothing is made during the scan, so no listing goes stale.
+    host::CaseLookupScope lookups;
+    host::FileIdentity directory;
+    if (!host::directoryIdentity(wanted.c_str(), directory)) return false;
+    host::FileIdentity other;
     std::string item;
     size_t start = 0;
     while (start <= list.size()) {
@@ -88,7 +94,7 @@ bool listContainsPath(const char* path, std::string_view list) {
         for (size_t i = start; i < end; ++i) {
             if (list[i] != '"') item.push_back(list[i]);
         }
-        if (!item.empty() && isSameDirectory(wanted.c_str(), item.c_str())) return true;
+        if (!item.empty() && host::directoryIdentity(item.c_str(), other) && other == directory) return true;
         start = end + 1;
     }
     return false;

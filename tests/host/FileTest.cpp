@@ -482,6 +482,11 @@ TEST(HostFileIdentity, EverySpellingOfADirectoryGivesItsIdentityAndNothingIsWrit
         host::FileIdentity identity;
         ASSERT_TRUE(host::fileIdentity(k.path, identity).ok());
         EXPECT_EQ(identity == tools, k.same);
+        // The question without the reason of a no answers as the full one does.
+        host::FileIdentity directory{7, 7, false};
+        EXPECT_EQ(host::directoryIdentity(k.path, directory), identity.isDirectory);
+        EXPECT_EQ(directory == identity, identity.isDirectory);
+        EXPECT_EQ(directory.isDirectory, identity.isDirectory);
     }
     host::FileIdentity file;
     ASSERT_TRUE(host::fileIdentity("C:\\Tools\\f.txt", file).ok());
@@ -490,6 +495,9 @@ TEST(HostFileIdentity, EverySpellingOfADirectoryGivesItsIdentityAndNothingIsWrit
     host::FileIdentity untouched{7, 7, true};
     EXPECT_EQ(host::fileIdentity("C:\\missing", untouched).code, host::kErrorFileNotFound);
     EXPECT_EQ(host::fileIdentity("C:\\missing\\deeper", untouched).code, host::kErrorPathNotFound);
+    using namespace std::string_view_literals;
+    for (std::string_view no : {"C:\\missing"sv, "C:\\missing\\deeper"sv, "C:\\Tools\\f.txt"sv, "C:\\Tools\0"sv})
+        EXPECT_FALSE(host::directoryIdentity(no, untouched)) << no;
     EXPECT_EQ(untouched.device, 7u);
     fs::permissions(c + "/Tools", fs::perms::owner_all);
     std::vector<std::string> names;

@@ -70,6 +70,28 @@ TEST(SystemEnvironment, TwoPathsNameOneDirectoryByWhatTheyLeadToAndNothingIsWrit
     fs::permissions(c + "/Locked", fs::perms::owner_all);
 }
 
+// A long list of folders that are gone, spelled in other case than the folders beside them, still
+// finds the one listed item that is the directory; and a folder made after a scan found it
+// missing is found by the next scan in any case, so no scan's view of a folder outlives it.
+TEST(SystemEnvironment, ALongListOfGoneFoldersStillFindsTheDirectoryAndNoScanOutlivesItsCall) {
+    ostra_test::ScopedMachineRoot root;
+    const std::string c = root.path() + "/drive_c";
+    fs::create_directories(c + "/Tools/t3");
+    std::string gone;
+    for (int i = 10; i < 410; ++i) gone += "C:\\Tools\\t" + std::to_string(i) + ";c:\\TOOLS\\T" + std::to_string(i) + ";";
+    EXPECT_TRUE(listContainsPath("C:\\Tools\\t3", gone + "c:\\tools\\T3"));
+    EXPECT_TRUE(listContainsPath("c:\\TOOLS\\t3\\", "C:\\Tools\\t1;" + gone + "C:\\Tools\\t3"));
+    EXPECT_FALSE(listContainsPath("C:\\Tools\\t3", gone));
+
+    EXPECT_FALSE(listContainsPath("C:\\Tools\\New", gone + "c:\\tools\\new"));
+    EXPECT_FALSE(listContainsPath("C:\\Tools\\t3", "c:\\tools\\new"));
+    fs::create_directories(c + "/Tools/New");
+    // Asked as the scan before asked it: a listing kept from that scan would still miss it.
+    EXPECT_TRUE(listContainsPath("C:\\Tools\\New", "c:\\tools\\new"));
+    EXPECT_TRUE(listContainsPath("c:\\tools\\new", "C:\\Tools\\t3;" + gone + "C:\\TOOLS\\NEW"));
+    EXPECT_EQ(entriesOf(c + "/Tools"), (std::vector<std::string>{"New", "t3"}));
+}
+
 // A variable exists only as a string with data; a value of any other type or an empty one is
 // absent, and is replaced as a new variable would be.
 TEST(SystemEnvironment, OnlyAStringWithDataIsAVariable) {
