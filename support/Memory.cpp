@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/HeapRetention.h"
+
 namespace {
 
 constexpr uintptr_t kAlignment = 128;
@@ -11,6 +13,16 @@ constexpr uintptr_t kAlignment = 128;
 constexpr size_t kAlignedOverhead = 256;
 
 std::atomic<int32_t> g_allocationsUntilFailure{0};
+
+// From this size a block is backed by large pages where the system can: such a block (an expanded
+// archive, the file records, a file's content) is mostly touched whole, and its first touch page
+// by page cost more than the work done in it.
+constexpr size_t kLargePageBlock = size_t{4} << 20;
+
+void* advised(void* block, size_t size) {
+    if (block != nullptr && size >= kLargePageBlock) host::adviseLargePages(block, size);
+    return block;
+}
 
 // Counts one allocation against a pending failure; true when this one is to fail.
 bool injectFailure() {
@@ -27,7 +39,7 @@ bool injectFailure() {
 
 void* heapAllocate(size_t size) {
     if (injectFailure()) return nullptr;
-    return std::malloc(size);
+    return advised(std::malloc(size), size);
 }
 
 void* heapReallocate(void* block, size_t size) {
@@ -37,7 +49,7 @@ void* heapReallocate(void* block, size_t size) {
         return nullptr;
     }
     if (injectFailure()) return nullptr;
-    return std::realloc(block, size);
+    return advised(std::realloc(block, size), size);
 }
 
 void heapFree(void* block) {
