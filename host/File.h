@@ -85,6 +85,9 @@ public:
 
     // Reads up to size bytes; bytesRead is 0 at the end of the file.
     Result read(void* buffer, size_t size, size_t& bytesRead);
+    // Reads up to size bytes from the offset on without moving the file's position, so that
+    // several threads may read one open file at once; fewer bytes than asked only at the end.
+    Result readAt(int64_t offset, void* buffer, size_t size, size_t& bytesRead) const;
     // Writes every byte or fails: a partial write is retried until all is written or the
     // system reports an error (a full disk among them); bytesWritten says how many made it.
     Result write(const void* buffer, size_t size, size_t& bytesWritten);

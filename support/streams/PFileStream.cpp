@@ -166,6 +166,14 @@ void PFileStream::Read(ErrorChain** error, void* buffer, int32_t n, int32_t* cou
     if (!result.ok()) makeHostError(error, "PFileStream::Read", result);
 }
 
+void PFileStream::ReadAt(ErrorChain** error, int64_t position, void* buffer, int32_t n, int32_t* count) {
+    ErrorChain::release(error);
+    size_t moved = 0;
+    host::Result result = n > 0 ? file_.readAt(position, buffer, size_t(n), moved) : host::Result::success();
+    if (count != nullptr) *count = int32_t(moved);
+    if (!result.ok()) makeHostError(error, "PFileStream::Read", result);
+}
+
 void PFileStream::Seek(ErrorChain** error, int64_t position) {
     ErrorChain::release(error);
     host::Result result = file_.seek(position, host::SeekOrigin::Begin);

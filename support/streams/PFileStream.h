@@ -50,6 +50,9 @@ public:
     void Write(ErrorChain** error, const void* buffer, int32_t n, int32_t* count) override;
     // Fewer bytes than asked only at the end of the file.
     void Read(ErrorChain** error, void* buffer, int32_t n, int32_t* count) override;
+    // One positioned read of the system (errors as Read's): the position stays where it was.
+    void ReadAt(ErrorChain** error, int64_t position, void* buffer, int32_t n, int32_t* count) override;
+    bool readsAtPositions() const override { return true; }
     void Seek(ErrorChain** error, int64_t position) override;
     void SeekOff(ErrorChain** error, int64_t distance) override;
     // The distance is added to the end: 0 is behind the last byte, -1 at it.

@@ -88,6 +88,16 @@ void PStream::WritePascalStr(ErrorChain** error, const char* bytes, int32_t leng
     if (moved < length) makeError(error, "PStream::WritePascalStr", -1, "%i of %i bytes written", moved, length);
 }
 
+void PStream::ReadAt(ErrorChain** error, int64_t position, void* buffer, int32_t n, int32_t* count) {
+    ScopedErrorChain unwanted;
+    error = unwanted.standInFor(error);
+    ErrorChain::release(error);
+    if (count != nullptr) *count = 0;
+    Seek(error, position);
+    if (*error != nullptr) return;
+    Read(error, buffer, n, count);
+}
+
 void PStream::ReadBuffer(ErrorChain** error, void* buffer, int32_t n) {
     ErrorChain::release(error);
     if (n <= 0) return;

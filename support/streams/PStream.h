@@ -38,6 +38,12 @@ public:
     virtual void WritePascalStr(ErrorChain** error, const char* bytes, int32_t length, int32_t* count);
 
     virtual void Read(ErrorChain** error, void* buffer, int32_t n, int32_t* count) = 0;
+    // Read at a position: here a Seek and a Read, with their errors, which leave the stream's
+    // position behind what was read. A stream whose readsAtPositions() holds reads without a
+    // position of its own (the position is then left alone), and several threads may call this
+    // at once on it while no other call uses the stream.
+    virtual void ReadAt(ErrorChain** error, int64_t position, void* buffer, int32_t n, int32_t* count);
+    virtual bool readsAtPositions() const { return false; }
     // Exactly n bytes, or a failure.
     virtual void ReadBuffer(ErrorChain** error, void* buffer, int32_t n);
     // A stream string into a buffer that holds the longest one; no NUL is added. length

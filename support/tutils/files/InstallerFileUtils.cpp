@@ -110,6 +110,38 @@ int32_t createParentDirectories(const char* path, int32_t* count) {
     return result;
 }
 
+int32_t createMissingParentDirectories(const char* path, int32_t missing, int32_t* count) {
+    if (count != nullptr) *count = 0;
+    if (path == nullptr || missing < 0) return -1;
+    const size_t length = std::strlen(path);
+    if (length > static_cast<size_t>(kMaxPathCharacters)) return -1;
+    // The ends of the prefixes, as createParentDirectories takes them.
+    size_t ends[kPathBufferSize];
+    int32_t levels = 0;
+    for (size_t i = 3; i < length; ++i) {
+        if (host::isSeparator(path[i])) ends[levels++] = i;
+    }
+    if (missing > levels) return -1;
+    int32_t made = 0;
+    int32_t result = 0;
+    for (int32_t level = levels - missing; level < levels; ++level) {
+        const std::string_view prefix(path, ends[level]);
+        // createPath's bound, which createParentDirectories meets there.
+        if (prefix.size() > static_cast<size_t>(kMaxPathLength)) {
+            result = -1;
+            break;
+        }
+        const host::Result created = host::createDirectory(prefix);
+        if (!created.ok() && (created.code != host::kErrorAlreadyExists || !host::isDirectory(prefix))) {
+            result = -1;
+            break;
+        }
+        ++made;
+    }
+    if (count != nullptr) *count = made;
+    return result;
+}
+
 int32_t ensureParentDirectories(const char* path) {
     return createParentDirectories(path, nullptr);
 }
@@ -174,7 +206,10 @@ void readFileBuf(ErrorChain** error, const char* fileName, int64_t* size, char**
     ErrorChain::release(error);
 }
 
-void readStream(ErrorChain** error, PStream* stream, int64_t count, void* buffer) {
+namespace {
+
+// readStream's loop; position < 0 reads on from the stream's position, else at the position.
+void readPieces(ErrorChain** error, PStream* stream, int64_t position, int64_t count, void* buffer) {
     static const char* const kLocation = "InstallerFileUtils::readStream";
     if (buffer == nullptr || count < 1) {
         makeError(error, kLocation, -1, "Empty output buffer");
@@ -191,7 +226,11 @@ void readStream(ErrorChain** error, PStream* stream, int64_t count, void* buffer
         const int64_t left = count - done;
         const int32_t piece = left > kReadPieceSize ? kReadPieceSize : static_cast<int32_t>(left);
         int32_t got = 0;
-        stream->Read(error, out + done, piece, &got);
+        if (position < 0) {
+            stream->Read(error, out + done, piece, &got);
+        } else {
+            stream->ReadAt(error, position + done, out + done, piece, &got);
+        }
         if (error != nullptr && *error != nullptr) return;
         if (got < 0 || got > piece) got = 0;
         done += got;
@@ -204,6 +243,22 @@ void readStream(ErrorChain** error, PStream* stream, int64_t count, void* buffer
         }
     }
     ErrorChain::release(error);
+}
+
+}  // namespace
+
+void readStream(ErrorChain** error, PStream* stream, int64_t count, void* buffer) {
+    readPieces(error, stream, -1, count, buffer);
+}
+
+void readStreamAt(ErrorChain** error, PStream* stream, int64_t position, int64_t count, void* buffer) {
+    // A position the stream refuses is refused as a seek to it is.
+    if (position < 0 && stream != nullptr) {
+        ScopedErrorChain refused;
+        stream->Seek(refused.out(), position);
+        if (refused) return refused.handTo(error);
+    }
+    readPieces(error, stream, position, count, buffer);
 }
 
 void getDiskFreeSpace(ErrorChain** error, const char* directory, uint64_t* freeBytes) {

@@ -59,6 +59,11 @@ int32_t ensureParentDirectories(const char* path);
 // from the last one up to the first that is (so a directory that exists costs one look). -1 for
 // a null path and for one longer than kMaxPathCharacters, which createParentDirectories refuses.
 int32_t countMissingParentDirectories(const char* path);
+// createParentDirectories for a path whose last missing prefixes (those countMissingParentDirectories
+// counts) are known to be missing and every one before them a directory: only those are made, from
+// the first on, each by one creation, without a look at the ones before. A prefix that another
+// hand made meanwhile counts as made, as there; one that is there but is no directory is a failure.
+int32_t createMissingParentDirectories(const char* path, int32_t missing, int32_t* count);
 
 // The levels of the empty chain that ends in the directory: 0 when it holds anything, 1 when
 // only it is empty, n when it and the n - 1 directories above it each hold nothing but the one
@@ -115,6 +120,10 @@ void readFileBuf(ErrorChain** error, const char* fileName, int64_t* size, char**
 // or a count below 1, a stream that is not open, and a stream that ends before count bytes;
 // a read error of the stream passes through.
 void readStream(ErrorChain** error, PStream* stream, int64_t count, void* buffer);
+// readStream of the count bytes from the position on, each piece read by the stream's ReadAt:
+// the same checks and errors, and for a stream that reads at positions no use of its position,
+// so that several threads may read it at once.
+void readStreamAt(ErrorChain** error, PStream* stream, int64_t position, int64_t count, void* buffer);
 
 // The free bytes of the volume (all of them, not only those the caller may fill) that holds
 // the nearest existing directory of the path. Errors under "InstallerFileUtils::getDiskFreeSpace",
