@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 
+#include "host/Thread.h"
 #include "payload/FastInflater.h"
 #include "payload/LittleEndian.h"
 #include "payload/SolidDecompressor.h"
@@ -24,6 +25,16 @@ const char* const kReadHeadersLocation = "DecompressHelpers::readCompressHeaders
 const char* const kZlibLocation = "DecompressHelpers::zlibDecompress";
 
 constexpr int64_t kMaxZlibSource = 0xFFFFFFFFLL;
+// A solid archive's stripes are inflated on as many threads as the process has processors, up to
+// this many: each holds a stripe's stream (some MiB) beside the expanded archive, and a few
+// already expand it faster than the files can be written.
+constexpr int32_t kMostExpansionThreads = 4;
+
+int32_t expansionThreads() {
+    uint64_t mask = 0;
+    const int32_t processors = host::processAffinityMask(mask).ok() ? __builtin_popcountll(mask) : 1;
+    return processors < kMostExpansionThreads ? processors : kMostExpansionThreads;
+}
 
 static_assert(sizeof(uLongf) >= sizeof(int64_t),
               "zlib's lengths must be 64 bits wide, or files of 4 GiB and more could not be inflated");
@@ -161,6 +172,7 @@ public:
         return scratch;
     }
     bool needsScratch() const override { return true; }
+    bool readsConcurrently() const override { return stream_.readsAtPositions(); }
 
 private:
     PStream& stream_;
@@ -182,9 +194,7 @@ void readAt(ErrorChain** error, PStream& stream, int64_t position, int64_t size,
     ScopedErrorChain unwanted;
     error = unwanted.standInFor(error);
     ErrorChain::release(error);
-    stream.Seek(error, position);
-    if (*error != nullptr) return;
-    InstallerFileUtils::readStream(error, &stream, size, buffer);
+    InstallerFileUtils::readStreamAt(error, &stream, position, size, buffer);
 }
 
 void decompressBlob(ErrorChain** error, PStream& stream, int64_t storedSize, int32_t count, uint8_t** blob,
@@ -216,6 +226,7 @@ void decompressBlob(ErrorChain** error, PStream& stream, int64_t storedSize, int
     int32_t before = entries.count();
     if (std::unique_ptr<SolidDecompressor> decompressor{createSolidDecompressor(head, headSize)}) {
         StreamArchiveReader reader(stream, origin);
+        decompressor->setExpansionThreads(expansionThreads());
         uint8_t* archive = nullptr;
         int64_t archiveSize = 0;
         decompressor->decompressFrom(error, reader, storedSize, &archive, &archiveSize);

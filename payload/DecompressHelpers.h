@@ -35,7 +35,8 @@ namespace DecompressHelpers {
 void decompressBlob(ErrorChain** error, PStream& stream, int64_t storedSize, int32_t count, uint8_t** blob,
                     int64_t* blobSize, int32_t* solid, GrowableArray<FileEntry>& entries);
 
-// Reads size bytes (at least 1) at position of the stream into buffer. Errors: the stream's
+// Reads size bytes (at least 1) at position of the stream into buffer, by the stream's ReadAt (a
+// file's own positioned read, which several threads may make at once). Errors: the stream's
 // seek and read errors, and InstallerFileUtils::readStream's when the stream ends first.
 void readAt(ErrorChain** error, PStream& stream, int64_t position, int64_t size, uint8_t* buffer);
 

@@ -367,7 +367,8 @@ bool DecompressManager::hasAlias(const char* alias) const {
     return findFile(alias, &index) != nullptr;
 }
 
-const FileEntry* DecompressManager::findFileEntry(ErrorChain** error, const char* alias, const FileTable** table) {
+const FileEntry* DecompressManager::findFileEntry(ErrorChain** error, const char* alias,
+                                                  const FileTable** table) const {
     if (emptyText(alias)) {
         makeError(error, kDecompressFileLocation, 2, "Empty alias for decompressing file!");
         return nullptr;
@@ -430,33 +431,34 @@ uint8_t* DecompressManager::allocateContent(ErrorChain** error, int64_t capacity
 }
 
 bool DecompressManager::inflateEntry(ErrorChain** error, const FileTable& table, const FileEntry& file,
-                                     uint8_t* destination, int64_t capacity, int64_t* produced) {
+                                     uint8_t* destination, int64_t capacity, int64_t* produced, FastInflater& fast,
+                                     InflateBuffer& held) {
     const int64_t at = file.position + Format::kFileHeaderSize;
     const int64_t stored = file.header.storedSize;
     const uint8_t* source = table.blob != nullptr ? table.blob + at : nullptr;
     if (source == nullptr) {
         const int64_t room = stored < kWholeStoredSize ? stored : kWholeStoredSize;
-        if (stored_.capacity < room) {
-            stored_.bytes.reset();
-            stored_.capacity = 0;
-            stored_.bytes = allocateHeapBlock<uint8_t>(static_cast<size_t>(room));
-            if (stored_.bytes == nullptr) {
+        if (held.capacity < room) {
+            held.bytes.reset();
+            held.capacity = 0;
+            held.bytes = allocateHeapBlock<uint8_t>(static_cast<size_t>(room));
+            if (held.bytes == nullptr) {
                 makeError(error, kDecompressFileLocation, -5,
                           "Failed to allocate memory for the compressed file (size: %lld, message: %s)",
                           static_cast<long long>(room), std::strerror(ENOMEM));
                 return false;
             }
-            stored_.capacity = room;
+            held.capacity = room;
         }
         ScopedErrorChain streamError;
         ScopedErrorChain zlibError;
         *produced = capacity;
         if (stored > kWholeStoredSize) {
             DecompressHelpers::zlibDecompressFrom(zlibError.out(), streamError.out(), destination, produced,
-                                                  *table.source, table.origin + at, stored, stored_.bytes.get(),
-                                                  stored_.capacity);
+                                                  *table.source, table.origin + at, stored, held.bytes.get(),
+                                                  held.capacity);
         } else {
-            DecompressHelpers::readAt(streamError.out(), *table.source, table.origin + at, stored, stored_.bytes.get());
+            DecompressHelpers::readAt(streamError.out(), *table.source, table.origin + at, stored, held.bytes.get());
         }
         if (streamError) {
             wrapError(error, streamError.out(), kDecompressFileLocation, -3, "Error in stream reading: %d",
@@ -468,12 +470,11 @@ bool DecompressManager::inflateEntry(ErrorChain** error, const FileTable& table,
             wrapError(error, zlibError.out(), kDecompressFileLocation, -1, "ZLib decompression error.");
             return false;
         }
-        source = stored_.bytes.get();
+        source = held.bytes.get();
     }
     *produced = capacity;
     ScopedErrorChain zlibError;
-    DecompressHelpers::zlibDecompress(zlibError.out(), destination, produced, source, file.header.storedSize,
-                                      &inflater_);
+    DecompressHelpers::zlibDecompress(zlibError.out(), destination, produced, source, file.header.storedSize, &fast);
     if (!zlibError) return true;
     wrapError(error, zlibError.out(), kDecompressFileLocation, -1, "ZLib decompression error.");
     return false;
@@ -503,7 +504,7 @@ void DecompressManager::produceContent(ErrorChain** error, const FileTable& tabl
     int64_t produced = h.uncompressedSize;
     if (table.solid) {
         std::memcpy(data.get(), table.blob + file.position + Format::kFileHeaderSize, static_cast<size_t>(produced));
-    } else if (!inflateEntry(error, table, file, data.get(), capacity, &produced)) {
+    } else if (!inflateEntry(error, table, file, data.get(), capacity, &produced, inflater_, stored_)) {
         return;
     }
     data[produced] = '\0';
@@ -536,8 +537,42 @@ void DecompressManager::viewFile(ErrorChain** error, const char* alias, FileView
         scratch->capacity = capacity;
     }
     int64_t produced = 0;
-    if (!inflateEntry(error, *table, *file, scratch->bytes.get(), capacity, &produced)) return;
+    if (!inflateEntry(error, *table, *file, scratch->bytes.get(), capacity, &produced, inflater_, stored_)) return;
     view->data = scratch->bytes.get();
+    view->size = produced;
+    view->entry = *file;
+}
+
+int64_t DecompressManager::viewRoom(const char* alias) const {
+    const FileTable* table = nullptr;
+    const FileEntry* file = findFileEntry(nullptr, alias, &table);
+    if (file == nullptr) return -1;
+    return table->solid ? 0 : file->header.uncompressedSize + kInflateSlack;
+}
+
+void DecompressManager::viewFileInto(ErrorChain** error, const char* alias, FileView* view, uint8_t* block,
+                                     int64_t room, EntryInflation* own) const {
+    ErrorChain::release(error);
+    *view = FileView{};
+    const FileTable* table = nullptr;
+    const FileEntry* file = findFileEntry(error, alias, &table);
+    if (file == nullptr) return;
+    const CompressedFileHeader& h = file->header;
+    if (table->solid) {
+        view->data = table->blob + file->position + Format::kFileHeaderSize;
+        view->size = h.uncompressedSize;
+        view->entry = *file;
+        return;
+    }
+    const int64_t capacity = h.uncompressedSize + kInflateSlack;
+    if (block == nullptr || room < capacity) {
+        makeError(error, kDecompressFileLocation, -4, "Invalid input parameters for file decompression (room: %lld).",
+                  static_cast<long long>(room));
+        return;
+    }
+    int64_t produced = 0;
+    if (!inflateEntry(error, *table, *file, block, capacity, &produced, own->fast, own->stored)) return;
+    view->data = block;
     view->size = produced;
     view->entry = *file;
 }

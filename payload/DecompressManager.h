@@ -103,6 +103,20 @@ struct InflateBuffer {
     int64_t capacity = 0;
 };
 
+// What one thread holds of its own to inflate the files of a per-file blob beside other threads:
+// its fast inflater and its block for stored bytes (which grows to the largest stored file it
+// read, up to kWholeStoredSize; dropStoredAbove lets a larger one go).
+struct EntryInflation {
+    FastInflater fast;
+    InflateBuffer stored;
+
+    void dropStoredAbove(int64_t bytes) {
+        if (stored.capacity <= bytes) return;
+        stored.bytes.reset();
+        stored.capacity = 0;
+    }
+};
+
 // Every call that can fail hands its error chain back through its first parameter, released on
 // entry (null on success); a null parameter drops the report, and the call fails just the same.
 class DecompressManager {
@@ -122,8 +136,10 @@ public:
     static constexpr int64_t kInflateSlack = 1024;
     // A per-file entry read from the file is held whole and inflated by libdeflate when it is
     // stored in at most this many bytes; a larger one is inflated by zlib as it is read, a piece
-    // of this size at a time. So no more than this is held of a stored file.
-    static constexpr int64_t kWholeStoredSize = int64_t{1} << 20;
+    // of this size at a time. So no more than this is held of a stored file. (At 1 MiB, zlib's
+    // inflation of the few larger files of a product took more time than libdeflate's of all
+    // the others.)
+    static constexpr int64_t kWholeStoredSize = int64_t{16} << 20;
 
     DecompressManager() = default;
     ~DecompressManager();
@@ -166,6 +182,16 @@ public:
     // block. The view stays valid until the scratch block is used again or the blob is
     // released (the next load or a reset). On failure the view is emptied.
     void viewFile(ErrorChain** error, const char* alias, FileView* view, InflateBuffer* scratch);
+    // The room viewFile needs in its scratch block for the alias: 0 for a file viewed where the
+    // expanded archive holds it, -1 when the alias has no content to view (viewFile tells why).
+    int64_t viewRoom(const char* alias) const;
+    // viewFile into the caller's block, of room bytes (viewRoom's), with the calling thread's own
+    // inflation: the answers and errors of viewFile. The reader is only read, and its file only at
+    // positions, so several threads may call this at once, each with its own block and inflation,
+    // beside any call on another thread that loads or resets nothing. The view stays valid while
+    // the block does and the blob is not released.
+    void viewFileInto(ErrorChain** error, const char* alias, FileView* view, uint8_t* block, int64_t room,
+                      EntryInflation* own) const;
     // decompressFile by alias, then the entry's MD5 digest into digest (16 bytes) when given.
     void decompressFileWithDigest(ErrorChain** error, const char* alias, int64_t* size, uint8_t** buffer,
                                   uint8_t* digest);
@@ -202,7 +228,7 @@ private:
     const FileTable* findFile(const char* alias, int32_t* index) const;
     // The entry of the alias (its table into *table), or that of the index, when it holds content
     // that can be taken out; null with the error otherwise.
-    const FileEntry* findFileEntry(ErrorChain** error, const char* alias, const FileTable** table);
+    const FileEntry* findFileEntry(ErrorChain** error, const char* alias, const FileTable** table) const;
     const FileEntry* checkedEntry(ErrorChain** error, const FileTable& table, int32_t index) const;
     // A heap block of capacity + 1 bytes, null with the error when there is no memory for it.
     static uint8_t* allocateContent(ErrorChain** error, int64_t capacity);
@@ -213,9 +239,10 @@ private:
     // init's loads from the open file_, once the path and offset are known.
     void load(ErrorChain** error, uint32_t request);
     // Inflates the per-file entry into the destination; *produced is the content's length. The
-    // stored bytes of a blob in its stream are read into stored_, whole or a piece at a time.
-    bool inflateEntry(ErrorChain** error, const FileTable& table, const FileEntry& file, uint8_t* destination,
-                      int64_t capacity, int64_t* produced);
+    // stored bytes of a blob in its stream are read into the inflation's block, whole or a piece
+    // at a time, at their position.
+    static bool inflateEntry(ErrorChain** error, const FileTable& table, const FileEntry& file, uint8_t* destination,
+                             int64_t capacity, int64_t* produced, FastInflater& fast, InflateBuffer& stored);
     // decompressFile's work once the entry is known.
     void produceContent(ErrorChain** error, const FileTable& table, const FileEntry& file, int64_t* size,
                         uint8_t** buffer, FileEntry* entry);

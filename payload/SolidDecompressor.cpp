@@ -2,15 +2,19 @@
 
 #include <zlib.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <typeinfo>
 
 #include "payload/LittleEndian.h"
 #include "payload/ZlibLimits.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
+#include "support/errors/Exceptions.h"
+#include "support/tutils/threads/ThreadManager.h"
 
 namespace {
 
@@ -160,6 +164,88 @@ const uint8_t* MemoryArchiveReader::read(int64_t offset, int64_t size, uint8_t*,
 
 SolidDecompressor::~SolidDecompressor() = default;
 
+void SolidDecompressor::setExpansionThreads(int32_t) {}
+
+void StripedSolidDecompressor::setExpansionThreads(int32_t threads) {
+    expansionThreads_ = threads < 1 ? 1 : threads > Format::kMaxStripes ? Format::kMaxStripes : threads;
+}
+
+bool StripedSolidDecompressor::uncompressOn(FastInflater&, uint8_t*, uint32_t*, const uint8_t*, uint32_t, int32_t*) {
+    return false;
+}
+
+// What became of one stripe on an expansion thread: whether a thread took it, and what its read
+// and its inflation gave.
+struct StripedSolidDecompressor::StripeOutcome {
+    bool done = false;
+    bool readFailed = false;
+    int64_t read = 0;
+    int32_t result = 0;
+    uint32_t produced = 0;
+};
+
+// The expansion threads' work: the stripes in their order, each taken by the first thread free,
+// every thread with its own scratch and fast inflater.
+class StripedSolidDecompressor::StripeShare : public TUtils::ParallelProcedure {
+public:
+    StripeShare(StripedSolidDecompressor& owner, const StripeDescriptor* stripes, int32_t count, ArchiveReader& reader,
+                uint8_t* output, int64_t largestStream, StripeOutcome* outcomes)
+        : owner_(owner), stripes_(stripes), count_(count), reader_(reader), output_(output),
+          largestStream_(largestStream), outcomes_(outcomes) {}
+
+    void run(std::atomic<int32_t>*, std::atomic<int32_t>*, int32_t, int32_t) override {
+        HeapBlock<uint8_t> scratch;
+        if (reader_.needsScratch()) {
+            scratch.reset(static_cast<uint8_t*>(heapAllocate(static_cast<size_t>(largestStream_ > 0 ? largestStream_ : 1))));
+            // Without a block of its own this thread takes nothing: what is left is inflated once
+            // the threads are done.
+            if (scratch == nullptr) return;
+        }
+        FastInflater own;
+        for (int32_t k = next_.fetch_add(1); k < count_; k = next_.fetch_add(1)) {
+            const StripeDescriptor& s = stripes_[k];
+            StripeOutcome& o = outcomes_[k];
+            const uint8_t* source = reader_.read(s.compressedOffset, s.compressedSize, scratch.get(), &o.read);
+            if (source == nullptr || o.read < s.compressedSize) {
+                o.readFailed = true;
+            } else {
+                o.produced = static_cast<uint32_t>(s.uncompressedSize);
+                if (!owner_.uncompressOn(own, output_ + s.uncompressedOffset, &o.produced, source,
+                                         static_cast<uint32_t>(s.compressedSize), &o.result)) {
+                    return;
+                }
+            }
+            o.done = true;
+        }
+    }
+    const char* getName() override { return "Solid expansion"; }
+
+private:
+    StripedSolidDecompressor& owner_;
+    const StripeDescriptor* stripes_;
+    int32_t count_;
+    ArchiveReader& reader_;
+    uint8_t* output_;
+    int64_t largestStream_;
+    StripeOutcome* outcomes_;
+    std::atomic<int32_t> next_{0};
+};
+
+void StripedSolidDecompressor::expandOnThreads(const StripeDescriptor* stripes, int32_t count, ArchiveReader& reader,
+                                               uint8_t* output, int64_t largestStream, StripeOutcome* outcomes) {
+    TUtils::ThreadManager* threads = TUtils::createThreadManager();
+    if (threads == nullptr) return;
+    StripeShare share(*this, stripes, count, reader, output, largestStream, outcomes);
+    const int32_t n = expansionThreads_ < count ? expansionThreads_ : count;
+    try {
+        (void)threads->runProcedures(n, &share, nullptr, false);
+    } catch (const TUtils::ExceptionMsg&) {
+        // The stripes no thread took are inflated one after the other.
+    }
+    threads->terminateAll(true);
+    TUtils::destroyThreadManager(threads);
+}
+
 const char* StripedSolidDecompressor::errorText(int32_t) {
     return nullptr;
 }
@@ -206,17 +292,29 @@ void StripedSolidDecompressor::stripedDecompressData(ErrorChain** error, const S
                   static_cast<long long>(total), std::strerror(ENOMEM));
         return;
     }
+    // On several threads, each stripe into its own place; what they leave is done below in order.
+    StripeOutcome outcomes[Format::kMaxStripes];
+    if (expansionThreads_ > 1 && count > 1 && reader.readsConcurrently()) {
+        expandOnThreads(stripes, count, reader, output.get(), largestStream, outcomes);
+    }
     for (int32_t k = 0; k < count; ++k) {
         const StripeDescriptor& s = stripes[k];
-        int64_t read = 0;
-        const uint8_t* source = reader.read(s.compressedOffset, s.compressedSize, scratch.get(), &read);
-        if (source == nullptr || read < s.compressedSize) {
-            reportShortRead(error, k, s, read);
+        StripeOutcome& o = outcomes[k];
+        if (!o.done) {
+            const uint8_t* source = reader.read(s.compressedOffset, s.compressedSize, scratch.get(), &o.read);
+            o.readFailed = source == nullptr || o.read < s.compressedSize;
+            if (!o.readFailed) {
+                o.produced = static_cast<uint32_t>(s.uncompressedSize);
+                o.result = uncompress(output.get() + s.uncompressedOffset, &o.produced, source,
+                                      static_cast<uint32_t>(s.compressedSize));
+            }
+        }
+        if (o.readFailed) {
+            reportShortRead(error, k, s, o.read);
             return;
         }
-        uint32_t produced = static_cast<uint32_t>(s.uncompressedSize);
-        int32_t result = uncompress(output.get() + s.uncompressedOffset, &produced, source,
-                                    static_cast<uint32_t>(s.compressedSize));
+        const int32_t result = o.result;
+        const uint32_t produced = o.produced;
         if (result != 0 || produced != static_cast<uint64_t>(s.uncompressedSize)) {
             const char* text = errorText(result);
             makeError(error, kStripedLocation, kErrorUncompress,
@@ -273,8 +371,21 @@ void ZlibSolidDecompressor::decompressFrom(ErrorChain** error, ArchiveReader& re
 
 int32_t ZlibSolidDecompressor::uncompress(uint8_t* destination, uint32_t* destinationLength, const uint8_t* source,
                                           uint32_t sourceLength) {
+    return inflateStripe(fast_, destination, destinationLength, source, sourceLength);
+}
+
+bool ZlibSolidDecompressor::uncompressOn(FastInflater& own, uint8_t* destination, uint32_t* destinationLength,
+                                         const uint8_t* source, uint32_t sourceLength, int32_t* result) {
+    // A subclass's own uncompress is what it means by a stripe's inflation.
+    if (typeid(*this) != typeid(ZlibSolidDecompressor)) return false;
+    *result = inflateStripe(own, destination, destinationLength, source, sourceLength);
+    return true;
+}
+
+int32_t ZlibSolidDecompressor::inflateStripe(FastInflater& fast, uint8_t* destination, uint32_t* destinationLength,
+                                             const uint8_t* source, uint32_t sourceLength) {
     int64_t produced = 0;
-    if (fast_.inflate(destination, *destinationLength, source, sourceLength, &produced)) {
+    if (fast.inflate(destination, *destinationLength, source, sourceLength, &produced)) {
         *destinationLength = static_cast<uint32_t>(produced);
         return Z_OK;
     }

@@ -66,6 +66,8 @@ public:
     virtual const uint8_t* read(int64_t offset, int64_t size, uint8_t* scratch, int64_t* got) = 0;
     // Whether read needs scratch, or hands out bytes where they already lie.
     virtual bool needsScratch() const = 0;
+    // Whether several threads may call read at once, each with its own scratch.
+    virtual bool readsConcurrently() const { return false; }
 };
 
 // An archive that lies in memory whole: read hands out pointers into it and copies nothing.
@@ -74,6 +76,7 @@ public:
     MemoryArchiveReader(const uint8_t* archive, int64_t size) : archive_(archive), size_(size) {}
     const uint8_t* read(int64_t offset, int64_t size, uint8_t* scratch, int64_t* got) override;
     bool needsScratch() const override { return false; }
+    bool readsConcurrently() const override { return true; }
 
 private:
     const uint8_t* archive_;
@@ -95,6 +98,10 @@ public:
     // with the same checks and errors.
     virtual void decompressFrom(ErrorChain** error, ArchiveReader& reader, int64_t archiveSize, uint8_t** buffer,
                                 int64_t* size) = 0;
+    // Lets the later expansions inflate their stripes on up to threads threads at once (1, the
+    // start, inflates them one after the other on the calling thread). Only a speed: the answers,
+    // errors and the expanded bytes are the same. A decompressor that cannot does nothing.
+    virtual void setExpansionThreads(int32_t threads);
 };
 
 class StripedSolidDecompressor : public SolidDecompressor {
@@ -114,8 +121,29 @@ public:
     // inflate to; all of that is checked before anything is allocated or inflated. A reader
     // that needs scratch gets one block as large as the largest stripe's stream, used by each
     // stripe in turn.
+    //
+    // With expansion threads and a reader that reads concurrently, the stripes are inflated on
+    // several threads by uncompressOn; the first failing stripe in their order is the one reported,
+    // as one after the other, and a stripe no thread could take is inflated here by uncompress.
     void stripedDecompressData(ErrorChain** error, const StripeDescriptor* stripes, int32_t count, int64_t headerTotal,
                                ArchiveReader& reader, int64_t archiveSize, uint8_t** buffer, int64_t* size);
+    void setExpansionThreads(int32_t threads) override;
+
+protected:
+    // uncompress with the calling thread's own fast inflater, safe on several threads at once;
+    // false when the method has no such form (the stripes are then inflated one after the other).
+    virtual bool uncompressOn(FastInflater& own, uint8_t* destination, uint32_t* destinationLength,
+                              const uint8_t* source, uint32_t sourceLength, int32_t* result);
+
+private:
+    // Inflates what it can of the stripes on the expansion threads into output; done[k] tells
+    // which, with their readers' counts and results.
+    struct StripeOutcome;
+    class StripeShare;
+    void expandOnThreads(const StripeDescriptor* stripes, int32_t count, ArchiveReader& reader, uint8_t* output,
+                         int64_t largestStream, StripeOutcome* outcomes);
+
+    int32_t expansionThreads_ = 1;
 };
 
 class ZlibSolidDecompressor : public StripedSolidDecompressor {
@@ -132,7 +160,16 @@ public:
     // data", anything else "unknown error".
     const char* errorText(int32_t code) override;
 
+protected:
+    // The same as uncompress, with the thread's own fast inflater. A subclass that gives uncompress
+    // an answer of its own is inflated one stripe after the other.
+    bool uncompressOn(FastInflater& own, uint8_t* destination, uint32_t* destinationLength, const uint8_t* source,
+                      uint32_t sourceLength, int32_t* result) override;
+
 private:
+    static int32_t inflateStripe(FastInflater& fast, uint8_t* destination, uint32_t* destinationLength,
+                                 const uint8_t* source, uint32_t sourceLength);
+
     FastInflater fast_;
 };
 
