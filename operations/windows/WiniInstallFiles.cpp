@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -17,10 +19,12 @@
 #include "host/Environment.h"
 #include "host/File.h"
 #include "host/PathMapping.h"
+#include "host/Thread.h"
 #include "model/InstallerUI.h"
 #include "operations/BackupFile.h"
 #include "operations/ProgramNames.h"
 #include "operations/RunningExecutable.h"
+#include "operations/windows/FileInflation.h"
 #include "operations/windows/Wini.h"
 #include "payload/Md5.h"
 #include "support/Memory.h"
@@ -52,6 +56,13 @@ constexpr int32_t kFlushInterval = 32;
 constexpr int32_t kProgramWait = 2000;
 // The debug level from which the writing of each file is logged.
 constexpr int32_t kFileDebugLevel = 3;
+// The files ahead of the one being written that are inflated on worker threads: at most this many,
+// on at most this many threads, into a ring of this size (a file that does not fit in it gets a
+// block of its own, and is inflated alone). So the contents the phase holds come to the ring and
+// the largest file.
+constexpr size_t kMostAhead = 512;
+constexpr int32_t kMostInflationThreads = 6;
+constexpr int64_t kRingSize = int64_t{16} << 20;
 
 #ifdef OSTRA_TEST_HOOKS
 Wini::FileSizeSeam fileSizeSeam = nullptr;
@@ -137,6 +148,56 @@ std::string knownSpelling(const std::string& path) {
     return key;
 }
 
+// The threads that inflate the files ahead: one for each processor the process may run on, but the
+// one that writes the files; none on a single processor, where they would only take turns with it.
+int32_t inflationThreads() {
+    uint64_t mask = 0;
+    const int32_t processors = host::processAffinityMask(mask).ok() ? __builtin_popcountll(mask) : 1;
+    return processors <= 1 ? 0 : std::min(processors, kMostInflationThreads);
+}
+
+// The blocks of the files inflated ahead, taken and given back in the order of the files, one
+// after the other round a block made at the first need.
+class ContentRing {
+public:
+    // The offset of a block of size bytes (at most the ring's size), or -1 while there is no room.
+    int64_t take(int64_t size) {
+        if (bytes_ == nullptr) {
+            bytes_ = allocateHeapBlock<uint8_t>(static_cast<size_t>(kRingSize));
+            if (bytes_ == nullptr) return -1;
+        }
+        if (live_ == 0) head_ = tail_ = 0;
+        int64_t at = -1;
+        if (head_ >= tail_) {
+            // The room behind the head, else the room in front of the oldest block; head and tail
+            // never meet while a block is out, so that a full ring is never taken for an empty one.
+            if (kRingSize - head_ >= size) {
+                at = head_;
+            } else if (tail_ > size) {
+                at = 0;
+            }
+        } else if (tail_ - head_ > size) {
+            at = head_;
+        }
+        if (at < 0) return -1;
+        head_ = at + size;
+        ++live_;
+        return at;
+    }
+    // Gives back the oldest block.
+    void give(int64_t at, int64_t size) {
+        tail_ = at + size;
+        if (--live_ == 0) head_ = tail_ = 0;
+    }
+    uint8_t* at(int64_t offset) const { return bytes_.get() + offset; }
+
+private:
+    HeapBlock<uint8_t> bytes_;
+    int64_t head_ = 0;
+    int64_t tail_ = 0;
+    int32_t live_ = 0;
+};
+
 }  // namespace
 
 #ifdef OSTRA_TEST_HOOKS
@@ -157,17 +218,51 @@ public:
         filesBeforeStop_ = filesBeforeStop();
 #endif
         const int32_t n = wini_.files_.count();
-        for (int32_t i = 0; i < n; ++i) installFile(i, n);
+        for (int32_t i = 0; i < n; ++i) {
+            planAhead(n);
+            Planned& file = ahead_.front();
+            if (!file.decided) (void)prepare(file, true);
+            installFile(file, n);
+            if (file.ringSize > 0) ring_.give(file.ringAt, file.ringSize);
+            ahead_.pop_front();
+        }
         return error_;
     }
 
 private:
-    // The record's destination directory (with one final separator) and path; false, with the
-    // record ended, when it is not installed here or its path does not fit whole.
-    bool placeOf(const InstallFileDesc& file, std::string& directory, std::string& path);
+    // A record on its way: where it goes, and the inflation of its content ahead of its turn.
+    struct Planned {
+        int32_t index = 0;
+        // placeOf's answer, with the line of a destination that does not fit.
+        bool placed = false;
+        std::string directory;
+        std::string path;
+        std::string unfit;
+        // Whether it is known how the content is had: inflated ahead, or viewed in its turn.
+        bool decided = false;
+        bool inflated = false;
+        FileInflation::Job job;
+        int64_t ringAt = 0;
+        int64_t ringSize = 0;
+        // The block of a file larger than the ring.
+        HeapBlock<uint8_t> own;
+    };
+
+    // Places the records ahead of the one in turn and hands their contents to the workers, as far
+    // as the ring has room.
+    void planAhead(int32_t n);
+    // Decides how the record's content is had; false, undecided, while the ring has no room for
+    // it (or, for a file larger than the ring, while other files are ahead of it), unless forced.
+    bool prepare(Planned& file, bool forced);
+    // The record's destination directory (with one final separator) and path; false when it is
+    // not installed here or its path does not fit whole (then with the line that says so).
+    bool placeOf(const InstallFileDesc& file, std::string& directory, std::string& path, std::string& unfit);
     // The DIR record and the directories; false when the record could not be written.
     bool makeDirectories(const std::string& directory);
-    void installFile(int32_t i, int32_t n);
+    // The levels of the directory (with its final separator) that are missing, counted as
+    // countMissingParentDirectories counts them.
+    int32_t missingLevels(const std::string& directory) const;
+    void installFile(Planned& planned, int32_t n);
     // Whether the run knows that nothing is at the path: its directory is one the run made, and
     // the run has put nothing at the name (in any case of its letters) since.
     bool knownAbsent(const std::string& directory, const std::string& path) const;
@@ -202,6 +297,12 @@ private:
     std::unordered_set<std::string> namesInMade_;
     InflateBuffer scratch_;
     FileView view_;
+    std::deque<Planned> ahead_;
+    int32_t nextPlanned_ = 0;
+    ContentRing ring_;
+    bool inflationTried_ = false;
+    // Declared after what its jobs use: its workers stop before that goes.
+    std::unique_ptr<FileInflation> inflation_;
 #ifdef OSTRA_TEST_HOOKS
     int32_t filesBeforeStop_ = 0;
     int32_t filesInstalled_ = 0;
@@ -212,7 +313,63 @@ private:
 
 bool Wini::installFiles(BackupFile& backup, InstallerUI* ui) { return FilePhase(*this, backup, ui).run(); }
 
-bool FilePhase::placeOf(const InstallFileDesc& file, std::string& directory, std::string& path) {
+void FilePhase::planAhead(int32_t n) {
+    for (;;) {
+        if (!ahead_.empty() && !ahead_.back().decided && !prepare(ahead_.back(), false)) return;
+        if (nextPlanned_ >= n || ahead_.size() >= kMostAhead) return;
+        Planned& file = ahead_.emplace_back();
+        file.index = nextPlanned_++;
+        file.placed = placeOf(wini_.files_[file.index], file.directory, file.path, file.unfit);
+    }
+}
+
+bool FilePhase::prepare(Planned& file, bool forced) {
+    const InstallFileDesc& record = wini_.files_[file.index];
+    const int64_t room = file.placed ? wini_.payload_.viewRoom(record.alias) : 0;
+    // A file of a solid archive is viewed where it lies, and one without content says why in its
+    // turn.
+    if (room <= 0) {
+        file.decided = true;
+        return true;
+    }
+    if (!inflationTried_) {
+        inflationTried_ = true;
+        const int32_t threads = inflationThreads();
+        if (threads > 0 && wini_.files_.count() > 1) {
+            inflation_.reset(new (std::nothrow) FileInflation(wini_.payload_, threads));
+        }
+        if (inflation_ != nullptr && inflation_->workers() == 0) inflation_.reset();
+    }
+    if (inflation_ == nullptr) {
+        file.decided = true;
+        return true;
+    }
+    uint8_t* block = nullptr;
+    if (room <= kRingSize) {
+        const int64_t at = ring_.take(room);
+        if (at < 0 && !forced) return false;
+        if (at >= 0) {
+            file.ringAt = at;
+            file.ringSize = room;
+            block = ring_.at(at);
+        }
+    } else {
+        if (ahead_.size() > 1 && &ahead_.front() != &file && !forced) return false;
+        file.own = allocateHeapBlock<uint8_t>(static_cast<size_t>(room));
+        block = file.own.get();
+    }
+    file.decided = true;
+    // Without a block the content is viewed in its turn, as without workers.
+    if (block == nullptr) return true;
+    file.job.alias = record.alias;
+    file.job.block = block;
+    file.job.room = room;
+    file.inflated = true;
+    inflation_->submit(file.job);
+    return true;
+}
+
+bool FilePhase::placeOf(const InstallFileDesc& file, std::string& directory, std::string& path, std::string& unfit) {
     if (file.dest[0] == '\0') return false;
     if (file.condition[0] != '\0' && wini_.EvaluateCondition(file.condition) == 0) return false;
     if (file.fileSet >= 0 && file.fileSet < wini_.fileSets_.count()) {
@@ -221,9 +378,10 @@ bool FilePhase::placeOf(const InstallFileDesc& file, std::string& directory, std
     }
     char expanded[Installer::kPathSize];
     // A destination cut to fit would be another directory: the record ends.
+    const std::string unfitLine =
+        std::string("ERROR: Expanding full destination of a file: ") + file.dest + " (alias: " + file.alias + ")";
     if (wini_.ExpandString(file.dest, expanded, sizeof expanded, 0) > static_cast<int32_t>(sizeof expanded)) {
-        wini_.debugLine("ERROR: Expanding full destination of a file: %s (alias: %s)", file.dest, file.alias);
-        error_ = true;
+        unfit = unfitLine;
         return false;
     }
     std::string joined = std::string(expanded) + "\\";
@@ -233,16 +391,40 @@ bool FilePhase::placeOf(const InstallFileDesc& file, std::string& directory, std
     (void)collapseDoubleSeparators(&joined[0]);
     path.assign(joined.c_str());
     if (path.size() > static_cast<size_t>(InstallerFileUtils::kMaxPathCharacters)) {
-        wini_.debugLine("ERROR: Expanding full destination of a file: %s (alias: %s)", file.dest, file.alias);
-        error_ = true;
+        unfit = unfitLine;
         return false;
     }
     return true;
 }
 
+int32_t FilePhase::missingLevels(const std::string& directory) const {
+    // Below a directory this run made, a name the run has not taken is not there, nor is anything
+    // below it: the levels from there on are missing, and no look at the disk tells more.
+    std::string level = knownSpelling(directory);
+    if (!level.empty() && !madeDirectories_.empty()) {
+        int32_t below = 0;
+        while (!level.empty()) {
+            if (madeDirectories_.count(level) != 0) {
+                if (below == 0) return 0;
+                break;
+            }
+            level.pop_back();
+            const std::string name = level;
+            const size_t last = level.find_last_of('\\');
+            level.resize(last == std::string::npos ? 0 : last + 1);
+            ++below;
+            if (!level.empty() && madeDirectories_.count(level) != 0) {
+                if (namesInMade_.count(name) == 0) return below;
+                break;
+            }
+        }
+    }
+    return InstallerFileUtils::countMissingParentDirectories(directory.c_str());
+}
+
 bool FilePhase::makeDirectories(const std::string& directory) {
     if (directory == madeDirectory_) return true;
-    const int32_t missing = InstallerFileUtils::countMissingParentDirectories(directory.c_str());
+    const int32_t missing = missingLevels(directory);
     if (missing > 0) {
         char levels[16];
         (void)formatToBuffer(levels, sizeof levels, "%d", missing);
@@ -254,7 +436,7 @@ bool FilePhase::makeDirectories(const std::string& directory) {
             return false;
         }
         int32_t made = 0;
-        if (InstallerFileUtils::createParentDirectories(directory.c_str(), &made) != 0) error_ = true;
+        if (InstallerFileUtils::createMissingParentDirectories(directory.c_str(), missing, &made) != 0) error_ = true;
         // The record names only directories the installation made.
         if (made == 0) wini_.actionLog_.takeBack(error.out(), start);
         if (error) logFailure("Writing the action log", error.get());
@@ -273,16 +455,29 @@ bool FilePhase::makeDirectories(const std::string& directory) {
     return true;
 }
 
-void FilePhase::installFile(int32_t i, int32_t n) {
+void FilePhase::installFile(Planned& planned, int32_t n) {
+    const int32_t i = planned.index;
     const InstallFileDesc& file = wini_.files_[i];
-    std::string directory;
-    std::string path;
-    if (!placeOf(file, directory, path)) return;
+    const std::string& directory = planned.directory;
+    const std::string& path = planned.path;
+    if (!planned.placed) {
+        if (!planned.unfit.empty()) {
+            wini_.debugLine("%s", planned.unfit.c_str());
+            error_ = true;
+        }
+        return;
+    }
     bool failed = !makeDirectories(directory);
     if (ui_ != nullptr) ui_->setStatusText(path.c_str());
 
     ScopedErrorChain error;
-    wini_.payload_.viewFile(error.out(), file.alias, &view_, &scratch_);
+    if (planned.inflated) {
+        inflation_->wait(planned.job);
+        view_ = planned.job.view;
+        planned.job.error.handTo(error.out());
+    } else {
+        wini_.payload_.viewFile(error.out(), file.alias, &view_, &scratch_);
+    }
     if (error) {
         // A positive code: an empty entry or an empty alias, which is never created.
         const std::string text = Wini::chainLine(error.get());
