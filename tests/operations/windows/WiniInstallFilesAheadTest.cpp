@@ -1,0 +1,99 @@
+// The file phase with its files inflated ahead on worker threads: many files, more than the ring
+// of contents holds at once (so it goes round), one larger than the ring, and records that fail in
+// their turn, all written, recorded and shown in the order of the records, as one after the other.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "common/ScopedReplaceFault.h"
+#include "operations/windows/InstallFixture.h"
+
+namespace {
+
+using ostra_test::InstallFixture;
+using ostra_test::ProductFile;
+
+class WiniInstallFilesAhead : public InstallFixture {};
+
+std::string contentOf(int i) {
+    std::string text;
+    // Some 90 KB to 170 KB: 300 of them go round the 16 MiB ring once and a half.
+    const int lines = 3000 + 97 * (i % 29);
+    text.reserve(static_cast<size_t>(lines) * 32);
+    for (int k = 0; k < lines; ++k) text += "file " + std::to_string(i) + " line " + std::to_string(k * 7919 % 1000) + "\n";
+    return text;
+}
+
+TEST_F(WiniInstallFilesAhead, EveryFileIsWrittenRecordedAndShownInTheOrderOfItsRecord) {
+    constexpr int kFiles = 300;
+    constexpr int kLarge = 120;     // larger than the ring: inflated alone, into a block of its own
+    constexpr int kMissing = 200;   // an alias the payload does not have
+    constexpr int kRefused = 250;   // the creation refused, counted from the run's first
+    std::string sets = "<FileSet Name='all'>";
+    std::vector<ProductFile> files;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string alias = i == kMissing ? "nowhere" : "f" + std::to_string(i);
+        sets += "<FN Dest='[APP]\\d" + std::to_string(i / 15) + "' Alias='" + alias + "'>file" + std::to_string(i) +
+                ".txt</FN>";
+        if (i == kMissing) continue;
+        files.push_back({alias, i == kLarge ? std::string((size_t{17} << 20) + 5, 'z') : contentOf(i), ""});
+    }
+    sets += "</FileSet>";
+    ASSERT_TRUE(load(description(sets), files));
+
+    // Counted on whatever thread asks.
+    std::atomic<int32_t> creates{0};
+    {
+        ostra_test::ScopedReplaceFault fault([&](host::ReplaceStep step) {
+            if (step == host::ReplaceStep::Create && ++creates == kRefused) return host::Result::error(host::kErrorDiskFull);
+            return host::Result::success();
+        });
+        EXPECT_EQ(wini_->install(&ui_), -1);
+    }
+    ASSERT_GT(creates.load(), kRefused);
+    // The file whose creation was refused: the only one missing but the one without content.
+    int refused = -1;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string under = "App/d" + std::to_string(i / 15) + "/file" + std::to_string(i) + ".txt";
+        if (i == kMissing || contents(under) != "<missing>") continue;
+        EXPECT_EQ(refused, -1) << "a second file missing: " << i;
+        refused = i;
+    }
+    ASSERT_GE(refused, 0);
+
+    std::vector<std::string> fileLines;
+    std::vector<std::string> installed;
+    std::vector<std::string> shown;
+    for (int i = 0; i < kFiles; ++i) {
+        SCOPED_TRACE(i);
+        const std::string path = "C:\\App\\d" + std::to_string(i / 15) + "\\file" + std::to_string(i) + ".txt";
+        const std::string under = "App/d" + std::to_string(i / 15) + "/file" + std::to_string(i) + ".txt";
+        if (i == kMissing) {
+            EXPECT_EQ(contents(under), "<missing>");
+            continue;
+        }
+        fileLines.push_back("FILE\tCREATE\t" + path);
+        if (i == refused) {
+            EXPECT_EQ(contents(under), "<missing>");
+            shown.push_back("FAILED to Create " + path + ": (112) There is not enough space on the disk.");
+            continue;
+        }
+        const std::string expected = i == kLarge ? std::string((size_t{17} << 20) + 5, 'z') : contentOf(i);
+        EXPECT_TRUE(contents(under) == expected);
+        installed.push_back(path);
+        shown.push_back("Create " + path);
+    }
+    EXPECT_EQ(wini_->installed, installed);
+    std::vector<std::string> recorded;
+    for (const std::string& line : records("App/install.log")) {
+        if (line.rfind("FILE\t", 0) == 0) recorded.push_back(line);
+    }
+    EXPECT_EQ(recorded, fileLines);
+    const std::vector<std::string> texts = shownTexts();
+    ASSERT_GE(texts.size(), shown.size());
+    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(shown.size())), shown);
+}
+
+}  // namespace
