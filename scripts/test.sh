@@ -17,14 +17,26 @@ if [ "${CI:-}" = true ]; then ci=(-DOSTRA_LINE_TABLES_ONLY=ON); fi
 build=${OSTRA_BUILD_DIR:-build/asan}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTRA_SANITIZE=ON -DOSTRA_WERROR=ON "${ci[@]}"
 cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
 # ThreadSanitizer excludes the other sanitizers, so it has a build of its own; to keep it short
 # it builds only the test programs of the sources that use threads and runs their tests, which
-# carry the CTest label "threads" (tests/CMakeLists.txt).
+# carry the CTest label "threads" (tests/CMakeLists.txt). It is built at the lowest priority
+# while CTest runs, in the time the tests spend waiting for their programs' windows, terminals
+# and children; its output goes to a log, shown when it fails.
 tsan=${OSTRA_TSAN_BUILD_DIR:-build/tsan}
-cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOSTRA_TSAN=ON -DOSTRA_WERROR=ON "${ci[@]}"
-cmake --build "$tsan" --target ostra_thread_tests
+cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOSTRA_TSAN=ON -DOSTRA_WERROR=ON "${ci[@]}" >/dev/null
+tsan_log=$tsan/thread-tests-build.log
+setsid -w nice -n 19 cmake --build "$tsan" --target ostra_thread_tests >"$tsan_log" 2>&1 &
+tsan_build=$!
+trap 'kill -- -"$tsan_build" 2>/dev/null || true' EXIT
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+if ! wait "$tsan_build"; then
+  cat "$tsan_log" >&2
+  echo "The ThreadSanitizer build failed (its log: $tsan_log)." >&2
+  exit 1
+fi
+trap - EXIT
+
 # Some kernels randomise memory mappings more widely than this compiler's ThreadSanitizer runtime
 # can live with; without address randomisation it always starts. Where the runtime still cannot
 # start at all, the step says so loudly and is skipped, so a machine's kernel never reads as a

@@ -46,10 +46,12 @@ void writeNativeFile(const std::string& path, const std::string& bytes) {
 }
 
 std::optional<std::string> readNativeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     // Read at its size in one go: a stream grown by doubling copies a setup of 50 MB many times.
-    const std::streamoff size = in.tellg();
+    // A file of the system's (/proc) may have no end to seek to, or a size of 0.
+    const std::streamoff size = in.seekg(0, std::ios::end) ? std::streamoff(in.tellg()) : std::streamoff(-1);
+    in.clear();
     if (size >= 0 && in.seekg(0)) {
         std::string bytes(static_cast<size_t>(size), '\0');
         if (in.read(bytes.data(), size) && in.peek() == std::char_traits<char>::eof()) return bytes;

@@ -9,6 +9,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -33,9 +34,8 @@ wxPoint centreOnScreen(wxWindow& window) {
     return window.ClientToScreen(wxPoint(size.x / 2, size.y / 2));
 }
 
-}  // namespace
-
-bool settle(int milliseconds, const std::function<bool()>& holds) {
+// Pumps the toolkit until the condition holds or the time is up.
+bool pumpFor(int milliseconds, const std::function<bool()>& holds) {
     uint64_t deadline = host::monotonicMilliseconds() + static_cast<uint64_t>(milliseconds);
     for (;;) {
         wxTheApp->Yield(true);
@@ -45,8 +45,16 @@ bool settle(int milliseconds, const std::function<bool()>& holds) {
     }
 }
 
+}  // namespace
+
+bool settle(int milliseconds, const std::function<bool()>& holds) {
+    // The time a test gives is what a quiet machine needs; on a loaded one the toolkit may not
+    // get to the events for many times that, so the wait goes on until the bound of a hang.
+    return pumpFor(std::max(milliseconds, kLeastSettleMilliseconds), holds);
+}
+
 void settle(int milliseconds) {
-    settle(milliseconds, [] { return false; });
+    pumpFor(milliseconds, [] { return false; });
 }
 
 void GuiTest::SetUp() {

@@ -19,10 +19,10 @@
 // Events. Most tests make an event and hand it to the window (sendMouse, sendKey, sendFocus);
 // what a window queues (wxQueueEvent, AddPendingEvent) runs only when the test pumps the
 // toolkit: settle(ms, holds) yields and sleeps 10 ms until the condition holds or the time is
-// up. The keyboard focus and real input (realClick and the like, through XTest) need a shown
-// frame (showFrame, or showWindow for a window the test made), whose first ~300 ms lose input;
-// after SetFocus or real input, settle until the window shows its effect. Idle events come with
-// every settle.
+// up (at least kLeastSettleMilliseconds, since a loaded machine is slow). The keyboard focus and
+// real input (realClick and the like, through XTest) need a shown frame (showFrame, or
+// showWindow for a window the test made), whose first ~300 ms lose input; after SetFocus or real
+// input, settle until the window shows its effect. Idle events come with every settle.
 //
 // Pixels. drawnImage paints into a memory bitmap of a given size (a control's creationSize) and
 // gives the picture; test text only as "pixels of the text colour inside the label box"
@@ -64,6 +64,9 @@ namespace ostra_test {
 
 // Pumps the toolkit (its queued events and idle handlers) until holds() is true or the time
 // has passed; whether it held at the end.
+// The least time a settle with a condition waits before it gives up: its condition is expected
+// to hold, and the time only bounds a hang.
+constexpr int kLeastSettleMilliseconds = 20000;
 bool settle(int milliseconds, const std::function<bool()>& holds);
 // Pumps the toolkit for that long.
 void settle(int milliseconds);

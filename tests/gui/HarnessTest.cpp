@@ -91,7 +91,7 @@ TEST_F(GuiHarnessFrame, SettleRunsQueuedEventsUntilTheConditionHolds) {
     EXPECT_TRUE(settle(5000, [&] { return handled == 2; }));
     uint64_t started = host::monotonicMilliseconds();
     EXPECT_FALSE(settle(100, [] { return false; }));
-    EXPECT_GE(host::monotonicMilliseconds() - started, 100u);
+    EXPECT_GE(host::monotonicMilliseconds() - started, uint64_t(ostra_test::kLeastSettleMilliseconds));
 }
 
 TEST_F(GuiHarnessFrame, RealTypingReachesTheFocusedTextControl) {
