@@ -18,6 +18,9 @@
 
 namespace {
 
+// What the expansion threads' blocks for the streams they read may hold together.
+constexpr int64_t kThreadStreamsBound = int64_t{32} << 20;
+
 namespace Format = SolidArchiveFormat;
 
 const char* const kDecompressDataLocation = "ZlibSolidDecompressor::decompressData";
@@ -233,14 +236,21 @@ private:
 
 void StripedSolidDecompressor::expandOnThreads(const StripeDescriptor* stripes, int32_t count, ArchiveReader& reader,
                                                uint8_t* output, int64_t largestStream, StripeOutcome* outcomes) {
+    int32_t n = expansionThreads_ < count ? expansionThreads_ : count;
+    // A reader that copies each thread's streams into a block of the thread's own holds one
+    // stream a thread beside the caller's: as many threads as keep those blocks within a bound.
+    if (reader.needsScratch() && largestStream > 0 && largestStream * n > kThreadStreamsBound) {
+        n = static_cast<int32_t>(kThreadStreamsBound / largestStream);
+    }
+    if (n < 2) return;
     TUtils::ThreadManager* threads = TUtils::createThreadManager();
     if (threads == nullptr) return;
     StripeShare share(*this, stripes, count, reader, output, largestStream, outcomes);
-    const int32_t n = expansionThreads_ < count ? expansionThreads_ : count;
     try {
         (void)threads->runProcedures(n, &share, nullptr, false);
-    } catch (const TUtils::ExceptionMsg&) {
-        // The stripes no thread took are inflated one after the other.
+    } catch (...) {
+        // No thread or no memory for one: the stripes no thread took are inflated one after the
+        // other.
     }
     threads->terminateAll(true);
     TUtils::destroyThreadManager(threads);

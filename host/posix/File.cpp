@@ -156,28 +156,6 @@ std::string replacementTarget(const std::string& native) {
 // The mode of a file that a replacement makes anew: 0755 for one that is run, else 0644.
 mode_t newFileMode(unsigned options) { return (options & kReplaceRunnable) != 0 ? 0755 : 0644; }
 
-// The process's file mode creation mask, read once (nothing in the program sets it), without
-// setting it as umask() would, which another thread creating a file meanwhile would feel. Every
-// bit when it cannot be told, so that a caller then always sets the mode it wants.
-mode_t creationMask() {
-    static const mode_t mask = [] {
-        mode_t found = 07777;
-        if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
-            char line[256];
-            unsigned value = 0;
-            while (std::fgets(line, sizeof line, status) != nullptr) {
-                if (std::sscanf(line, "Umask: %o", &value) == 1) {
-                    found = static_cast<mode_t>(value) & 07777;
-                    break;
-                }
-            }
-            std::fclose(status);
-        }
-        return found;
-    }();
-    return mask;
-}
-
 // Gives the new file the mode of the file it replaces (original, when a plain file stood there)
 // and its owner, or the mode of a new file; a file that is run gets its mode whatever stood there.
 Result takeOverMode(int fd, const struct stat* original, unsigned options, std::string_view detail) {
@@ -748,10 +726,9 @@ Result FileReplacement::begin(std::string_view path, unsigned options) {
             // Asked once the file is there, so that a failure here also shows that it goes.
             s.madeInPlace = true;
             s.failure = askReplaceHook(ReplaceStep::Create);
-            // The umask may have taken bits away; the mode is the file's before any byte is. A mask
-            // that takes none spares a call for every file of an installation.
-            if (s.failure.ok() && (creationMask() & newMode) != 0 && ::fchmod(s.inPlace.get(), newMode) != 0)
-                s.failure = Result::fromErrno(errno, path);
+            // The umask (or a folder's default access list) may have taken bits away; the mode is
+            // the file's before any byte is.
+            if (s.failure.ok() && ::fchmod(s.inPlace.get(), newMode) != 0) s.failure = Result::fromErrno(errno, path);
             return s.failure;
         }
         if (errno == ENOENT) return s.failure = Result::error(kErrorPathNotFound, path);

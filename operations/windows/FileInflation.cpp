@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "support/errors/Exceptions.h"
 #include "support/tutils/threads/ThreadManager.h"
 
 // The loop every worker runs, on a procedure that they share.
@@ -30,7 +29,9 @@ FileInflation::FileInflation(const DecompressManager& payload, int32_t threads) 
         int32_t failed = 0;
         try {
             failed = threads_->startProcedure(worker_.get(), nullptr);
-        } catch (const TUtils::ExceptionMsg&) {
+        } catch (...) {
+            // No thread came of it (a failed start or no memory for its records): the workers
+            // started so far do the work, and the destructor stops them.
             failed = -1;
         }
         if (failed != 0) {
@@ -89,6 +90,22 @@ void FileInflation::wait(Job& job) {
     run(job, own_);
     own_.dropStoredAbove(kKeptStoredSize);
     job.state = Job::State::kDone;
+}
+
+void FileInflation::drop(Job& job) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (job.state == Job::State::kQueued) {
+        for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+            if (*it != &job) continue;
+            queue_.erase(it);
+            break;
+        }
+        job.state = Job::State::kIdle;
+        return;
+    }
+    ++waiting_;
+    done_.wait(lock, [&job] { return job.state != Job::State::kRunning; });
+    --waiting_;
 }
 
 void FileInflation::work() {

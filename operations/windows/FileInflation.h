@@ -52,6 +52,9 @@ public:
     // Until the job is done: the job is taken from the queue and done here when no worker has
     // begun it. A job never submitted is done here too.
     void wait(Job& job);
+    // The job is not wanted after all: taken from the queue when no worker has begun it, else
+    // waited for; its block is the caller's again, and what it holds is not to be read.
+    void drop(Job& job);
 
     // A worker's block for stored bytes is kept up to this size between its files; the block of
     // a larger stored file goes with that file, so that the workers together hold little.

@@ -233,7 +233,7 @@ private:
     // A record on its way: where it goes, and the inflation of its content ahead of its turn.
     struct Planned {
         int32_t index = 0;
-        // placeOf's answer, with the line of a destination that does not fit.
+        // placeOf's answer in its turn, with the line of a destination that does not fit.
         bool placed = false;
         std::string directory;
         std::string path;
@@ -319,13 +319,15 @@ void FilePhase::planAhead(int32_t n) {
         if (nextPlanned_ >= n || ahead_.size() >= kMostAhead) return;
         Planned& file = ahead_.emplace_back();
         file.index = nextPlanned_++;
-        file.placed = placeOf(wini_.files_[file.index], file.directory, file.path, file.unfit);
     }
 }
 
 bool FilePhase::prepare(Planned& file, bool forced) {
     const InstallFileDesc& record = wini_.files_[file.index];
-    const int64_t room = file.placed ? wini_.payload_.viewRoom(record.alias) : 0;
+    // Where it goes is decided in its turn, since the conditions and the expansion of its place
+    // write their warnings to the debug log among the lines of the files before it; a record
+    // that is not installed after all only costs its inflation.
+    const int64_t room = record.dest[0] != '\0' ? wini_.payload_.viewRoom(record.alias) : 0;
     // A file of a solid archive is viewed where it lies, and one without content says why in its
     // turn.
     if (room <= 0) {
@@ -458,9 +460,12 @@ bool FilePhase::makeDirectories(const std::string& directory) {
 void FilePhase::installFile(Planned& planned, int32_t n) {
     const int32_t i = planned.index;
     const InstallFileDesc& file = wini_.files_[i];
+    planned.placed = placeOf(file, planned.directory, planned.path, planned.unfit);
     const std::string& directory = planned.directory;
     const std::string& path = planned.path;
     if (!planned.placed) {
+        // Its block is given back once no worker writes into it.
+        if (planned.inflated) inflation_->drop(planned.job);
         if (!planned.unfit.empty()) {
             wini_.debugLine("%s", planned.unfit.c_str());
             error_ = true;

@@ -3,7 +3,9 @@
 // their turn, all written, recorded and shown in the order of the records, as one after the other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -66,7 +68,8 @@ TEST_F(WiniInstallFilesAhead, EveryFileIsWrittenRecordedAndShownInTheOrderOfItsR
     std::vector<std::string> fileLines;
     std::vector<std::string> installed;
     std::vector<std::string> shown;
-    for (int i = 0; i < kFiles; ++i) {
+    // The phase takes a set's files from its last to its first.
+    for (int i = kFiles - 1; i >= 0; --i) {
         SCOPED_TRACE(i);
         const std::string path = "C:\\App\\d" + std::to_string(i / 15) + "\\file" + std::to_string(i) + ".txt";
         const std::string under = "App/d" + std::to_string(i / 15) + "/file" + std::to_string(i) + ".txt";
@@ -94,6 +97,53 @@ TEST_F(WiniInstallFilesAhead, EveryFileIsWrittenRecordedAndShownInTheOrderOfItsR
     const std::vector<std::string> texts = shownTexts();
     ASSERT_GE(texts.size(), shown.size());
     EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(shown.size())), shown);
+}
+
+TEST_F(WiniInstallFilesAhead, TheDebugLogSaysWhatEachRecordMeetsInItsTurn) {
+    // Each record's place is expanded and its condition evaluated in its own turn, however far
+    // ahead its content is inflated: their warnings stand between the lines of the records
+    // before and after it, as one record after the other writes them.
+    std::string sets = "<FileSet Name='all'>";
+    std::vector<ProductFile> files;
+    for (int i = 0; i < 40; ++i) {
+        const std::string alias = "f" + std::to_string(i);
+        std::string dest = "[APP]\\d";
+        std::string condition;
+        if (i % 10 == 3) dest = "[APP]\\[UNSET_PLACE_" + std::to_string(i) + "]";
+        if (i % 10 == 6) condition = " Condition='[UNSET_CONDITION_" + std::to_string(i) + "]=1'";
+        sets += "<FN Dest='" + dest + "' Alias='" + (i % 10 == 8 ? "nowhere" + std::to_string(i) : alias) + "'" +
+                condition + ">file" + std::to_string(i) + ".txt</FN>";
+        files.push_back({alias, contentOf(i), ""});
+    }
+    sets += "</FileSet>";
+    ASSERT_TRUE(load(description(sets), files));
+    const size_t before = log_.lines().size();
+    EXPECT_EQ(wini_->install(&ui_), -1);
+
+    // The lines of the file phase that name a record, in the order they were written: each names
+    // the number of its record, and the numbers fall from the last record to the first. (The
+    // reckoning of the disk space before it evaluates the same conditions and places.)
+    std::vector<int> named;
+    const std::vector<std::string> lines = log_.lines();
+    size_t phase = before;
+    while (phase < lines.size() && lines[phase].rfind("Installation journal: ", 0) != 0) ++phase;
+    ASSERT_LT(phase, lines.size());
+    for (size_t k = phase; k < lines.size(); ++k) {
+        const std::string& line = lines[k];
+        for (const char* mark : {"UNSET_PLACE_", "UNSET_CONDITION_", "nowhere"}) {
+            const size_t at = line.find(mark);
+            if (at == std::string::npos) continue;
+            named.push_back(std::stoi(line.substr(at + std::strlen(mark))));
+            break;
+        }
+    }
+    ASSERT_FALSE(named.empty());
+    for (size_t k = 1; k < named.size(); ++k) EXPECT_GE(named[k - 1], named[k]) << "line " << k << " of those that name a record";
+    for (int i = 0; i < 40; ++i) {
+        if (i % 10 == 3 || i % 10 == 6 || i % 10 == 8) {
+            EXPECT_NE(std::find(named.begin(), named.end(), i), named.end()) << "no line names record " << i;
+        }
+    }
 }
 
 }  // namespace
