@@ -112,7 +112,7 @@ public:
         : queued_(queued), deletions_(deletions) {}
     void run(std::atomic<int32_t>*, std::atomic<int32_t>*, int32_t threadIndex, int32_t) override {
         for (QueuedDeletion& file : queued_) {
-            if (file.thread != threadIndex) continue;
+            if (file.fileless || file.thread != threadIndex) continue;
             file.result = deletions_[threadIndex].deleteFile(file.path);
             file.done = true;
         }
@@ -225,21 +225,34 @@ void UninstallReplay::secondPass() {
             deleteQueued();
             refuseCutLine(line);
         } else {
-            bool known = false;
             for (const RecordKind& kind : kRecordKinds) {
                 if (!beginsWith(line, kind.word)) continue;
-                // A FILE record goes on with the run of deletions or ends it itself.
-                if (kind.replay != &UninstallReplay::deleteFile) deleteQueued();
+                // A FILE record goes on with the run of deletions or ends it itself, and so does
+                // a directory's, which only notes the directory for the end; every other kind
+                // changes the machine, after the deletions before it. A line of no kind changes
+                // nothing.
+                if (kind.replay != &UninstallReplay::deleteFile && kind.replay != &UninstallReplay::collectDirectory)
+                    deleteQueued();
                 (this->*kind.replay)(restOf(line));
-                known = true;
                 break;
             }
-            if (!known) deleteQueued();
         }
+        // A line amid a run that deleted nothing itself shows its progress in its turn.
+        if (!lineQueued_ && !queued_.empty()) queueProgress();
         if (!lineQueued_ && ui_ != nullptr) ui_->setProgress(progressOf(index_, lines_));
         ++index_;
     });
     deleteQueued();
+}
+
+void UninstallReplay::queueProgress() {
+    QueuedDeletion line;
+    line.index = index_;
+    line.fileless = true;
+    line.done = true;
+    queued_.push_back(std::move(line));
+    lineQueued_ = true;
+    if (queued_.size() >= kMostQueued) deleteQueued();
 }
 
 void UninstallReplay::queueDeletion(const char* path) {
@@ -256,15 +269,18 @@ void UninstallReplay::deleteQueued() {
     // The folders in the order they come, given to the threads in turn; two spellings of one
     // folder go to one thread, so that two records of one file are taken in their order.
     int32_t folders = 0;
+    size_t files = 0;
     std::unordered_map<std::string, int32_t> threadOf;
     for (QueuedDeletion& file : queued_) {
+        if (file.fileless) continue;
+        ++files;
         const size_t separator = file.path.find_last_of("\\/");
         const std::string folder = pathKey(file.path.substr(0, separator == std::string::npos ? 0 : separator).c_str());
         auto [at, added] = threadOf.emplace(folder, folders % kDeletionThreads);
         if (added) ++folders;
         file.thread = at->second;
     }
-    bool threaded = folders > 1 && queued_.size() >= kThreadedRun;
+    bool threaded = folders > 1 && files >= kThreadedRun;
     if (threaded && threads_ == nullptr) {
         threads_ = TUtils::createThreadManager();
         threadDeletions_.reset(new (std::nothrow) host::FileDeletion[kDeletionThreads]);
@@ -286,8 +302,8 @@ void UninstallReplay::deleteQueued() {
     const int64_t current = index_;
     for (const QueuedDeletion& file : queued_) {
         index_ = file.index;
-        if (ui_ != nullptr) ui_->pumpEvents();
-        reportDeletion(file.path.c_str(), file.result);
+        if (ui_ != nullptr && !file.fileless) ui_->pumpEvents();
+        if (!file.fileless) reportDeletion(file.path.c_str(), file.result);
         if (ui_ != nullptr) ui_->setProgress(progressOf(index_, lines_));
     }
     index_ = current;
@@ -315,12 +331,17 @@ bool UninstallReplay::restoredBack(const char* path) const {
 
 void UninstallReplay::collectDirectory(char* rest) {
     char* path = cutField(rest);
-    if (path == nullptr) return warnTokens(ActionLog::kDirectory);
+    // What it reports follows what the deletions before it report.
+    if (path == nullptr) {
+        deleteQueued();
+        return warnTokens(ActionLog::kDirectory);
+    }
     CreatedDirectory directory;
     // A count that is no number removes nothing.
     if (parseInteger(directory.levels, rest) == 0) directory.levels = 0;
     directory.path.assign(path);
     if (!directories_.append(directory)) {
+        deleteQueued();
         wini_.reportFailure("ERROR: Uninstall: No memory for the directory %s", path);
         failed_ = true;
     }

@@ -93,16 +93,20 @@ private:
 
     // The CREATE records of a run of them in the second pass: their files are deleted together,
     // folder by folder on several threads when the run spans folders, and then shown in log
-    // order, each with the progress of its line, before any later record is replayed.
+    // order, each with the progress of its line, before any later record is replayed. The
+    // lines amid the run that change nothing on the machine (a directory noted for the end, a
+    // line of no known kind) go on with it: they are queued fileless, for their progress alone.
     struct QueuedDeletion {
         std::string path;
         int64_t index = 0;
         int32_t thread = 0;
         bool done = false;
+        bool fileless = false;
         host::Result result;
     };
     class DeletionShare;
     void queueDeletion(const char* path);
+    void queueProgress();
     void deleteQueued();
 
     Wini& wini_;

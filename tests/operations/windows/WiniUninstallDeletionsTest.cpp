@@ -54,7 +54,8 @@ protected:
 
 TEST_F(WiniUninstallDeletions, ARunAcrossFoldersIsShownInLogOrderWithItsProgress) {
     // Folders of many files, a file spelled in other case, one missing, a folder where a file
-    // was, a record of another kind amid the run, and the same file twice in two spellings.
+    // was, a record of no known kind and directories' records amid the run (which go on with it,
+    // as they change nothing until the end), and the same file twice in two spellings.
     std::vector<std::string> paths;
     for (int i = 0; i < 150; ++i) {
         const std::string path = "App\\f" + std::to_string(i % 5) + "\\file" + std::to_string(i);
@@ -75,6 +76,7 @@ TEST_F(WiniUninstallDeletions, ARunAcrossFoldersIsShownInLogOrderWithItsProgress
             records.push_back("FILE\tCREATE\tC:\\APP\\F2\\twice.txt");
         }
         if (i == 100) records.push_back("UNKNOWN\tRECORD");
+        if (i % 30 == 0) records.push_back("DIR\t1\tC:\\App\\f" + std::to_string(i % 5) + "\\");
     }
     std::string text;
     for (const std::string& record : records) text += record + "\r\n";
