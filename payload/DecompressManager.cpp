@@ -514,20 +514,23 @@ void DecompressManager::produceContent(ErrorChain** error, const FileTable& tabl
     *size = produced;
 }
 
-void DecompressManager::viewFile(ErrorChain** error, const char* alias, FileView* view, InflateBuffer* scratch) {
+const FileEntry* DecompressManager::entryToInflate(ErrorChain** error, const char* alias, FileView* view,
+                                                   const FileTable** table) const {
     ErrorChain::release(error);
     *view = FileView{};
+    const FileEntry* file = findFileEntry(error, alias, table);
+    if (file == nullptr || !(*table)->solid) return file;
+    view->data = (*table)->blob + file->position + Format::kFileHeaderSize;
+    view->size = file->header.uncompressedSize;
+    view->entry = *file;
+    return nullptr;
+}
+
+void DecompressManager::viewFile(ErrorChain** error, const char* alias, FileView* view, InflateBuffer* scratch) {
     const FileTable* table = nullptr;
-    const FileEntry* file = findFileEntry(error, alias, &table);
+    const FileEntry* file = entryToInflate(error, alias, view, &table);
     if (file == nullptr) return;
-    const CompressedFileHeader& h = file->header;
-    if (table->solid) {
-        view->data = table->blob + file->position + Format::kFileHeaderSize;
-        view->size = h.uncompressedSize;
-        view->entry = *file;
-        return;
-    }
-    const int64_t capacity = h.uncompressedSize + kInflateSlack;
+    const int64_t capacity = file->header.uncompressedSize + kInflateSlack;
     if (scratch->capacity < capacity) {
         // The old contents need not be kept: a fresh block spares their copy.
         scratch->bytes.reset();
@@ -552,19 +555,10 @@ int64_t DecompressManager::viewRoom(const char* alias) const {
 
 void DecompressManager::viewFileInto(ErrorChain** error, const char* alias, FileView* view, uint8_t* block,
                                      int64_t room, EntryInflation* own) const {
-    ErrorChain::release(error);
-    *view = FileView{};
     const FileTable* table = nullptr;
-    const FileEntry* file = findFileEntry(error, alias, &table);
+    const FileEntry* file = entryToInflate(error, alias, view, &table);
     if (file == nullptr) return;
-    const CompressedFileHeader& h = file->header;
-    if (table->solid) {
-        view->data = table->blob + file->position + Format::kFileHeaderSize;
-        view->size = h.uncompressedSize;
-        view->entry = *file;
-        return;
-    }
-    const int64_t capacity = h.uncompressedSize + kInflateSlack;
+    const int64_t capacity = file->header.uncompressedSize + kInflateSlack;
     if (block == nullptr || room < capacity) {
         makeError(error, kDecompressFileLocation, -4, "Invalid input parameters for file decompression (room: %lld).",
                   static_cast<long long>(room));

@@ -230,6 +230,11 @@ private:
     // that can be taken out; null with the error otherwise.
     const FileEntry* findFileEntry(ErrorChain** error, const char* alias, const FileTable** table) const;
     const FileEntry* checkedEntry(ErrorChain** error, const FileTable& table, int32_t index) const;
+    // The entry of the alias for a view whose content is to be inflated (the view emptied first);
+    // null for a file of a solid blob, then viewed where the expanded archive holds it, and for
+    // an alias without content, with the error.
+    const FileEntry* entryToInflate(ErrorChain** error, const char* alias, FileView* view,
+                                    const FileTable** table) const;
     // A heap block of capacity + 1 bytes, null with the error when there is no memory for it.
     static uint8_t* allocateContent(ErrorChain** error, int64_t capacity);
     // Opens the stored path into file_ unless it is open already.

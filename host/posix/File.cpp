@@ -349,12 +349,15 @@ Result File::close() {
     return Result::success();
 }
 
-Result File::read(void* buffer, size_t size, size_t& bytesRead) {
-    bytesRead = 0;
-    if (fd_ < 0) return Result::error(kErrorInvalidHandle);
+namespace {
+
+// Reads until size bytes are in or the file ends, going on after an interrupted call; readSome
+// reads into the place it is given, for as many bytes, from the file's part that far in.
+template <typename ReadSome>
+Result readWhole(void* buffer, size_t size, size_t& bytesRead, ReadSome readSome) {
     char* out = static_cast<char*>(buffer);
     while (bytesRead < size) {
-        ssize_t n = ::read(fd_, out + bytesRead, size - bytesRead);
+        ssize_t n = readSome(out + bytesRead, size - bytesRead, bytesRead);
         if (n < 0) {
             if (errno == EINTR) continue;
             return Result::fromErrno(errno);
@@ -365,21 +368,21 @@ Result File::read(void* buffer, size_t size, size_t& bytesRead) {
     return Result::success();
 }
 
+}  // namespace
+
+Result File::read(void* buffer, size_t size, size_t& bytesRead) {
+    bytesRead = 0;
+    if (fd_ < 0) return Result::error(kErrorInvalidHandle);
+    return readWhole(buffer, size, bytesRead, [this](char* at, size_t n, size_t) { return ::read(fd_, at, n); });
+}
+
 Result File::readAt(int64_t offset, void* buffer, size_t size, size_t& bytesRead) const {
     bytesRead = 0;
     if (fd_ < 0) return Result::error(kErrorInvalidHandle);
     if (offset < 0) return Result::error(kErrorNegativeSeek);
-    char* out = static_cast<char*>(buffer);
-    while (bytesRead < size) {
-        ssize_t n = ::pread(fd_, out + bytesRead, size - bytesRead, off_t(offset) + off_t(bytesRead));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Result::fromErrno(errno);
-        }
-        if (n == 0) break;
-        bytesRead += size_t(n);
-    }
-    return Result::success();
+    return readWhole(buffer, size, bytesRead, [this, offset](char* at, size_t n, size_t done) {
+        return ::pread(fd_, at, n, off_t(offset) + off_t(done));
+    });
 }
 
 Result File::write(const void* buffer, size_t size, size_t& bytesWritten) {

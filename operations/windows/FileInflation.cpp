@@ -69,18 +69,20 @@ void FileInflation::submit(Job& job) {
     if (idle_ > 0 && queue_.size() >= kWakeBatch * (awake + 1)) queued_.notify_one();
 }
 
+void FileInflation::unqueue(Job& job) {
+    // Mostly at the front: the jobs are waited for in the order they were queued.
+    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+        if (*it != &job) continue;
+        queue_.erase(it);
+        break;
+    }
+    job.state = Job::State::kIdle;
+}
+
 void FileInflation::wait(Job& job) {
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (job.state == Job::State::kQueued) {
-            // Mostly at the front: the jobs are waited for in the order they were queued.
-            for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-                if (*it != &job) continue;
-                queue_.erase(it);
-                break;
-            }
-            job.state = Job::State::kIdle;
-        }
+        if (job.state == Job::State::kQueued) unqueue(job);
         if (!queue_.empty() && idle_ == running_ && idle_ > 0) queued_.notify_one();
         ++waiting_;
         done_.wait(lock, [&job] { return job.state != Job::State::kRunning; });
@@ -95,12 +97,7 @@ void FileInflation::wait(Job& job) {
 void FileInflation::drop(Job& job) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (job.state == Job::State::kQueued) {
-        for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-            if (*it != &job) continue;
-            queue_.erase(it);
-            break;
-        }
-        job.state = Job::State::kIdle;
+        unqueue(job);
         return;
     }
     ++waiting_;

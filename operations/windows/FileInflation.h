@@ -65,6 +65,8 @@ public:
 private:
     class Worker;
 
+    // Takes the queued job from the queue; the mutex is held.
+    void unqueue(Job& job);
     void work();
     void run(Job& job, EntryInflation& own) const;
 
