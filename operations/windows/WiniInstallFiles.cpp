@@ -148,8 +148,9 @@ std::string knownSpelling(const std::string& path) {
     return key;
 }
 
-// The threads that inflate the files ahead: one for each processor the process may run on, but the
-// one that writes the files; none on a single processor, where they would only take turns with it.
+// The threads that inflate the files ahead: one for each processor the process may run on, up to
+// six, the writing thread's too, as it mostly waits for the file system; none on a single
+// processor, where they would only take turns with it.
 int32_t inflationThreads() {
     uint64_t mask = 0;
     const int32_t processors = host::processAffinityMask(mask).ok() ? __builtin_popcountll(mask) : 1;
