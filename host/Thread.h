@@ -64,6 +64,10 @@ Result setCurrentThreadName(std::string_view name);
 
 // The processors the process may run on, as a mask (processors above 63 are left out).
 Result processAffinityMask(uint64_t& mask);
+// How many processors the process may run on, as that mask counts them; 1 when the mask cannot be
+// read. Work split over threads is split by this, not by the system's count, which a process
+// pinned to a few processors would only overload.
+int32_t allowedProcessorCount();
 
 // The number of processors the system has online (at least 1).
 uint32_t numberOfProcessors();

@@ -31,8 +31,7 @@ constexpr int64_t kMaxZlibSource = 0xFFFFFFFFLL;
 constexpr int32_t kMostExpansionThreads = 4;
 
 int32_t expansionThreads() {
-    uint64_t mask = 0;
-    const int32_t processors = host::processAffinityMask(mask).ok() ? __builtin_popcountll(mask) : 1;
+    const int32_t processors = host::allowedProcessorCount();
     return processors < kMostExpansionThreads ? processors : kMostExpansionThreads;
 }
 

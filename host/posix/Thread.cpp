@@ -212,6 +212,11 @@ Result processAffinityMask(uint64_t& mask) {
     return Result::success();
 }
 
+int32_t allowedProcessorCount() {
+    uint64_t mask = 0;
+    return processAffinityMask(mask).ok() && mask != 0 ? __builtin_popcountll(mask) : 1;
+}
+
 uint32_t numberOfProcessors() {
     long n = ::sysconf(_SC_NPROCESSORS_ONLN);
     return n > 0 ? uint32_t(n) : 1u;
