@@ -152,8 +152,7 @@ std::string knownSpelling(const std::string& path) {
 // six, the writing thread's too, as it mostly waits for the file system; none on a single
 // processor, where they would only take turns with it.
 int32_t inflationThreads() {
-    uint64_t mask = 0;
-    const int32_t processors = host::processAffinityMask(mask).ok() ? __builtin_popcountll(mask) : 1;
+    const int32_t processors = host::allowedProcessorCount();
     return processors <= 1 ? 0 : std::min(processors, kMostInflationThreads);
 }
 
@@ -231,14 +230,10 @@ public:
     }
 
 private:
-    // A record on its way: where it goes, and the inflation of its content ahead of its turn.
+    // A record on its way: the inflation of its content ahead of its turn. Where it goes is
+    // decided in its turn.
     struct Planned {
         int32_t index = 0;
-        // placeOf's answer in its turn, with the line of a destination that does not fit.
-        bool placed = false;
-        std::string directory;
-        std::string path;
-        std::string unfit;
         // Whether it is known how the content is had: inflated ahead, or viewed in its turn.
         bool decided = false;
         bool inflated = false;
@@ -249,7 +244,7 @@ private:
         HeapBlock<uint8_t> own;
     };
 
-    // Places the records ahead of the one in turn and hands their contents to the workers, as far
+    // Takes on the records ahead of the one in turn and hands their contents to the workers, as far
     // as the ring has room.
     void planAhead(int32_t n);
     // Decides how the record's content is had; false, undecided, while the ring has no room for
@@ -461,14 +456,14 @@ bool FilePhase::makeDirectories(const std::string& directory) {
 void FilePhase::installFile(Planned& planned, int32_t n) {
     const int32_t i = planned.index;
     const InstallFileDesc& file = wini_.files_[i];
-    planned.placed = placeOf(file, planned.directory, planned.path, planned.unfit);
-    const std::string& directory = planned.directory;
-    const std::string& path = planned.path;
-    if (!planned.placed) {
+    std::string directory;
+    std::string path;
+    std::string unfit;
+    if (!placeOf(file, directory, path, unfit)) {
         // Its block is given back once no worker writes into it.
         if (planned.inflated) inflation_->drop(planned.job);
-        if (!planned.unfit.empty()) {
-            wini_.debugLine("%s", planned.unfit.c_str());
+        if (!unfit.empty()) {
+            wini_.debugLine("%s", unfit.c_str());
             error_ = true;
         }
         return;
