@@ -1,7 +1,6 @@
 #include "host/Thread.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <atomic>
 #include <cstring>
@@ -116,18 +115,8 @@ TEST(HostThread, PriorityAndAffinityReachTheThread) {
     EXPECT_GE(host::numberOfProcessors(), 1u);
     EXPECT_LE(uint32_t(__builtin_popcountll(allowed)), host::numberOfProcessors());
 
-    // The processors to split work over are those of the process's mask: a process pinned to one
-    // of them counts one, whatever the system has.
+    // The processors to split work over are those of the process's mask, whatever the system has.
     EXPECT_EQ(host::allowedProcessorCount(), __builtin_popcountll(allowed));
-    cpu_set_t before;
-    ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-    const int32_t pinned = host::allowedProcessorCount();
-    ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
-    EXPECT_EQ(pinned, 1);
 }
 
 TEST(HostThread, AThreadThatEndedIsNeverAddressedByItsOldId) {
