@@ -248,7 +248,7 @@ TEST_P(InterruptedUpgrade, AnUpgradeKilledAtAnyChangeGetsVersionOneBack) {
         const std::string logText = ostra_test::readNativeFile(journalLog).value_or("");
         if (std::count(logText.begin(), logText.end(), '\n') >= 2) {
             const SectionsMachine::Removal removal =
-                machine.uninstall("\"" + e2e::strippedExecutable() + "\" -uninstall=\"" + journalLog +
+                machine.uninstall("\"" + e2e::strippedConsoleExecutable() + "\" -uninstall=\"" + journalLog +
                                   "\" -uninstallApp=\"" + e2e::kSectionsProduct + "\" -auto -gui=0 -debug=1");
             if (removal.parent != 0 || removal.child != 0)
                 failure += "the journal's road ended with " + std::to_string(removal.parent) + "/" +
@@ -291,7 +291,7 @@ TEST_F(InterruptedRun, TheJournalOfARunThatNeverRegisteredIsUndoneByHandWithSucc
     ASSERT_TRUE(fs::is_regular_file(journalLog));
 
     const SectionsMachine::Removal removal =
-        machine.uninstall("\"" + e2e::strippedExecutable() + "\" -uninstall=\"" + journalLog + "\" -uninstallApp=\"" +
+        machine.uninstall("\"" + e2e::strippedConsoleExecutable() + "\" -uninstall=\"" + journalLog + "\" -uninstallApp=\"" +
                           e2e::kSectionsProduct + "\" -auto -gui=0 -debug=1");
     EXPECT_EQ(removal.parent, 0) << removal.out;
     EXPECT_EQ(removal.child, 0) << removal.out << machine.debugLogs();

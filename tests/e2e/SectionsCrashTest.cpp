@@ -108,7 +108,7 @@ protected:
             }
         }
         if (!log.empty())
-            command = "\"" + e2e::strippedExecutable() + "\" -uninstall=\"" + log + "\" -uninstallApp=\"" +
+            command = "\"" + e2e::strippedConsoleExecutable() + "\" -uninstall=\"" + log + "\" -uninstallApp=\"" +
                       e2e::kSectionsProduct + "\"";
         if (!command.empty()) {
             const SectionsMachine::Removal removal = machine.uninstall(command + " -auto -gui=0 -debug=1");

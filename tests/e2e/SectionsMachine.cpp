@@ -72,17 +72,27 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The executable without its debugging sections, made once (the built one where that fails).
+std::string stripped(const std::string& built, const std::string& name) {
+    std::string path, message;
+    if (sharedFile(name, "objcopy --strip-debug " + ostra_test::shellQuote(built) +
+                             " \"$1.part$$\" && mv -f \"$1.part$$\" \"$1\"",
+                   path, message))
+        return path;
+    return built;
+}
+
+}  // namespace
+
 const std::string& strippedExecutable() {
-    static const std::string path = [] {
-        const std::string built = InstallerRun::builtExecutable();
-        std::string stripped, message;
-        if (sharedFile("ostra-installer-stripped",
-                       "objcopy --strip-debug " + ostra_test::shellQuote(built) +
-                           " \"$1.part$$\" && mv -f \"$1.part$$\" \"$1\"",
-                       stripped, message))
-            return stripped;
-        return built;
-    }();
+    static const std::string path = stripped(InstallerRun::builtExecutable(), "ostra-installer-stripped");
+    return path;
+}
+
+const std::string& strippedConsoleExecutable() {
+    static const std::string path = stripped(OSTRA_CONSOLE_INSTALLER_EXE, "ostra-installer-console-stripped");
     return path;
 }
 
@@ -137,7 +147,7 @@ bool SectionsMachine::useInstaller(const std::string& description, const std::st
         std::string& made = packed[description + productFiles];
         if (made.empty()) {
             std::string message;
-            const std::string json = "{\"executable\": " + jsonText(strippedExecutable()) +
+            const std::string json = "{\"executable\": " + jsonText(strippedConsoleExecutable()) +
                                      ", \"installer_files\": [" + textFile("install.xml", description) +
                                      "], \"product_files\": [" + productFiles +
                                      "], \"level\": 1, \"trailer\": \"md5sum\"}";
@@ -249,7 +259,7 @@ ProgramRun SectionsMachine::install(const std::vector<std::string>& arguments, c
 }
 
 ProgramRun SectionsMachine::runBuilt(const std::vector<std::string>& arguments) {
-    std::vector<std::string> words = {strippedExecutable()};
+    std::vector<std::string> words = {strippedConsoleExecutable()};
     words.insert(words.end(), arguments.begin(), arguments.end());
     return start(words, {});
 }

@@ -31,6 +31,11 @@ constexpr char kPlantedAtUrl[] = "the user's own file\r\n";
 // bytes, which every run writes as the product's uninstaller and copies at every removal. Made
 // once for every test process of the build (SharedFiles.h).
 const std::string& strippedExecutable();
+// The same of the installer built without the graphical front end (tests/e2e/console), which the
+// runs of the sections' product start and write as its uninstaller, as none of them shows a
+// window: it loads a tenth of the libraries, and under the sanitizers a run of it starts and ends
+// in half the time, which the sweeps pay thousands of times.
+const std::string& strippedConsoleExecutable();
 
 // The description with every section, and the product files for the packer.
 std::string sectionsDescription();

@@ -22,7 +22,7 @@ const std::string& smallUninstaller() {
     // Shared, as the setups that pack it are: a file of each process's own would make each
     // process's description another one.
     static const std::string path = sharedText(
-        "small-uninstaller", "#!/bin/sh\nexec " + ostra_test::shellQuote(strippedExecutable()) + " \"$@\"\n");
+        "small-uninstaller", "#!/bin/sh\nexec " + ostra_test::shellQuote(strippedConsoleExecutable()) + " \"$@\"\n");
     return path;
 }
 
@@ -138,7 +138,7 @@ std::string sectionsDescription() {
 }
 
 std::string sectionsProductFiles() {
-    return executableEntry("uninstall", strippedExecutable()) + R"(,
+    return executableEntry("uninstall", strippedConsoleExecutable()) + R"(,
   {"alias": "app", "file": "/bin/true"},
   {"alias": "core", "generate": {"size": 40000, "kind": "random", "seed": 7}},
   {"alias": "readme", "text": "Ostra E2E\r\nRead me first.\r\n"},
@@ -256,7 +256,7 @@ std::string filesOnlyDescription() {
 }
 
 std::string filesOnlyProductFiles() {
-    return executableEntry("uninstall", strippedExecutable()) + R"(,
+    return executableEntry("uninstall", strippedConsoleExecutable()) + R"(,
   {"alias": "readme", "text": "Ostra E2E\r\nRead me first.\r\n"},
   {"alias": "guide", "generate": {"size": 12000, "kind": "text", "seed": 3}},
   {"alias": "common", "text": "the common library of Ostra E2E\n"},

@@ -100,6 +100,7 @@ const std::string& sharedFolder() {
         if (binary == nullptr || *binary == '\0') return scratchFolder();
         const fs::path shared = fs::path(binary) / "e2e-shared";
         const std::string made = std::string(OSTRA_INSTALLER_EXE) + "\t" + fileIdentity(OSTRA_INSTALLER_EXE) + "\n" +
+                                 OSTRA_CONSOLE_INSTALLER_EXE + "\t" + fileIdentity(OSTRA_CONSOLE_INSTALLER_EXE) + "\n" +
                                  OSTRA_PACKER + "\t" + fileIdentity(OSTRA_PACKER) + "\n" + OSTRA_PYTHON + "\t" +
                                  fileIdentity(OSTRA_PYTHON) + "\n";
         const fs::path own = shared / textHash(made);

@@ -61,7 +61,7 @@ std::string product(const std::string& folder) {
 }
 
 std::string productFiles() {
-    return "{\"alias\": \"uninstall\", \"file\": \"" + e2e::strippedExecutable() +
+    return "{\"alias\": \"uninstall\", \"file\": \"" + e2e::strippedConsoleExecutable() +
            "\"}, {\"alias\": \"readme\", \"text\": \"Read me\\r\\n\"}";
 }
 
