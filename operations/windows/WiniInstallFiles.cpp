@@ -63,6 +63,9 @@ constexpr int32_t kFileDebugLevel = 3;
 constexpr size_t kMostAhead = 512;
 constexpr int32_t kMostInflationThreads = 6;
 constexpr int64_t kRingSize = int64_t{16} << 20;
+// A worker is started for each this many bytes of the contents to inflate (up to the ring's
+// size): a product of a few small files is inflated by one, not by a thread for each processor.
+constexpr int64_t kContentPerWorker = int64_t{1} << 20;
 
 #ifdef OSTRA_TEST_HOOKS
 Wini::FileSizeSeam fileSizeSeam = nullptr;
@@ -149,21 +152,27 @@ std::string knownSpelling(const std::string& path) {
 }
 
 // The threads that inflate the files ahead: one for each processor the process may run on, up to
-// six, the writing thread's too, as it mostly waits for the file system; none on a single
-// processor, where they would only take turns with it.
-int32_t inflationThreads() {
+// six, the writing thread's too, as it mostly waits for the file system, and one for each
+// kContentPerWorker of the contents (content: what the files hold, counted up to the ring's size);
+// none on a single processor, where they would only take turns with it.
+int32_t inflationThreads(int64_t content) {
     const int32_t processors = host::allowedProcessorCount();
-    return processors <= 1 ? 0 : std::min(processors, kMostInflationThreads);
+    if (processors <= 1) return 0;
+    const int64_t shares = (content + kContentPerWorker - 1) / kContentPerWorker;
+    return static_cast<int32_t>(std::min<int64_t>(std::min(processors, kMostInflationThreads), std::max<int64_t>(shares, 1)));
 }
 
 // The blocks of the files inflated ahead, taken and given back in the order of the files, one
-// after the other round a block made at the first need.
+// after the other round a block of its size made at the first need.
 class ContentRing {
 public:
+    // The ring's size, at most kRingSize, before its first block is taken.
+    void resize(int64_t size) { size_ = std::min(size, kRingSize); }
     // The offset of a block of size bytes (at most the ring's size), or -1 while there is no room.
     int64_t take(int64_t size) {
+        if (size > size_) return -1;
         if (bytes_ == nullptr) {
-            bytes_ = allocateHeapBlock<uint8_t>(static_cast<size_t>(kRingSize));
+            bytes_ = allocateHeapBlock<uint8_t>(static_cast<size_t>(size_));
             if (bytes_ == nullptr) return -1;
         }
         if (live_ == 0) head_ = tail_ = 0;
@@ -171,7 +180,7 @@ public:
         if (head_ >= tail_) {
             // The room behind the head, else the room in front of the oldest block; head and tail
             // never meet while a block is out, so that a full ring is never taken for an empty one.
-            if (kRingSize - head_ >= size) {
+            if (size_ - head_ >= size) {
                 at = head_;
             } else if (tail_ > size) {
                 at = 0;
@@ -193,6 +202,7 @@ public:
 
 private:
     HeapBlock<uint8_t> bytes_;
+    int64_t size_ = kRingSize;
     int64_t head_ = 0;
     int64_t tail_ = 0;
     int32_t live_ = 0;
@@ -250,6 +260,9 @@ private:
     // Decides how the record's content is had; false, undecided, while the ring has no room for
     // it (or, for a file larger than the ring, while other files are ahead of it), unless forced.
     bool prepare(Planned& file, bool forced);
+    // The contents that the ring would hold of the records from the first on: the rooms of those
+    // that fit in it, added up to its size.
+    int64_t contentAhead(int32_t first) const;
     // The record's destination directory (with one final separator) and path; false when it is
     // not installed here or its path does not fit whole (then with the line that says so).
     bool placeOf(const InstallFileDesc& file, std::string& directory, std::string& path, std::string& unfit);
@@ -332,7 +345,9 @@ bool FilePhase::prepare(Planned& file, bool forced) {
     }
     if (!inflationTried_) {
         inflationTried_ = true;
-        const int32_t threads = inflationThreads();
+        const int64_t content = contentAhead(file.index);
+        ring_.resize(content);
+        const int32_t threads = inflationThreads(content);
         if (threads > 0 && wini_.files_.count() > 1) {
             inflation_.reset(new (std::nothrow) FileInflation(wini_.payload_, threads));
         }
@@ -365,6 +380,16 @@ bool FilePhase::prepare(Planned& file, bool forced) {
     file.inflated = true;
     inflation_->submit(file.job);
     return true;
+}
+
+int64_t FilePhase::contentAhead(int32_t first) const {
+    int64_t content = 0;
+    for (int32_t i = first; i < wini_.files_.count() && content < kRingSize; ++i) {
+        const InstallFileDesc& record = wini_.files_[i];
+        const int64_t room = record.dest[0] != '\0' ? wini_.payload_.viewRoom(record.alias) : 0;
+        if (room > 0 && room <= kRingSize) content += room;
+    }
+    return std::min(content, kRingSize);
 }
 
 bool FilePhase::placeOf(const InstallFileDesc& file, std::string& directory, std::string& path, std::string& unfit) {
