@@ -8,6 +8,7 @@
 #include "model/InstallerUI.h"
 #include "operations/ProgramNames.h"
 #include "support/errors/ErrorChain.h"
+#include "support/errors/HostError.h"
 #include "support/errors/MessageList.h"
 
 namespace {
@@ -163,19 +164,26 @@ void BackupFile::seal() {
     if (error) failed_ = true;
 }
 
-bool BackupFile::isBackupFile(const char* path) {
-    if (path == nullptr) return false;
-    host::File file;
-    if (!file.open(path, host::kAccessRead, host::Disposition::OpenExisting).ok()) return false;
+bool BackupFile::beginsWithHeader(const host::File& file) {
     char line[kHeaderLineLength];
     size_t got = 0;
-    return file.read(line, sizeof line, got).ok() && got == sizeof line &&
+    return file.readAt(0, line, sizeof line, got).ok() && got == sizeof line &&
            std::memcmp(line, kHeaderLine, sizeof line) == 0;
 }
 
-uint32_t BackupFile::fileCheckSum(const char* path) {
-    if (path == nullptr) return 0;
+bool BackupFile::isBackupFile(const char* path) {
+    if (path == nullptr) return false;
     host::File file;
+    return file.open(path, host::kAccessRead, host::Disposition::OpenExisting).ok() && beginsWithHeader(file);
+}
+
+uint32_t BackupFile::fileCheckSum(const char* path) {
+    host::File file;
+    return fileCheckSum(path, file);
+}
+
+uint32_t BackupFile::fileCheckSum(const char* path, host::File& file) {
+    if (path == nullptr) return 0;
     const unsigned options = host::kOptionSequentialScan | host::kOptionOwnPlace;
     if (!file.open(path, host::kAccessRead, host::Disposition::OpenExisting, options).ok()) return 0;
     int64_t size = 0;
@@ -192,12 +200,12 @@ uint32_t BackupFile::fileCheckSum(const char* path) {
 }
 
 void BackupFile::addFile(ErrorChain** error, const char* path, int32_t maxLength, uint32_t checksum,
-                         bool checksumGiven) {
+                         bool checksumGiven, host::File* opened) {
     ErrorChain::release(error);
     if (mode_ != kWriting) return makeError(error, kAddLocation, -1, "Not in write mode");
     if (failed_) return makeError(error, kAddLocation, -1, "There is a previous error");
     if (path == nullptr) return makeError(error, kAddLocation, -1, "Error opening file");
-    if (isBackupFile(path)) return;
+    if (opened != nullptr ? beginsWithHeader(*opened) : isBackupFile(path)) return;
     // A name cut to fit would restore the contents into another file.
     const int32_t limit = std::min(std::max(maxLength, 0), kMaxNameLength);
     const size_t length = std::strlen(path);
@@ -210,10 +218,23 @@ void BackupFile::addFile(ErrorChain** error, const char* path, int32_t maxLength
 #ifdef OSTRA_TEST_HOOKS
     if (addFault != nullptr && addFault(path)) return makeError(error, kAddLocation, -1, "Error opening file");
 #endif
-    PFileStream source;
-    source.OpenFile(report.out(), path, kGenericRead, kShareRead, kSequentialScan);
-    const int64_t size = report ? -1 : source.GetSize();
+    PFileStream own;
+    int64_t size = -1;
+    if (opened != nullptr) {
+        if (!opened->size(size).ok()) size = -1;
+    } else {
+        own.OpenFile(report.out(), path, kGenericRead, kShareRead, kSequentialScan);
+        size = report ? -1 : own.GetSize();
+    }
     if (report || size < 0) return wrapError(error, report.out(), kAddLocation, -1, "Error opening file");
+    // The given file is read from its start whatever its position; one opened here from its own.
+    const auto read = [&](int64_t at, uint8_t* into, int32_t wanted, int32_t& got) {
+        if (opened == nullptr) return own.Read(report.out(), into, wanted, &got);
+        size_t moved = 0;
+        const host::Result result = opened->readAt(at, into, static_cast<size_t>(wanted), moved);
+        got = static_cast<int32_t>(moved);
+        if (!result.ok()) makeHostError(report.out(), "PFileStream::Read", result);
+    };
     uint8_t* buffer = block();
     if (buffer == nullptr) return ErrorChain::assign(error, ErrorChain::outOfMemory());
 
@@ -245,7 +266,7 @@ void BackupFile::addFile(ErrorChain** error, const char* path, int32_t maxLength
     while (copied < size) {
         const int32_t wanted = static_cast<int32_t>(std::min<int64_t>(kBlockSize, size - copied));
         int32_t got = 0;
-        source.Read(report.out(), buffer, wanted, &got);
+        read(copied, buffer, wanted, got);
         if (report) return fail(false, "Error copying stream");
         if (got == 0) {
             // The file got shorter since its size was taken: what was copied is all there is.
@@ -327,8 +348,10 @@ int32_t BackupFile::restoreFiles(InstallerUI* ui, GrowableArray<String>* reached
         if (contents < 0 || size > static_cast<uint64_t>(total - contents)) return -1;
         const int64_t next = contents + static_cast<int64_t>(size);
 
-        // A link at the place is never the file the installation placed: changed since.
-        const uint32_t present = fileCheckSum(name);
+        // A link at the place is never the file the installation placed: changed since. The file
+        // that is there stays open until it is replaced, and is let go of on the closing thread.
+        host::File presentFile;
+        const uint32_t present = fileCheckSum(name, presentFile);
         const Place place = present != 0 ? Place::kFile : placeOf(name);
         const bool isPresent = place != Place::kAbsent;
         if (ui != nullptr) ui->pumpEvents();
@@ -347,6 +370,7 @@ int32_t BackupFile::restoreFiles(InstallerUI* ui, GrowableArray<String>* reached
                 verb = "Left ";
             } else {
                 const Copy copy = restoreContents(name, size, next);
+                closes_.close(presentFile);
                 if (copy == Copy::kSourceFailed) return -1;
                 restored = copy == Copy::kDone;
                 verb = "Restore ";

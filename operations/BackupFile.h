@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "operations/DeferredCloses.h"
 #include "support/Memory.h"
 #include "support/containers/GrowableArray.h"
 #include "support/streams/PFileStream.h"
@@ -82,12 +83,19 @@ public:
     // failed write of the backup sets the failed flag; the other failures concern this record
     // alone. A failed record is taken back whole. A file that is itself a backup file is not
     // added, and that is success. Without a given checksum, the saved contents' is stored.
-    void addFile(ErrorChain** error, const char* path, int32_t maxLength, uint32_t checksum, bool checksumGiven);
+    // Opened: the file at the path, already open for reading, which is read from its start
+    // whatever its position (so the caller that compared it does not open it again); null: the
+    // path is opened here.
+    void addFile(ErrorChain** error, const char* path, int32_t maxLength, uint32_t checksum, bool checksumGiven,
+                 host::File* opened = nullptr);
     // The checksum of a file's contents; 0 when it cannot be opened, a link at its place among
     // them (never followed). A failed read ends the computation with the value reached so far.
     static uint32_t fileCheckSum(const char* path);
+    // The same, with the file left open in file (when it could be opened).
+    static uint32_t fileCheckSum(const char* path, host::File& file);
     // Whether the file begins with the 38 characters of the header line.
     static bool isBackupFile(const char* path);
+    static bool beginsWithHeader(const host::File& file);
     // Writes every saved file back (reading mode): a target that is present with a checksum
     // other than the saved one, or a link at its place, was changed since and is left ("Left "
     // and its path); a present
@@ -135,4 +143,6 @@ private:
     bool failed_ = false;
     // The copy buffer, made at first use.
     HeapBlock<uint8_t> block_;
+    // The restore's replaced files are let go of here.
+    DeferredCloses closes_;
 };

@@ -22,6 +22,7 @@
 #include "host/Thread.h"
 #include "model/InstallerUI.h"
 #include "operations/BackupFile.h"
+#include "operations/DeferredCloses.h"
 #include "operations/ProgramNames.h"
 #include "operations/RunningExecutable.h"
 #include "operations/windows/FileInflation.h"
@@ -100,10 +101,12 @@ constexpr uint32_t kRunnableMode = 0755;
 // the runnable mode for a file that is run), a symbolic link (never followed: what it points to
 // is not the installation's), a place that a link of another user leads to (refused, with the
 // host's message), or anything else. A file that is there but cannot be read is different, so it
-// is never taken for absent and written over as if it were new.
-Existing compareExisting(const char* path, int64_t size, const uint8_t* digest, bool runnable, uint8_t* block,
+// is never taken for absent and written over as if it were new. The present file is compared
+// with the entry's contents byte by byte, so that one that differs is known at its first block
+// that differs; only one that holds those very bytes costs the digest, of the contents in memory.
+// A file that was opened stays open in file, for its backup to read it from.
+Existing compareExisting(const char* path, const FileView& entry, bool runnable, uint8_t* block, host::File& file,
                          std::string& refusal) {
-    host::File file;
     if (block == nullptr) return host::pathExists(path) ? Existing::kDifferent : Existing::kAbsent;
     const host::Result opened = file.open(path, host::kAccessRead, host::Disposition::OpenExisting,
                                           host::kOptionSequentialScan | host::kOptionOwnPlace);
@@ -116,23 +119,25 @@ Existing compareExisting(const char* path, int64_t size, const uint8_t* digest, 
         const bool missing = opened.code == host::kErrorFileNotFound || opened.code == host::kErrorPathNotFound;
         return missing ? Existing::kAbsent : Existing::kDifferent;
     }
+    const int64_t size = entry.size;
     int64_t present = 0;
     if (!file.size(present).ok() || present != size || present >= kLargestCompared) return Existing::kDifferent;
     uint32_t mode = 0;
     if (runnable && (!file.permissions(mode).ok() || mode != kRunnableMode)) return Existing::kDifferent;
-    Md5 md5;
     int64_t read = 0;
     for (;;) {
         size_t got = 0;
-        if (!file.read(block, kCompareBlock, got).ok()) return Existing::kDifferent;
+        if (!file.readAt(read, block, kCompareBlock, got).ok()) return Existing::kDifferent;
         if (got == 0) break;
-        md5.update(block, got);
+        if (static_cast<int64_t>(got) > size - read || std::memcmp(block, entry.data + read, got) != 0)
+            return Existing::kDifferent;
         read += static_cast<int64_t>(got);
     }
+    if (read != size) return Existing::kDifferent;
     uint8_t found[kMd5DigestSize];
-    md5.finish(found);
-    return read == size && std::memcmp(found, digest, kMd5DigestSize) == 0 ? Existing::kIdentical
-                                                                           : Existing::kDifferent;
+    md5Digest(entry.data, static_cast<int32_t>(size), found);
+    return std::memcmp(found, entry.entry.header.digest, kMd5DigestSize) == 0 ? Existing::kIdentical
+                                                                              : Existing::kDifferent;
 }
 
 // The spelling of a path under which the run remembers what it made: its letters in lower case.
@@ -318,6 +323,7 @@ private:
 #endif
     std::string expanded_;
     HeapBlock<uint8_t> compareBlock_;
+    DeferredCloses closes_;
 };
 
 bool Wini::installFiles(BackupFile& backup, InstallerUI* ui) { return FilePhase(*this, backup, ui).run(); }
@@ -538,10 +544,10 @@ void FilePhase::installFile(Planned& planned, int32_t n) {
 
     const bool runnable = file.executable || isProgramName(path.c_str());
     std::string refusal;
+    host::File present;
     const Existing existing = knownAbsent(directory, path)
                                   ? Existing::kAbsent
-                                  : compareExisting(path.c_str(), view_.size, view_.entry.header.digest, runnable,
-                                                    compareBlock_.get(), refusal);
+                                  : compareExisting(path.c_str(), view_, runnable, compareBlock_.get(), present, refusal);
     if (existing == Existing::kRefused) {
         wini_.debugLine("ERROR: %s", refusal.c_str());
         failed = true;
@@ -559,7 +565,8 @@ void FilePhase::installFile(Planned& planned, int32_t n) {
     if (!failed && existing == Existing::kDifferent && file.backupExisting) {
         const uint32_t checksum = BackupCheckSum::of(data, static_cast<size_t>(size));
         pumpEvents();
-        backup_.addFile(error.out(), path.c_str(), InstallerFileUtils::kMaxPathCharacters, checksum, true);
+        backup_.addFile(error.out(), path.c_str(), InstallerFileUtils::kMaxPathCharacters, checksum, true,
+                        present.isOpen() ? &present : nullptr);
         String text;
         if (error) {
             char line[MessageList::kEntrySize];
@@ -593,6 +600,9 @@ void FilePhase::installFile(Planned& planned, int32_t n) {
     if (!failed && existing != Existing::kIdentical) {
         if (const std::string key = knownSpelling(path); !key.empty()) namesInMade_.insert(key);
         failed = !writeFile(path.c_str(), runnable, data, size, existing != Existing::kAbsent);
+        // The file that was there is still open: it is let go of, with its blocks, on the closing
+        // thread, not in the rename that replaced it.
+        closes_.close(present);
         // A file that was there and is still the one it was must not be removed as this
         // installation's own.
         if (failed && fileLine >= 0 && !over && existing != Existing::kAbsent) {

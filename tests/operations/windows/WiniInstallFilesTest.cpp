@@ -231,6 +231,65 @@ TEST_F(WiniInstallFiles, EachRecordLeavesItsFileItsLinesAndItsBackupAsItsCaseWan
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Main installation complete, error=1"), 1);
 }
 
+// A present file of the entry's size is the entry's only when every byte is, however far into it
+// they differ, and the one that is replaced is saved whole, past the blocks in which it was
+// compared and copied.
+TEST_F(WiniInstallFiles, APresentFileOfTheSameSizeIsComparedToItsLastByteAndSavedWhole) {
+    // Three compare blocks and a few bytes more.
+    std::string entry(3 * 0x10000 + 5, 'c');
+    for (size_t i = 0; i < entry.size(); ++i) entry[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+    auto changedAt = [&](size_t at) {
+        std::string other = entry;
+        other[at] = other[at] == 'x' ? 'y' : 'x';
+        return other;
+    };
+    struct Row {
+        const char* name;
+        std::string present;
+        bool same;
+    };
+    const std::vector<Row> rows = {
+        {"same.bin", entry, true},
+        {"first.bin", changedAt(0), false},
+        {"block.bin", changedAt(0x10000), false},
+        {"last.bin", changedAt(entry.size() - 1), false},
+        {"longer.bin", entry + "+", false},
+    };
+    std::string sets;
+    for (const Row& row : rows) {
+        sets += "<FileSet Name='" + std::string(row.name) + "'><FN Dest='[APP]' Alias='big' BackupExisting=''>" +
+                row.name + "</FN></FileSet>";
+    }
+    ASSERT_TRUE(load(description(sets), {{"big", entry, ""}}));
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    for (const Row& row : rows) {
+        ostra_test::writeNativeFile(native(std::string("App/") + row.name), row.present);
+        fs::last_write_time(native(std::string("App/") + row.name), old);
+    }
+    EXPECT_EQ(wini_->install(&ui_), 0);
+
+    std::vector<std::string> fileLines;
+    std::vector<BackupRecord> expectedSaved;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string at = std::string("App/") + row.name;
+        EXPECT_TRUE(contents(at) == entry);
+        EXPECT_EQ(fs::last_write_time(native(at)) == old, row.same) << "only a file that differs is written";
+        fileLines.push_back(std::string("FILE\tOVER\tC:\\App\\") + row.name);
+        if (!row.same) expectedSaved.push_back({std::string("C:\\App\\") + row.name, 0, row.present});
+    }
+    EXPECT_EQ(records("App/install.log"), fileLines);
+    const std::vector<BackupRecord> saved = backupRecords("App/install.bak");
+    ASSERT_EQ(saved.size(), expectedSaved.size());
+    for (size_t i = 0; i < saved.size(); ++i) {
+        SCOPED_TRACE(expectedSaved[i].name);
+        EXPECT_EQ(saved[i].name, expectedSaved[i].name);
+        EXPECT_TRUE(saved[i].contents == expectedSaved[i].contents) << "saved whole, " << saved[i].contents.size()
+                                                                    << " bytes of " << expectedSaved[i].contents.size();
+        EXPECT_EQ(saved[i].checksum, BackupCheckSum::of(entry.data(), entry.size()));
+    }
+}
+
 // A directory the run made holds only what the run put there, so nothing is looked for in it
 // but what the run put there before, under any spelling of its name: a file written twice is
 // left alone when it is the same, saved and replaced when it is not, and a directory made on the
