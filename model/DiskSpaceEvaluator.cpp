@@ -55,7 +55,7 @@ void DiskSpaceEvaluator::addFileSet(const FileSetDesc& fileSet) {
 
 int32_t DiskSpaceEvaluator::addFile(const InstallFileDesc& file, int32_t fileSet) {
     if (fileSet < 0 || fileSet >= fileSetConditions_.count()) return -1;
-    const char* open = std::strchr(file.dest, '[');
+    const char* open = std::strchr(file.dest.c_str(), '[');
     if (open == nullptr) return -1;
     const char* close = std::strchr(open + 1, ']');
     if (close == nullptr) return -1;
@@ -69,9 +69,9 @@ int32_t DiskSpaceEvaluator::addFile(const InstallFileDesc& file, int32_t fileSet
     entry.included = 0;
     entry.fileSet = fileSet;
     entry.size = file.size > 0 ? file.size : 0;
-    copyBounded(entry.condition, file.condition, kConditionSize);
+    copyBounded(entry.condition, file.condition.c_str(), kConditionSize);
     std::memcpy(entry.variable, variable, sizeof variable);
-    copyBounded(entry.destination, file.dest, kDestinationSize);
+    copyBounded(entry.destination, file.dest.c_str(), kDestinationSize);
 
     indexDependencies(entry.condition, index);
     indexDependencies(fileSetConditions_[fileSet].text, index);

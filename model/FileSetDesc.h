@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct FileSetDesc {
     static constexpr int32_t kNameSize = 200;
@@ -16,6 +17,8 @@ struct FileSetDesc {
     char condition[kConditionSize] = {};
 };
 
+// The texts of a file record take the room they need (a product lists thousands of files), within
+// the sizes below, which the reading of the description holds them to.
 struct InstallFileDesc {
     static constexpr int32_t kDestSize = 1560;
     static constexpr int32_t kAliasSize = 260;
@@ -29,11 +32,11 @@ struct InstallFileDesc {
     // The index of the owning file set.
     int32_t fileSet = 0;
     // The destination directory, with variable references in square brackets.
-    char dest[kDestSize] = {};
+    std::string dest;
     // The name of the file's entry in the payload.
-    char alias[kAliasSize] = {};
+    std::string alias;
     // The name under which the file is written.
-    char fileName[kFileNameSize] = {};
+    std::string fileName;
     // The uncompressed size of the payload entry; 0 when it was not looked up.
     int32_t size = 0;
     bool expandVarsInFile = false;
@@ -43,5 +46,5 @@ struct InstallFileDesc {
     bool backupExisting = false;
     uint8_t log = 0;
     // The file's own condition; empty: always.
-    char condition[kConditionSize] = {};
+    std::string condition;
 };

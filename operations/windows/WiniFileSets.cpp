@@ -3,6 +3,7 @@
 // handed to the disk-space evaluator.
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "operations/UninstallFlags.h"
 #include "operations/windows/Wini.h"
@@ -24,6 +25,15 @@ bool copyField(char* field, int32_t size, const char* text) {
     const size_t length = std::strlen(text);
     if (length > static_cast<size_t>(size - 2)) return false;
     std::memcpy(field, text, length + 1);
+    return true;
+}
+
+// The same for a text of a file record, which takes the room it needs.
+bool copyField(std::string& field, int32_t size, const char* text) {
+    if (text == nullptr) return true;
+    const size_t length = std::strlen(text);
+    if (length > static_cast<size_t>(size - 2)) return false;
+    field.assign(text, length);
     return true;
 }
 
@@ -106,14 +116,14 @@ int32_t Wini::readFileEntry(int32_t tag, int32_t setIndex, bool uninstallation) 
     if (!uninstallation) {
         ScopedErrorChain error;
         FileEntry entry{};
-        payload_.getFileInfo(error.out(), &entry, file.alias);
+        payload_.getFileInfo(error.out(), &entry, file.alias.c_str());
         if (error) {
             if (debugLog_ != nullptr) {
                 debugLog_->Printf("ERROR: Could not find info for file: %s", chainLine(error.get()).c_str());
             }
         } else if (entry.header.uncompressedSize >= kLargestSize) {
             if (debugLog_ != nullptr) {
-                debugLog_->Printf("WARNING: Unsupported file size encountered with alias %s", file.alias);
+                debugLog_->Printf("WARNING: Unsupported file size encountered with alias %s", file.alias.c_str());
             }
             file.size = static_cast<int32_t>(kLargestSize);
         } else {
@@ -136,11 +146,10 @@ int32_t Wini::readFileEntry(int32_t tag, int32_t setIndex, bool uninstallation) 
 }
 
 void Wini::reserveFileRecords() {
-    // A file record has fields of fixed sizes (some kilobytes), and every slot the list grows to
-    // is made whole: grown by doubling, the list would be made and copied again at each step,
-    // the last time with the old list and one of twice its size both in memory. Room for every
-    // FN element of the description is made once instead; a reservation that cannot be made is
-    // no error, the appends grow the list as needed.
+    // Every slot the list grows to is made whole: grown by doubling, the list would be made and
+    // moved again at each step, the last time with the old list and one of twice its size both
+    // in memory. Room for every FN element of the description is made once instead; a
+    // reservation that cannot be made is no error, the appends grow the list as needed.
     int32_t listed = 0;
     for (int32_t tag = description_.FindTag(kFileTag, -1); tag >= 0; tag = description_.FindTag(kFileTag, tag)) {
         ++listed;

@@ -111,18 +111,18 @@ bool Wini::targetsAreAbsolute() {
     }
     for (int32_t i = 0; i < files_.count(); ++i) {
         const InstallFileDesc& file = files_[i];
-        if (file.dest[0] == '\0') continue;
-        if (file.condition[0] != '\0' && EvaluateCondition(file.condition) == 0) continue;
+        if (file.dest.empty()) continue;
+        if (!file.condition.empty() && EvaluateCondition(file.condition.c_str()) == 0) continue;
         if (file.fileSet >= 0 && file.fileSet < fileSets_.count()) {
             const char* setCondition = fileSets_[file.fileSet].condition;
             if (setCondition[0] != '\0' && EvaluateCondition(setCondition) == 0) continue;
         }
         char dest[kPathSize];
         // One too long for its room fails in the file phase, as it always has.
-        if (ExpandString(file.dest, dest, sizeof dest, 0) > static_cast<int32_t>(sizeof dest)) continue;
+        if (ExpandString(file.dest.c_str(), dest, sizeof dest, 0) > static_cast<int32_t>(sizeof dest)) continue;
         if (isAbsoluteTarget(dest)) continue;
         const std::string what = std::string("folder of ") + file.fileName;
-        refuseRelativeTarget(file.dest, dest, what.c_str());
+        refuseRelativeTarget(file.dest.c_str(), dest, what.c_str());
         return false;
     }
     return true;

@@ -342,7 +342,7 @@ bool FilePhase::prepare(Planned& file, bool forced) {
     // Where it goes is decided in its turn, since the conditions and the expansion of its place
     // write their warnings to the debug log among the lines of the files before it; a record
     // that is not installed after all only costs its inflation.
-    const int64_t room = record.dest[0] != '\0' ? wini_.payload_.viewRoom(record.alias) : 0;
+    const int64_t room = !record.dest.empty() ? wini_.payload_.viewRoom(record.alias.c_str()) : 0;
     // A file of a solid archive is viewed where it lies, and one without content says why in its
     // turn.
     if (room <= 0) {
@@ -380,7 +380,7 @@ bool FilePhase::prepare(Planned& file, bool forced) {
     file.decided = true;
     // Without a block the content is viewed in its turn, as without workers.
     if (block == nullptr) return true;
-    file.job.alias = record.alias;
+    file.job.alias = record.alias.c_str();
     file.job.block = block;
     file.job.room = room;
     file.inflated = true;
@@ -392,15 +392,15 @@ int64_t FilePhase::contentAhead(int32_t first) const {
     int64_t content = 0;
     for (int32_t i = first; i < wini_.files_.count() && content < kRingSize; ++i) {
         const InstallFileDesc& record = wini_.files_[i];
-        const int64_t room = record.dest[0] != '\0' ? wini_.payload_.viewRoom(record.alias) : 0;
+        const int64_t room = !record.dest.empty() ? wini_.payload_.viewRoom(record.alias.c_str()) : 0;
         if (room > 0 && room <= kRingSize) content += room;
     }
     return std::min(content, kRingSize);
 }
 
 bool FilePhase::placeOf(const InstallFileDesc& file, std::string& directory, std::string& path, std::string& unfit) {
-    if (file.dest[0] == '\0') return false;
-    if (file.condition[0] != '\0' && wini_.EvaluateCondition(file.condition) == 0) return false;
+    if (file.dest.empty()) return false;
+    if (!file.condition.empty() && wini_.EvaluateCondition(file.condition.c_str()) == 0) return false;
     if (file.fileSet >= 0 && file.fileSet < wini_.fileSets_.count()) {
         const char* setCondition = wini_.fileSets_[file.fileSet].condition;
         if (setCondition[0] != '\0' && wini_.EvaluateCondition(setCondition) == 0) return false;
@@ -409,7 +409,7 @@ bool FilePhase::placeOf(const InstallFileDesc& file, std::string& directory, std
     // A destination cut to fit would be another directory: the record ends.
     const std::string unfitLine =
         std::string("ERROR: Expanding full destination of a file: ") + file.dest + " (alias: " + file.alias + ")";
-    if (wini_.ExpandString(file.dest, expanded, sizeof expanded, 0) > static_cast<int32_t>(sizeof expanded)) {
+    if (wini_.ExpandString(file.dest.c_str(), expanded, sizeof expanded, 0) > static_cast<int32_t>(sizeof expanded)) {
         unfit = unfitLine;
         return false;
     }
@@ -508,15 +508,15 @@ void FilePhase::installFile(Planned& planned, int32_t n) {
         view_ = planned.job.view;
         planned.job.error.handTo(error.out());
     } else {
-        wini_.payload_.viewFile(error.out(), file.alias, &view_, &scratch_);
+        wini_.payload_.viewFile(error.out(), file.alias.c_str(), &view_, &scratch_);
     }
     if (error) {
         // A positive code: an empty entry or an empty alias, which is never created.
         const std::string text = Wini::chainLine(error.get());
         if (error.code() > 0) {
-            wini_.debugLine("WARNING: Skipping 0-size file (alias: %s, full-error: %s)", file.alias, text.c_str());
+            wini_.debugLine("WARNING: Skipping 0-size file (alias: %s, full-error: %s)", file.alias.c_str(), text.c_str());
         } else if (!file.okIfMissing) {
-            wini_.debugLine("ERROR: File missing from the compressed cabinet! (alias: %s, error: %s)", file.alias,
+            wini_.debugLine("ERROR: File missing from the compressed cabinet! (alias: %s, error: %s)", file.alias.c_str(),
                             text.c_str());
             error_ = true;
         }

@@ -65,14 +65,14 @@ protected:
         evaluator.addTrackedVariable("DATA_DIR");
         evaluator.addFileSet(FileSetDesc());
         InstallFileDesc program;
-        std::strncpy(program.dest, "[INSTALL_DIR]\\bin", sizeof program.dest - 1);
+        program.dest = "[INSTALL_DIR]\\bin";
         program.size = 100;
-        std::strncpy(program.condition, "[APP]", sizeof program.condition - 1);
+        program.condition = "[APP]";
         EXPECT_EQ(evaluator.addFile(program, 0), 0);
         InstallFileDesc data;
-        std::strncpy(data.dest, "[DATA_DIR]", sizeof data.dest - 1);
+        data.dest = "[DATA_DIR]";
         data.size = 20;
-        std::strncpy(data.condition, "[APP]", sizeof data.condition - 1);
+        data.condition = "[APP]";
         EXPECT_EQ(evaluator.addFile(data, 0), 0);
         // A file counts once a change of a variable that its condition names includes it.
         wizard_->engine.answers.set("EvaluateCondition", "[APP]", Answer::of(selected));

@@ -58,9 +58,9 @@ FileSetDesc fileSet(const char* condition) {
 
 InstallFileDesc file(const char* dest, int32_t size, const char* condition) {
     InstallFileDesc record;
-    std::strncpy(record.dest, dest, sizeof record.dest - 1);
+    record.dest = dest;
     record.size = size;
-    std::strncpy(record.condition, condition, sizeof record.condition - 1);
+    record.condition = condition;
     return record;
 }
 

@@ -381,8 +381,8 @@ protected:
 
     void addFile(const char* dest, uint64_t size) {
         InstallFileDesc file;
-        std::strncpy(file.dest, dest, sizeof file.dest - 1);
-        std::strncpy(file.condition, "[COMP]", sizeof file.condition - 1);
+        file.dest = dest;
+        file.condition = "[COMP]";
         file.size = static_cast<decltype(file.size)>(size);
         ASSERT_EQ(engine.GetDiskSpaceEvaluator()->addFile(file, 0), 0) << dest;
     }
