@@ -268,6 +268,10 @@ private:
     // The contents that the ring would hold of the records from the first on: the rooms of those
     // that fit in it, added up to its size.
     int64_t contentAhead(int32_t first) const;
+    // The block a record's contents need, from the payload; 0 for a record without a place.
+    int64_t roomOf(const InstallFileDesc& record) const {
+        return !record.dest.empty() ? wini_.payload_.viewRoom(record.alias.c_str()) : 0;
+    }
     // The record's destination directory (with one final separator) and path; false when it is
     // not installed here or its path does not fit whole (then with the line that says so).
     bool placeOf(const InstallFileDesc& file, std::string& directory, std::string& path, std::string& unfit);
@@ -342,7 +346,7 @@ bool FilePhase::prepare(Planned& file, bool forced) {
     // Where it goes is decided in its turn, since the conditions and the expansion of its place
     // write their warnings to the debug log among the lines of the files before it; a record
     // that is not installed after all only costs its inflation.
-    const int64_t room = !record.dest.empty() ? wini_.payload_.viewRoom(record.alias.c_str()) : 0;
+    const int64_t room = roomOf(record);
     // A file of a solid archive is viewed where it lies, and one without content says why in its
     // turn.
     if (room <= 0) {
@@ -392,7 +396,7 @@ int64_t FilePhase::contentAhead(int32_t first) const {
     int64_t content = 0;
     for (int32_t i = first; i < wini_.files_.count() && content < kRingSize; ++i) {
         const InstallFileDesc& record = wini_.files_[i];
-        const int64_t room = !record.dest.empty() ? wini_.payload_.viewRoom(record.alias.c_str()) : 0;
+        const int64_t room = roomOf(record);
         if (room > 0 && room <= kRingSize) content += room;
     }
     return std::min(content, kRingSize);

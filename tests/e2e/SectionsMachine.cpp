@@ -70,10 +70,6 @@ private:
     std::string previous_;
 };
 
-}  // namespace
-
-namespace {
-
 // The executable without its debugging sections, made once (the built one where that fails).
 std::string stripped(const std::string& built, const std::string& name) {
     std::string path, message;

@@ -4,20 +4,11 @@
 // run: none, so such a run ends with the launcher's error for a missing front end. Without the
 // toolkit it loads a tenth of the libraries, and under the sanitizers a run starts and ends in
 // half the time, which the sweeps pay thousands of times.
+#include "app/EngineFactories.h"
 #include "launcher/CommonMain.h"
 #include "launcher/ProgramEntry.h"
-#include "operations/windows/Wini.h"
-#include "textui/ConsoleUI.h"
 
 namespace {
-
-Installer* makeInstaller(int32_t debugLevel, int32_t gui, int32_t ignoreErrors) {
-    return new Wini(debugLevel, gui, ignoreErrors);
-}
-
-InstallerFrontEnd* makeConsole(int32_t uninstallMode, int32_t ignoreErrors, int32_t quiet) {
-    return new ConsoleUI(uninstallMode, ignoreErrors, quiet);
-}
 
 InstallerFrontEnd* makeNoGraphical(int32_t) { return nullptr; }
 
