@@ -37,6 +37,9 @@ enum CharClass : uint8_t {
     // Whitespace and "=".
     kEndsAttributeName = 16,
     kQuote = 32,
+    // "<", ">" and the terminator: where the one-pass reading of a tag stops.
+    kEndsTagScan = 64,
+    kAmpersand = 128,
 };
 
 struct CharClasses {
@@ -54,6 +57,8 @@ struct CharClasses {
         of[uint8_t('=')] |= kEndsAttributeName;
         of[uint8_t('"')] |= kQuote;
         of[uint8_t('\'')] |= kQuote;
+        for (char c : {'<', '>', '\0'}) of[uint8_t(c)] |= kEndsTagScan;
+        of[uint8_t('&')] |= kAmpersand;
     }
 };
 constexpr CharClasses kClasses;
@@ -76,6 +81,69 @@ inline uint8_t scanTo(char*& p, const char* end, uint8_t classes) {
         seen |= of;
     }
     return seen;
+}
+
+// The same without an end: the classes must hold kEndsTagScan, whose terminator ends the text.
+// Four bytes a round, as the scans of the tags' bytes take most of the reading's time; a byte
+// is read only when the one before it was passed over, so nothing after the terminator is.
+inline uint8_t scanToStop(char*& p, uint8_t classes) {
+    uint8_t seen = 0;
+    for (;; p += 4) {
+        uint8_t of = kClasses.of[uint8_t(p[0])];
+        if ((of & classes) != 0) return seen;
+        seen |= of;
+        of = kClasses.of[uint8_t(p[1])];
+        if ((of & classes) != 0) {
+            p += 1;
+            return seen;
+        }
+        seen |= of;
+        of = kClasses.of[uint8_t(p[2])];
+        if ((of & classes) != 0) {
+            p += 2;
+            return seen;
+        }
+        seen |= of;
+        of = kClasses.of[uint8_t(p[3])];
+        if ((of & classes) != 0) {
+            p += 3;
+            return seen;
+        }
+        seen |= of;
+    }
+}
+
+// The first byte from p on of one of the classes, which must hold kEndsTagScan; as above.
+inline char* skipToStop(char* p, uint8_t classes) {
+    for (;; p += 4) {
+        if (hasClass(p[0], classes)) return p;
+        if (hasClass(p[1], classes)) return p + 1;
+        if (hasClass(p[2], classes)) return p + 2;
+        if (hasClass(p[3], classes)) return p + 3;
+    }
+}
+
+// The first byte from p on of an attribute value that needs a look: its closing mark, an "&",
+// a "<", a ">" or the terminator. Values are most of a description's bytes, so sixteen of them
+// are compared at a time, in the compiler's vectors (one register where the processor has
+// them), while all sixteen lie before end: none of them is then the terminator.
+inline char* skipValueBytes(char* p, const char* end, char mark) {
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    using Bytes = uint8_t __attribute__((vector_size(16)));
+    for (; end - p >= 16; p += 16) {
+        Bytes bytes;
+        std::memcpy(&bytes, p, sizeof bytes);
+        // A comparison gives 0xff in the bytes that match; "<" and ">" differ in one bit only.
+        const Bytes hits = Bytes(bytes == uint8_t(mark)) | Bytes(bytes == uint8_t('&')) |
+                           Bytes((bytes | uint8_t(2)) == uint8_t('>'));
+        uint64_t halves[2];
+        std::memcpy(halves, &hits, sizeof halves);
+        if (halves[0] != 0) return p + __builtin_ctzll(halves[0]) / 8;
+        if (halves[1] != 0) return p + 8 + __builtin_ctzll(halves[1]) / 8;
+    }
+#endif
+    while (*p != mark && !hasClass(*p, kEndsTagScan | kAmpersand)) ++p;
+    return p;
 }
 
 // A name, given the classes of all its bytes: none forbidden in a name, and not a first byte
@@ -165,9 +233,22 @@ public:
     void run(ErrorChain** error);
 
 private:
-    bool openTag(ErrorChain** error, const char* afterOpening, char* body, char* bodyEnd, bool empty);
+    // Most tags are read in one pass that stops at their ">": the end of the name and, for an
+    // opening tag, its attributes in spans_. Null for a tag that holds a "<", meets the end of
+    // the text or is not well formed; endOfTag and parseTag then read it again and find what
+    // the checks refuse or how the tag is taken as it is.
+    char* scanOpeningTag(char* opening, char*& nameEnd, int32_t& count);
+    static char* scanClosingTag(char* name);
+    // The ">" of the tag whose bytes begin at q, after the checks of flags 1 and 4; the end of
+    // the text for a tag that runs to it. Null after a refusal.
+    char* endOfTag(ErrorChain** error, char* q, char*& nextOpening);
+    // nameEnd null: the tag has not been read yet.
+    bool openTag(ErrorChain** error, const char* afterOpening, char* body, char* bodyEnd, bool empty, char* nameEnd,
+                 int32_t count);
     bool closeTag(ErrorChain** error, const char* body, const char* bodyEnd, const char* closing);
-    bool parseTag(ErrorChain** error, char* body, char* bodyEnd, PXMLTag& tag);
+    bool parseTag(ErrorChain** error, char* body, char* bodyEnd, char*& nameEnd, int32_t& count);
+    // Terminates and decodes the name and the first count spans, which lie in the tag's body.
+    bool makeTag(ErrorChain** error, char* body, char* nameEnd, int32_t count, PXMLTag& made);
     void setText(PXMLTag& tag, char* begin, char* end);
     bool outOfMemory(ErrorChain** error) {
         ErrorChain::assign(error, ErrorChain::outOfMemory());
@@ -214,43 +295,18 @@ void PXML::Tokenizer::run(ErrorChain** error) {
             p = r;
             continue;
         }
-        char* gt = static_cast<char*>(std::memchr(q, '>', size_t(end_ - q)));
-        if ((flags_ & kCheckOpeningInsideTag) != 0) {
-            // One scan finds a "<" inside the tag or else the next tag's, which the next round
-            // then starts from: reading the tag's bytes changes nothing after its ">".
-            const char* limit = gt != nullptr ? gt : end_;
-            char* inner = static_cast<char*>(std::memchr(q, '<', size_t(end_ - q)));
-            if (inner != nullptr && inner >= limit) {
-                nextOpening = inner;
-                inner = nullptr;
-            }
-            if (inner != nullptr) {
-                if (lastOpened_ < 0) {
-                    makeError(error, nullptr, 1, "Opening tag at byte %d before root tag is closed", offset(inner));
-                } else {
-                    makeError(error, nullptr, 1, "Opening tag at byte %d before previous tag (<%s>) is closed",
-                              offset(inner), tag(lastOpened_).name);
-                }
-                return;
-            }
-        }
+        char* nameEnd = nullptr;
+        int32_t count = 0;
+        char* gt = *q == '/' ? scanClosingTag(q + 1) : scanOpeningTag(q, nameEnd, count);
         if (gt == nullptr) {
-            if ((flags_ & kCheckEndInsideTag) != 0) {
-                if (lastOpened_ < 0) {
-                    makeError(error, nullptr, 1, "Reached EOF before closing root tag");
-                } else {
-                    makeError(error, nullptr, 1, "Reached EOF before closing tag <%s>", tag(lastOpened_).name);
-                }
-                return;
-            }
-            // The tag runs to the end of the text and is taken as it is.
-            gt = end_;
+            gt = endOfTag(error, q, nextOpening);
+            if (gt == nullptr) return;
         }
         char* body = q;
         char* bodyEnd = gt;
         findTextBounds(body, bodyEnd);
         bool ok = *q == '/' ? closeTag(error, body, bodyEnd, gt)
-                            : openTag(error, q, body, bodyEnd, gt > q && gt[-1] == '/');
+                            : openTag(error, q, body, bodyEnd, gt > q && gt[-1] == '/', nameEnd, count);
         if (!ok) return;
         p = gt < end_ ? gt + 1 : end_;
     }
@@ -260,7 +316,86 @@ void PXML::Tokenizer::run(ErrorChain** error) {
     }
 }
 
-bool PXML::Tokenizer::openTag(ErrorChain** error, const char* afterOpening, char* body, char* bodyEnd, bool empty) {
+// Each scan stops at "<", ">" and the terminator as well; having met none of them before the
+// ">", the reading takes the same bytes apart as parseTag does within the trimmed body: the
+// whitespace before the ">" is passed over where parseTag's loops reach the body's end.
+char* PXML::Tokenizer::scanOpeningTag(char* opening, char*& nameEnd, int32_t& count) {
+    char* p = opening;
+    const uint8_t tagNameClasses = scanToStop(p, kEndsTagName | kEndsTagScan);
+    if (p == opening || ((flags_ & kCheckTagNameChars) != 0 && !isValidName(opening, p, tagNameClasses))) {
+        return nullptr;
+    }
+    char* tagNameEnd = p;
+    int32_t n = 0;
+    for (;;) {
+        while (hasClass(*p, kBeforeAttribute)) ++p;
+        if (*p == '>') break;
+        char* attributeName = p;
+        const uint8_t nameClasses = scanToStop(p, kEndsAttributeName | kEndsTagScan);
+        if (hasClass(*p, kEndsTagScan)) return nullptr;
+        if ((flags_ & kCheckAttributeNameChars) != 0 && !isValidName(attributeName, p, nameClasses)) return nullptr;
+        const int32_t nameLength = int32_t(p - attributeName);
+        p = skipToStop(p, kQuote | kEndsTagScan);
+        if (!hasClass(*p, kQuote)) return nullptr;
+        const char mark = *p++;
+        char* value = p;
+        bool entities = false;
+        for (;; ++p) {
+            p = skipValueBytes(p, end_, mark);
+            if (*p == mark) break;
+            if (hasClass(*p, kEndsTagScan)) return nullptr;
+            entities = entities || *p == '&';
+        }
+        if (n == spans_.count() && !spans_.setCount(n + 1)) return nullptr;
+        spans_[n++] = AttributeSpan{attributeName, nameLength, value, int32_t(p - value), entities};
+        ++p;
+    }
+    nameEnd = tagNameEnd;
+    count = n;
+    return p;
+}
+
+char* PXML::Tokenizer::scanClosingTag(char* name) {
+    char* p = skipToStop(name, kEndsTagScan);
+    return *p == '>' ? p : nullptr;
+}
+
+char* PXML::Tokenizer::endOfTag(ErrorChain** error, char* q, char*& nextOpening) {
+    char* gt = static_cast<char*>(std::memchr(q, '>', size_t(end_ - q)));
+    if ((flags_ & kCheckOpeningInsideTag) != 0) {
+        // One scan finds a "<" inside the tag or else the next tag's, which the next round
+        // then starts from: reading the tag's bytes changes nothing after its ">".
+        const char* limit = gt != nullptr ? gt : end_;
+        char* inner = static_cast<char*>(std::memchr(q, '<', size_t(end_ - q)));
+        if (inner != nullptr && inner >= limit) {
+            nextOpening = inner;
+            inner = nullptr;
+        }
+        if (inner != nullptr) {
+            if (lastOpened_ < 0) {
+                makeError(error, nullptr, 1, "Opening tag at byte %d before root tag is closed", offset(inner));
+            } else {
+                makeError(error, nullptr, 1, "Opening tag at byte %d before previous tag (<%s>) is closed",
+                          offset(inner), tag(lastOpened_).name);
+            }
+            return nullptr;
+        }
+    }
+    if (gt != nullptr) return gt;
+    if ((flags_ & kCheckEndInsideTag) != 0) {
+        if (lastOpened_ < 0) {
+            makeError(error, nullptr, 1, "Reached EOF before closing root tag");
+        } else {
+            makeError(error, nullptr, 1, "Reached EOF before closing tag <%s>", tag(lastOpened_).name);
+        }
+        return nullptr;
+    }
+    // The tag runs to the end of the text and is taken as it is.
+    return end_;
+}
+
+bool PXML::Tokenizer::openTag(ErrorChain** error, const char* afterOpening, char* body, char* bodyEnd, bool empty,
+                              char* nameEnd, int32_t count) {
     if ((flags_ & kCheckSingleRoot) != 0 && lastOpened_ >= 0 && current_ == -1) {
         makeError(error, nullptr, -1, "Multiple root tags: <%s> and then <%.*s> at byte %d", tag(0).name,
                   int(bodyEnd - body), body, offset(afterOpening));
@@ -268,7 +403,8 @@ bool PXML::Tokenizer::openTag(ErrorChain** error, const char* afterOpening, char
     }
     PXMLTag made{};
     ScopedErrorChain refusal;
-    if (!parseTag(refusal.out(), body, bodyEnd, made)) {
+    if ((nameEnd == nullptr && !parseTag(refusal.out(), body, bodyEnd, nameEnd, count)) ||
+        !makeTag(refusal.out(), body, nameEnd, count, made)) {
         if (current_ == -1) {
             ErrorChain::assign(error, refusal.get());
         } else {
@@ -321,8 +457,8 @@ void PXML::Tokenizer::setText(PXMLTag& target, char* begin, char* end) {
     target.textLength = length;
 }
 
-bool PXML::Tokenizer::parseTag(ErrorChain** error, char* body, char* bodyEnd, PXMLTag& made) {
-    char* nameEnd = body;
+bool PXML::Tokenizer::parseTag(ErrorChain** error, char* body, char* bodyEnd, char*& nameEnd, int32_t& count) {
+    nameEnd = body;
     const uint8_t tagNameClasses = scanTo(nameEnd, bodyEnd, kEndsTagName);
     if (nameEnd == body) {
         makeError(error, nullptr, -1, "Invalid tag name - no name or leading whitespace");
@@ -332,7 +468,7 @@ bool PXML::Tokenizer::parseTag(ErrorChain** error, char* body, char* bodyEnd, PX
         makeError(error, nullptr, -1, "Invalid characters in tagname: %.*s", int(nameEnd - body), body);
         return false;
     }
-    int32_t count = 0;
+    count = 0;
     for (char* p = nameEnd;;) {
         while (p < bodyEnd && hasClass(*p, kBeforeAttribute)) ++p;
         if (p >= bodyEnd) break;
@@ -366,7 +502,10 @@ bool PXML::Tokenizer::parseTag(ErrorChain** error, char* body, char* bodyEnd, PX
         spans_[count++] = AttributeSpan{attributeName, nameLength, value, int32_t(p - value), entities};
         ++p;
     }
+    return true;
+}
 
+bool PXML::Tokenizer::makeTag(ErrorChain** error, char* body, char* nameEnd, int32_t count, PXMLTag& made) {
     PXMLStringPool& storage = document_.storage_;
     made.attributes = document_.newAttributeList();
     auto* entries = static_cast<PXMLAttribute*>(

@@ -41,6 +41,24 @@ std::string describe(const PXML& document) {
     return out;
 }
 
+// describe() with every tag's attributes in brackets after its name: "a[x=1,y=2]^0=text".
+std::string describeWithAttributes(const PXML& document) {
+    std::string out;
+    for (int32_t i = 0; i < document.GetTagCount(); ++i) {
+        const PXMLTag* tag = document.GetTag(i);
+        if (i > 0) out += "|";
+        out += tag->name;
+        const PXMLAttributeList& list = *tag->attributes;
+        for (int32_t a = 0; a < list.count(); ++a) {
+            out += std::string(a == 0 ? "[" : ",") + list[a].name + "=" + list[a].value;
+        }
+        if (list.count() > 0) out += "]";
+        if (tag->parent >= 0) out += "^" + std::to_string(tag->parent);
+        if (tag->text != nullptr) out += std::string("=") + tag->text;
+    }
+    return out;
+}
+
 struct ParseCase {
     const char* what;
     std::string input;
@@ -127,6 +145,106 @@ TEST(PXMLParse, CasesOfTheReaderAndItsChecks) {
             EXPECT_EQ(error.code(), c.code);
             EXPECT_EQ(error.get()->location, nullptr);
         }
+    }
+}
+
+// The bytes of tags where a reading can go wrong: long values, marks and entities inside them,
+// a "<" or ">" or the end of the input where a tag does not expect them.
+TEST(PXMLParse, TagsValuesAndTheEndOfTheInputAtTheEdges) {
+    struct Case {
+        const char* what;
+        std::string input;
+        int32_t flags;
+        const char* tags;     // accepted: as describeWithAttributes() gives them
+        int32_t code;         // refused: the code, the message and that of its cause (null: none)
+        const char* message;  // null when accepted
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"long values, an entity after sixteen bytes, the other mark inside",
+         "<a v=\"0123456789abcdefghij&amp;klm\" w='say \"hi\" to everyone who is here' x=\"it's long, isn't it\"/>",
+         127, "a[v=0123456789abcdefghij&klm,w=say \"hi\" to everyone who is here,x=it's long, isn't it]=", 0,
+         nullptr, nullptr},
+        {"an entity across sixteen bytes and a bare \"&\" last",
+         "<a v=\"0123456789abcd&quot;x\" w=\"0123456789abcdef&\"/>", 127,
+         "a[v=0123456789abcd\"x,w=0123456789abcdef&]=", 0, nullptr, nullptr},
+        {"entities without their \";\"", "<a v=\"&amp\" w='x&'>&lt;&gt</a>", 127, "a[v=&amp,w=x&]=<&gt", 0, nullptr,
+         nullptr},
+        {"blanks around \"=\" and before \"/>\"", "<a  b = \"1\"  c\t=\n'2'\r\n/>", 127, "a[b=1,c=2]=", 0, nullptr,
+         nullptr},
+        {"an empty attribute name", "<a =\" v\"/>", 127, "a[= v]=", 0, nullptr, nullptr},
+        {"\"/ >\" after an attribute leaves the element open", "<r><a x=\"1\" / ><b/></a></r>", 127,
+         "r|a[x=1]^0|b^1=", 0, nullptr, nullptr},
+        {"marks and \"/\" inside an attribute name without flag 64", "<a b\"c\"=\"d\" e/f='g'/>", 0,
+         "a[b\"c\"=d,e/f=g]=", 0, nullptr, nullptr},
+        {"a mark inside an attribute name with flag 64", "<a b\"c\"=\"d\"/>", 64, "", -1,
+         "Invalid attrib name - invalid characters: b\"c\"", nullptr},
+        {"a \"/\" inside an attribute name with flag 64", "<a e/f='g'/>", 64, "", -1,
+         "Invalid attrib name - invalid characters: e/f", nullptr},
+        {"an attribute name that runs to the \">\"", "<a b >", 0, "", -1,
+         "Invalid attrib name - length overrun (not possible?)", nullptr},
+        {"an \"=\" and no mark before the \">\"", "<r><a b =></a></r>", 0, "", -2, "Tag parent: r (0)",
+         "Missing opening quotation for attribute: b"},
+        {"without flag 1 a \"<\" inside a value is kept", "<a v=\"x<y\">t</a>", 0, "a[v=x<y]=t", 0, nullptr, nullptr},
+        {"flag 1: a \"<\" inside a value", "<a v=\"x<y\">t</a>", 1, "", 1,
+         "Opening tag at byte 7 before root tag is closed", nullptr},
+        {"flag 1: a \"<\" after sixteen bytes of a value", "<r><a v=\"0123456789abcdefghij<klmnopqrstuvwxyz\"/></r>", 1,
+         "", 1, "Opening tag at byte 29 before previous tag (<r>) is closed", nullptr},
+        {"without flag 1 a \"<\" after sixteen bytes of a value is kept",
+         "<a v=\"0123456789abcdefghij<klmnopqrstuvwxyz\"/>", 0, "a[v=0123456789abcdefghij<klmnopqrstuvwxyz]=", 0,
+         nullptr, nullptr},
+        {"flag 1: a \"<\" inside a closing tag", "<a>x</a<b>", 1, "", 1,
+         "Opening tag at byte 7 before previous tag (<a>) is closed", nullptr},
+        {"flag 1: a \"<\" as the last byte", "<a<", 1, "", 1, "Opening tag at byte 2 before root tag is closed",
+         nullptr},
+        {"without flag 1 a \"<\" as the last byte", "<a<", 0, "a<", 0, nullptr, nullptr},
+        {"a \">\" after sixteen bytes of a value ends the tag", "<a v=\"0123456789abcdefghij>klmnopqrstuvwxyz\"/>", 127,
+         "", -3, "Missing closing quotation for attribute: v", nullptr},
+        {"a \">\" inside a value below a parent", "<r><a v=\"1>2\"/></r>", 127, "", -3, "Tag parent: r (0)",
+         "Missing closing quotation for attribute: v"},
+        {"flag 4: a long value at the end", "<a v=\"0123456789abcdefghijklmnop", 4, "", 1,
+         "Reached EOF before closing root tag", nullptr},
+        {"without flag 4 a long value at the end", "<a v=\"0123456789abcdefghijklmnop", 1, "", -3,
+         "Missing closing quotation for attribute: v", nullptr},
+        {"without flag 4 a value closed by the last byte", "<a v=\"0123456789abcdef\"", 0, "a[v=0123456789abcdef]", 0,
+         nullptr, nullptr},
+        {"without flag 4 an entity closed by the last byte", "<a v='&quot;'", 0, "a[v=\"]", 0, nullptr, nullptr},
+        {"without flag 4 an entity cut by the end", "<a v=\"&am", 0, "", -3,
+         "Missing closing quotation for attribute: v", nullptr},
+        {"a zero byte inside a long value", std::string("<a v=\"0123456789abcdefghij\0\"/>", 30), 0, "", -3,
+         "Missing closing quotation for attribute: v", nullptr},
+        {"a zero byte right after a tag name", std::string("<a\0>", 4), 0, "a", 0, nullptr, nullptr},
+        {"flag 4: a zero byte right after a tag name", std::string("<a\0>", 4), 4, "", 1,
+         "Reached EOF before closing root tag", nullptr},
+        {"blanks before the \">\" of a closing tag", "<a><b>x</b >y</a\r\n>", 127, "a|b^0=x", 0, nullptr, nullptr},
+        {"a blank after the \"/\" of a closing tag", "<a>x</ a>", 127, "", 1,
+         "Closing tag (</ a>) at byte 8 doesn't match last opening tag (<a>)", nullptr},
+        {"flag 8 names the whole second root", "<a/><b x=\"1\" / >", 8, "", -1,
+         "Multiple root tags: <a> and then <b x=\"1\" /> at byte 5", nullptr},
+        {"a comment cut by the end after the root", "<a>x</a><!-- --", 127, "a=x", 0, nullptr, nullptr},
+        {"\"-- >\" does not end a comment", "<a><!-- x -- >y</a>", 127, "", 1, "Root tag (<a>) never closed", nullptr},
+        {"an instruction cut by the end", "<a>x</a><?pi", 127, "a=x", 0, nullptr, nullptr},
+        {"CDATA cut by the end without flag 4", "<r><![CDATA[x", 0, "r|![CDATA[x^0", 0, nullptr, nullptr},
+        {"CDATA cut by the end with flag 4", "<r><![CDATA[x", 4, "", 1, "Reached EOF before closing tag <r>",
+         nullptr},
+        {"CDATA cut by the end with flag 32", "<r><![CDATA[x", 32, "", -1, "Tag parent: r (0)",
+         "Invalid characters in tagname: ![CDATA[x"},
+        {"a \">\" inside CDATA ends the tag", "<r><![CDATA[a>b]]></r>", 0, "r|![CDATA[a^0=b]]>", 0, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PXML document;
+        ScopedErrorChain error;
+        parseText(error, document, c.input, c.flags);
+        if (c.message == nullptr) {
+            EXPECT_FALSE(error) << messageOf(error.get());
+            EXPECT_EQ(describeWithAttributes(document), c.tags);
+            continue;
+        }
+        ASSERT_TRUE(error);
+        EXPECT_EQ(messageOf(error.get()), c.message);
+        EXPECT_EQ(error.code(), c.code);
+        EXPECT_EQ(messageOf(error.get()->cause), c.cause != nullptr ? c.cause : "");
     }
 }
 
