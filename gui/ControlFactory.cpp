@@ -96,7 +96,7 @@ void prepareSlide(Installer* installer, const DialogControlDesc& record, Control
     const int32_t count = parseIntAtoi(countText);
     if (count < 1) return;
     char alias[DialogControlDesc::kNameSize] = {};
-    formatToBuffer(alias, sizeof alias, "%s%d", record.name, static_cast<int>(drawSlide(count)));
+    formatToBuffer(alias, sizeof alias, "%s%d", record.name.c_str(), static_cast<int>(drawSlide(count)));
     preparePicture(installer, alias, record.style.colours[DialogControlDesc::kBackgroundColour], entry);
 }
 

@@ -4,7 +4,9 @@
 #include <cstdint>
 
 #include "model/dialogs/ElementStyle.h"
+#include "support/strings/BoundedText.h"
 
+// Its texts take the room they need, within the sizes below.
 struct DialogButtonDesc {
     static constexpr int32_t kLabelSize = 200;
     static constexpr int32_t kConditionSize = 512;
@@ -29,16 +31,17 @@ struct DialogButtonDesc {
     static constexpr int32_t kActiveForegroundColour = 3;
 
     // The caption.
-    char label[kLabelSize] = {};
+    BoundedText<kLabelSize> label;
     // When the button is shown.
-    char condition[kConditionSize] = {};
-    char enableCondition[kConditionSize] = {};
-    char action[kActionSize] = {};
+    BoundedText<kConditionSize> condition;
+    BoundedText<kConditionSize> enableCondition;
+    BoundedText<kActionSize> action;
     // Dialogs the button moves: positive forward, negative back, 0 none.
     int32_t dialogShift = 0;
     int32_t flags = 0;
     ElementStyle style;
 
-    // Copies the texts, each cut to its buffer (a null text gives the empty one).
-    void set(const char* label, const char* condition, const char* enableCondition, const char* action);
+    // Copies the texts, each cut to its size (a null text gives the empty one); any of them may
+    // be one of this button's own. False when memory ran out: a text that found no room is empty.
+    bool set(const char* label, const char* condition, const char* enableCondition, const char* action);
 };

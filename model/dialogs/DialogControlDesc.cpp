@@ -1,11 +1,11 @@
 #include "model/dialogs/DialogControlDesc.h"
 
 #include <cstring>
+#include <utility>
 
 #include "model/KeywordTable.h"
 #include "support/Memory.h"
 #include "support/containers/Ownership.h"
-#include "support/strings/CString.h"
 
 namespace {
 
@@ -63,12 +63,19 @@ DialogControlDesc::~DialogControlDesc() { freeAndNull(text_); }
 
 bool DialogControlDesc::set(const char* newName, const char* newCondition, const char* newDetails,
                             const char* newText) {
-    copyBounded(name, newName, kNameSize);
-    copyBounded(condition, newCondition, kTextSize);
-    copyBounded(details, newDetails, kTextSize);
-    // The copy is made before the old text goes: newText may be the control's own text.
+    // Every text is copied before any old one goes: each may point into this control.
+    BoundedText<kNameSize> madeName;
+    BoundedText<kTextSize> madeCondition;
+    BoundedText<kTextSize> madeDetails;
+    bool made = madeName.assign(newName);
+    made = madeCondition.assign(newCondition) && made;
+    made = madeDetails.assign(newDetails) && made;
     char* copy = newText != nullptr ? copyWithLineBreaks(newText) : nullptr;
+    made = (newText == nullptr || copy != nullptr) && made;
+    name = std::move(madeName);
+    condition = std::move(madeCondition);
+    details = std::move(madeDetails);
     freeAndNull(text_);
     text_ = copy;
-    return newText == nullptr || copy != nullptr;
+    return made;
 }

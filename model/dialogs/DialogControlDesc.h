@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "model/dialogs/ElementStyle.h"
+#include "support/strings/BoundedText.h"
 
 // Control type codes.
 constexpr int32_t kControlText = 10;
@@ -23,6 +24,7 @@ constexpr int32_t kControlPlainEditText = 20;
 // element is no control (and for a null name).
 int32_t controlTypeOf(const char* tagName);
 
+// Its texts take the room they need, within the sizes below.
 class DialogControlDesc {
 public:
     static constexpr int32_t kNameSize = 200;
@@ -38,10 +40,10 @@ public:
     DialogControlDesc& operator=(const DialogControlDesc& other);
     ~DialogControlDesc();
 
-    // Copies the three texts into their buffers, each cut to size (a null text gives the empty
-    // one), and replaces the control's text with a copy of text in which every backslash
-    // followed by "n" has become CR LF; a null text leaves the control without text. False
-    // when the copy cannot be allocated: the control then has no text.
+    // Copies the three texts, each cut to its size (a null text gives the empty one), and replaces the control's text with a copy of text in which every backslash
+    // followed by "n" has become CR LF; a null text leaves the control without text. Any of them
+    // may be one of this control's own. False when memory ran out: a text that found no room is
+    // empty, and the control has no text when its copy found none.
     bool set(const char* name, const char* condition, const char* details, const char* text);
     // Takes the source's texts through set, and its type code and style. False as for set.
     bool assign(const DialogControlDesc& source);
@@ -50,9 +52,9 @@ public:
     const char* text() const { return text_; }
 
     int32_t type = 0;
-    char name[kNameSize] = {};
-    char condition[kTextSize] = {};
-    char details[kTextSize] = {};
+    BoundedText<kNameSize> name;
+    BoundedText<kTextSize> condition;
+    BoundedText<kTextSize> details;
     ElementStyle style;
 
 private:

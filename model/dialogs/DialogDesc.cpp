@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "model/KeywordTable.h"
-#include "support/strings/CString.h"
 
 namespace {
 
@@ -63,9 +62,14 @@ DialogDesc& DialogDesc::operator=(const DialogDesc& other) {
     return *this;
 }
 
-void DialogDesc::set(const char* newName, const char* newCondition) {
-    copyBounded(name, newName, kNameSize);
-    copyBounded(condition, newCondition, kConditionSize);
+bool DialogDesc::set(const char* newName, const char* newCondition) {
+    BoundedText<kNameSize> madeName;
+    BoundedText<kConditionSize> madeCondition;
+    bool made = madeName.assign(newName);
+    made = madeCondition.assign(newCondition) && made;
+    name = std::move(madeName);
+    condition = std::move(madeCondition);
+    return made;
 }
 
 bool DialogDesc::assign(const DialogDesc& source) {
@@ -85,6 +89,9 @@ bool DialogDesc::assign(const DialogDesc& source) {
         !copyElements(newRetainList, source.retainList)) {
         return false;
     }
+    BoundedText<kNameSize> newName;
+    BoundedText<kConditionSize> newCondition;
+    if (!newName.assign(source.name) || !newCondition.assign(source.condition)) return false;
 
     // Nothing below allocates. The source may be one of this dialog's sub-dialogs, which the
     // moves at the end destroy: it is read in full before them.
@@ -97,7 +104,8 @@ bool DialogDesc::assign(const DialogDesc& source) {
     conditionObject = source.conditionObject;
     autoCondition = source.autoCondition;
     installerAlias = source.installerAlias;
-    set(source.name, source.condition);
+    name = std::move(newName);
+    condition = std::move(newCondition);
 
     fields = std::move(newFields);
     controls = std::move(newControls);

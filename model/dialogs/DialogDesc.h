@@ -17,6 +17,7 @@
 #include "model/dialogs/DlgCondition.h"
 #include "support/containers/CountedPtr.h"
 #include "support/containers/GrowableArray.h"
+#include "support/strings/BoundedText.h"
 #include "support/strings/String.h"
 
 // Special flags (bits of the Special attribute's items).
@@ -47,7 +48,7 @@ struct DialogDesc {
 
     // 760 x 520, both colours unset, no flags, no condition object, every text and array empty.
     DialogDesc() = default;
-    // Fills the scalars and texts (each cut to its buffer, a null text giving the empty one)
+    // Fills the scalars and texts (each cut to its size, a null text giving the empty one)
     // and makes the two Strings; the arrays are empty and there is no condition object.
     DialogDesc(const char* name, int32_t tagIndex, int32_t width, int32_t height, uint32_t backgroundColour,
                uint32_t foregroundColour, int32_t specialFlags, const char* condition, const char* autoCondition,
@@ -60,8 +61,9 @@ struct DialogDesc {
     DialogDesc& operator=(DialogDesc&& other) = default;
     ~DialogDesc() = default;
 
-    // Copies name and condition into their buffers, each cut to size (null gives the empty text).
-    void set(const char* name, const char* condition);
+    // Copies name and condition, each cut to its size (null gives the empty text); either may be
+    // one of this dialog's own. False when memory ran out: a text that found no room is empty.
+    bool set(const char* name, const char* condition);
 
     // Makes this dialog a deep copy of the source: the scalars, the condition object and the
     // two Strings shared, every element and sub-dialog copied into arrays of its own, the retain
@@ -72,7 +74,7 @@ struct DialogDesc {
 
     // The dialog element's tag name ("Welcome", "Finish", or the name of the special operation
     // that entering the dialog runs).
-    char name[kNameSize] = {};
+    BoundedText<kNameSize> name;
     // The dialog element's index in the install description; -1 for none.
     int32_t tagIndex = -1;
     int32_t width = kDefaultWidth;
@@ -82,7 +84,7 @@ struct DialogDesc {
     int32_t specialFlags = 0;
     // Set only for the dialogs whose special operation decides when they may be left.
     CountedPtr<DlgCondition> conditionObject;
-    char condition[kConditionSize] = {};
+    BoundedText<kConditionSize> condition;
     String autoCondition;
     String installerAlias;
     GrowableArray<DialogFieldDesc> fields{kElementStep};

@@ -1,7 +1,8 @@
 #include "model/dialogs/DialogFieldDesc.h"
 
+#include <utility>
+
 #include "model/KeywordTable.h"
-#include "support/strings/CString.h"
 
 namespace {
 
@@ -42,16 +43,35 @@ DialogFieldDesc& DialogFieldDesc::operator=(const DialogFieldDesc& other) {
 bool DialogFieldDesc::set(const char* newLabel, const char* newVariable, const char* newContent,
                           const char* newCondition, const char* newDescription, const char* newEnable,
                           const char* newValidationVariable, const char* newTooltip, const char* newStyleText) {
-    copyBounded(label, newLabel, kNameSize);
-    copyBounded(variable, newVariable, kNameSize);
-    copyBounded(content, newContent, kTextSize);
-    copyBounded(condition, newCondition, kTextSize);
-    copyBounded(description, newDescription, kTextSize);
-    copyBounded(enable, newEnable, kTextSize);
-    copyBounded(validationVariable, newValidationVariable, kTextSize);
-    bool tooltipMade = makeString(tooltip, newTooltip);
-    bool styleMade = makeString(styleText, newStyleText);
-    return tooltipMade && styleMade;
+    // Every text is copied before any old one goes: each may point into this field.
+    BoundedText<kNameSize> madeLabel;
+    BoundedText<kNameSize> madeVariable;
+    BoundedText<kTextSize> madeContent;
+    BoundedText<kTextSize> madeCondition;
+    BoundedText<kTextSize> madeDescription;
+    BoundedText<kTextSize> madeEnable;
+    BoundedText<kTextSize> madeValidationVariable;
+    String madeTooltip;
+    String madeStyleText;
+    bool made = madeLabel.assign(newLabel);
+    made = madeVariable.assign(newVariable) && made;
+    made = madeContent.assign(newContent) && made;
+    made = madeCondition.assign(newCondition) && made;
+    made = madeDescription.assign(newDescription) && made;
+    made = madeEnable.assign(newEnable) && made;
+    made = madeValidationVariable.assign(newValidationVariable) && made;
+    made = makeString(madeTooltip, newTooltip) && made;
+    made = makeString(madeStyleText, newStyleText) && made;
+    label = std::move(madeLabel);
+    variable = std::move(madeVariable);
+    content = std::move(madeContent);
+    condition = std::move(madeCondition);
+    description = std::move(madeDescription);
+    enable = std::move(madeEnable);
+    validationVariable = std::move(madeValidationVariable);
+    tooltip.moveAssign(madeTooltip);
+    styleText.moveAssign(madeStyleText);
+    return made;
 }
 
 bool DialogFieldDesc::assign(const DialogFieldDesc& source) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "model/dialogs/ElementStyle.h"
+#include "support/strings/BoundedText.h"
 #include "support/strings/String.h"
 
 // Field type codes. 0 is a field without Type or with a Type that no front end knows; 35 is
@@ -29,6 +30,7 @@ int32_t fieldTypeOf(const char* type);
 // content, an empty one and null.
 int32_t installParameterKindOf(const char* content);
 
+// Its texts take the room they need, within the sizes below.
 struct DialogFieldDesc {
     static constexpr int32_t kNameSize = 200;
     static constexpr int32_t kTextSize = 512;
@@ -47,9 +49,9 @@ struct DialogFieldDesc {
     DialogFieldDesc& operator=(const DialogFieldDesc& other);
     ~DialogFieldDesc() = default;
 
-    // Copies the seven texts into their buffers, each cut to size (a null text gives the empty
-    // one), and makes the two Strings from their texts (null gives the empty String). False
-    // when a String cannot be allocated (it is then empty).
+    // Copies the seven texts, each cut to its size (a null text gives the empty one), and makes
+    // the two Strings from their texts (null gives the empty String); any of them may be one of
+    // this field's own. False when memory ran out (a text that found no room is empty).
     bool set(const char* label, const char* variable, const char* content, const char* condition,
              const char* description, const char* enable, const char* validationVariable, const char* tooltip,
              const char* styleText);
@@ -57,17 +59,17 @@ struct DialogFieldDesc {
     // source's texts, so the copy shares no block with it. False as for set.
     bool assign(const DialogFieldDesc& source);
 
-    char label[kNameSize] = {};
+    BoundedText<kNameSize> label;
     // The installer variable that the field shows and sets.
-    char variable[kNameSize] = {};
+    BoundedText<kNameSize> variable;
     int32_t type = kFieldNone;
     // The choices of a radio-buttons field, the kind of an InstallParameter field, and the like.
-    char content[kTextSize] = {};
+    BoundedText<kTextSize> content;
     // When the field is shown.
-    char condition[kTextSize] = {};
-    char description[kTextSize] = {};
-    char enable[kTextSize] = {};
-    char validationVariable[kTextSize] = {};
+    BoundedText<kTextSize> condition;
+    BoundedText<kTextSize> description;
+    BoundedText<kTextSize> enable;
+    BoundedText<kTextSize> validationVariable;
     String tooltip;
     // The text style keyword that the front ends interpret.
     String styleText;

@@ -141,7 +141,7 @@ int32_t Installer::readSubDialogs(DialogDesc& dialog) {
         list = description_.FindChild(dialog.tagIndex, "SubDialogs", -1);
     if (list < 0) {
         if (debugLog_ != nullptr)
-            debugLog_->Printf("ERROR: Could NOT find <SubDialogs> tag! (parent: %s)", dialog.name);
+            debugLog_->Printf("ERROR: Could NOT find <SubDialogs> tag! (parent: %s)", dialog.name.c_str());
         return -1;
     }
     GrowableArray<int32_t> children;

@@ -11,7 +11,7 @@ int32_t Installer::readTaskList(DialogDesc& dialog) {
     }
     if (list < 0) {
         if (debugLog_ != nullptr)
-            debugLog_->Printf("ERROR: Could NOT find <TaskList> nor <SubDialogs> tag! (parent: %s)", dialog.name);
+            debugLog_->Printf("ERROR: Could NOT find <TaskList> nor <SubDialogs> tag! (parent: %s)", dialog.name.c_str());
         return -1;
     }
     GrowableArray<int32_t> children;

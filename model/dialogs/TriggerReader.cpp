@@ -18,18 +18,18 @@ int32_t Installer::readTrigger(DialogDesc& dialog) {
         for (const String& item : unknown) {
             if (debugLog_ != nullptr)
                 debugLog_->Printf("WARNING: Unrecognized trigger evaluation: %s (Parent dlg name: %s)", item.c_str(),
-                                  dialog.name);
+                                  dialog.name.c_str());
         }
         const char* type = attribute("Type");
         bool known = true;
         trigger.type = triggerTypeOf(type, &known);
         if (!known && debugLog_ != nullptr)
-            debugLog_->Printf("WARNING: Unrecognized trigger type = %s (Parent dlg name: %s)", type, dialog.name);
+            debugLog_->Printf("WARNING: Unrecognized trigger type = %s (Parent dlg name: %s)", type, dialog.name.c_str());
         const char* value = attribute("Value");
         if (trigger.kinds == 0 || (value == nullptr && triggerTypeNeedsValue(trigger.type))) {
             if (debugLog_ != nullptr)
                 debugLog_->Printf("WARNING: Extracted a trigger with no type nor specified value (Parent dlg name: %s)",
-                                  dialog.name);
+                                  dialog.name.c_str());
             continue;
         }
         trigger.set(attribute("Variable"), value, attribute("Condition"));

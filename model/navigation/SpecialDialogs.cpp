@@ -96,7 +96,7 @@ int32_t Installer::installEmbeddedOf(InstallerUI* ui, const DialogDesc& record) 
 
 int32_t Installer::enterSpecialDialog(int32_t dialog, int32_t sub, InstallerUI* ui, DialogDesc* record) {
     if (ui == nullptr || record == nullptr) return 0;
-    if (debugLog_ != nullptr) debugLog_->Printf("Setting dialog \"%s\" (%d, %d)", record->name, dialog, sub);
+    if (debugLog_ != nullptr) debugLog_->Printf("Setting dialog \"%s\" (%d, %d)", record->name.c_str(), dialog, sub);
     setControlVariable(kControlDlgCondition, "0");
 
     // Once shown (or deliberately left hidden) by an operation, the controls are decided and

@@ -225,7 +225,7 @@ TEST_F(DirectoryFieldTest, LoadingShowsTheVariableNormalisedUnlessItIsBeingWritt
     EXPECT_EQ(dir.text->GetValue(), "D:\\x\\y");
     EXPECT_FALSE(dir.text->IsModified());
     EXPECT_EQ(wizard.engine.calls.of("SetVariable"), Lines{}) << "no change event";
-    std::snprintf(dir.desc.variable, sizeof dir.desc.variable, "%s", "NO_SUCH_VARIABLE");
+    dir.desc.variable = "NO_SUCH_VARIABLE";
     dir.loadValue();
     EXPECT_EQ(dir.text->GetValue(), "D:\\x\\y");
 }

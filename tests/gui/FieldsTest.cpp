@@ -347,7 +347,7 @@ TEST_F(FieldsTest, TheFirstReadIsCutAndALaterOneIsWhole) {
     EXPECT_FALSE(field.text->IsModified());
     // An unreadable variable leaves the text.
     wizard.frame().installer->SetVariable("LONG", "short");
-    std::snprintf(field.desc.variable, sizeof field.desc.variable, "%s", "NO_SUCH_VARIABLE");
+    field.desc.variable = "NO_SUCH_VARIABLE";
     field.loadValue();
     EXPECT_EQ(field.text->GetValue().ToStdString(), stored);
 }

@@ -72,7 +72,7 @@ private:
 class CheckedField : public DialogField {
 public:
     explicit CheckedField(const char* validationVariable) : DialogField(8, 0) {
-        copyBounded(desc.validationVariable, validationVariable, DialogFieldDesc::kTextSize);
+        desc.validationVariable = validationVariable;
     }
     void onControlEvent(int32_t) override {}
     void createControls(int32_t, int32_t&, int32_t&, bool) override {}

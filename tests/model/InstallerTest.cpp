@@ -145,7 +145,7 @@ TEST(Installer, ANewInstallerHasNoDialogsNoThemeAndAnExitConfirmationItDoesNotSh
              const DialogDesc& d = e.exitConfirmationDialog_;
              return std::string(e.GetExitConfirmationDialog() == nullptr ? "not given" : "given") + ", " +
                     std::to_string(d.width) + " x " + std::to_string(d.height) + ", " + hex(d.backgroundColour) + " " +
-                    hex(d.foregroundColour) + ", name '" + d.name + "'";
+                    hex(d.foregroundColour) + ", name '" + d.name.c_str() + "'";
          },
          "not given, 760 x 520, 0xffffff 0xffffff, name ''"},
         {"disk-space evaluator",

@@ -75,7 +75,7 @@ TEST(StartupContext, RunStatePreviousInstallationAndUninstallation) {
 DialogFieldDesc fieldOf(int32_t type, const char* variable) {
     DialogFieldDesc field;
     field.type = type;
-    std::snprintf(field.variable, sizeof field.variable, "%s", variable);
+    field.variable = variable;
     return field;
 }
 

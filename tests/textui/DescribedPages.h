@@ -77,7 +77,7 @@ public:
     }
 
     int32_t SetDialog(int32_t dialog, InstallerUI* ui) override {
-        if (dialog >= 0 && dialog < dialogs_.count()) entered.push_back(dialogs_[dialog].name);
+        if (dialog >= 0 && dialog < dialogs_.count()) entered.push_back(dialogs_[dialog].name.c_str());
         return DescribedBackEnd::SetDialog(dialog, ui);
     }
 

@@ -65,7 +65,7 @@ public:
     }
     int32_t CheckDialogCondition(InstallerUI*) override {
         if (onCheck) onCheck();
-        checks.push_back(dialogs_[position_].name);
+        checks.push_back(dialogs_[position_].name.c_str());
         return conditions_[size_t(position_)]();
     }
     int32_t ShiftDialogNext(InstallerUI* ui, int32_t steps) override {

@@ -17,7 +17,7 @@ std::string shown(const DialogControlDesc& c) {
     char numbers[160];
     std::snprintf(numbers, sizeof numbers, " %d,%d %dx%d align %d/%d colours %08X %08X font %d/%d", s.x, s.y, s.w, s.h,
                   s.horizontalAlignment, s.verticalAlignment, s.colours[0], s.colours[1], s.fontSize, s.fontWeight);
-    return std::to_string(c.type) + " '" + c.name + "' '" + c.condition + "' '" + c.details + "'" + numbers;
+    return std::to_string(c.type) + " '" + c.name.c_str() + "' '" + c.condition.c_str() + "' '" + c.details.c_str() + "'" + numbers;
 }
 
 TEST(ControlReader, EveryChildNamedLikeAControlKindInDocumentOrder) {

@@ -21,7 +21,8 @@ void expectUnsetStyle(const ElementStyle& style) {
 
 TEST(DialogElements, NewRecordsHaveEmptyTextsUnsetColoursAndTheDefaultFont) {
     DialogButtonDesc button;
-    for (const char* text : {button.label, button.condition, button.enableCondition, button.action}) {
+    for (const char* text : {button.label.c_str(), button.condition.c_str(), button.enableCondition.c_str(),
+                             button.action.c_str()}) {
         EXPECT_STREQ(text, "");
     }
     EXPECT_EQ(button.dialogShift, 0);
@@ -29,14 +30,16 @@ TEST(DialogElements, NewRecordsHaveEmptyTextsUnsetColoursAndTheDefaultFont) {
     expectUnsetStyle(button.style);
 
     DialogControlDesc control;
-    for (const char* text : {control.name, control.condition, control.details}) EXPECT_STREQ(text, "");
+    for (const char* text : {control.name.c_str(), control.condition.c_str(), control.details.c_str()}) {
+        EXPECT_STREQ(text, "");
+    }
     EXPECT_EQ(control.text(), nullptr);
     EXPECT_EQ(control.type, 0);
     expectUnsetStyle(control.style);
 
     DialogFieldDesc field;
-    for (const char* text : {field.label, field.variable, field.content, field.condition, field.description,
-                             field.enable, field.validationVariable}) {
+    for (const char* text : {field.label.c_str(), field.variable.c_str(), field.content.c_str(), field.condition.c_str(),
+                             field.description.c_str(), field.enable.c_str(), field.validationVariable.c_str()}) {
         EXPECT_STREQ(text, "");
     }
     EXPECT_EQ(field.tooltip.length(), 0);
@@ -141,6 +144,42 @@ TEST(DialogElements, TextsAreCutToTheirBufferLessOne) {
         std::string input;
         for (int32_t i = 0; i < row.inputLength; ++i) input += static_cast<char>('a' + i % 26);
         EXPECT_EQ(row.setAndRead(input.c_str()), input.substr(0, static_cast<size_t>(row.keptLength)));
+    }
+}
+
+// A record's texts set from its own texts, swapped: each is read before any is replaced, long
+// ones (on the heap) as well as short ones.
+TEST(DialogElements, TextsMaySwapWithinOneRecord) {
+    const std::string longText(300, 'L');
+    for (const char* first : {"short", longText.c_str()}) {
+        SCOPED_TRACE(first);
+        const std::string kept = std::string(first).substr(0, 199);
+        DialogButtonDesc button;
+        button.set(first, "second", "third", "fourth");
+        EXPECT_TRUE(button.set(button.action, button.enableCondition, button.condition, button.label));
+        EXPECT_EQ(std::string(button.label.c_str()) + "|" + button.condition.c_str() + "|" +
+                      button.enableCondition.c_str() + "|" + button.action.c_str(),
+                  "fourth|third|second|" + kept);
+
+        DialogFieldDesc field;
+        ASSERT_TRUE(field.set(first, "VAR", "content", nullptr, nullptr, nullptr, nullptr, "tip", nullptr));
+        EXPECT_TRUE(field.set(field.variable, field.label, field.tooltip.c_str(), nullptr, field.content, nullptr,
+                              nullptr, field.label, field.label));
+        EXPECT_EQ(std::string(field.label.c_str()) + "|" + field.variable.c_str() + "|" + field.content.c_str() +
+                      "|" + field.description.c_str() + "|" + field.tooltip.c_str() + "|" + field.styleText.c_str(),
+                  "VAR|" + kept + "|tip|content|" + kept + "|" + kept);
+
+        DialogControlDesc control;
+        ASSERT_TRUE(control.set(first, "cond", nullptr, "text"));
+        EXPECT_TRUE(control.set(control.condition, control.name, control.text(), control.name));
+        EXPECT_EQ(std::string(control.name.c_str()) + "|" + control.condition.c_str() + "|" +
+                      control.details.c_str() + "|" + control.text(),
+                  "cond|" + kept + "|text|" + kept);
+
+        DialogDesc dialog;
+        ASSERT_TRUE(dialog.set(first, "[A]=1"));
+        EXPECT_TRUE(dialog.set(dialog.condition, dialog.name));
+        EXPECT_EQ(std::string(dialog.name.c_str()) + "|" + dialog.condition.c_str(), "[A]=1|" + kept);
     }
 }
 

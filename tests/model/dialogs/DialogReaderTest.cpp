@@ -35,11 +35,11 @@ std::string shownGeometry(const ElementStyle& style) {
 
 // A dialog as lines: the dialog itself, then its elements indented, its sub-dialogs below them.
 void show(const DialogDesc& dialog, const std::string& indent, Lines& lines) {
-    std::string line = format("%s%s %dx%d special %d", indent.c_str(), dialog.name, dialog.width, dialog.height,
+    std::string line = format("%s%s %dx%d special %d", indent.c_str(), dialog.name.c_str(), dialog.width, dialog.height,
                               dialog.specialFlags);
     if (dialog.backgroundColour != kUnsetColour || dialog.foregroundColour != kUnsetColour)
         line += format(" colours %08x/%08x", dialog.backgroundColour, dialog.foregroundColour);
-    if (dialog.condition[0] != '\0') line += format(" if '%s'", dialog.condition);
+    if (dialog.condition[0] != '\0') line += format(" if '%s'", dialog.condition.c_str());
     if (dialog.autoCondition.c_str() != nullptr) line += format(" auto '%s'", dialog.autoCondition.c_str());
     if (dialog.installerAlias.c_str() != nullptr) line += format(" alias '%s'", dialog.installerAlias.c_str());
     if (dialog.fields.count() + dialog.triggers.count() != 0)
@@ -56,14 +56,14 @@ void show(const DialogDesc& dialog, const std::string& indent, Lines& lines) {
     }
     for (const DialogButtonDesc& button : dialog.buttons) {
         const ElementStyle& style = button.style;
-        line = indent + format("  button '%s' shift %d flags %d action '%s' ", button.label, button.dialogShift,
-                               button.flags, button.action) +
+        line = indent + format("  button '%s' shift %d flags %d action '%s' ", button.label.c_str(),
+                               button.dialogShift, button.flags, button.action.c_str()) +
                shownGeometry(style);
         if (style.styleFlags != 0) line += format(" style %d", style.styleFlags);
         if (style.fontSize != kDefaultFontSize || style.fontWeight != 0)
             line += format(" font %d/%d", style.fontSize, style.fontWeight);
         if (button.condition[0] != '\0' || button.enableCondition[0] != '\0')
-            line += format(" if '%s' enable '%s'", button.condition, button.enableCondition);
+            line += format(" if '%s' enable '%s'", button.condition.c_str(), button.enableCondition.c_str());
         for (int32_t i = 0; i < 4; ++i) {
             if (style.colours[i] != kUnsetColour) line += format(" colour%d %08x", i, style.colours[i]);
         }

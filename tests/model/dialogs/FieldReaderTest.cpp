@@ -62,8 +62,8 @@ TEST(FieldReader, EveryFieldWithItsTypeGeometryTextsAndColours) {
     EXPECT_EQ(choice.type, kFieldNone);  // a Type outside the table; everything else is read
     EXPECT_STREQ(choice.variable, "CHOICE");
     EXPECT_EQ(geometry(choice), "1,2 3x4 align 20/22 at 40 font 9/2");
-    EXPECT_EQ(Lines({choice.label, choice.content, choice.condition, choice.description, choice.enable,
-                     choice.validationVariable, choice.tooltip.c_str(), choice.styleText.c_str()}),
+    EXPECT_EQ(Lines({choice.label.c_str(), choice.content.c_str(), choice.condition.c_str(), choice.description.c_str(),
+                     choice.enable.c_str(), choice.validationVariable.c_str(), choice.tooltip.c_str(), choice.styleText.c_str()}),
               Lines({"Label", "Content", "Condition", "Description", "Enable", "Valid", "Tip", "Bold"}));
     // Colour 0 is not read from the description.
     EXPECT_EQ(colours(choice), "00FFFFFF FF030201 FF060504 FF090807 FF0C0B0A FF0F0E0D FFFFFFFF FF000000");

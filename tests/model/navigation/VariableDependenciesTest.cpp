@@ -13,10 +13,10 @@ using navigation_test::withSubDialogs;
 
 DialogFieldDesc field(const char* condition, const char* enable, const char* variable, const char* validation) {
     DialogFieldDesc made;
-    copyBounded(made.condition, condition, DialogFieldDesc::kTextSize);
-    copyBounded(made.enable, enable, DialogFieldDesc::kTextSize);
-    copyBounded(made.variable, variable, DialogFieldDesc::kNameSize);
-    copyBounded(made.validationVariable, validation, DialogFieldDesc::kTextSize);
+    made.condition = condition;
+    made.enable = enable;
+    made.variable = variable;
+    made.validationVariable = validation;
     return made;
 }
 
@@ -52,7 +52,7 @@ TEST(VariableDependencies, BitsOnOneTable) {
     ASSERT_TRUE(control.set("Note", "[VALID]=1;[TEXT]=1", "", ""));
     (void)controls.controls.append(control);
     DialogButtonDesc button;
-    copyBounded(button.enableCondition, "[AGREED]=1", DialogButtonDesc::kConditionSize);
+    button.enableCondition = "[AGREED]=1";
     (void)controls.buttons.append(button);
     (void)controls.triggers.append(trigger(kTriggerVarChange, "[MODE]='x'", "OTHER", kUpdateControls | kUpdateButtons));
     (void)controls.triggers.append(trigger(kTriggerDiskSpace, "", "DISK", 0));
