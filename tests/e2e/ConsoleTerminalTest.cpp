@@ -825,12 +825,22 @@ TEST_F(ConsoleTerminal, KeysAtThePromptsDoWhatTheySay) {
                 EXPECT_TRUE(std::regex_search(stopped, std::regex("(^|\\s)echo(\\s|$)"))) << stopped;
                 EXPECT_TRUE(std::regex_search(stopped, std::regex("(^|\\s)icanon(\\s|$)"))) << stopped;
             }
+            uint64_t before = 0;
+            uint64_t typed = 0;
             for (const std::string& key : step.keys) {
                 if (key[0] == '=') {
+                    if (typed == 0) before = pane.bytesRead();
+                    typed += key.size() - 1;
                     pane.type(key.substr(1));
-                } else {
-                    pane.key(key);
+                    continue;
                 }
+                // The terminal drops what is still unread at a stop or a quit: the program reads
+                // first, as it does when a person types.
+                if (typed > 0 && (key == "C-z" || key == "C-\\")) {
+                    ASSERT_TRUE(pane.waitForRead(before, typed));
+                }
+                pane.key(key);
+                typed = 0;
             }
         }
         EXPECT_EQ(pane.exitCode(), row.exitCode);

@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <regex>
+#include <sstream>
 
 #include "common/ScopedMachineRoot.h"
 #include "host/Environment.h"
@@ -243,6 +246,68 @@ void TerminalPane::key(const std::string& name) const {
 void TerminalPane::resize(int32_t columns, int32_t rows) const {
     if (!tmux({"resize-window", "-t", "e2e", "-x", std::to_string(columns), "-y", std::to_string(rows)}))
         ADD_FAILURE() << "tmux could not resize the window";
+}
+
+namespace {
+
+// The children of every process, from /proc.
+std::multimap<int64_t, int64_t> childrenByParent() {
+    std::multimap<int64_t, int64_t> children;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = ostra_test::readNativeFile(entry.path().string() + "/stat").value_or("");
+        // The name in parentheses may hold spaces: the fields after its last ")" are plain.
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 1));
+        std::string state;
+        int64_t parent = 0;
+        if (fields >> state >> parent) children.emplace(parent, std::stoll(name));
+    }
+    return children;
+}
+
+uint64_t charactersRead(int64_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    return 0;
+}
+
+}  // namespace
+
+uint64_t TerminalPane::bytesRead() const {
+    std::string shown;
+    if (!tmux({"display-message", "-p", "-t", "e2e", "#{pane_pid}"}, &shown)) return 0;
+    const int64_t root = std::atoll(shown.c_str());
+    if (root <= 0) return 0;
+    const std::multimap<int64_t, int64_t> children = childrenByParent();
+    uint64_t total = 0;
+    std::vector<int64_t> pending = {root};
+    while (!pending.empty()) {
+        const int64_t pid = pending.back();
+        pending.pop_back();
+        total += charactersRead(pid);
+        const auto [from, to] = children.equal_range(pid);
+        for (auto it = from; it != to; ++it) pending.push_back(it->second);
+    }
+    return total;
+}
+
+bool TerminalPane::waitForRead(uint64_t before, uint64_t count, int32_t seconds) const {
+    for (int32_t i = 0; i < seconds * 20; ++i) {
+        if (bytesRead() >= before + count) return true;
+        pause50();
+    }
+    reported_ = true;
+    ADD_FAILURE() << "the program did not read the " << count << " byte(s) typed within " << seconds << " s\n"
+                  << report();
+    return false;
 }
 
 int32_t TerminalPane::exitCode() const {

@@ -52,6 +52,13 @@ public:
     static std::string literal(const std::string& text);
     // Types the text as it is, no key names.
     void type(const std::string& text) const;
+    // The bytes the pane's processes have read so far (what the kernel counts of their reads).
+    uint64_t bytesRead() const;
+    // Waits until the pane's processes have read count more bytes than before: keys typed where
+    // the screen shows nothing of them (a hidden prompt) have reached the program, so that a
+    // Ctrl+Z or Ctrl+\ pressed next, which makes the terminal drop the keys still unread, finds
+    // them read. False after the time, with the screen reported.
+    bool waitForRead(uint64_t before, uint64_t count, int32_t seconds = 60) const;
     // Presses one named key: "Enter", "BSpace", "C-c".
     void key(const std::string& name) const;
     void resize(int32_t columns, int32_t rows) const;
