@@ -14,9 +14,6 @@ class BoundedText {
     static_assert(Size > 0, "a text needs room for its terminator");
 
 public:
-    BoundedText() = default;
-    explicit BoundedText(const char* text) { static_cast<void>(assign(text)); }
-
     // Takes the text, cut to Size - 1 characters; null gives the empty text. False when memory
     // ran out: the text is then empty.
     bool assign(const char* text) {
@@ -41,8 +38,6 @@ public:
     const char* c_str() const { return text_.c_str(); }
     // Where a record's buffer was read, the text reads the same.
     operator const char*() const { return text_.c_str(); }
-    bool empty() const { return text_.empty(); }
-    int32_t length() const { return static_cast<int32_t>(text_.size()); }
 
 private:
     std::string text_;
