@@ -115,12 +115,8 @@ inline uint8_t scanToStop(char*& p, uint8_t classes) {
 
 // The first byte from p on of one of the classes, which must hold kEndsTagScan; as above.
 inline char* skipToStop(char* p, uint8_t classes) {
-    for (;; p += 4) {
-        if (hasClass(p[0], classes)) return p;
-        if (hasClass(p[1], classes)) return p + 1;
-        if (hasClass(p[2], classes)) return p + 2;
-        if (hasClass(p[3], classes)) return p + 3;
-    }
+    static_cast<void>(scanToStop(p, classes));
+    return p;
 }
 
 // The first byte from p on of an attribute value that needs a look: its closing mark, an "&",
