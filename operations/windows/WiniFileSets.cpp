@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "operations/UninstallFlags.h"
 #include "operations/windows/Wini.h"
@@ -20,20 +21,17 @@ constexpr int64_t kLargestSize = 2147483647;
 
 // Copies the text into the field when it fits (at most size - 2 characters, as the field is
 // read back): false, the field left alone, when it does not. A null text is empty.
-bool copyField(char* field, int32_t size, const char* text) {
+template <class Field>
+bool copyField(Field& field, int32_t size, const char* text) {
     if (text == nullptr) return true;
     const size_t length = std::strlen(text);
     if (length > static_cast<size_t>(size - 2)) return false;
-    std::memcpy(field, text, length + 1);
-    return true;
-}
-
-// The same for a text of a file record, which takes the room it needs.
-bool copyField(std::string& field, int32_t size, const char* text) {
-    if (text == nullptr) return true;
-    const size_t length = std::strlen(text);
-    if (length > static_cast<size_t>(size - 2)) return false;
-    field.assign(text, length);
+    if constexpr (std::is_same_v<Field, std::string>) {
+        // A text of a file record, which takes the room it needs.
+        field.assign(text, length);
+    } else {
+        std::memcpy(field, text, length + 1);
+    }
     return true;
 }
 
