@@ -46,6 +46,27 @@ bool isVariableLine(const char* line) {
     return line[std::strlen(ActionLog::kVariableWord)] == ActionLog::kFieldSeparator;
 }
 
+bool splitVariableLine(const char* line, VariableReading reading, std::string_view* name, std::string_view* value) {
+    if (!isVariableLine(line)) return false;
+    const bool skipping = reading == VariableReading::kSkippingBlanks;
+    const char* p = line + std::strlen(ActionLog::kVariableWord) + 1;
+    if (skipping) {
+        while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    }
+    const char* nameStart = p;
+    while (*p != '\0' && *p != ActionLog::kFieldSeparator) ++p;
+    const char* nameEnd = p;
+    if (nameEnd == nameStart || *p == '\0') return false;
+    ++p;
+    if (skipping) {
+        while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    }
+    if (*p == '\0' || std::strchr(p, ActionLog::kFieldSeparator) != nullptr) return false;
+    *name = std::string_view(nameStart, static_cast<size_t>(nameEnd - nameStart));
+    *value = p;
+    return true;
+}
+
 }  // namespace ActionLogBlock
 
 BlockSearch findVariablesBlock(std::FILE* file, VariablesBlock* block) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 namespace ActionLogBlock {
 
@@ -22,6 +23,19 @@ enum class CountLine {
 CountLine classifyCountLine(const char* line, uint32_t* count);
 // Whether the line begins with "VAR" and a TAB.
 bool isVariableLine(const char* line);
+
+// The two readings of a variable line (its trailing white space cut), each of "VAR", a TAB, a
+// name of characters other than TAB, a TAB and a value of one or more characters other than TAB.
+enum class VariableReading {
+    // The uninstallation's, which sets the variables: the runs of white space before the name
+    // and before the value are passed over, so leading blanks of the value are lost.
+    kSkippingBlanks,
+    // A later installation's, which takes one variable's value: a single TAB before the name
+    // and one before the value, which is taken whole.
+    kExact,
+};
+// The name and value of a variable line, read as asked; false for a line not of that form.
+bool splitVariableLine(const char* line, VariableReading reading, std::string_view* name, std::string_view* value);
 // Cuts the white space (isspace) at the end of the line, as the readers of variable lines do.
 void cutTrailingWhitespace(char* line);
 

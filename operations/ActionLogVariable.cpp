@@ -2,27 +2,22 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "operations/ActionLogBlock.h"
-#include "operations/ActionLogWriter.h"
 #include "support/strings/CString.h"
 #include "support/tutils/files/Paths.h"
 #include "support/tutils/files/TextLineReader.h"
 
 namespace {
 
-// The value of a line "VAR", TAB, name, TAB, value (name and value not empty, neither holding a
-// TAB) when the name is the wanted one.
+// The value of the line when its name is the wanted one.
 const char* valueFor(const char* line, const char* name) {
-    if (!ActionLogBlock::isVariableLine(line)) return nullptr;
-    const char* lineName = line + std::strlen(ActionLog::kVariableWord) + 1;
-    const char* separator = std::strchr(lineName, ActionLog::kFieldSeparator);
-    if (separator == nullptr || separator == lineName) return nullptr;
-    const char* value = separator + 1;
-    if (*value == '\0' || std::strchr(value, ActionLog::kFieldSeparator) != nullptr) return nullptr;
-    const size_t nameLength = static_cast<size_t>(separator - lineName);
-    if (std::strlen(name) != nameLength || std::strncmp(lineName, name, nameLength) != 0) return nullptr;
-    return value;
+    std::string_view lineName;
+    std::string_view value;
+    if (!ActionLogBlock::splitVariableLine(line, ActionLogBlock::VariableReading::kExact, &lineName, &value))
+        return nullptr;
+    return lineName == name ? value.data() : nullptr;
 }
 
 }  // namespace

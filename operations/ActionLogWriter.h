@@ -8,7 +8,8 @@
 //   4. n lines "VAR", TAB, name, TAB, value;
 //   5. the records, in the order in which the changes were made, each a kind word and its
 //      fields: DIR, FILE, MODIFYFILE, ENV, INI, SHORTCUT, FIREWALL, REGKEY, REGVAL.
-// Lines 3 and 4 are the variables block (ActionLogBlock.h tells where it is in a file).
+// Lines 3 and 4 are the variables block (ActionLogBlock.h tells where it is in a file). The
+// words of the format, and the reader of a record's fields, are in model/ActionLogRecord.h.
 //
 // A record reaches the file, handed to the kernel in one write, before the caller makes the
 // change it names: a run that is killed leaves a log that names every change it made (and
@@ -21,25 +22,9 @@
 #include <string>
 
 #include "host/File.h"
+#include "model/ActionLogRecord.h"
 
 struct ErrorChain;
-
-// The kind words and the words of the variables block.
-namespace ActionLog {
-constexpr const char* kCountWord = "NUMVARS";
-constexpr const char* kVariableWord = "VAR";
-constexpr const char* kDirectory = "DIR";
-constexpr const char* kFile = "FILE";
-constexpr const char* kModifiedFile = "MODIFYFILE";
-constexpr const char* kEnvironment = "ENV";
-constexpr const char* kIni = "INI";
-constexpr const char* kShortcut = "SHORTCUT";
-constexpr const char* kFirewall = "FIREWALL";
-constexpr const char* kRegistryKey = "REGKEY";
-constexpr const char* kRegistryValue = "REGVAL";
-constexpr char kFieldSeparator = '\t';
-constexpr const char* kLineEnd = "\r\n";
-}  // namespace ActionLog
 
 // Whether the text can be one field of a line: it holds no CR, LF or TAB (null is empty).
 bool fitsActionLogField(const char* text);

@@ -2,6 +2,7 @@
 // source (ModificationSource.h, FileModifier.h), and changed back at the uninstallation.
 #include <string>
 
+#include "model/ActionLogRecord.h"
 #include "model/Installer.h"
 #include "model/InstallerUI.h"
 #include "model/modifications/FileModifier.h"
@@ -11,8 +12,6 @@
 #include "support/tutils/files/Paths.h"
 
 namespace {
-
-constexpr const char* kAddAfterWord = "ADDAFTER";
 
 // The source's lines as the platform's text mode gives them (see ModificationSource.h).
 std::FILE* openSource(const char* path) { return path != nullptr ? fopenUtf8(path, "rb") : nullptr; }
@@ -65,7 +64,7 @@ bool Installer::modifyFile(const char* target, const char* source, int32_t kind,
     if (kind == kModifyAddAfter) {
         outcome = walkModification(target, source, false);
         if (outcome != FileModifier::kFailed && entry != nullptr) {
-            (void)formatToBuffer(entry, entrySize, "%s\t%s\t%s", kAddAfterWord, target, source);
+            (void)formatToBuffer(entry, entrySize, "%s\t%s\t%s", ActionLog::kAddAfter, target, source);
         }
     }
     reportModification(ui, outcome, false, target);
@@ -76,23 +75,12 @@ bool Installer::modifyFile(const char* target, const char* source, int32_t kind,
 // separated by runs of TABs. One that names no command (the record of a modification that
 // failed) undoes nothing and succeeds.
 bool Installer::undoFileModification(const char* entry, InstallerUI* ui) {
-    const std::string text = entry != nullptr ? entry : "";
-    const size_t kindEnd = text.find('\t');
-    const std::string kind = text.substr(0, kindEnd);
-    std::string target;
-    std::string source;
-    if (kindEnd != std::string::npos) {
-        const size_t targetStart = text.find_first_not_of('\t', kindEnd);
-        if (targetStart != std::string::npos) {
-            const size_t targetEnd = text.find('\t', targetStart);
-            target = text.substr(targetStart, targetEnd - targetStart);
-            const size_t sourceStart =
-                targetEnd == std::string::npos ? targetEnd : text.find_first_not_of('\t', targetEnd);
-            if (sourceStart != std::string::npos) source = text.substr(sourceStart);
-        }
-    }
+    ActionLogFields fields(entry);
+    const std::string kind(fields.next());
+    const std::string target(fields.next());
+    const std::string source(fields.rest());
     int32_t outcome = FileModifier::kIncomplete;
-    if (equalsIgnoringCase(kind.c_str(), kAddAfterWord)) {
+    if (equalsIgnoringCase(kind.c_str(), ActionLog::kAddAfter)) {
         outcome = walkModification(target.c_str(), source.c_str(), true);
     }
     reportModification(ui, outcome, true, target.c_str());

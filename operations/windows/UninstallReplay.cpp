@@ -6,9 +6,9 @@
 #include <unordered_map>
 
 #include "host/PathMapping.h"
+#include "model/ActionLogRecord.h"
 #include "model/InstallerUI.h"
 #include "operations/ActionLogBlock.h"
-#include "operations/ActionLogWriter.h"
 #include "operations/RunningExecutable.h"
 #include "operations/windows/Wini.h"
 #include "support/errors/ErrorText.h"
@@ -16,7 +16,6 @@
 #include "support/errors/MessageList.h"
 #include "support/strings/CString.h"
 #include "support/strings/NumberText.h"
-#include "support/strings/TextSplitting.h"
 #include "support/tutils/files/InstallerFileUtils.h"
 #include "support/tutils/files/Paths.h"
 #include "support/tutils/files/TextLineReader.h"
@@ -28,35 +27,12 @@ namespace {
 constexpr int64_t kFlushInterval = 32;
 // How long a program that holds a file to delete is waited for.
 constexpr int32_t kProgramWait = 2000;
-constexpr const char* kCreateKind = "CREATE";
 // A run of CREATE records is deleted at most this many at a time, so that the progress shown
 // stays near the deletions, on as many threads when it spans folders; a shorter run than
 // kThreadedRun, or one in a single folder, is deleted on the main thread.
 constexpr size_t kMostQueued = 1024;
 constexpr int32_t kDeletionThreads = 4;
 constexpr size_t kThreadedRun = 64;
-constexpr const char* kOverKind = "OVER";
-
-bool beginsWith(const char* text, const char* word) { return std::strncmp(text, word, std::strlen(word)) == 0; }
-
-// The text after the kind word: behind the line's first TAB and the run of TABs after it; the
-// end of the line when it has no TAB.
-char* restOf(char* line) {
-    char* tab = std::strchr(line, '\t');
-    if (tab == nullptr) return line + std::strlen(line);
-    while (*tab == '\t') ++tab;
-    return tab;
-}
-
-// Ends the first field of the text in place and gives the text of the fields after it (behind
-// the run of TABs), or null when none follows.
-char* cutField(char* text) {
-    char* tab = std::strchr(text, '\t');
-    if (tab == nullptr) return nullptr;
-    *tab++ = '\0';
-    while (*tab == '\t') ++tab;
-    return *tab != '\0' ? tab : nullptr;
-}
 
 // A path as a restored and a deleted file are compared: its separators backslashes (runs
 // collapsed) and its ASCII letters in lower case, as the file system finds a name. Two spellings
@@ -205,8 +181,9 @@ void UninstallReplay::firstPass() {
     (void)forEachLine([this](char* line, bool ended) {
         // The modifications go first: their anchors are the files' texts as the installation
         // found them.
-        if (ended && beginsWith(line, ActionLog::kModifiedFile) &&
-            !wini_.undoFileModification(restOf(line), ui_)) {
+        ActionLogFields fields(line);
+        if (ended && ActionLog::beginsWithWord(fields.next(), ActionLog::kModifiedFile) &&
+            !wini_.undoFileModification(fields.rest(), ui_)) {
             failed_ = true;
         }
         if (ui_ != nullptr && lines_ % kFlushInterval == kFlushInterval - 1) ui_->appendLog(nullptr, true);
@@ -225,15 +202,17 @@ void UninstallReplay::secondPass() {
             deleteQueued();
             refuseCutLine(line);
         } else {
+            ActionLogFields fields(line);
+            const std::string_view word = fields.next();
             for (const RecordKind& kind : kRecordKinds) {
-                if (!beginsWith(line, kind.word)) continue;
+                if (!ActionLog::beginsWithWord(word, kind.word)) continue;
                 // A FILE record goes on with the run of deletions or ends it itself, and so does
                 // a directory's, which only notes the directory for the end; every other kind
                 // changes the machine, after the deletions before it. A line of no kind changes
                 // nothing.
                 if (kind.replay != &UninstallReplay::deleteFile && kind.replay != &UninstallReplay::collectDirectory)
                     deleteQueued();
-                (this->*kind.replay)(restOf(line));
+                (this->*kind.replay)(fields.rest());
                 break;
             }
         }
@@ -255,9 +234,9 @@ void UninstallReplay::queueProgress() {
     if (queued_.size() >= kMostQueued) deleteQueued();
 }
 
-void UninstallReplay::queueDeletion(const char* path) {
+void UninstallReplay::queueDeletion(std::string&& path) {
     QueuedDeletion file;
-    file.path.assign(path);
+    file.path = std::move(path);
     file.index = index_;
     queued_.push_back(std::move(file));
     lineQueued_ = true;
@@ -329,16 +308,18 @@ bool UninstallReplay::restoredBack(const char* path) const {
     return !restoreFailed_ || reached_.count(pathKey(path)) != 0;
 }
 
-void UninstallReplay::collectDirectory(char* rest) {
-    char* path = cutField(rest);
+void UninstallReplay::collectDirectory(const char* rest) {
+    ActionLogFields fields(rest);
+    const std::string levels(fields.next());
+    const char* path = fields.rest();
     // What it reports follows what the deletions before it report.
-    if (path == nullptr) {
+    if (*path == '\0') {
         deleteQueued();
         return warnTokens(ActionLog::kDirectory);
     }
     CreatedDirectory directory;
     // A count that is no number removes nothing.
-    if (parseInteger(directory.levels, rest) == 0) directory.levels = 0;
+    if (parseInteger(directory.levels, levels.c_str()) == 0) directory.levels = 0;
     directory.path.assign(path);
     if (!directories_.append(directory)) {
         deleteQueued();
@@ -347,30 +328,35 @@ void UninstallReplay::collectDirectory(char* rest) {
     }
 }
 
-void UninstallReplay::deleteFile(char* rest) {
-    char* path = cutField(rest);
+void UninstallReplay::deleteFile(const char* rest) {
+    ActionLogFields fields(rest);
+    const std::string_view kind = fields.next();
+    const bool created = ActionLog::beginsWithWord(kind, ActionLog::kCreated);
+    const char* path = fields.rest();
     // Anything but a CREATE record's deletion ends the run of them before it.
-    if (path == nullptr || !beginsWith(rest, kCreateKind)) deleteQueued();
-    if (path == nullptr) return warnTokens(ActionLog::kFile);
+    if (*path == '\0' || !created) deleteQueued();
+    if (*path == '\0') return warnTokens(ActionLog::kFile);
     // An OVER file was there before the installation, and is never deleted: the backup gave it
     // back, or it had the installation's very content and needed none (the log does not tell
     // the two apart, and a run killed while it saved a later file leaves a backup that ends
     // before that file), or its saved copy could not be read, when the installed copy is all
     // that is left at its place.
-    if (beginsWith(rest, kOverKind)) {
+    if (ActionLog::beginsWithWord(kind, ActionLog::kOverwritten)) {
         if (!restoredBack(path)) show(concatStrings("Kept as installed ", path).c_str());
         return;
     }
-    if (!beginsWith(rest, kCreateKind)) return;
+    if (!created) return;
     // Only the separators: a path is never trimmed, since one that ends in a blank names another
     // file here than the one without it.
-    (void)setPathSeparators(path, 0);
-    if (!uninstallerKey_.empty() && pathKey(path) == uninstallerKey_) {
+    std::string file(path);
+    (void)setPathSeparators(&file[0], 0);
+    file.resize(std::strlen(file.c_str()));
+    if (!uninstallerKey_.empty() && pathKey(file.c_str()) == uninstallerKey_) {
         deleteQueued();
-        uninstaller_.assign(path);
+        uninstaller_ = std::move(file);
         return;
     }
-    queueDeletion(path);
+    queueDeletion(std::move(file));
 }
 
 void UninstallReplay::deleteCreatedFile(const char* path) {
@@ -394,47 +380,53 @@ void UninstallReplay::reportDeletion(const char* path, const host::Result& remov
     failed_ = true;
 }
 
-void UninstallReplay::undoEnvironment(char* rest) {
+void UninstallReplay::undoEnvironment(const char* rest) {
     (void)wini_.undoEnvironmentVariable(rest, ui_);
     environmentChanged_ = true;
 }
 
-void UninstallReplay::undoIni(char* rest) {
+void UninstallReplay::undoIni(const char* rest) {
     wini_.noteIniUndo(rest, iniFiles_);
     (void)wini_.undoIniValue(rest, ui_);
 }
 
-void UninstallReplay::removeShortcut(char* rest) { (void)wini_.removeShortcut(rest, ui_); }
+void UninstallReplay::removeShortcut(const char* rest) { (void)wini_.removeShortcut(rest, ui_); }
 
-void UninstallReplay::removeFirewallRule(char* rest) {
+void UninstallReplay::removeFirewallRule(const char* rest) {
     if (wini_.removeFirewallExceptions(rest, ui_)) return;
     wini_.debugLine("ERROR: Uninstall: Failed to undo a FirwallAction (%s)!", rest);
     failed_ = true;
 }
 
-void UninstallReplay::collectRegistryKey(char* rest) {
-    GrowableArray<String> pieces(0);
-    if (splitString(rest, '\t', pieces, 0) != 3) return warnTokens(ActionLog::kRegistryKey);
+void UninstallReplay::collectRegistryKey(const char* rest) {
+    ActionLogFields fields(rest);
+    if (fields.remaining() != 3) return warnTokens(ActionLog::kRegistryKey);
+    const std::string levelsText(fields.next());
+    const std::string root(fields.next());
+    const std::string key(fields.next());
     RegistryItem item{};
-    const int32_t levels = parseIntLoose(pieces[0].c_str());
+    const int32_t levels = parseIntLoose(levelsText.c_str());
     item.levels = static_cast<uint16_t>(levels < 0 ? 0 : levels > UINT16_MAX ? UINT16_MAX : levels);
     // A cut key would name another key.
-    if (!item.set(pieces[2].c_str(), pieces[1].c_str())) {
-        wini_.reportFailure("ERROR: Uninstall: The registry key %s\\%s is too long to be deleted", pieces[1].text(),
-                            pieces[2].text());
+    if (!item.set(key.c_str(), root.c_str())) {
+        wini_.reportFailure("ERROR: Uninstall: The registry key %s\\%s is too long to be deleted", root.c_str(),
+                            key.c_str());
         failed_ = true;
         return;
     }
     if (!registryKeys_.append(item)) {
-        wini_.reportFailure("ERROR: Uninstall: No memory for the registry key %s", pieces[2].text());
+        wini_.reportFailure("ERROR: Uninstall: No memory for the registry key %s", key.c_str());
         failed_ = true;
     }
 }
 
-void UninstallReplay::deleteRegistryValue(char* rest) {
-    GrowableArray<String> pieces(0);
-    const int32_t count = splitString(rest, '\t', pieces, 0);
-    // Two pieces name the key's default value.
+void UninstallReplay::deleteRegistryValue(const char* rest) {
+    ActionLogFields fields(rest);
+    const int32_t count = fields.remaining();
+    // Two fields name the key's default value.
     if (count != 2 && count != 3) return warnTokens(ActionLog::kRegistryValue);
-    wini_.deleteWinRegValue(pieces[0].text(), pieces[1].text(), count == 3 ? pieces[2].text() : "");
+    const std::string root(fields.next());
+    const std::string key(fields.next());
+    const std::string name(fields.next());
+    wini_.deleteWinRegValue(root.c_str(), key.c_str(), name.c_str());
 }

@@ -56,7 +56,7 @@ public:
     // The replay of one kind of record, given the record's text after its kind word.
     struct RecordKind {
         const char* word;
-        void (UninstallReplay::*replay)(char* rest);
+        void (UninstallReplay::*replay)(const char* rest);
     };
 
 private:
@@ -72,14 +72,14 @@ private:
     void secondPass();
     void refuseCutLine(const char* line);
 
-    void collectDirectory(char* rest);
-    void deleteFile(char* rest);
-    void undoEnvironment(char* rest);
-    void undoIni(char* rest);
-    void removeShortcut(char* rest);
-    void removeFirewallRule(char* rest);
-    void collectRegistryKey(char* rest);
-    void deleteRegistryValue(char* rest);
+    void collectDirectory(const char* rest);
+    void deleteFile(const char* rest);
+    void undoEnvironment(const char* rest);
+    void undoIni(const char* rest);
+    void removeShortcut(const char* rest);
+    void removeFirewallRule(const char* rest);
+    void collectRegistryKey(const char* rest);
+    void deleteRegistryValue(const char* rest);
 
     // A text of the line in progress to the front end's log, flushed on every 32nd line.
     void show(const char* text);
@@ -105,7 +105,7 @@ private:
         host::Result result;
     };
     class DeletionShare;
-    void queueDeletion(const char* path);
+    void queueDeletion(std::string&& path);
     void queueProgress();
     void deleteQueued();
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "host/File.h"
 #include "operations/ActionLogBlock.h"
@@ -26,28 +27,18 @@ constexpr int32_t kNameRoom = 1024;
 // The blocks in which the rewrite copies what comes before and after the variables block.
 constexpr size_t kCopyBlock = 0x8000;
 
-// The name and value of a variable line: "VAR", a run of white space, the name (characters other
-// than TAB), a run of white space, the value (characters other than TAB); the runs are passed
-// over, so blanks before the value are not part of it. A value that holds a TAB, and a name or
-// value longer than a variable holds, would be set cut: such a line is refused. Only a line that
-// is taken is cut after the name; a refused one stays whole for the report.
-bool splitVariableLine(char* line, const char** name, const char** value) {
-    char* p = line + std::strlen(ActionLog::kVariableWord);
-    if (!std::isspace(static_cast<unsigned char>(*p))) return false;
-    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
-    char* nameStart = p;
-    while (*p != '\0' && *p != ActionLog::kFieldSeparator) ++p;
-    char* nameEnd = p;
-    if (nameEnd == nameStart || *p == '\0') return false;
-    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
-    if (*p == '\0' || std::strchr(p, ActionLog::kFieldSeparator) != nullptr) return false;
-    if (nameEnd - nameStart >= InstallVariable::kNameSize ||
-        std::strlen(p) >= static_cast<size_t>(InstallVariable::kValueSize)) {
+// The name and value of a variable line as the uninstallation reads it (leading blanks of the
+// value lost). A name or value longer than a variable holds would be set cut: such a line is
+// refused.
+bool variableOfLine(const char* line, std::string* name, std::string_view* value) {
+    std::string_view lineName;
+    if (!ActionLogBlock::splitVariableLine(line, ActionLogBlock::VariableReading::kSkippingBlanks, &lineName, value))
+        return false;
+    if (lineName.size() >= static_cast<size_t>(InstallVariable::kNameSize) ||
+        value->size() >= static_cast<size_t>(InstallVariable::kValueSize)) {
         return false;
     }
-    *nameEnd = '\0';
-    *name = nameStart;
-    *value = p;
+    name->assign(lineName);
     return true;
 }
 
@@ -212,14 +203,14 @@ int32_t Wini::readVariablesFromLog(std::FILE* file) {
             throw InstallerError("ERROR: Encountered EOF before expected number of variables (%u)!", block.count);
         }
         ActionLogBlock::cutTrailingWhitespace(line);
-        const char* name = nullptr;
-        const char* value = nullptr;
+        std::string name;
+        std::string_view value;
         // A last line without its line feed was cut off with the log, and so perhaps its value.
-        if (!lines.ended() || !splitVariableLine(line, &name, &value)) {
+        if (!lines.ended() || !variableOfLine(line, &name, &value)) {
             formatError(line);
             continue;
         }
-        (void)SetVariable(name, value);
+        (void)SetVariable(name.c_str(), value.data());
     }
     if (block.lines < block.count) {
         if (block.endedWithFile) {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "host/StdioFile.h"
+#include "model/ActionLogRecord.h"
 #include "model/InstallerUI.h"
-#include "operations/ActionLogWriter.h"
 #include "operations/BackupFile.h"
 #include "operations/windows/Wini.h"
 #include "support/errors/ErrorChain.h"
@@ -24,23 +24,24 @@ namespace {
 // The front end's log is flushed on the 31st processed line and every 32nd after it.
 constexpr int32_t kFlushInterval = 32;
 
-bool beginsWith(const char* text, const char* word) { return std::strncmp(text, word, std::strlen(word)) == 0; }
-
-// The text behind the first TAB of the line and the run of TABs after it; null when there is no
-// TAB or nothing follows.
-char* afterField(char* line) {
-    char* tab = std::strchr(line, '\t');
-    if (tab == nullptr) return nullptr;
-    while (*tab == '\t') ++tab;
-    return *tab != '\0' ? tab : nullptr;
-}
-
 // The path of a FILE or SHORTCUT record, as the uninstallation reads it: everything behind the
 // kind word, the CREATE or OVER word and their TABs. Null for another record or one without it.
-char* savedPath(char* line) {
-    if (!beginsWith(line, ActionLog::kFile) && !beginsWith(line, ActionLog::kShortcut)) return nullptr;
-    char* kind = afterField(line);
-    return kind != nullptr ? afterField(kind) : nullptr;
+const char* savedPath(const char* line) {
+    ActionLogFields fields(line);
+    const std::string_view kind = fields.next();
+    if (!ActionLog::beginsWithWord(kind, ActionLog::kFile) && !ActionLog::beginsWithWord(kind, ActionLog::kShortcut))
+        return nullptr;
+    (void)fields.next();
+    return !fields.atEnd() ? fields.rest() : nullptr;
+}
+
+// The path of a DIR record: behind its kind word and its count of levels. Null for another
+// record or one without it.
+const char* directoryPath(const char* line) {
+    ActionLogFields fields(line);
+    if (!ActionLog::beginsWithWord(fields.next(), ActionLog::kDirectory)) return nullptr;
+    (void)fields.next();
+    return !fields.atEnd() ? fields.rest() : nullptr;
 }
 
 struct FileCloser {
@@ -81,12 +82,10 @@ bool Wini::backupOldFiles(InstallerUI* ui, const char* backupPath, const char* d
         if (directories == nullptr) failed = true;
         TextLineReader reader(log.get());
         while (char* line = !failed ? nextWholeLine(reader, failed) : nullptr) {
-            if (beginsWith(line, ActionLog::kFile)) {
+            if (ActionLog::beginsWithWord(line, ActionLog::kFile)) {
                 ++fileLines;
-            } else if (beginsWith(line, ActionLog::kDirectory)) {
-                char* levels = afterField(line);
-                char* path = levels != nullptr ? afterField(levels) : nullptr;
-                if (path != nullptr && std::fprintf(directories.get(), "%s\n", path) < 0) failed = true;
+            } else if (const char* path = directoryPath(line)) {
+                if (std::fprintf(directories.get(), "%s\n", path) < 0) failed = true;
             }
         }
         if (directories != nullptr && std::fclose(directories.release()) != 0) failed = true;

@@ -8,6 +8,7 @@
 
 #include "host/Registry.h"
 #include "host/SettingsBroadcast.h"
+#include "model/ActionLogRecord.h"
 #include "model/FileSetDesc.h"
 #include "model/InstallerUI.h"
 #include "model/conditions/ConditionApplies.h"
@@ -37,12 +38,6 @@ constexpr Action kActions[] = {
     {"Remove", Wini::kEnvironmentRemove},
 };
 
-// The words of the entries.
-constexpr const char* kCreateWord = "CREATE";
-constexpr const char* kReplaceWord = "REPLACE";
-constexpr const char* kAddWord = "ADD";
-constexpr const char* kNoneWord = "NONE";
-
 // The value's room: the expansion must leave a terminator.
 constexpr int32_t kValueSize = Wini::kPathSize;
 // The front end's texts are cut to this many characters.
@@ -60,13 +55,7 @@ int32_t actionKind(const char* tag) {
 
 // The entry for the caller: the fields joined by TABs.
 void fillEntry(StringBuilder* entry, std::initializer_list<const char*> fields) {
-    if (entry == nullptr) return;
-    bool first = true;
-    for (const char* field : fields) {
-        if (!first) entry->appendChar('\t');
-        entry->append(field);
-        first = false;
-    }
+    if (entry != nullptr) entry->append(ActionLog::joinFields(fields).c_str());
 }
 
 // Records the entry, then writes the variable; the record is taken back when the write fails.
@@ -88,14 +77,15 @@ bool setSystemEnvironmentValue(const SystemChange& change, const char* name, con
     std::string old;
     uint32_t type = host::kRegNone;
     if (readSystemEnvironmentValue(name, old, &type)) {
-        fillEntry(entry, {kReplaceWord, name, old.c_str()});
-        const bool ok = recordAndWrite(change, {kReplaceWord, name, old.c_str()}, name, value,
+        fillEntry(entry, {ActionLog::kReplaced, name, old.c_str()});
+        const bool ok = recordAndWrite(change, {ActionLog::kReplaced, name, old.c_str()}, name, value,
                                        expandable ? static_cast<uint32_t>(host::kRegExpandSz) : type);
         change.show(ok, "Replace ", "FAILED to replace ", name, kShownLength);
         return ok;
     }
-    fillEntry(entry, {kCreateWord, name});
-    const bool ok = recordAndWrite(change, {kCreateWord, name}, name, value, newEnvironmentValueType(value, expandable));
+    fillEntry(entry, {ActionLog::kCreated, name});
+    const bool ok =
+        recordAndWrite(change, {ActionLog::kCreated, name}, name, value, newEnvironmentValueType(value, expandable));
     change.show(ok, "Create ", "FAILED to create ", name, kShownLength);
     return ok;
 }
@@ -112,20 +102,21 @@ bool addToEnvironmentList(const SystemChange& change, const char* name, const ch
         if ((flags & Wini::kEnvironmentIsPath) != 0 && listContainsPath(value, present)) {
             // The directory is listed already; at most the type changes, which is not undone.
             if (expandable && type != host::kRegExpandSz) return recordAndWrite(change, {""}, name, present, host::kRegExpandSz);
-            fillEntry(entry, {kNoneWord});
-            (void)change.writeRecord({kNoneWord});
+            fillEntry(entry, {ActionLog::kUnchanged});
+            (void)change.writeRecord({ActionLog::kUnchanged});
             return true;
         }
         // The separator of an insertion belongs to its recorded text, so that the undo takes
         // both; an append's stays behind, as it does on the system.
         const std::string recorded = inFront ? std::string(value) + ";" : std::string(value);
         const std::string list = inFront ? recorded + present : present + ";" + value;
-        fillEntry(entry, {kAddWord, name, recorded.c_str()});
-        ok = recordAndWrite(change, {kAddWord, name, recorded.c_str()}, name, list,
+        fillEntry(entry, {ActionLog::kAdded, name, recorded.c_str()});
+        ok = recordAndWrite(change, {ActionLog::kAdded, name, recorded.c_str()}, name, list,
                             expandable ? static_cast<uint32_t>(host::kRegExpandSz) : type);
     } else {
-        fillEntry(entry, {kAddWord, name, value});
-        ok = recordAndWrite(change, {kAddWord, name, value}, name, value, newEnvironmentValueType(value, expandable));
+        fillEntry(entry, {ActionLog::kAdded, name, value});
+        ok = recordAndWrite(change, {ActionLog::kAdded, name, value}, name, value,
+                            newEnvironmentValueType(value, expandable));
     }
     change.show(ok, "Add to ", "FAILED to add to ", name, kShownLength);
     return ok;
@@ -196,24 +187,14 @@ struct UndoEntry {
     bool fits() const { return kind.size() <= kLongestKindWord && name.size() <= kLongestName; }
 };
 
-std::string_view skipTabs(std::string_view text) {
-    const size_t start = text.find_first_not_of('\t');
-    return start == std::string_view::npos ? std::string_view() : text.substr(start);
-}
-
 UndoEntry parseUndoEntry(const char* entry) {
     UndoEntry parsed;
-    std::string_view text(entry);
-    const size_t tab = text.find('\t');
-    parsed.kind = text.substr(0, tab);
-    text = tab == std::string_view::npos ? std::string_view() : skipTabs(text.substr(tab));
-    const size_t nameEnd = text.find('\t');
-    parsed.name.assign(text.substr(0, nameEnd));
-    parsed.rest = nameEnd == std::string_view::npos ? std::string_view() : skipTabs(text.substr(nameEnd));
+    ActionLogFields fields(entry);
+    parsed.kind = fields.next();
+    parsed.name.assign(fields.next());
+    parsed.rest = fields.rest();
     return parsed;
 }
-
-bool startsWithWord(std::string_view kind, const char* word) { return kind.substr(0, std::strlen(word)) == word; }
 
 // The undo of one entry: nothing for an empty name; a kind word or a name over its limit fails
 // untouched; else the front end is pumped and the action made. Its outcome is shown.
@@ -278,8 +259,8 @@ bool Wini::setEnvironmentVariable(const char* name, const char* value, int32_t k
         case kEnvironmentRemove:
             return removeSystemEnvironmentValue(change, name);
         default:
-            fillEntry(entry, {kNoneWord});
-            (void)change.writeRecord({kNoneWord});
+            fillEntry(entry, {ActionLog::kUnchanged});
+            (void)change.writeRecord({ActionLog::kUnchanged});
             return true;
     }
 }
@@ -288,9 +269,10 @@ bool Wini::undoEnvironmentVariable(const char* entry, InstallerUI* ui) {
     if (entry == nullptr) return false;
     const UndoEntry parsed = parseUndoEntry(entry);
     const SystemChange change{*this, ui, nullptr};
-    if (startsWithWord(parsed.kind, kReplaceWord)) return restoreSystemEnvironmentValue(change, parsed);
-    if (startsWithWord(parsed.kind, kCreateWord)) return undoEnvironmentCreate(change, parsed);
-    if (startsWithWord(parsed.kind, kAddWord)) return undoEnvironmentListAdd(change, parsed);
+    if (ActionLog::beginsWithWord(parsed.kind, ActionLog::kReplaced))
+        return restoreSystemEnvironmentValue(change, parsed);
+    if (ActionLog::beginsWithWord(parsed.kind, ActionLog::kCreated)) return undoEnvironmentCreate(change, parsed);
+    if (ActionLog::beginsWithWord(parsed.kind, ActionLog::kAdded)) return undoEnvironmentListAdd(change, parsed);
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "model/ActionLogRecord.h"
 #include "model/InstallerRecords.h"
 #include "model/InstallerUI.h"
 #include "model/conditions/ConditionApplies.h"
@@ -20,8 +21,6 @@ constexpr int32_t kDone = 0;
 constexpr int32_t kUnreachable = 1;
 constexpr int32_t kError = 2;
 
-constexpr const char* kApplicationWord = "APP";
-constexpr const char* kPortWord = "PORT";
 constexpr int32_t kHighestPort = 65535;
 
 constexpr const char* kNotSwitchedOnAdding = "Firewall: Service is NOT switched on and no exceptions can be added!";
@@ -109,23 +108,21 @@ int32_t Wini::addFirewallPort(const FirewallPortDesc* desc) {
 int32_t Wini::undoFirewallPort(const char* entry) {
     if (entry == nullptr) return kError;
     return firewallCall(debugLog_, "Port", [&](FirewallOperations& firewall) {
-        const std::string text = entry;
-        const size_t portEnd = text.find('\t');
-        const size_t protocolsEnd = portEnd == std::string::npos ? portEnd : text.find('\t', portEnd + 1);
-        if (portEnd == std::string::npos || portEnd + 1 == text.size() || protocolsEnd == std::string::npos ||
-            protocolsEnd + 1 == text.size()) {
+        ActionLogFields fields(entry);
+        const std::string port(fields.next());
+        const bool hasProtocols = !fields.atEnd();
+        const std::string protocols(fields.next());
+        if (!hasProtocols || fields.atEnd())
             throw GenericError("Invalid firewall port action log entry: \"%s\"", entry);
-        }
-        const std::string protocols = text.substr(portEnd + 1, protocolsEnd - portEnd - 1);
         int32_t unknown = 0;
         const uint8_t bits = readProtocols(protocols.c_str(), unknown);
         for (int32_t i = 0; i < unknown && debugLog_ != nullptr; ++i) {
             debugLog_->Printf("WARNING: Malformed action log entry for firewall port: \"%s\"", protocols.c_str());
         }
         if (bits == 0) return kError;
-        const int32_t port = parseIntAtoi(text.substr(0, portEnd).c_str());
-        if ((bits & FirewallPortDesc::kTcp) != 0) firewall.removePort(port, FirewallPortDesc::kTcp);
-        if ((bits & FirewallPortDesc::kUdp) != 0) firewall.removePort(port, FirewallPortDesc::kUdp);
+        const int32_t number = parseIntAtoi(port.c_str());
+        if ((bits & FirewallPortDesc::kTcp) != 0) firewall.removePort(number, FirewallPortDesc::kTcp);
+        if ((bits & FirewallPortDesc::kUdp) != 0) firewall.removePort(number, FirewallPortDesc::kUdp);
         return kDone;
     });
 }
@@ -200,7 +197,7 @@ bool Wini::addApplicationRule(ActionLogWriter& log, InstallerUI* ui, int32_t tag
     }
     int64_t start = -1;
     const bool recorded = result == kDone && !held;
-    if (recorded && !recordFirewallRule(log, {kApplicationWord, path}, &start)) result = kError;
+    if (recorded && !recordFirewallRule(log, {ActionLog::kApplication, path}, &start)) result = kError;
     if (result == kDone) result = addFirewallApplication(path, name);
     if (result != kDone && recorded && start >= 0) takeBackFirewallRule(log, start);
 
@@ -269,7 +266,7 @@ int32_t Wini::openPorts(ActionLogWriter& log, const FirewallPortDesc& desc) {
     char port[16];
     (void)intToString(desc.port, port, 10, sizeof port);
     int64_t start = -1;
-    if (!recordFirewallRule(log, {kPortWord, port, protocolsText(opening), desc.name}, &start)) return kError;
+    if (!recordFirewallRule(log, {ActionLog::kPort, port, protocolsText(opening), desc.name}, &start)) return kError;
     result = addFirewallPort(&desc);
     if (result == kDone) return result;
     // What opened before the failure stays recorded; when the store cannot tell, the record
@@ -277,7 +274,7 @@ int32_t Wini::openPorts(ActionLogWriter& log, const FirewallPortDesc& desc) {
     uint8_t opened = 0;
     if (enabledOf(opening, opened) != kDone || opened == opening) return result;
     takeBackFirewallRule(log, start);
-    if (opened != 0) (void)recordFirewallRule(log, {kPortWord, port, protocolsText(opened), desc.name}, nullptr);
+    if (opened != 0) (void)recordFirewallRule(log, {ActionLog::kPort, port, protocolsText(opened), desc.name}, nullptr);
     return result;
 }
 
@@ -285,17 +282,15 @@ int32_t Wini::openPorts(ActionLogWriter& log, const FirewallPortDesc& desc) {
 // and the rest that undoFirewallPort takes.
 bool Wini::removeFirewallExceptions(const char* entry, InstallerUI* ui) {
     if (entry == nullptr) return false;
-    const std::string text = entry;
-    const size_t kindEnd = text.find('\t');
-    const std::string kind = text.substr(0, kindEnd);
-    const size_t restStart = kindEnd == std::string::npos ? kindEnd : text.find_first_not_of('\t', kindEnd);
-    const std::string rest = restStart == std::string::npos ? std::string() : text.substr(restStart);
+    ActionLogFields fields(entry);
+    const std::string_view kind = fields.next();
+    const std::string rest(fields.rest());
     int32_t result = kError;
     std::string shown;
-    if (kind.compare(0, std::strlen(kApplicationWord), kApplicationWord) == 0) {
+    if (ActionLog::beginsWithWord(kind, ActionLog::kApplication)) {
         result = removeFirewallApplication(rest.c_str());
         shown = std::string(result == kDone ? "Removed" : "FAILED to remove") + " application from firewall: " + rest;
-    } else if (kind.compare(0, std::strlen(kPortWord), kPortWord) == 0) {
+    } else if (ActionLog::beginsWithWord(kind, ActionLog::kPort)) {
         result = undoFirewallPort(rest.c_str());
         shown = std::string(result == kDone ? "Removed" : "FAILED to remove") + " port from firewall: " + rest;
     } else {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/ActionLogRecord.h"
 #include "model/InstallerUI.h"
 #include "model/conditions/ConditionApplies.h"
 #include "operations/windows/SystemChange.h"
@@ -25,9 +26,6 @@ namespace {
 constexpr const char* kIniFilesTag = "IniFiles";
 constexpr const char* kAddTag = "Add";
 
-constexpr const char* kCreateWord = "CREATE";
-constexpr const char* kReplaceWord = "REPLACE";
-constexpr const char* kNoneWord = "NONE";
 
 // The rooms of the expanded texts, a terminator included.
 constexpr int32_t kPathRoom = Wini::kPathSize;  // the file and the value
@@ -56,14 +54,7 @@ std::string keyName(std::string_view file, std::string_view section, std::string
 // The entry's fields joined by TABs, cut to the buffer.
 void copyEntry(char* entry, int32_t size, std::initializer_list<const char*> fields) {
     if (entry == nullptr || size < 1) return;
-    std::string joined;
-    bool first = true;
-    for (const char* field : fields) {
-        if (!first) joined.push_back('\t');
-        joined.append(field);
-        first = false;
-    }
-    (void)copyBounded(entry, joined.c_str(), size);
+    (void)copyBounded(entry, ActionLog::joinFields(fields).c_str(), size);
 }
 
 // The key names of every section of the name, each ended by a zero, then one more; whole.
@@ -103,8 +94,8 @@ bool setIniValueWithUndo(const SystemChange& change, const char* file, const cha
         return false;
     }
     if (isPath && iniSectionContainsPath(file, section, value)) {
-        copyEntry(entry, entrySize, {kNoneWord});
-        (void)change.writeRecord({kNoneWord});
+        copyEntry(entry, entrySize, {ActionLog::kUnchanged});
+        (void)change.writeRecord({ActionLog::kUnchanged});
         return true;
     }
     change.pumpEvents();
@@ -116,7 +107,7 @@ bool setIniValueWithUndo(const SystemChange& change, const char* file, const cha
         change.show(false, "Replace ", "FAILED to replace ", shown, kShownLength);
         return false;
     }
-    const char* word = replaces ? kReplaceWord : kCreateWord;
+    const char* word = replaces ? ActionLog::kReplaced : ActionLog::kCreated;
     const char* recorded = replaces ? old.text() : value;
     copyEntry(entry, entrySize, {word, file, section, key, recorded});
     bool ok = change.writeRecord({word, file, section, key, recorded});
@@ -154,23 +145,11 @@ struct UndoEntry {
 
 UndoEntry parseUndoEntry(const char* entry) {
     UndoEntry parsed;
-    std::string_view text(entry);
-    const size_t tab = text.find('\t');
-    parsed.kind = text.substr(0, tab);
-    if (tab == std::string_view::npos) return parsed;
-    text.remove_prefix(tab);
-    while (!text.empty()) {
-        const size_t start = text.find_first_not_of('\t');
-        if (start == std::string_view::npos) break;
-        text.remove_prefix(start);
-        const size_t end = text.find('\t');
-        parsed.fields.emplace_back(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end);
-    }
+    ActionLogFields fields(entry);
+    parsed.kind = fields.next();
+    while (!fields.atEnd()) parsed.fields.emplace_back(fields.next());
     return parsed;
 }
-
-bool startsWithWord(std::string_view kind, const char* word) { return kind.substr(0, std::strlen(word)) == word; }
 
 // An entry whose file is gone (the user deleted it) is undone already: writing it would make a
 // file of the one line.
@@ -286,8 +265,8 @@ bool Wini::setIniValue(const char* file, const char* section, const char* key, c
 void Wini::noteIniUndo(const char* entry, std::vector<IniFileUndone>& files) const {
     if (entry == nullptr) return;
     const UndoEntry parsed = parseUndoEntry(entry);
-    const bool replaced = startsWithWord(parsed.kind, kReplaceWord);
-    if ((!replaced && !startsWithWord(parsed.kind, kCreateWord)) || !parsed.fits(false)) return;
+    const bool replaced = ActionLog::beginsWithWord(parsed.kind, ActionLog::kReplaced);
+    if ((!replaced && !ActionLog::beginsWithWord(parsed.kind, ActionLog::kCreated)) || !parsed.fits(false)) return;
     auto noted = std::find_if(files.begin(), files.end(), [&](const IniFileUndone& file) {
         return equalsIgnoringCase(file.path.c_str(), parsed.field(0));
     });
@@ -312,8 +291,8 @@ bool Wini::undoIniValue(const char* entry, InstallerUI* ui) {
     if (entry == nullptr) return false;
     const UndoEntry parsed = parseUndoEntry(entry);
     const SystemChange change{*this, ui, nullptr};
-    if (startsWithWord(parsed.kind, kReplaceWord)) return restoreIniValue(change, parsed);
-    if (startsWithWord(parsed.kind, kCreateWord)) return removeIniValue(change, parsed);
+    if (ActionLog::beginsWithWord(parsed.kind, ActionLog::kReplaced)) return restoreIniValue(change, parsed);
+    if (ActionLog::beginsWithWord(parsed.kind, ActionLog::kCreated)) return removeIniValue(change, parsed);
     return false;
 }
 

@@ -14,11 +14,14 @@
 #include "host/Registry.h"
 #include "host/TemporaryFiles.h"
 #include "model/InstallerUI.h"
+#include "operations/ActionLogBlock.h"
 #include "operations/windows/UninstallEntries.h"
 #include "operations/windows/Wini.h"
 #include "support/errors/ErrorChain.h"
 #include "support/errors/Exceptions.h"
 #include "support/errors/HostError.h"
+#include "support/tutils/files/Paths.h"
+#include "support/tutils/files/TextLineReader.h"
 
 namespace {
 
@@ -54,15 +57,14 @@ std::string afterHeader(const std::string& log) {
 // Whether a journal's action log records a change: a whole line after its variables block. Its
 // records are written before their changes, so a log cut before its first whole record stands
 // for a run that changed nothing yet.
-bool recordsAChange(const std::string& log) {
-    bool cut = false;
-    const std::vector<std::string> found = lines(log, cut);
-    if (found.size() < 3 || found[2].rfind("NUMVARS", 0) != 0) return false;
-    const size_t tab = found[2].find('\t');
-    if (tab == std::string::npos) return false;
-    const long count = std::strtol(found[2].c_str() + tab + 1, nullptr, 10);
-    if (count < 0) return false;
-    return found.size() > 3 + static_cast<size_t>(count);
+bool recordsAChange(const std::string& logPath) {
+    ActionLogBlock::OpenLog log(fopenUtf8(logPath.c_str(), "rb"));
+    VariablesBlock block;
+    if (log == nullptr || findVariablesBlock(log.get(), &block) != BlockSearch::kFound || block.cut ||
+        std::fseek(log.get(), static_cast<long>(block.end), SEEK_SET) != 0)
+        return false;
+    TextLineReader reader(log.get());
+    return reader.next() != nullptr && reader.ended();
 }
 
 constexpr char kHexDigits[] = "0123456789abcdef";
@@ -165,12 +167,12 @@ void Wini::beginProductRun(ErrorChain** error, InstallerUI* ui, const char* unin
         }
         InstallationJournal found;
         found.adopt(folder);
+        const std::string journalLogPath = found.pathOf(InstallationJournal::kLogName);
         std::string journalLog;
-        if (found.holds(InstallationJournal::kLogName))
-            (void)host::readFileContents(found.pathOf(InstallationJournal::kLogName), journalLog);
+        if (found.holds(InstallationJournal::kLogName)) (void)host::readFileContents(journalLogPath, journalLog);
         std::string followed;
         if (uninstallationLog != nullptr) (void)host::readFileContents(uninstallationLog, followed);
-        if (uninstallationLog != nullptr && recordsAChange(journalLog) &&
+        if (uninstallationLog != nullptr && recordsAChange(journalLogPath) &&
             afterHeader(followed) == afterHeader(journalLog)) {
             // This uninstallation follows the interrupted run's own log, placed or by hand: it is the
             // undo, and the journal goes when it succeeds. By hand (the journal's log itself), the
@@ -186,7 +188,7 @@ void Wini::beginProductRun(ErrorChain** error, InstallerUI* ui, const char* unin
             if (ui != nullptr) ui->showMessage(text, nullptr, InstallerUI::kMessageInformation, 0);
             // Before the wizard's pages stand, only the console can show the undo's progress.
             InstallerUI* progress = ui != nullptr && ui->isGraphical() == 0 ? ui : nullptr;
-            undoInterruptedRun(error, progress, fullName, found, recordsAChange(journalLog));
+            undoInterruptedRun(error, progress, fullName, found, recordsAChange(journalLogPath));
             if (*error != nullptr) {
                 debugLine("ERROR: The interrupted installation of %s was not undone; its journal stays in %s", fullName,
                           folder.c_str());

@@ -16,7 +16,6 @@ namespace {
 constexpr const char* kSectionTag = "ModifyFiles";
 constexpr const char* kFileTag = "File";              // without case
 constexpr const char* kAddAfterCommand = "AddAfter";  // without case
-constexpr const char* kAddAfterWord = "ADDAFTER";
 // The room of a modification's paths, and of its entry.
 constexpr int32_t kModificationPathSize = 512;
 constexpr int32_t kEntrySize = 4096;
@@ -71,7 +70,7 @@ bool Wini::modifyOneFile(ActionLogWriter& log, InstallerUI* ui, const char* path
     } else {
         ScopedErrorChain error;
         int64_t start = -1;
-        log.record(error.out(), ActionLog::kModifiedFile, {kAddAfterWord, target, source}, &start);
+        log.record(error.out(), ActionLog::kModifiedFile, {ActionLog::kAddAfter, target, source}, &start);
         if (error) {
             if (debugLog_ != nullptr) {
                 debugLog_->Printf("ERROR: Recording the modification of %s: %s", target,

@@ -4,11 +4,11 @@
 // (removeShortcut).
 #include <cstring>
 #include <string>
-#include <string_view>
 
 #include "host/File.h"
 #include "host/InternetShortcut.h"
 #include "host/ShellLink.h"
+#include "model/ActionLogRecord.h"
 #include "model/InstallerUI.h"
 #include "model/conditions/ConditionApplies.h"
 #include "operations/ArmedRecord.h"
@@ -24,7 +24,6 @@ namespace {
 
 constexpr const char* kShortcutsTag = "Shortcuts";
 constexpr const char* kAddTag = "Add";  // without case
-constexpr const char* kCreateWord = "CREATE";
 constexpr const char* kDefaultDescription = "Ostra Group installer shortcut";
 constexpr const char* kElevateWord = "ElevateUser";
 
@@ -74,22 +73,6 @@ bool createShellLink(const SystemChange& change, const char* linkPath, const cha
     const host::Result saved = host::saveShellLink(linkPath, link);
     if (!saved.ok()) change.logLine("ERROR: Could not save the shell link: " + saved.message);
     return saved.ok();
-}
-
-// The fields of an entry: the kind before the first TAB, and the path after the TABs behind it.
-struct ShortcutEntry {
-    std::string_view kind;
-    std::string_view path;
-};
-
-ShortcutEntry parseShortcutEntry(std::string_view text) {
-    ShortcutEntry entry;
-    const size_t tab = text.find('\t');
-    entry.kind = text.substr(0, tab);
-    if (tab == std::string_view::npos) return entry;
-    const size_t path = text.find_first_not_of('\t', tab);
-    if (path != std::string_view::npos) entry.path = text.substr(path);
-    return entry;
 }
 
 }  // namespace
@@ -144,12 +127,12 @@ bool Wini::createShortcut(int32_t type, const char* linkPath, const char* target
     // A file already at the link path is replaced, but it was not this installation's: no entry
     // names it, so that the uninstallation does not delete it. A dangling link counts as a file.
     const bool fresh = !host::pathExists(linkPath);
-    const std::string entryText = std::string(kCreateWord) + '\t' + linkPath;
+    const std::string entryText = ActionLog::joinFields({ActionLog::kCreated, linkPath});
     bool ok = type <= kShortcutUninstall;
     if (ok && fresh) {
         // The entry is never cut: a cut path would name another file to delete.
         ok = entry == nullptr || entryText.size() < static_cast<size_t>(entrySize);
-        ok = ok && change.writeRecord({kCreateWord, linkPath});
+        ok = ok && change.writeRecord({ActionLog::kCreated, linkPath});
     }
     if (ok) {
         switch (type) {
@@ -175,11 +158,12 @@ bool Wini::createShortcut(int32_t type, const char* linkPath, const char* target
 
 bool Wini::removeShortcut(const char* entry, InstallerUI* ui) {
     if (entry == nullptr) return false;
-    const ShortcutEntry parsed = parseShortcutEntry(entry);
-    if (parsed.kind.substr(0, std::strlen(kCreateWord)) != kCreateWord) return true;
+    // The kind, and the path after the TABs behind it.
+    ActionLogFields fields(entry);
+    if (!ActionLog::beginsWithWord(fields.next(), ActionLog::kCreated)) return true;
     const SystemChange change{*this, ui, nullptr};
     change.pumpEvents();
-    const std::string path(parsed.path);
+    const std::string path(fields.rest());
     const bool ok = !path.empty() && InstallerFileUtils::removeFile(path.c_str()) == 0;
     // Gone already: an earlier run of the removal took it.
     if (!ok && !path.empty() && !pathExists(path.c_str())) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -104,6 +105,40 @@ TEST(ActionLogBlock, TheBlockIsCutWhenTheFileEndsInsideIt) {
         const Found found = search(c.log);
         ASSERT_EQ(found.result, BlockSearch::kFound);
         EXPECT_EQ(found.block.cut, c.cut);
+    }
+}
+
+// A variable line read both ways: the uninstallation passes the blanks before the name and the
+// value over, a later installation takes the line exactly as written.
+TEST(ActionLogBlock, AVariableLineIsReadTheUninstallationsWayOrExactly) {
+    using ActionLogBlock::VariableReading;
+    struct Case {
+        const char* line;
+        const char* skipped;  // name=value, or null when refused
+        const char* exact;
+    };
+    const Case cases[] = {
+        {"VAR\tNAME\tvalue", "NAME=value", "NAME=value"},
+        {"VAR\tNAME\t  value with blanks", "NAME=value with blanks", "NAME=  value with blanks"},
+        {"VAR\t\t NAME\tvalue", "NAME=value", nullptr},
+        {"VAR\tNAME\t\tvalue", "NAME=value", nullptr},
+        {"VAR\tNAME\t", nullptr, nullptr},
+        {"VAR\tNAME", nullptr, nullptr},
+        {"VAR\t\tvalue", nullptr, nullptr},
+        {"VAR\tNAME\tvalue\tmore", nullptr, nullptr},
+        {"VAR NAME\tvalue", nullptr, nullptr},
+        {"NUMVARS\t1", nullptr, nullptr},
+    };
+    auto read = [](const char* line, VariableReading reading) -> std::string {
+        std::string_view name;
+        std::string_view value;
+        if (!ActionLogBlock::splitVariableLine(line, reading, &name, &value)) return "refused";
+        return std::string(name) + "=" + std::string(value);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(read(c.line, VariableReading::kSkippingBlanks), c.skipped != nullptr ? c.skipped : "refused");
+        EXPECT_EQ(read(c.line, VariableReading::kExact), c.exact != nullptr ? c.exact : "refused");
     }
 }
 
