@@ -280,7 +280,48 @@ private:
     // The levels of the directory (with its final separator) that are missing, counted as
     // countMissingParentDirectories counts them.
     int32_t missingLevels(const std::string& directory) const;
+    // One file in its turn, as its steps take it: where it goes, the bytes written there, what
+    // stands there now, and what became of it so far.
+    struct Turn {
+        Turn(int32_t i, const InstallFileDesc& record) : index(i), file(record) {}
+        int32_t index;
+        const InstallFileDesc& file;
+        std::string directory;
+        std::string path;
+        const uint8_t* data = nullptr;
+        int64_t size = 0;
+        bool runnable = false;
+        Existing existing = Existing::kAbsent;
+        // The file at the target, open from its comparison for its backup to read it.
+        host::File present;
+        bool backedUp = false;
+        // The target was there before: its FILE record says OVER, not CREATE.
+        bool over = false;
+        // The offset of its FILE record; -1 while it has none.
+        int64_t fileLine = -1;
+        bool failed = false;
+    };
+
+    // Places, takes the bytes of, compares, backs up, records, writes and reports the record in
+    // turn.
     void installFile(Planned& planned, int32_t n);
+    // Where the file goes, with its directories made; false when it is not installed here.
+    bool place(Planned& planned, Turn& turn);
+    // The bytes to write (the variables expanded in them when the record asks for it); false for
+    // an entry that has none, which the file ends with.
+    bool takeBytes(Planned& planned, Turn& turn);
+    // What stands at the target; a place that another user's link leads to fails the file.
+    void compare(Turn& turn);
+    // The backup of a file that is there and differs, before it is replaced; a link, or a backup
+    // that fails, fails the file.
+    void backUp(Turn& turn);
+    // The FILE record (and the cleanup log's entry) before the file is written.
+    void record(Turn& turn);
+    // The file written, unless it holds the bytes already; a failed write of a file that was
+    // there takes its CREATE record back.
+    void write(Turn& turn);
+    // The outcome: the front end's line and progress, the message list for a failure.
+    void report(Turn& turn, int32_t n);
     // Whether the run knows that nothing is at the path: its directory is one the run made, and
     // the run has put nothing at the name (in any case of its letters) since.
     bool knownAbsent(const std::string& directory, const std::string& path) const;
@@ -489,23 +530,34 @@ bool FilePhase::makeDirectories(const std::string& directory) {
 }
 
 void FilePhase::installFile(Planned& planned, int32_t n) {
-    const int32_t i = planned.index;
-    const InstallFileDesc& file = wini_.files_[i];
-    std::string directory;
-    std::string path;
+    Turn turn(planned.index, wini_.files_[planned.index]);
+    if (!place(planned, turn)) return;
+    if (!takeBytes(planned, turn)) return;
+    compare(turn);
+    backUp(turn);
+    record(turn);
+    write(turn);
+    report(turn, n);
+}
+
+bool FilePhase::place(Planned& planned, Turn& turn) {
     std::string unfit;
-    if (!placeOf(file, directory, path, unfit)) {
+    if (!placeOf(turn.file, turn.directory, turn.path, unfit)) {
         // Its block is given back once no worker writes into it.
         if (planned.inflated) inflation_->drop(planned.job);
         if (!unfit.empty()) {
             wini_.debugLine("%s", unfit.c_str());
             error_ = true;
         }
-        return;
+        return false;
     }
-    bool failed = !makeDirectories(directory);
-    if (ui_ != nullptr) ui_->setStatusText(path.c_str());
+    turn.failed = !makeDirectories(turn.directory);
+    if (ui_ != nullptr) ui_->setStatusText(turn.path.c_str());
+    return true;
+}
 
+bool FilePhase::takeBytes(Planned& planned, Turn& turn) {
+    const InstallFileDesc& file = turn.file;
     ScopedErrorChain error;
     if (planned.inflated) {
         inflation_->wait(planned.job);
@@ -524,115 +576,135 @@ void FilePhase::installFile(Planned& planned, int32_t n) {
                             text.c_str());
             error_ = true;
         }
-        return;
+        return false;
     }
-    const uint8_t* data = view_.data;
-    int64_t size = view_.size;
+    turn.data = view_.data;
+    turn.size = view_.size;
     // The variables are expanded first, so that the backup's checksum is that of the bytes written.
     if (file.expandVarsInFile && file.size < kLargestExpanded) {
-        const std::string text(reinterpret_cast<const char*>(data),
-                               static_cast<size_t>(std::min<int64_t>(size, std::max(file.size, 0))));
+        const std::string text(reinterpret_cast<const char*>(turn.data),
+                               static_cast<size_t>(std::min<int64_t>(turn.size, std::max(file.size, 0))));
         const int32_t needed = wini_.ExpandString(text.c_str(), nullptr, 0, 0);
         expanded_.assign(static_cast<size_t>(std::max(needed, 1)), '\0');
         if (needed > 0) (void)wini_.ExpandString(text.c_str(), &expanded_[0], needed, 0);
         expanded_.resize(std::strlen(expanded_.c_str()));
-        data = reinterpret_cast<const uint8_t*>(expanded_.data());
-        size = static_cast<int64_t>(expanded_.size());
+        turn.data = reinterpret_cast<const uint8_t*>(expanded_.data());
+        turn.size = static_cast<int64_t>(expanded_.size());
     }
     // Checked before anything is written: too large a file leaves the target as it is.
-    const int64_t checked = checkedSize(size);
-    if (!failed && checked >= kLargestWritten) {
+    const int64_t checked = checkedSize(turn.size);
+    if (!turn.failed && checked >= kLargestWritten) {
         wini_.debugLine("ERROR: File too big to be installed (size %lld).", static_cast<long long>(checked));
-        failed = true;
+        turn.failed = true;
     }
+    return true;
+}
 
-    const bool runnable = file.executable || isProgramName(path.c_str());
-    std::string refusal;
-    host::File present;
-    const Existing existing = knownAbsent(directory, path)
-                                  ? Existing::kAbsent
-                                  : compareExisting(path.c_str(), view_, runnable, compareBlock_.get(), present, refusal);
-    if (existing == Existing::kRefused) {
-        wini_.debugLine("ERROR: %s", refusal.c_str());
-        failed = true;
+void FilePhase::compare(Turn& turn) {
+    turn.runnable = turn.file.executable || isProgramName(turn.path.c_str());
+    if (knownAbsent(turn.directory, turn.path)) {
+        turn.existing = Existing::kAbsent;
+        return;
     }
-    bool backedUp = false;
-    if (!failed && existing == Existing::kLink && file.backupExisting) {
+    std::string refusal;
+    turn.existing =
+        compareExisting(turn.path.c_str(), view_, turn.runnable, compareBlock_.get(), turn.present, refusal);
+    if (turn.existing == Existing::kRefused) {
+        wini_.debugLine("ERROR: %s", refusal.c_str());
+        turn.failed = true;
+    }
+}
+
+void FilePhase::backUp(Turn& turn) {
+    if (turn.failed || !turn.file.backupExisting) return;
+    const char* path = turn.path.c_str();
+    if (turn.existing == Existing::kLink) {
         // A link is never saved: the file it points to is not this installation's to keep or give
         // back. The link stays as it is, and so does what it points to.
         char line[MessageList::kEntrySize];
-        (void)formatToBuffer(line, sizeof line, "FAILED to back up %s: it is a symbolic link", path.c_str());
+        (void)formatToBuffer(line, sizeof line, "FAILED to back up %s: it is a symbolic link", path);
         if (wini_.messageList_ != nullptr) (void)wini_.messageList_->add(line);
-        appendLog(line, i);
-        failed = true;
+        appendLog(line, turn.index);
+        turn.failed = true;
+        return;
     }
-    if (!failed && existing == Existing::kDifferent && file.backupExisting) {
-        const uint32_t checksum = BackupCheckSum::of(data, static_cast<size_t>(size));
-        pumpEvents();
-        backup_.addFile(error.out(), path.c_str(), InstallerFileUtils::kMaxPathCharacters, checksum, true,
-                        present.isOpen() ? &present : nullptr);
-        String text;
-        if (error) {
-            char line[MessageList::kEntrySize];
-            (void)formatToBuffer(line, sizeof line, "FAILED to back up %s: %s", path.c_str(),
-                                 Wini::chainLine(error.get()).c_str());
-            text.assign(line);
-            if (wini_.messageList_ != nullptr) (void)wini_.messageList_->add(line);
-            // The original is kept: a file that could not be saved is not written over.
-            failed = true;
-        } else {
-            text = concatStrings("Back up ", path.c_str());
-            backedUp = true;
-        }
-        appendLog(text.c_str(), i);
+    if (turn.existing != Existing::kDifferent) return;
+    const uint32_t checksum = BackupCheckSum::of(turn.data, static_cast<size_t>(turn.size));
+    pumpEvents();
+    ScopedErrorChain error;
+    backup_.addFile(error.out(), path, InstallerFileUtils::kMaxPathCharacters, checksum, true,
+                    turn.present.isOpen() ? &turn.present : nullptr);
+    String text;
+    if (error) {
+        char line[MessageList::kEntrySize];
+        (void)formatToBuffer(line, sizeof line, "FAILED to back up %s: %s", path, Wini::chainLine(error.get()).c_str());
+        text.assign(line);
+        if (wini_.messageList_ != nullptr) (void)wini_.messageList_->add(line);
+        // The original is kept: a file that could not be saved is not written over.
+        turn.failed = true;
+    } else {
+        text = concatStrings("Back up ", path);
+        turn.backedUp = true;
     }
+    appendLog(text.c_str(), turn.index);
+}
+
+void FilePhase::record(Turn& turn) {
     // OVER keeps the target at the uninstallation: it was there before, and its backup (when it
     // had to be replaced) brings it back. CREATE removes it.
-    const bool over = existing == Existing::kIdentical || backedUp;
-    int64_t fileLine = -1;
-    if (!failed && (file.log & InstallFileDesc::kLogUninstall) != 0) {
-        wini_.actionLog_.record(error.out(), ActionLog::kFile, {over ? "OVER" : "CREATE", path.c_str()}, &fileLine);
+    turn.over = turn.existing == Existing::kIdentical || turn.backedUp;
+    if (!turn.failed && (turn.file.log & InstallFileDesc::kLogUninstall) != 0) {
+        ScopedErrorChain error;
+        const char* kind = turn.over ? ActionLog::kOverwritten : ActionLog::kCreated;
+        wini_.actionLog_.record(error.out(), ActionLog::kFile, {kind, turn.path.c_str()}, &turn.fileLine);
         if (error) {
             logFailure("Writing the action log", error.get());
-            failed = true;
-            fileLine = -1;
+            turn.failed = true;
+            turn.fileLine = -1;
         }
     }
-    if (!failed && (file.log & InstallFileDesc::kLogCleanup) != 0) (void)wini_.cleanupLog_.addFile(path.c_str());
+    if (!turn.failed && (turn.file.log & InstallFileDesc::kLogCleanup) != 0)
+        (void)wini_.cleanupLog_.addFile(turn.path.c_str());
+}
+
+void FilePhase::write(Turn& turn) {
     pumpEvents();
     writeFailure_.clear();
-    if (!failed && existing != Existing::kIdentical) {
-        if (const std::string key = knownSpelling(path); !key.empty()) namesInMade_.insert(key);
-        failed = !writeFile(path.c_str(), runnable, data, size, existing != Existing::kAbsent);
-        // The file that was there is still open: it is let go of, with its blocks, on the closing
-        // thread, not in the rename that replaced it.
-        closes_.close(present);
-        // A file that was there and is still the one it was must not be removed as this
-        // installation's own.
-        if (failed && fileLine >= 0 && !over && existing != Existing::kAbsent) {
-            wini_.actionLog_.takeBack(error.out(), fileLine);
-            if (error) logFailure("Writing the action log", error.get());
-        }
+    if (turn.failed || turn.existing == Existing::kIdentical) return;
+    if (const std::string key = knownSpelling(turn.path); !key.empty()) namesInMade_.insert(key);
+    const bool existed = turn.existing != Existing::kAbsent;
+    turn.failed = !writeFile(turn.path.c_str(), turn.runnable, turn.data, turn.size, existed);
+    // The file that was there is still open: it is let go of, with its blocks, on the closing
+    // thread, not in the rename that replaced it.
+    closes_.close(turn.present);
+    // A file that was there and is still the one it was must not be removed as this
+    // installation's own.
+    if (turn.failed && turn.fileLine >= 0 && !turn.over && turn.existing != Existing::kAbsent) {
+        ScopedErrorChain error;
+        wini_.actionLog_.takeBack(error.out(), turn.fileLine);
+        if (error) logFailure("Writing the action log", error.get());
     }
+}
 
-    if (failed) {
+void FilePhase::report(Turn& turn, int32_t n) {
+    if (turn.failed) {
         error_ = true;
     } else {
-        wini_.afterFileInstalled(path.c_str(), file);
+        wini_.afterFileInstalled(turn.path.c_str(), turn.file);
 #ifdef OSTRA_TEST_HOOKS
         if (filesBeforeStop_ > 0 && ++filesInstalled_ == filesBeforeStop_) std::_Exit(kStoppedExitCode);
 #endif
     }
     if (ui_ != nullptr) {
-        const float done = static_cast<float>(i) / static_cast<float>(n);
+        const float done = static_cast<float>(turn.index) / static_cast<float>(n);
         ui_->setProgress(static_cast<int32_t>(std::ceil(done * 100.0f)));
     }
-    std::string text = failed ? "FAILED to " : "";
-    text += existing == Existing::kDifferent || existing == Existing::kLink ? "Overwrite " : "Create ";
-    text += path;
-    if (failed) text += writeFailure_;
-    if (failed && wini_.messageList_ != nullptr) (void)wini_.messageList_->add(text.c_str());
-    appendLog(text.c_str(), i);
+    std::string text = turn.failed ? "FAILED to " : "";
+    text += turn.existing == Existing::kDifferent || turn.existing == Existing::kLink ? "Overwrite " : "Create ";
+    text += turn.path;
+    if (turn.failed) text += writeFailure_;
+    if (turn.failed && wini_.messageList_ != nullptr) (void)wini_.messageList_->add(text.c_str());
+    appendLog(text.c_str(), turn.index);
 }
 
 bool FilePhase::knownAbsent(const std::string& directory, const std::string& path) const {
