@@ -622,6 +622,12 @@ protected:
     // log, a temporary file or the uninstaller cannot be had.
     virtual int32_t uninstallApplication(Installer& uninstaller, InstallerUI* ui, const char* applicationName,
                                          const char* actionLogPath, bool backup);
+    // The steps of uninstallApplication: the path of the application's action log (the given
+    // one, else its uninstall entry's), and the backup of its files into this run's journal or
+    // temporary files, kept for the revert; false, reported, when the backup failed.
+    void removedActionLogPath(const char* applicationName, const char* actionLogPath, char (&logPath)[kPathSize]);
+    bool backUpBeforeRemoval(Wini& other, InstallerUI* ui, const char* applicationName, const char* logPath,
+                             const char* logCopy);
 
     // The registry's undo of a REGVAL record's value (an empty name: the key's default value)
     // and of a REGKEY record's key with its levels, as the uninstallation replays them; their

@@ -92,17 +92,7 @@ int32_t Wini::uninstallApplication(Installer& uninstaller, InstallerUI* ui, cons
     debugLine("Uninstalling \"%s\"", applicationName);
 
     char logPath[kPathSize];
-    if (actionLogPath != nullptr) {
-        debugLine("WARNING: Running integrated uninstallation with custom install log file: \"%s\"", actionLogPath);
-        // A path cut to fit would name another product's log.
-        if (std::strlen(actionLogPath) >= sizeof logPath) {
-            throw InstallerError("ERROR: Obtaining actionlog filename for \"%s\"", applicationName);
-        }
-        std::strcpy(logPath, actionLogPath);
-    } else if (getActionLogPath(applicationName, logPath, sizeof logPath) != 1) {
-        throw InstallerError("ERROR: Obtaining actionlog filename for \"%s\"", applicationName);
-    }
-
+    removedActionLogPath(applicationName, actionLogPath, logPath);
     char logCopy[kPathSize];
     if (GetTempFileName(logCopy, sizeof logCopy) != 0) {
         throw InstallerError("ERROR: Unable to obtain temporary file for uninstall log of %s", applicationName);
@@ -129,52 +119,7 @@ int32_t Wini::uninstallApplication(Installer& uninstaller, InstallerUI* ui, cons
     applyUninstallOverrides(*other, applicationName);
 
     if ((initFlags_ & kInitBackup) != 0 && backup) {
-        char backupPath[kPathSize];
-        char directoriesPath[kPathSize];
-        // Into the run's journal, when it has one, so that a run killed after the removal can
-        // still put the earlier version back.
-        std::string journalBackup;
-        std::string journalDirectories;
-        const bool intoJournal = previousVersionPaths(journalBackup, journalDirectories) &&
-                                 journalBackup.size() < sizeof backupPath &&
-                                 journalDirectories.size() < sizeof directoriesPath;
-        if (intoJournal) {
-            std::strcpy(backupPath, journalBackup.c_str());
-            std::strcpy(directoriesPath, journalDirectories.c_str());
-        } else if (GetTempFileName(backupPath, sizeof backupPath) != 0) {
-            throw InstallerError("ERROR: Unable to obtain temporary file for files backup");
-        }
-        if (!intoJournal && GetTempFileName(directoriesPath, sizeof directoriesPath) != 0) {
-            (void)InstallerFileUtils::removeFile(backupPath);
-            throw InstallerError("ERROR: Unable to obtain temporary file for dirs backup");
-        }
-        if (!other->backupOldFiles(ui, backupPath, directoriesPath, logCopy) ||
-            (intoJournal && !setAsidePreviousVersion(applicationName, logPath, logCopy))) {
-            debugLine("ERROR: Failed to create uninstall backup of files");
-            (void)InstallerFileUtils::removeFile(backupPath);
-            (void)InstallerFileUtils::removeFile(directoriesPath);
-            (void)other->cleanupTempFiles();
-            // Without its backup the earlier version could not be put back if this installation
-            // fails: it stays installed.
-            reportFailure("ERROR: Not uninstalling \"%s\": its files could not be backed up", applicationName);
-            return -1;
-        }
-        UninstallTempFiles removed;
-        char name[kFullNameSize];
-        removed.applicationName.assign(other->GetFullName(name, sizeof name) == 0 ? name : applicationName);
-        removed.backupPath.assign(backupPath);
-        removed.directoriesPath.assign(directoriesPath);
-        if (!uninstallTempFiles_.append(removed)) {
-            (void)InstallerFileUtils::removeFile(backupPath);
-            (void)InstallerFileUtils::removeFile(directoriesPath);
-            (void)other->cleanupTempFiles();
-            reportFailure("ERROR: Not uninstalling \"%s\": its files could not be backed up", applicationName);
-            return -1;
-        }
-        for (const BackupCopy& aside : other->backupCopies_) {
-            if (!backupCopies_.append(aside)) (void)InstallerFileUtils::removeFile(aside.copy.c_str());
-        }
-        other->backupCopies_.clear();
+        if (!backUpBeforeRemoval(*other, ui, applicationName, logPath, logCopy)) return -1;
     } else {
         debugLine("Skipping creation of uninstall backup file for \"%s\"", applicationName);
     }
@@ -182,6 +127,67 @@ int32_t Wini::uninstallApplication(Installer& uninstaller, InstallerUI* ui, cons
     const int32_t result = other->uninstall(ui, nullptr);
     (void)other->cleanupTempFiles();
     return result;
+}
+
+void Wini::removedActionLogPath(const char* applicationName, const char* actionLogPath, char (&logPath)[kPathSize]) {
+    if (actionLogPath != nullptr) {
+        debugLine("WARNING: Running integrated uninstallation with custom install log file: \"%s\"", actionLogPath);
+        // A path cut to fit would name another product's log.
+        if (std::strlen(actionLogPath) >= sizeof logPath) {
+            throw InstallerError("ERROR: Obtaining actionlog filename for \"%s\"", applicationName);
+        }
+        std::strcpy(logPath, actionLogPath);
+    } else if (getActionLogPath(applicationName, logPath, sizeof logPath) != 1) {
+        throw InstallerError("ERROR: Obtaining actionlog filename for \"%s\"", applicationName);
+    }
+}
+
+bool Wini::backUpBeforeRemoval(Wini& other, InstallerUI* ui, const char* applicationName, const char* logPath,
+                               const char* logCopy) {
+    char backupPath[kPathSize];
+    char directoriesPath[kPathSize];
+    // Into the run's journal, when it has one, so that a run killed after the removal can
+    // still put the earlier version back.
+    std::string journalBackup;
+    std::string journalDirectories;
+    const bool intoJournal = previousVersionPaths(journalBackup, journalDirectories) &&
+                             journalBackup.size() < sizeof backupPath &&
+                             journalDirectories.size() < sizeof directoriesPath;
+    if (intoJournal) {
+        std::strcpy(backupPath, journalBackup.c_str());
+        std::strcpy(directoriesPath, journalDirectories.c_str());
+    } else if (GetTempFileName(backupPath, sizeof backupPath) != 0) {
+        throw InstallerError("ERROR: Unable to obtain temporary file for files backup");
+    }
+    if (!intoJournal && GetTempFileName(directoriesPath, sizeof directoriesPath) != 0) {
+        (void)InstallerFileUtils::removeFile(backupPath);
+        throw InstallerError("ERROR: Unable to obtain temporary file for dirs backup");
+    }
+    // Without its backup the earlier version could not be put back if this installation
+    // fails: it stays installed.
+    auto refuse = [&] {
+        (void)InstallerFileUtils::removeFile(backupPath);
+        (void)InstallerFileUtils::removeFile(directoriesPath);
+        (void)other.cleanupTempFiles();
+        reportFailure("ERROR: Not uninstalling \"%s\": its files could not be backed up", applicationName);
+        return false;
+    };
+    if (!other.backupOldFiles(ui, backupPath, directoriesPath, logCopy) ||
+        (intoJournal && !setAsidePreviousVersion(applicationName, logPath, logCopy))) {
+        debugLine("ERROR: Failed to create uninstall backup of files");
+        return refuse();
+    }
+    UninstallTempFiles removed;
+    char name[kFullNameSize];
+    removed.applicationName.assign(other.GetFullName(name, sizeof name) == 0 ? name : applicationName);
+    removed.backupPath.assign(backupPath);
+    removed.directoriesPath.assign(directoriesPath);
+    if (!uninstallTempFiles_.append(removed)) return refuse();
+    for (const BackupCopy& aside : other.backupCopies_) {
+        if (!backupCopies_.append(aside)) (void)InstallerFileUtils::removeFile(aside.copy.c_str());
+    }
+    other.backupCopies_.clear();
+    return true;
 }
 
 void Wini::applyUninstallOverrides(Installer& uninstaller, const char* applicationName) {
