@@ -55,6 +55,8 @@ struct RunProgramDesc;
 class Installer : public InstallExchangeInfo {
 public:
     static constexpr int32_t kPathSize = 1560;
+    // The room of the product's full name as the back end reads it (GetFullName).
+    static constexpr int32_t kFullNameSize = 512;
     static constexpr int32_t kThemeColourCount = ColourTheme::kEntryCount;
     static constexpr int32_t kConditionBufferSize = 2048;
     // Room reserved at construction in the file-set and file lists.
@@ -695,6 +697,10 @@ protected:
     // SpecialDialogs.cpp, RunningAppsDialog.cpp, ExternalUninstallDialog.cpp).
     // Sets the control variable when the description names one; nothing otherwise.
     void setControlVariable(int32_t which, const char* value);
+    // The operation of the special dialog's name run for enterSpecialDialog, which gets whether
+    // its controls were shown (or left hidden on purpose) by it; true when it was the
+    // post-installation and that succeeded.
+    bool runSpecialOperation(int32_t dialog, int32_t sub, InstallerUI* ui, DialogDesc* record, bool& controlsDecided);
     // The running-programs check of a "RunningApps" page, its children in document order: a
     // TerminateApp stops its program, a TerminateSequence runs its RunFiles tag, a TestApp
     // lists its program in the process's one running-programs condition, which the page then
@@ -886,8 +892,15 @@ private:
     // The attributes and content of a dialog or sub-dialog element; its button count
     // (model/dialogs/DialogReader.cpp).
     int32_t readDialogElement(DialogDesc& dialog, int32_t tag);
-    // One trigger (model/triggers/).
+    // One trigger (model/triggers/), and the kinds that take more than a line: the text replaced
+    // in a variable, the variable set to a file's path or reset, the window command, the debug
+    // line, the disk space of a Directory field's variable evaluated again.
     void runTrigger(InstallerUI* ui, const DialogTriggerDesc& trigger);
+    void replaceInVariable(const DialogTriggerDesc& trigger);
+    void checkFileTrigger(const char* variable, const char* value);
+    void runWindowTrigger(InstallerUI* ui, const char* value);
+    void logDebugTrigger(const char* value);
+    void updateDiskSpaceTrigger(const char* variable);
     // Whether the Condition attribute of a CommandLineOverrides element holds (missing: yes)
     // (model/overrides/).
     bool overrideConditionHolds(int32_t tag);

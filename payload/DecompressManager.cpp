@@ -15,7 +15,7 @@ namespace {
 namespace Format = OverlayFormat;
 
 const char* const kInitLocation = "DecompressManager::init";
-const char* const kDecompressBlobLocation = "DecompressManager::decompressBlob";
+const char* const kLoadBlobLocation = "DecompressManager::decompressBlob";
 const char* const kDecompressFileLocation = "DecompressManager::decompressFile";
 const char* const kFileInfoLocation = "DecompressManager::getFileInfo";
 const char* const kExtractInstallationsLocation = "DecompressManager::extractInstallations";
@@ -229,7 +229,7 @@ void DecompressManager::decompressBlob(ErrorChain** error, PStream& stream, int6
     ScopedErrorChain streamError;
     stream.Seek(streamError.out(), position);
     if (streamError) {
-        wrapError(error, streamError.out(), kDecompressBlobLocation, -6, "Failed to seek in compressed stream.");
+        wrapError(error, streamError.out(), kLoadBlobLocation, -6, "Failed to seek in compressed stream.");
         return;
     }
     DecompressHelpers::decompressBlob(error, stream, storedSize, count, &table.blob, &table.blobSize, &table.solid,
@@ -241,11 +241,10 @@ void DecompressManager::decompressBlob(ErrorChain** error, PStream& stream, int6
     table.indexEntries();
 }
 
-void DecompressManager::extractInstallations(ErrorChain** error, PStream& stream, int64_t position,
-                                             InstallationsHeader* header, InstallationTable& table) {
-    ScopedErrorChain unwanted;
-    error = unwanted.standInFor(error);
-    ErrorChain::release(error);
+namespace {
+
+// Reads the header of the installations blob found at `position`.
+void readInstallationsHeader(ErrorChain** error, PStream& stream, int64_t position, InstallationsHeader* header) {
     ScopedErrorChain streamError;
     stream.Seek(streamError.out(), position);
     if (streamError) {
@@ -259,6 +258,82 @@ void DecompressManager::extractInstallations(ErrorChain** error, PStream& stream
         return;
     }
     *header = InstallationsHeader::decode(bytes);
+}
+
+// Fails unless the blob of `size` bytes from `origin` lies in the stream whole.
+void checkBlobIsWhole(ErrorChain** error, PStream& stream, int64_t origin, int64_t size) {
+    int64_t available = DecompressHelpers::bytesLeft(stream);
+    const int64_t room = std::numeric_limits<int64_t>::max() - origin;
+    if ((available >= 0 && size > available) || size > room) {
+        makeError(error, kExtractInstallationsLocation, -3,
+                  "Installations blob runs past the end of the input (size: %lld, available: %lld)!",
+                  static_cast<long long>(size), static_cast<long long>(available >= 0 ? available : room));
+        return;
+    }
+    if (available < 0) {
+        // A stream that cannot tell its size: its last byte shows whether the blob is there whole.
+        ScopedErrorChain streamError;
+        uint8_t last = 0;
+        DecompressHelpers::readAt(streamError.out(), stream, origin + size - 1, 1, &last);
+        if (streamError) {
+            wrapError(error, streamError.out(), kExtractInstallationsLocation, -3, "Error in stream reading: %d",
+                      getErrorCode(streamError.get()));
+        }
+    }
+}
+
+// Appends the blob's `count` records to `entries`, stopping at the first that is damaged.
+void readInstallationRecords(ErrorChain** error, PStream& stream, int64_t origin, int64_t size, int32_t count,
+                             GrowableArray<InstallationEntry>& entries) {
+    ScopedErrorChain streamError;
+    uint8_t record[Format::kInstallationRecordSize];
+    int64_t at = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (at > size - Format::kInstallationRecordSize) {
+            makeError(error, kExtractInstallationsLocation, -3, "Unexpected end of data in installations blob");
+            return;
+        }
+        DecompressHelpers::readAt(streamError.out(), stream, origin + at, Format::kInstallationRecordSize, record);
+        if (streamError) {
+            wrapError(error, streamError.out(), kExtractInstallationsLocation, -3, "Error in stream reading: %d",
+                      getErrorCode(streamError.get()));
+            return;
+        }
+        InstallationEntry entry;
+        entry.position = at + Format::kInstallationRecordSize;
+        entry.record = InstallationRecord::decode(record);
+        if (!entry.record.aliasTerminated()) {
+            makeError(error, kExtractInstallationsLocation, -3,
+                      "Unterminated alias of embedded installation (record %d)!", i);
+            return;
+        }
+        // Every payload has to lie in the blob, and so in the file: the embedded installation is
+        // read from there, and the next record is found behind it.
+        if (entry.record.payloadSize < 0 || entry.record.payloadSize > size - entry.position) {
+            makeError(error, kExtractInstallationsLocation, -3,
+                      "Embedded installation runs past the end of the installations blob (record %d, size: %lld)!", i,
+                      static_cast<long long>(entry.record.payloadSize));
+            return;
+        }
+        if (!entries.append(entry)) {
+            makeError(error, kExtractInstallationsLocation, -5,
+                      "Failed to allocate memory for the installation entries (count: %d, message: %s)",
+                      entries.count(), std::strerror(ENOMEM));
+            return;
+        }
+        at = entry.position + entry.record.payloadSize;
+    }
+}
+
+}  // namespace
+
+void DecompressManager::extractInstallations(ErrorChain** error, PStream& stream, int64_t position,
+                                             InstallationsHeader* header, InstallationTable& table) {
+    ScopedErrorChain unwanted;
+    error = unwanted.standInFor(error);
+    ErrorChain::release(error);
+    readInstallationsHeader(error, stream, position, header);
+    if (failed(error)) return;
     const int32_t count = header->count;
     const int64_t size = header->blobSize;
 
@@ -278,68 +353,15 @@ void DecompressManager::extractInstallations(ErrorChain** error, PStream& stream
     }
     // The blob is not read whole: its records are read one by one from where it lies.
     const int64_t origin = position + Format::kInstallationsHeaderSize;
-    int64_t available = DecompressHelpers::bytesLeft(stream);
-    const int64_t room = std::numeric_limits<int64_t>::max() - origin;
-    if ((available >= 0 && size > available) || size > room) {
-        makeError(error, kExtractInstallationsLocation, -3,
-                  "Installations blob runs past the end of the input (size: %lld, available: %lld)!",
-                  static_cast<long long>(size), static_cast<long long>(available >= 0 ? available : room));
-        return;
-    }
-    if (available < 0) {
-        // A stream that cannot tell its size: its last byte shows whether the blob is there whole.
-        uint8_t last = 0;
-        DecompressHelpers::readAt(streamError.out(), stream, origin + size - 1, 1, &last);
-        if (streamError) {
-            wrapError(error, streamError.out(), kExtractInstallationsLocation, -3, "Error in stream reading: %d",
-                      getErrorCode(streamError.get()));
-            return;
-        }
-    }
+    checkBlobIsWhole(error, stream, origin, size);
+    if (failed(error)) return;
 
     (void)table.entries.setCount(0);
     // The count is a hint only as far as the blob can hold records.
     int64_t fit = size / Format::kInstallationRecordSize;
     int32_t reserve = count < fit ? count : static_cast<int32_t>(fit);
     if (reserve > table.entries.capacity() && table.entries.setCount(reserve, true)) (void)table.entries.setCount(0);
-
-    uint8_t record[Format::kInstallationRecordSize];
-    int64_t at = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        if (at > size - Format::kInstallationRecordSize) {
-            makeError(error, kExtractInstallationsLocation, -3, "Unexpected end of data in installations blob");
-            break;
-        }
-        DecompressHelpers::readAt(streamError.out(), stream, origin + at, Format::kInstallationRecordSize, record);
-        if (streamError) {
-            wrapError(error, streamError.out(), kExtractInstallationsLocation, -3, "Error in stream reading: %d",
-                      getErrorCode(streamError.get()));
-            break;
-        }
-        InstallationEntry entry;
-        entry.position = at + Format::kInstallationRecordSize;
-        entry.record = InstallationRecord::decode(record);
-        if (!entry.record.aliasTerminated()) {
-            makeError(error, kExtractInstallationsLocation, -3,
-                      "Unterminated alias of embedded installation (record %d)!", i);
-            break;
-        }
-        // Every payload has to lie in the blob, and so in the file: the embedded installation is
-        // read from there, and the next record is found behind it.
-        if (entry.record.payloadSize < 0 || entry.record.payloadSize > size - entry.position) {
-            makeError(error, kExtractInstallationsLocation, -3,
-                      "Embedded installation runs past the end of the installations blob (record %d, size: %lld)!", i,
-                      static_cast<long long>(entry.record.payloadSize));
-            break;
-        }
-        if (!table.entries.append(entry)) {
-            makeError(error, kExtractInstallationsLocation, -5,
-                      "Failed to allocate memory for the installation entries (count: %d, message: %s)",
-                      table.entries.count(), std::strerror(ENOMEM));
-            break;
-        }
-        at = entry.position + entry.record.payloadSize;
-    }
+    readInstallationRecords(error, stream, origin, size, count, table.entries);
     if (failed(error)) {
         (void)table.entries.setCount(0);
         return;

@@ -18,7 +18,7 @@
 namespace {
 
 // The room of the product's full name that the uninstall entry is named by.
-constexpr int32_t kFullNameSize = 1024;
+constexpr int32_t kEntryNameRoom = 1024;
 
 }  // namespace
 
@@ -96,8 +96,8 @@ int32_t Installer::registerApplicationOf() {
 
 int32_t Installer::unregisterApplicationOf() {
     if (openActionLog_ == nullptr) return 0;
-    char name[kFullNameSize] = {};
-    if (GetFullName(name, kFullNameSize) != 0) return 1;
+    char name[kEntryNameRoom] = {};
+    if (GetFullName(name, kEntryNameRoom) != 0) return 1;
     // The entry runs the uninstall command that finishes the removal; the run has failed already.
     if (removalIncomplete_) {
         if (debugLog_ != nullptr) debugLog_->Printf("The uninstall entry of %s stays: the removal is incomplete", name);
@@ -105,7 +105,7 @@ int32_t Installer::unregisterApplicationOf() {
     }
     // A name that fills its room may have been cut, and the entry of the cut name may be
     // another product's.
-    if (std::strlen(name) >= static_cast<size_t>(kFullNameSize - 2)) {
+    if (std::strlen(name) >= static_cast<size_t>(kEntryNameRoom - 2)) {
         reportFailure("ERROR: The product's full name is too long to find its uninstall entry (%.64s...)", name);
         return 1;
     }

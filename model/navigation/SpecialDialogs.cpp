@@ -110,6 +110,21 @@ int32_t Installer::enterSpecialDialog(int32_t dialog, int32_t sub, InstallerUI* 
         EvaluateTriggers(ui, kTriggerOnSpecialDialog, dialog, sub);
         controlsDecided = true;
     }
+    const bool postInstalled = runSpecialOperation(dialog, sub, ui, record, controlsDecided);
+
+    if (!controlsDecided) ui->showControls(dialog, sub, true);
+    if (busy && GetState() == kStateBusy) {
+        (void)SetState(kStateReady);
+        ui->updateNavigation(dialog, sub);
+    }
+    if ((record->specialFlags & kSpecialAutoNext) == 0) return postInstalled ? 1 : 0;
+    const char* autoCondition = record->autoCondition.c_str();
+    if (autoCondition == nullptr || autoCondition[0] == '\0') return 1;
+    return EvaluateCondition(autoCondition) != 0 ? 1 : 0;
+}
+
+bool Installer::runSpecialOperation(int32_t dialog, int32_t sub, InstallerUI* ui, DialogDesc* record,
+                                    bool& controlsDecided) {
     auto showControls = [&]() {
         if (!controlsDecided) ui->showControls(dialog, sub, true);
         controlsDecided = true;
@@ -190,14 +205,5 @@ int32_t Installer::enterSpecialDialog(int32_t dialog, int32_t sub, InstallerUI* 
         case Operation::kNone:
             break;
     }
-
-    if (!controlsDecided) ui->showControls(dialog, sub, true);
-    if (busy && GetState() == kStateBusy) {
-        (void)SetState(kStateReady);
-        ui->updateNavigation(dialog, sub);
-    }
-    if ((record->specialFlags & kSpecialAutoNext) == 0) return postInstalled ? 1 : 0;
-    const char* autoCondition = record->autoCondition.c_str();
-    if (autoCondition == nullptr || autoCondition[0] == '\0') return 1;
-    return EvaluateCondition(autoCondition) != 0 ? 1 : 0;
+    return postInstalled;
 }

@@ -92,94 +92,108 @@ void Installer::runTrigger(InstallerUI* ui, const DialogTriggerDesc& trigger) {
         owner->recalculateVariables(index >= 0 ? index : -1);
         break;
     }
-    case kTriggerStringReplace: {
-        // The value as GetVariable gives it; the owner's table index tells a table variable,
-        // here or in an embedded installer, from the names that cannot be rewritten.
-        char current[kValueSize] = {};
-        Installer* owner = nullptr;
-        int32_t found = resolveAliasVariable(variable, current, kValueSize, &owner);
-        if (value[0] == '\0') {
-            if (debugLog_ != nullptr)
-                debugLog_->Printf("ERROR: Empty source string is invalid for StringReplace triggers! (Variable %s)",
-                                  variable);
-            break;
-        }
-        if (found < 0) {
-            if (debugLog_ != nullptr)
-                debugLog_->Printf("WARNING: Unknown or predefined variable used for StringReplace trigger: %s",
-                                  variable);
-            break;
-        }
-        GrowableArray<StringPair> pairs;
-        StringPair pair;
-        pair.first.assign(value);
-        pair.second = trigger.text;
-        if (!pairs.append(pair)) break;
-        String replaced;
-        replaceStrings(replaced, current, pairs);
-        // Exhausted memory leaves the variable as it was.
-        if (replaced.c_str() != nullptr) static_cast<void>(SetVariable(variable, replaced.c_str()));
+    case kTriggerStringReplace:
+        replaceInVariable(trigger);
         break;
-    }
-    case kTriggerFileCheck: {
-        char path[kValueSize] = {};
-        static_cast<void>(ExpandString(value, path, kValueSize, 0));
-        static_cast<void>(normalizePathInPlace(path));
-        if (pathExists(path)) {
-            static_cast<void>(SetVariable(variable, path));
-        } else if (ResetVariable(variable, kResetToDefault) != 0 && debugLog_ != nullptr) {
-            debugLog_->Printf("WARNING: Trying to reset non-existent variable: %s", variable);
-        }
+    case kTriggerFileCheck:
+        checkFileTrigger(variable, value);
         break;
-    }
-    case kTriggerUI: {
-        if (ui == nullptr) {
-            if (debugLog_ != nullptr) debugLog_->Printf("WARNING: Attempting UI Action when no UI handle is available");
-            break;
-        }
-        if (value[0] == '\0') {
-            if (debugLog_ != nullptr) debugLog_->Printf("WARNING: Attempting UI Action with no action specified");
-            break;
-        }
-        const WindowWord* word = windowWordOf(value);
-        if (word == nullptr) {
-            if (debugLog_ != nullptr) debugLog_->Printf("WARNING: Unrecognized UI Action: %s", value);
-        } else if (word->operation == kRefresh) {
-            static_cast<void>(
-                ui->refreshDialog(currentDialog_, currentSubDialog_, InstallerUI::kRefreshEverything, true));
-        } else {
-            ui->windowCommand(word->operation);
-        }
+    case kTriggerUI:
+        runWindowTrigger(ui, value);
         break;
-    }
     case kTriggerFreeMemory:
         releasePayloadState();
         break;
-    case kTriggerDebugExpression: {
-        if (debugLog_ == nullptr) break;
-        char text[kDebugTextSize] = {};
-        if (ExpandString(value, text, kDebugTextSize, 0) < 1) {
-            debugLog_->Printf("WARNING: Empty debug trigger in dialog (%d, %d)", currentDialog_, currentSubDialog_);
-        } else {
-            debugLog_->Printf("DEBUG: Dlg (%d, %d) trigger expanded value: %s", currentDialog_, currentSubDialog_,
-                              text);
-        }
+    case kTriggerDebugExpression:
+        logDebugTrigger(value);
         break;
-    }
-    case kTriggerDiskSpace: {
-        String expression = concatThreeStrings("[", variable, "]");
-        String expanded;
-        static_cast<void>(ExpandToString(expression.c_str(), &expanded, kExpandFailOnUnknown));
-        ErrorChain* error = nullptr;
-        diskSpaceEvaluator_.onVariableChanged(&error, variable, expanded.c_str());
-        if (error != nullptr) {
-            if (debugLog_ != nullptr) debugLog_->Printf("WARNING: %s", error->message);
-            ErrorChain::release(&error);
-        }
+    case kTriggerDiskSpace:
+        updateDiskSpaceTrigger(variable);
         break;
-    }
     default:
         if (debugLog_ != nullptr) debugLog_->Printf("WARNING: Unrecognized trigger type (%d)", trigger.type);
         break;
+    }
+}
+
+void Installer::replaceInVariable(const DialogTriggerDesc& trigger) {
+    const char* variable = trigger.variable;
+    const char* value = trigger.value;
+    // The value as GetVariable gives it; the owner's table index tells a table variable, here or
+    // in an embedded installer, from the names that cannot be rewritten.
+    char current[kValueSize] = {};
+    Installer* owner = nullptr;
+    int32_t found = resolveAliasVariable(variable, current, kValueSize, &owner);
+    if (value[0] == '\0') {
+        if (debugLog_ != nullptr)
+            debugLog_->Printf("ERROR: Empty source string is invalid for StringReplace triggers! (Variable %s)",
+                              variable);
+        return;
+    }
+    if (found < 0) {
+        if (debugLog_ != nullptr)
+            debugLog_->Printf("WARNING: Unknown or predefined variable used for StringReplace trigger: %s", variable);
+        return;
+    }
+    GrowableArray<StringPair> pairs;
+    StringPair pair;
+    pair.first.assign(value);
+    pair.second = trigger.text;
+    if (!pairs.append(pair)) return;
+    String replaced;
+    replaceStrings(replaced, current, pairs);
+    // Exhausted memory leaves the variable as it was.
+    if (replaced.c_str() != nullptr) static_cast<void>(SetVariable(variable, replaced.c_str()));
+}
+
+void Installer::checkFileTrigger(const char* variable, const char* value) {
+    char path[kValueSize] = {};
+    static_cast<void>(ExpandString(value, path, kValueSize, 0));
+    static_cast<void>(normalizePathInPlace(path));
+    if (pathExists(path)) {
+        static_cast<void>(SetVariable(variable, path));
+    } else if (ResetVariable(variable, kResetToDefault) != 0 && debugLog_ != nullptr) {
+        debugLog_->Printf("WARNING: Trying to reset non-existent variable: %s", variable);
+    }
+}
+
+void Installer::runWindowTrigger(InstallerUI* ui, const char* value) {
+    if (ui == nullptr) {
+        if (debugLog_ != nullptr) debugLog_->Printf("WARNING: Attempting UI Action when no UI handle is available");
+        return;
+    }
+    if (value[0] == '\0') {
+        if (debugLog_ != nullptr) debugLog_->Printf("WARNING: Attempting UI Action with no action specified");
+        return;
+    }
+    const WindowWord* word = windowWordOf(value);
+    if (word == nullptr) {
+        if (debugLog_ != nullptr) debugLog_->Printf("WARNING: Unrecognized UI Action: %s", value);
+    } else if (word->operation == kRefresh) {
+        static_cast<void>(ui->refreshDialog(currentDialog_, currentSubDialog_, InstallerUI::kRefreshEverything, true));
+    } else {
+        ui->windowCommand(word->operation);
+    }
+}
+
+void Installer::logDebugTrigger(const char* value) {
+    if (debugLog_ == nullptr) return;
+    char text[kDebugTextSize] = {};
+    if (ExpandString(value, text, kDebugTextSize, 0) < 1) {
+        debugLog_->Printf("WARNING: Empty debug trigger in dialog (%d, %d)", currentDialog_, currentSubDialog_);
+    } else {
+        debugLog_->Printf("DEBUG: Dlg (%d, %d) trigger expanded value: %s", currentDialog_, currentSubDialog_, text);
+    }
+}
+
+void Installer::updateDiskSpaceTrigger(const char* variable) {
+    String expression = concatThreeStrings("[", variable, "]");
+    String expanded;
+    static_cast<void>(ExpandToString(expression.c_str(), &expanded, kExpandFailOnUnknown));
+    ErrorChain* error = nullptr;
+    diskSpaceEvaluator_.onVariableChanged(&error, variable, expanded.c_str());
+    if (error != nullptr) {
+        if (debugLog_ != nullptr) debugLog_->Printf("WARNING: %s", error->message);
+        ErrorChain::release(&error);
     }
 }
