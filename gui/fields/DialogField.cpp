@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include <wx/app.h>
 #include <wx/window.h>
 
 #include "gui/GuiScale.h"
@@ -22,18 +21,21 @@ constexpr int32_t kStoredValueSize = 1560;
 }  // namespace
 
 void DialogField::destroyControls() {
-    if (mainControl == nullptr) return;
-    mainControl->Destroy();
+    if (mainControl != nullptr) mainControl->Destroy();
     mainControl = nullptr;
+    windows.destroyAll();
 }
 
 void DialogField::setEnabled(bool enable) {
     flags = static_cast<uint8_t>(enable ? flags | kEnabled : flags & ~kEnabled);
     if (mainControl != nullptr) mainControl->Enable(enable);
+    windows.enableAll(enable);
 }
 
 void DialogField::raise() {
-    if ((flags & kVisible) != 0 && mainControl != nullptr) mainControl->Raise();
+    if ((flags & kVisible) == 0) return;
+    if (mainControl != nullptr) mainControl->Raise();
+    windows.raiseAll();
 }
 
 void DialogField::setVisibleFlag(bool shown) {
@@ -126,18 +128,4 @@ void DialogField::registerControl(const wxEventTypeTag<wxCommandEvent>& type, in
     static_cast<void>(frame->Unbind(type, &MainFrame::onFieldControl, frame, controlId));
     frame->Bind(type, &MainFrame::onFieldControl, frame, controlId);
     static_cast<void>(frame->fieldControlTable.append(FieldControlEntry{controlId, this}));
-}
-
-void DialogField::showWindow(wxWindow* window, bool shown) {
-    if (window != nullptr) window->Show(shown);
-}
-
-void DialogField::retireWindow(wxWindow* window) {
-    if (window == nullptr) return;
-    window->Hide();
-    if (wxTheApp != nullptr) {
-        wxTheApp->ScheduleForDestruction(window);
-    } else {
-        window->Destroy();
-    }
 }

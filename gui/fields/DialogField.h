@@ -8,6 +8,7 @@
 
 #include <wx/event.h>
 
+#include "gui/fields/FieldWindows.h"
 #include "model/dialogs/DialogFieldDesc.h"
 
 class MainFrame;
@@ -33,11 +34,11 @@ public:
     // Makes the controls at x and the running y, each taking nextId as its window id and
     // advancing it; shows them only when show is true, and then advances y below the field.
     virtual void createControls(int32_t x, int32_t& y, int32_t& nextId, bool show) = 0;
-    // Destroys mainControl and forgets it.
+    // Destroys mainControl and the windows the field owns, and forgets them.
     virtual void destroyControls();
-    // Keeps the state and enables or disables mainControl.
+    // Keeps the state and enables or disables mainControl and the owned windows that go with it.
     virtual void setEnabled(bool enable);
-    // A visible field's mainControl goes to the top of the window order.
+    // A visible field's mainControl, then its owned windows, go to the top of the window order.
     virtual void raise();
     // Shows the variable's value in the controls.
     virtual void loadValue() = 0;
@@ -61,6 +62,9 @@ public:
     DialogFieldDesc desc;
 
 protected:
+    // The windows the field makes, in the order in which they are raised.
+    FieldWindows windows;
+
     // The rules that every class shares.
     bool isVisible() const { return (flags & kVisible) != 0; }
     bool isEnabled() const { return (flags & kEnabled) != 0; }
@@ -96,11 +100,6 @@ protected:
     // once for the id (a page built again with the same ids adds no second binding), and an entry
     // in fieldControlTable.
     void registerControl(const wxEventTypeTag<wxCommandEvent>& type, int32_t controlId);
-    // Shows or hides the window, when there is one.
-    static void showWindow(wxWindow* window, bool shown);
-    // Hides the window and leaves it to the toolkit to delete once the event being handled, which
-    // may be the window's own click, is done.
-    static void retireWindow(wxWindow* window);
 };
 
 // An entry of the main window's fieldControlTable: the field that wants the command events of

@@ -104,6 +104,10 @@ void DirectoryField::makeLabel(wxPoint at, int32_t width, int32_t id, bool show)
 }
 
 void DirectoryField::finishControls(int32_t& y, bool show, int32_t buttonId) {
+    // The button goes once the event being handled (perhaps its own click) is done.
+    windows.own(label);
+    windows.own(text);
+    windows.own(browseButton, FieldWindows::kRetire);
     height = rowHeight(text->GetSize().GetHeight(), label->GetSize().GetHeight());
     if (show) y += height;
     registerControl(wxEVT_BUTTON, buttonId);
@@ -382,30 +386,7 @@ void SpecialDirectoryField::layout(int32_t& y) {
 
 void DirectoryField::show(bool shown) {
     setVisibleFlag(shown);
-    showWindow(label, shown);
-    showWindow(browseButton, shown);
-    showWindow(text, shown);
+    windows.showAll(shown);
 }
 
-void DirectoryField::setEnabled(bool enable) {
-    DialogField::setEnabled(enable);
-    if (label != nullptr) label->Enable(enable);
-    if (text != nullptr) text->Enable(enable);
-    if (browseButton != nullptr) browseButton->Enable(enable);
-}
 
-void DirectoryField::raise() {
-    if (!isVisible()) return;
-    if (label != nullptr) label->Raise();
-    if (text != nullptr) text->Raise();
-    if (browseButton != nullptr) browseButton->Raise();
-}
-
-void DirectoryField::destroyControls() {
-    if (label != nullptr) label->Destroy();
-    if (text != nullptr) text->Destroy();
-    retireWindow(browseButton);
-    label = nullptr;
-    text = nullptr;
-    browseButton = nullptr;
-}

@@ -41,11 +41,6 @@ public:
     // made, at its nearest parent that exists; a folder chosen goes into the variable and the text.
     void onControlEvent(int32_t controlId) override;
     void createControls(int32_t x, int32_t& y, int32_t& nextId, bool show) override;
-    // Label and text go at once, the button once the event being handled (perhaps its own click)
-    // is done.
-    void destroyControls() override;
-    void setEnabled(bool enable) override;
-    void raise() override;
     void loadValue() override;
     void storeValue() override;
     void layout(int32_t& y) override;

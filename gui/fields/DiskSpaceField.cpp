@@ -48,6 +48,8 @@ void DiskSpaceField::createControls(int32_t x, int32_t& y, int32_t& nextId, bool
         row.labelText->Hide();
         row.valueText->Hide();
         labelHeight = row.labelText->GetSize().GetHeight();
+        windows.own(row.labelText);
+        windows.own(row.valueText);
     }
     // The pitch of the rows: a row that only a later layout shows needs it too, so it is known
     // even when no row is shown now.
@@ -84,33 +86,6 @@ void DiskSpaceField::placeRow(int32_t i, int32_t y, bool shown) {
     row.valueText->Move(labelX_ + labelWidth() + spacing, y);
     row.labelText->Show(shown);
     row.valueText->Show(shown);
-}
-
-void DiskSpaceField::destroyControls() {
-    for (DriveRow& row : rows) {
-        if (row.labelText != nullptr) row.labelText->Destroy();
-        if (row.valueText != nullptr) row.valueText->Destroy();
-        row.labelText = nullptr;
-        row.valueText = nullptr;
-    }
-}
-
-void DiskSpaceField::setEnabled(bool enable) {
-    DialogField::setEnabled(enable);
-    for (int32_t i = 0; i < results.count() && i < static_cast<int32_t>(rows.size()); ++i) {
-        DriveRow& row = rows[static_cast<size_t>(i)];
-        if (row.labelText != nullptr) row.labelText->Enable(enable);
-        if (row.valueText != nullptr) row.valueText->Enable(enable);
-    }
-}
-
-void DiskSpaceField::raise() {
-    if (!isVisible()) return;
-    for (int32_t i = 0; i < results.count() && i < static_cast<int32_t>(rows.size()); ++i) {
-        DriveRow& row = rows[static_cast<size_t>(i)];
-        if (row.labelText != nullptr) row.labelText->Raise();
-        if (row.valueText != nullptr) row.valueText->Raise();
-    }
 }
 
 void DiskSpaceField::loadValue() {
@@ -155,11 +130,8 @@ void DiskSpaceField::layout(int32_t& y) {
 bool DiskSpaceField::validate() { return true; }
 
 void DiskSpaceField::show(bool shown) {
-    for (DriveRow& row : rows) {
-        row.visible = shown;
-        if (row.labelText != nullptr) row.labelText->Show(shown);
-        if (row.valueText != nullptr) row.valueText->Show(shown);
-    }
+    for (DriveRow& row : rows) row.visible = shown;
+    windows.showAll(shown);
 }
 
 void DiskSpaceField::updateDriveText(int32_t i) {

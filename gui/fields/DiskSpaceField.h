@@ -20,6 +20,7 @@ class DiskSpaceField : public DialogField {
 public:
     static constexpr int32_t kValueSize = 128;
 
+    // The texts of a row are the field's own windows (rows is not resized once they are made).
     struct DriveRow {
         wxStaticText* labelText = nullptr;
         wxStaticText* valueText = nullptr;
@@ -34,9 +35,6 @@ public:
 
     void onControlEvent(int32_t controlId) override;
     void createControls(int32_t x, int32_t& y, int32_t& nextId, bool show) override;
-    void destroyControls() override;
-    void setEnabled(bool enable) override;
-    void raise() override;
     void loadValue() override;
     void storeValue() override;
     void layout(int32_t& y) override;

@@ -6,14 +6,9 @@
 #include "gui/MainFrame.h"
 #include "gui/controls/StaticText.h"
 #include "model/Installer.h"
+#include "model/theme/ColourTheme.h"
 #include "support/strings/TextEditing.h"
 
-namespace {
-
-// The theme colour of a label's text while it is disabled: InactiveText.
-constexpr int32_t kInactiveTextColour = 11;
-
-}  // namespace
 
 void EditBoxField::onControlEvent(int32_t) {}
 
@@ -48,11 +43,13 @@ void EditBoxField::createEditBox(int32_t x, int32_t& y, int32_t& nextId, bool sh
     const bool withTheme = installer->HasColourTheme();
     label = createStaticText(withTheme, frame->contentPanel, nextId, wxString::FromUTF8(desc.label),
                              wxPoint(x, y + labelOffsetOn(text)), wxSize(labelWidth, -1), 0,
-                             installer->GetThemeColour(kInactiveTextColour));
+                             installer->GetThemeColour(ColourTheme::kInactiveText));
     const wxString tip = tooltipText();
     if (!tip.empty()) label->SetToolTip(tip);
     label->Show(show);
     ++nextId;
+    windows.own(label);
+    windows.own(text);
 
     if (withTheme) {
         applyColour(text, DialogFieldDesc::kInputForegroundColour, true);
@@ -90,29 +87,9 @@ void EditBoxField::onKillFocus(wxFocusEvent& event) {
     if (frame != nullptr) frame->textInputFocused = 0;
 }
 
-void EditBoxField::destroyControls() {
-    if (label != nullptr) label->Destroy();
-    if (text != nullptr) text->Destroy();
-    label = nullptr;
-    text = nullptr;
-}
-
-void EditBoxField::setEnabled(bool enable) {
-    DialogField::setEnabled(enable);
-    if (label != nullptr) label->Enable(enable);
-    if (text != nullptr) text->Enable(enable);
-}
-
-void EditBoxField::raise() {
-    if (!isVisible()) return;
-    if (label != nullptr) label->Raise();
-    if (text != nullptr) text->Raise();
-}
-
 void EditBoxField::show(bool shown) {
     setVisibleFlag(shown);
-    showWindow(label, shown);
-    showWindow(text, shown);
+    windows.showAll(shown);
 }
 
 void EditBoxField::loadValue() {

@@ -25,9 +25,6 @@ public:
     // The field registers no control: nothing to do.
     void onControlEvent(int32_t controlId) override;
     void createControls(int32_t x, int32_t& y, int32_t& nextId, bool show) override;
-    void destroyControls() override;
-    void setEnabled(bool enable) override;
-    void raise() override;
     void loadValue() override;
     void storeValue() override;
     void layout(int32_t& y) override;

@@ -48,6 +48,8 @@ void InstallParameterField::createControls(int32_t x, int32_t& y, int32_t& nextI
     valueText = new wxStaticText(frame->contentPanel, nextId++, shownValue, wxPoint(x + labelWidth + spacing, y),
                                  wxSize(valueWidth, -1), wxST_NO_AUTORESIZE, "staticText");
     valueText->Show(show);
+    windows.own(label);
+    windows.own(valueText);
     if (!choiceTooltip.empty()) {
         setExpandedToolTip(choiceTooltip.ToUTF8().data(), valueText);
     } else if (shortened) {
@@ -217,26 +219,4 @@ void InstallParameterField::layout(int32_t& y) {
     y += height;
 }
 
-void InstallParameterField::destroyControls() {
-    if (label != nullptr) label->Destroy();
-    if (valueText != nullptr) valueText->Destroy();
-    label = nullptr;
-    valueText = nullptr;
-}
-
-void InstallParameterField::setEnabled(bool enable) {
-    DialogField::setEnabled(enable);
-    if (label != nullptr) label->Enable(enable);
-    if (valueText != nullptr) valueText->Enable(enable);
-}
-
-void InstallParameterField::raise() {
-    if (!isVisible()) return;
-    if (label != nullptr) label->Raise();
-    if (valueText != nullptr) valueText->Raise();
-}
-
-void InstallParameterField::show(bool shown) {
-    if (label != nullptr) label->Show(shown);
-    if (valueText != nullptr) valueText->Show(shown);
-}
+void InstallParameterField::show(bool shown) { windows.showAll(shown); }

@@ -23,9 +23,6 @@ public:
 
     void onControlEvent(int32_t controlId) override;
     void createControls(int32_t x, int32_t& y, int32_t& nextId, bool show) override;
-    void destroyControls() override;
-    void setEnabled(bool enable) override;
-    void raise() override;
     void loadValue() override;
     void storeValue() override;
     void layout(int32_t& y) override;

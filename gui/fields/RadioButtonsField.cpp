@@ -16,14 +16,13 @@
 #include "gui/fields/ToggleFieldParts.h"
 #include "model/Installer.h"
 #include "model/dialogs/UIConfiguration.h"
+#include "model/theme/ColourTheme.h"
 #include "support/strings/CString.h"
 #include "support/strings/NumberText.h"
 #include "support/strings/TextSplitting.h"
 
 namespace {
 
-// The theme colour of a label's text while it is disabled: InactiveText.
-constexpr int32_t kInactiveTextColour = 11;
 // The skinned button's least height, and the three radii of its drawing, before
 // scaling.
 constexpr int32_t kSkinnedButtonHeight = 37;
@@ -68,13 +67,22 @@ bool RadioButtonsField::skinned() const {
     return configuration != nullptr && configuration->radioButtonVersion == 1;
 }
 
+// How the buttons of the field are made: owner-drawn (skinned), themed or the toolkit's own.
+struct RadioButtonsField::ButtonLook {
+    ButtonLook(const DialogFieldDesc& desc, wxWindow* page, bool skinned, bool themed)
+        : ownerDrawn(skinned), withTheme(themed), words(desc, page),
+          font(skinned ? toggleFieldFont(desc, page) : wxFont()) {}
+    bool ownerDrawn;
+    bool withTheme;
+    ToggleWords words;
+    wxFont font;
+};
+
 void RadioButtonsField::createControls(int32_t x, int32_t& y, int32_t& nextId, bool show) {
     if (frame == nullptr) return;
     readStyle();
     setVisibleFlag(show);
-    Installer* installer = frame->installer;
-    const bool withTheme = themed();
-    const bool ownerDrawn = skinned();
+    const ButtonLook look(desc, frame->contentPanel, skinned(), themed());
     const std::vector<std::string> choices = splitChoices(desc.content);
     // Only the first buttons fit the field; the other pieces are not shown.
     buttonCount = std::min<int32_t>(static_cast<int32_t>(choices.size()), kMaxButtons);
@@ -83,15 +91,7 @@ void RadioButtonsField::createControls(int32_t x, int32_t& y, int32_t& nextId, b
         tooltips = splitChoices(desc.description);
         hasChoiceTooltips = true;
     }
-
-    label = createStaticText(withTheme, frame->contentPanel, nextId, wxString::FromUTF8(desc.label),
-                             wxPoint(x, y + spacing), wxDefaultSize, 0,
-                             installer != nullptr ? installer->GetThemeColour(kInactiveTextColour) : 0);
-    label->Show(show);
-    if (desc.tooltip.text()[0] != '\0') label->SetToolTip(wxString::FromUTF8(desc.tooltip.text()));
-    if (withTheme) applyColour(label, DialogFieldDesc::kLabelColour, true);
-    ++nextId;
-    const int32_t labelHeight = label->GetSize().GetHeight();
+    const int32_t labelHeight = makeLabel(x, y, nextId, show, look.withTheme);
 
     const int32_t width = desc.style.w;
     int32_t xStart = x;
@@ -102,63 +102,90 @@ void RadioButtonsField::createControls(int32_t x, int32_t& y, int32_t& nextId, b
         step = ((2 * width) / 3) / buttonCount;
         buttonY = y + spacing;
     }
-    if (!ownerDrawn && allowEmpty && buttonCount > 0) {
+    if (!look.ownerDrawn && allowEmpty && buttonCount > 0) {
         clearButton = new wxNativeRadioButton(frame->contentPanel, wxID_ANY, wxEmptyString, wxPoint(x, buttonY),
                                               wxDefaultSize, wxRB_GROUP, wxDefaultValidator, "radioButton");
         clearButton->Hide();
+        windows.own(clearButton, FieldWindows::kRetire, FieldWindows::kOwnedOnly);
     }
-    const ToggleWords words(desc, frame->contentPanel);
-    const wxFont font = ownerDrawn ? toggleFieldFont(desc, frame->contentPanel) : wxFont();
     for (int32_t j = 0; j < buttonCount; ++j) {
-        const wxString text = wxString::FromUTF8(choices[static_cast<size_t>(j)].c_str());
-        const int32_t buttonX = xStart + j * step + (ownerDrawn ? 0 : spacing);
-        const long style = j == 0 && clearButton == nullptr ? wxRB_GROUP : 0;
-        wxSettableControl* button = nullptr;
-        if (ownerDrawn) {
-            wxSize size(desc.style.w, desc.style.h);
-            if (size.x == -1 || size.y == -1) {
-                const wxSize textSize = measureText(frame->contentPanel, font, text);
-                const int32_t buttonHeight = std::max(guiScaled(kSkinnedButtonHeight), textSize.GetHeight()) | 1;
-                size = wxSize(textSize.GetWidth() + static_cast<int32_t>((buttonHeight + 4) * guiScale), buttonHeight);
-            }
-            button = new wxSpecialRadioButton(frame->contentPanel, nextId, text, wxPoint(buttonX, buttonY), size,
-                                              words.normalPair, words.hoverPair, style, 0, &font, words.highlight,
-                                              words.mark, kHighlightRadius, kCircleRadius, kDotRadius);
-        } else if (withTheme) {
-            const uint32_t labelWord = desc.style.colours[DialogFieldDesc::kLabelColour];
-            button = new wxCustomRadioButton(frame, frame->contentPanel, nextId, text, wxPoint(buttonX, buttonY),
-                                             wxDefaultSize, style,
-                                             labelWord == kUnsetColour ? wxNullColour : opaqueColour(labelWord),
-                                             installer->GetThemeColour(kInactiveTextColour));
-        } else {
-            button = new wxNativeRadioButton(frame->contentPanel, nextId, text, wxPoint(buttonX, buttonY),
-                                             wxDefaultSize, style, wxDefaultValidator, "radioButton");
-        }
-        buttons[j] = button;
-        wxWindow* window = button->getWindow();
-        window->Show(show);
-        if (withTheme) {
-            applyColour(window, DialogFieldDesc::kLabelColour, true);
-            applyColour(window, kBackgroundColour, false);
-        }
+        const int32_t buttonX = xStart + j * step + (look.ownerDrawn ? 0 : spacing);
+        const wxString tip = hasChoiceTooltips && static_cast<size_t>(j) < tooltips.size()
+                                 ? wxString::FromUTF8(tooltips[static_cast<size_t>(j)].c_str())
+                                 : wxString();
+        wxWindow* window = makeButton(j, look, wxString::FromUTF8(choices[static_cast<size_t>(j)].c_str()), tip,
+                                      wxPoint(buttonX, buttonY), nextId, show);
         if (!horizontal) buttonY += window->GetSize().GetHeight() + spacing;
-        registerControl(wxEVT_RADIOBUTTON, nextId);
-        ++nextId;
-        if (hasChoiceTooltips && static_cast<size_t>(j) < tooltips.size()) {
-            const wxString tip = wxString::FromUTF8(tooltips[static_cast<size_t>(j)].c_str());
-            auto* custom = dynamic_cast<wxCustomRadioButton*>(button);
-            if (custom != nullptr) {
-                custom->setToolTip(tip);
-            } else {
-                window->SetToolTip(tip);
-            }
-        }
-        buttonEnabled[j] = true;
     }
     const int32_t rowEnd = horizontal ? y + spacing + labelHeight : buttonY;
 
     applyEnableConditions();
+    chooseStoredButton();
+    height = rowEnd + spacing - y;
+    if (show) y += height;
+}
 
+int32_t RadioButtonsField::makeLabel(int32_t x, int32_t y, int32_t& nextId, bool show, bool withTheme) {
+    Installer* installer = frame->installer;
+    label = createStaticText(withTheme, frame->contentPanel, nextId, wxString::FromUTF8(desc.label),
+                             wxPoint(x, y + spacing), wxDefaultSize, 0,
+                             installer != nullptr ? installer->GetThemeColour(ColourTheme::kInactiveText) : 0);
+    label->Show(show);
+    if (desc.tooltip.text()[0] != '\0') label->SetToolTip(wxString::FromUTF8(desc.tooltip.text()));
+    if (withTheme) applyColour(label, DialogFieldDesc::kLabelColour, true);
+    ++nextId;
+    windows.own(label);
+    return label->GetSize().GetHeight();
+}
+
+wxWindow* RadioButtonsField::makeButton(int32_t j, const ButtonLook& look, const wxString& text, const wxString& tip,
+                                        wxPoint at, int32_t& nextId, bool show) {
+    const long style = j == 0 && clearButton == nullptr ? wxRB_GROUP : 0;
+    wxSettableControl* button = nullptr;
+    if (look.ownerDrawn) {
+        wxSize size(desc.style.w, desc.style.h);
+        if (size.x == -1 || size.y == -1) {
+            const wxSize textSize = measureText(frame->contentPanel, look.font, text);
+            const int32_t buttonHeight = std::max(guiScaled(kSkinnedButtonHeight), textSize.GetHeight()) | 1;
+            size = wxSize(textSize.GetWidth() + static_cast<int32_t>((buttonHeight + 4) * guiScale), buttonHeight);
+        }
+        button = new wxSpecialRadioButton(frame->contentPanel, nextId, text, at, size, look.words.normalPair,
+                                          look.words.hoverPair, style, 0, &look.font, look.words.highlight,
+                                          look.words.mark, kHighlightRadius, kCircleRadius, kDotRadius);
+    } else if (look.withTheme) {
+        const uint32_t labelWord = desc.style.colours[DialogFieldDesc::kLabelColour];
+        button = new wxCustomRadioButton(frame, frame->contentPanel, nextId, text, at, wxDefaultSize, style,
+                                         labelWord == kUnsetColour ? wxNullColour : opaqueColour(labelWord),
+                                         frame->installer->GetThemeColour(ColourTheme::kInactiveText));
+    } else {
+        button = new wxNativeRadioButton(frame->contentPanel, nextId, text, at, wxDefaultSize, style,
+                                         wxDefaultValidator, "radioButton");
+    }
+    buttons[j] = button;
+    wxWindow* window = button->getWindow();
+    // Shown and raised with the field; enabled by its own condition too.
+    windows.ownWindow(window, FieldWindows::kRetire, FieldWindows::kShownWithField);
+    window->Show(show);
+    if (look.withTheme) {
+        applyColour(window, DialogFieldDesc::kLabelColour, true);
+        applyColour(window, kBackgroundColour, false);
+    }
+    registerControl(wxEVT_RADIOBUTTON, nextId);
+    ++nextId;
+    if (!tip.empty()) {
+        auto* custom = dynamic_cast<wxCustomRadioButton*>(button);
+        if (custom != nullptr) {
+            custom->setToolTip(tip);
+        } else {
+            window->SetToolTip(tip);
+        }
+    }
+    buttonEnabled[j] = true;
+    return window;
+}
+
+void RadioButtonsField::chooseStoredButton() {
+    Installer* installer = frame->installer;
     char value[kValueSize];
     int32_t stored = -1;
     const bool readable = installer != nullptr && installer->GetVariable(desc.variable, value, kValueSize) != -1;
@@ -177,8 +204,6 @@ void RadioButtonsField::createControls(int32_t x, int32_t& y, int32_t& nextId, b
     } else {
         clearAll();
     }
-    height = rowEnd + spacing - y;
-    if (show) y += height;
 }
 
 void RadioButtonsField::clearAll() {
@@ -282,33 +307,18 @@ void RadioButtonsField::layout(int32_t& y) {
 
 void RadioButtonsField::setEnabled(bool enable) {
     DialogField::setEnabled(enable);
-    if (label != nullptr) label->Enable(enable);
     for (int32_t j = 0; j < buttonCount; ++j)
         buttons[j]->getWindow()->Enable(enable && buttonEnabled[j]);
 }
 
-void RadioButtonsField::raise() {
-    if (!isVisible()) return;
-    if (label != nullptr) label->Raise();
-    for (int32_t j = 0; j < buttonCount; ++j)
-        buttons[j]->getWindow()->Raise();
-}
-
 void RadioButtonsField::show(bool shown) {
     setVisibleFlag(shown);
-    showWindow(label, shown);
-    for (int32_t j = 0; j < buttonCount; ++j)
-        buttons[j]->getWindow()->Show(shown);
+    windows.showAll(shown);
 }
 
 void RadioButtonsField::destroyControls() {
-    if (label != nullptr) label->Destroy();
-    label = nullptr;
-    for (int32_t j = 0; j < buttonCount; ++j) {
-        if (buttons[j] != nullptr) retireWindow(buttons[j]->getWindow());
+    DialogField::destroyControls();
+    for (int32_t j = 0; j < buttonCount; ++j)
         buttons[j] = nullptr;
-    }
-    retireWindow(clearButton);
-    clearButton = nullptr;
     buttonCount = 0;
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/gdicmn.h>
+
 #include "gui/fields/DialogField.h"
 
 class wxSettableControl;
@@ -28,9 +30,10 @@ public:
 
     void onControlEvent(int32_t controlId) override;
     void createControls(int32_t x, int32_t& y, int32_t& nextId, bool show) override;
+    // The buttons go once the event being handled (perhaps a button's own click) is done.
     void destroyControls() override;
+    // The label with the field; each button also by its own enable condition.
     void setEnabled(bool enable) override;
-    void raise() override;
     void loadValue() override;
     void storeValue() override;
     void layout(int32_t& y) override;
@@ -56,6 +59,15 @@ public:
     wxWindow* clearButton = nullptr;
 
 private:
+    struct ButtonLook;
+
+    // The steps of createControls: the label (its height), button j at its place with its
+    // tooltip (its window), and the choice of the stored value, else the first enabled button
+    // unless the field may stay empty.
+    int32_t makeLabel(int32_t x, int32_t y, int32_t& nextId, bool show, bool withTheme);
+    wxWindow* makeButton(int32_t j, const ButtonLook& look, const wxString& text, const wxString& tip, wxPoint at,
+                         int32_t& nextId, bool show);
+    void chooseStoredButton();
     // The index of the button whose window has the id, searching from the last;
     // -1 for none.
     int32_t buttonOf(int32_t controlId) const;

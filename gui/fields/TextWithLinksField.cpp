@@ -90,6 +90,9 @@ void TextWithLinksField::createControls(int32_t x, int32_t& y, int32_t& nextId, 
         cursor += width;
         rowHeight = std::max(rowHeight, height);
     }
+    // Owned once the lists stand, texts first: the windows' pointers stay where they are.
+    for (wxWindow*& text : texts) windows.own(text);
+    for (ButtonEntry& link : links) windows.own(link.window, FieldWindows::kRetire);
     height = rowHeight;
     y += height;
 }
@@ -126,25 +129,5 @@ void TextWithLinksField::layout(int32_t& y) {
 
 void TextWithLinksField::show(bool shown) {
     setVisibleFlag(shown);
-    eachPiece([shown](wxWindow* window) { window->Show(shown); });
-}
-
-void TextWithLinksField::setEnabled(bool enable) {
-    flags = static_cast<uint8_t>(enable ? flags | kEnabled : flags & ~kEnabled);
-    eachPiece([enable](wxWindow* window) { window->Enable(enable); });
-}
-
-void TextWithLinksField::raise() {
-    if (isVisible()) eachPiece([](wxWindow* window) { window->Raise(); });
-}
-
-void TextWithLinksField::destroyControls() {
-    for (wxWindow*& text : texts) {
-        if (text != nullptr) text->Destroy();
-        text = nullptr;
-    }
-    for (ButtonEntry& link : links) {
-        retireWindow(link.window);
-        link.window = nullptr;
-    }
+    windows.showAll(shown);
 }

@@ -24,11 +24,6 @@ public:
     // running y, each taking an id; a link with an action is routed to this field. The controls
     // are shown whatever show says, and y advances by the row's height either way.
     void createControls(int32_t x, int32_t& y, int32_t& nextId, bool show) override;
-    // The texts at once; the links, which may be the source of the event being handled, hidden
-    // and deleted when the toolkit is next idle. The entries stay, without windows.
-    void destroyControls() override;
-    void setEnabled(bool enable) override;
-    void raise() override;
     void loadValue() override {}
     void storeValue() override {}
     // Hidden when the show condition is false; otherwise every piece moves to the row's y, keeping
@@ -37,7 +32,10 @@ public:
     bool validate() override { return true; }
     void show(bool shown) override;
 
-    // The static texts of the plain pieces, in order.
+    // The static texts of the plain pieces, in order. The field owns them and the links' windows:
+    // taken down, the texts go at once and the links, which may be the source of the event being
+    // handled, are hidden and deleted when the toolkit is next idle; the entries stay, without
+    // windows.
     GrowableArray<wxWindow*> texts;
     // One entry per link: of a button entry only the id, the window (the link button) and the
     // action (empty for a link without one) are used.
