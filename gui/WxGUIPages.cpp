@@ -84,7 +84,7 @@ void forgetFieldControls(GrowableArray<FieldControlEntry>& table, const Growable
     static_cast<void>(table.setCount(kept));
 }
 
-void deleteFields(GrowableArray<DialogField*>& fields) {
+void destroyAndDeleteFields(GrowableArray<DialogField*>& fields) {
     for (DialogField* field : fields) {
         field->destroyControls();
         delete field;
@@ -226,7 +226,7 @@ void WxGUI::createFields(int32_t dialog, int32_t sub, GrowableArray<DialogField*
     } else {
         forgetFieldControls(frame->fieldControlTable, list);
     }
-    deleteFields(list);
+    destroyAndDeleteFields(list);
 
     int32_t y = guiScaled(kFieldsTop);
     int pageWidth = 0;
@@ -353,7 +353,7 @@ int32_t WxGUI::destroySubDialog() {
     frame->subDialogControls.clear();
     scheduleButtons(frame->subDialogButtons);
     forgetFieldControls(frame->fieldControlTable, frame->subDialogFields);
-    deleteFields(frame->subDialogFields);
+    destroyAndDeleteFields(frame->subDialogFields);
     return 0;
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-const char kLocation[] = "CommandLineArguments::initArguments";
+const char kArgumentsLocation[] = "CommandLineArguments::initArguments";
 
 // The text options: the value is copied into the field and the option counts as given.
 struct TextOption {
@@ -130,7 +130,7 @@ void CommandLineArguments::initArguments(ErrorChain** error, const ParamList& ar
         }
         const int32_t verdict = parseArgument(parameter);
         if (verdict != kAccepted) {
-            pushError(report.out(), kLocation, i + 1, "Invalid value set to parameter %d (%s)%s", i + 1,
+            pushError(report.out(), kArgumentsLocation, i + 1, "Invalid value set to parameter %d (%s)%s", i + 1,
                       parameter.name(), refusalDetail(verdict));
         }
     }
@@ -146,7 +146,7 @@ void CommandLineArguments::applyStaticOverrides(ErrorChain** error, const ParamL
     if (!readError && !CommandLineOverride::evaluateOverrides(overrides, arguments, implications))
         ErrorChain::assign(readError.out(), ErrorChain::outOfMemory());
     if (readError) {
-        wrapError(error, readError.out(), kLocation, -1, "Error reading command line overrides");
+        wrapError(error, readError.out(), kArgumentsLocation, -1, "Error reading command line overrides");
         return;
     }
 
@@ -160,11 +160,11 @@ void CommandLineArguments::applyStaticOverrides(ErrorChain** error, const ParamL
         if (verdict == kAccepted) continue;
         // A value too long to keep is too long to show: a message has no room for it.
         if (verdict == kValueTooLong) {
-            pushError(error, kLocation, -2, "Invalid value set to parameter %s from override%s", implication.name(),
-                      refusalDetail(verdict));
+            pushError(error, kArgumentsLocation, -2, "Invalid value set to parameter %s from override%s",
+                      implication.name(), refusalDetail(verdict));
             continue;
         }
-        pushError(error, kLocation, -2, "Invalid value set to parameter %s from override (value: %s)",
+        pushError(error, kArgumentsLocation, -2, "Invalid value set to parameter %s from override (value: %s)",
                   implication.name(), implication.hasValue() ? implication.value() : "<null>");
     }
 }

@@ -13,8 +13,7 @@
 
 namespace {
 
-constexpr char kLocation[] = "installationMain";
-constexpr int32_t kPathSize = 1560;
+constexpr char kInstallationLocation[] = "installationMain";
 
 // The usage text in place of the run: exit code 0 and the orderly stop.
 void stopWithUsage(ErrorChain** error, InstallerRunContext& context) {
@@ -37,7 +36,7 @@ void installationMain(ErrorChain** error, InstallerRunContext& context) {
     InstallerFrontEnd& frontEnd = *context.frontEnd;
     Installer& installer = *context.installer;
 
-    char path[kPathSize] = "";
+    char path[Installer::kPathSize] = "";
     int64_t offset = 0;
     bool hasPayload = true;
     bool ownFile = false;
@@ -47,14 +46,16 @@ void installationMain(ErrorChain** error, InstallerRunContext& context) {
     } else if (!hasPatchedPayloadOffset()) {
         hasPayload = false;
     } else {
-        if (!getModuleFileName(path, kPathSize, 0))
-            return makeError(error, kLocation, -1, "Fatal installer error - obtaining installation file name.");
+        if (!getModuleFileName(path, Installer::kPathSize, 0)) {
+            return makeError(error, kInstallationLocation, -1,
+                             "Fatal installer error - obtaining installation file name.");
+        }
         offset = patchedPayloadOffset();
         ownFile = true;
     }
     if (!hasPayload || path[0] == '\0') {
         if (options.help > 0) return stopWithUsage(error, context);
-        return makeError(error, kLocation, -2,
+        return makeError(error, kInstallationLocation, -2,
                          "The installer is missing the installer binary and has none specified on the command line.");
     }
     context.console->Printf("Early initialization installation with file: %s and offset: %lld", path,
@@ -71,7 +72,7 @@ void installationMain(ErrorChain** error, InstallerRunContext& context) {
 
     if (ownFile) {
         if (!verifyInstallerChecksum(path)) {
-            return makeError(error, kLocation, -3,
+            return makeError(error, kInstallationLocation, -3,
                              "The checksum of the installation does not match. This could indicate a broken download.");
         }
         context.console->Printf("Checksum successfully verified.");
@@ -90,7 +91,7 @@ void installationMain(ErrorChain** error, InstallerRunContext& context) {
                 InstallerUI::kMessageWarning, 0);
         }
         if (int32_t c = frontEnd.selectInputProvider(provider); c != 0)
-            return makeError(error, kLocation, c, "Initialization of input provider failed!");
+            return makeError(error, kInstallationLocation, c, "Initialization of input provider failed!");
         if (stopIfCancelled(error, installer)) return;
     }
 

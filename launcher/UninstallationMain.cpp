@@ -8,12 +8,6 @@
 #include "support/console/PFileConsole.h"
 #include "support/errors/ErrorChain.h"
 
-namespace {
-
-constexpr char kLocation[] = "uninstallationMain";
-
-}  // namespace
-
 void uninstallationMain(ErrorChain** error, InstallerRunContext& context) {
     ErrorChain::release(error);
     CommandLineArguments& options = *context.options;
@@ -21,7 +15,7 @@ void uninstallationMain(ErrorChain** error, InstallerRunContext& context) {
     Installer& installer = *context.installer;
 
     if (!options.logGiven || !options.uninstallAppGiven)
-        return makeError(error, kLocation, -1,
+        return makeError(error, kUninstallationLocation, -1,
                          "Action log and uninstall app name are required, but were not specified.");
     context.console->Printf("Uninstalling. Uninstall file: %s", options.log);
 
@@ -37,7 +31,9 @@ void uninstallationMain(ErrorChain** error, InstallerRunContext& context) {
     // The description the log names is read here, not first by the start-up, so that its failure
     // reaches the user with its reason.
     if (*error == nullptr) installer.unpackAndParseXML(error);
-    if (*error != nullptr) return pushError(error, kLocation, -1, "Uninstallation initialization failed.");
+    if (*error != nullptr) {
+        return pushError(error, kUninstallationLocation, -1, "Uninstallation initialization failed.");
+    }
     if (stopIfCancelled(error, installer)) return;
     // The interrupted run's journal first: its own log, named by hand, can be cut anywhere before
     // its first record, and then the undo is all there is to do.
@@ -45,16 +41,18 @@ void uninstallationMain(ErrorChain** error, InstallerRunContext& context) {
     if (*error != nullptr || stopIfCancelled(error, installer)) return;
     if (installer.interruptedRunWasTheRun()) return;
     installer.checkActionLog(error, options.log);
-    if (*error != nullptr) return pushError(error, kLocation, -1, "Uninstallation initialization failed.");
+    if (*error != nullptr) {
+        return pushError(error, kUninstallationLocation, -1, "Uninstallation initialization failed.");
+    }
     if (options.gui == 0) {
         if (options.quiet != 0 && options.autoMode == 0) {
             frontEnd.showMessage("Using '-quiet' option, without '-auto'. Uninstallation may block for input.", nullptr,
                                  InstallerUI::kMessageWarning, 0);
         }
         if (int32_t c = frontEnd.selectInputProvider(options.autoMode != 0 ? "autoUninstall" : "uninstall"); c != 0)
-            return makeError(error, kLocation, c, "Initialization of input provider failed.");
+            return makeError(error, kUninstallationLocation, c, "Initialization of input provider failed.");
     }
     context.console->Printf("Running uninstallation UI.");
     if (int32_t r = installer.initializeAndStartUI(&frontEnd); r != 0)
-        makeError(error, kLocation, r, "Uninstallation UI run failed.");
+        makeError(error, kUninstallationLocation, r, "Uninstallation UI run failed.");
 }

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr char kLocation[] = "uninstallationMain";
-constexpr int32_t kPathSize = 1560;
 
 // One word of the child's command line: the option with its value, and whether the logged
 // line quotes the value.
@@ -156,18 +154,18 @@ void handOverToChildUninstaller(ErrorChain** error, const CommandLineArguments& 
     char separator = temporary.back();
     if (!copyInto(installer, copies.directory, separator, options.log, ".log", copies.logCopy)) {
         failParent(copies);
-        return makeError(error, kLocation, -2, "Unable to copy uninstaller log file (%s -> %s).", options.log,
-                         copies.logCopy.c_str());
+        return makeError(error, kUninstallationLocation, -2, "Unable to copy uninstaller log file (%s -> %s).",
+                         options.log, copies.logCopy.c_str());
     }
-    char program[kPathSize] = "";
-    if (!getModuleFileName(program, kPathSize, 0)) {
+    char program[Installer::kPathSize] = "";
+    if (!getModuleFileName(program, Installer::kPathSize, 0)) {
         failParent(copies);
-        return makeError(error, kLocation, -3, "Unable to obtain module file name!");
+        return makeError(error, kUninstallationLocation, -3, "Unable to obtain module file name!");
     }
     if (!copyInto(installer, copies.directory, separator, program, ".dll", copies.executableCopy) ||
         !host::makeOwnerExecutable(copies.executableCopy).ok()) {
         failParent(copies);
-        return makeError(error, kLocation, -4, "Unable to copy installer executable (%s -> %s).", program,
+        return makeError(error, kUninstallationLocation, -4, "Unable to copy installer executable (%s -> %s).", program,
                          copies.executableCopy.c_str());
     }
     std::vector<std::string> arguments =
@@ -180,7 +178,7 @@ void handOverToChildUninstaller(ErrorChain** error, const CommandLineArguments& 
     host::Result started = startChild(arguments, start);
     if (!started.ok()) {
         failParent(copies);
-        return makeError(error, kLocation, -5, "Unable to create uninstall process! (%s)",
+        return makeError(error, kUninstallationLocation, -5, "Unable to create uninstall process! (%s)",
                          started.code != 0 ? HostErrorText(started).c_str() : "<unknown>");
     }
     childStarted = true;
@@ -189,8 +187,8 @@ void handOverToChildUninstaller(ErrorChain** error, const CommandLineArguments& 
 }
 
 bool removeChildUninstallerCopies(const char* logCopy) {
-    char program[kPathSize] = "";
-    if (logCopy == nullptr || !getModuleFileName(program, kPathSize, 0)) return false;
+    char program[Installer::kPathSize] = "";
+    if (logCopy == nullptr || !getModuleFileName(program, Installer::kPathSize, 0)) return false;
     std::string log = logCopy;
     std::string executable = program;
     std::string directory = directoryOf(log);

@@ -20,6 +20,8 @@ class PFileConsole;
 
 // The prefix of the private directory and of both copies in it.
 constexpr char kUninstallerCopyPrefix[] = "tarnuninst_";
+// Where the uninstallation's errors say they come from, its hand-over's included.
+constexpr char kUninstallationLocation[] = "uninstallationMain";
 
 // The child's command line as an argument vector: the executable's copy, -uninstall= the action
 // log's copy, -uninstallApp= the product's name, -child, then -gui=0 when the GUI is off, always

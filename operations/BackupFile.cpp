@@ -388,7 +388,7 @@ int32_t BackupFile::restoreFiles(InstallerUI* ui, GrowableArray<String>* reached
         }
         if (verb == nullptr) continue;
         text = concatStrings(verb, name);
-        if (ui != nullptr) ui->appendLog(text.c_str(), c % 32 == 31);
+        if (ui != nullptr) ui->appendLog(text.c_str(), MessageList::flushesAt(c));
         if (!restored && messages != nullptr) (void)messages->add(text.c_str());
     }
 }

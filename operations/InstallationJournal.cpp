@@ -23,7 +23,7 @@ constexpr const char* kRemove = "InstallationJournal::remove";
 // The folder of the products' journals in the maker's folder.
 constexpr const char* kJournalsFolder = "journals";
 // The blocks in which the log is copied to its place.
-constexpr size_t kCopyBlock = 0x10000;
+constexpr size_t kLogCopyBlock = 0x10000;
 
 }  // namespace
 
@@ -114,7 +114,7 @@ void InstallationJournal::placeLog(ErrorChain** error, const char* target, const
     host::Result r = log.open(pathOf(kLogName), host::kAccessRead, host::Disposition::OpenExisting,
                               host::kOptionSequentialScan);
     if (!r.ok()) return makeHostError(error, kPlaceLog, r);
-    HeapBlock<char> block = allocateHeapBlock<char>(kCopyBlock);
+    HeapBlock<char> block = allocateHeapBlock<char>(kLogCopyBlock);
     if (block == nullptr) return ErrorChain::assign(error, ErrorChain::outOfMemory());
 
     std::string header;
@@ -128,7 +128,7 @@ void InstallationJournal::placeLog(ErrorChain** error, const char* target, const
     int32_t lineEnds = 0;
     while (r.ok()) {
         size_t got = 0;
-        r = log.read(block.get(), kCopyBlock, got);
+        r = log.read(block.get(), kLogCopyBlock, got);
         if (!r.ok() || got == 0) break;
         size_t from = 0;
         while (lineEnds < 2 && from < got) {

@@ -7,6 +7,10 @@
 class Installer;
 class InstallerUI;
 
+// How long the installation and the uninstallation wait for a program that holds a file they
+// write or delete.
+constexpr int32_t kRunningProgramWait = 2000;
+
 // Deletes the file at the path after stopping any program that runs from it: only a program of
 // the file's own name started from the file's directory (or below it) is stopped, never one of
 // the same name elsewhere on the machine. The stop is asked of the back end gently (mode 0),

@@ -9,7 +9,7 @@
 
 namespace {
 
-namespace Format = InstallerChecksumFormat;
+namespace Sum = InstallerChecksumFormat;
 
 // The digest range is read in pieces this large: few enough system calls that reading costs
 // little beside the digest, small enough that a payload of any size is never held in memory.
@@ -28,8 +28,8 @@ struct Marker {
 };
 
 const Marker kMarkers[] = {
-    {Format::kWholeFileMarker, sizeof(Format::kWholeFileMarker) - 1, Format::kWholeFileStart},
-    {Format::kHeaderlessMarker, sizeof(Format::kHeaderlessMarker) - 1, Format::kHeaderlessStart},
+    {Sum::kWholeFileMarker, sizeof(Sum::kWholeFileMarker) - 1, Sum::kWholeFileStart},
+    {Sum::kHeaderlessMarker, sizeof(Sum::kHeaderlessMarker) - 1, Sum::kHeaderlessStart},
 };
 
 class ScopedFile {
@@ -90,9 +90,9 @@ bool verifyInstallerChecksum(const char* path) {
     if (file.get() == nullptr) return false;
     if (std::fseek(file.get(), 0, SEEK_END) != 0) return false;
     int64_t size = std::ftell(file.get());
-    if (size < Format::kMinimumFileSize) return false;
+    if (size < Sum::kMinimumFileSize) return false;
 
-    int64_t windowSize = size < Format::kWindowSize ? size : Format::kWindowSize;
+    int64_t windowSize = size < Sum::kWindowSize ? size : Sum::kWindowSize;
     int64_t windowStart = size - windowSize;
     const Marker* marker = nullptr;
     int64_t markerOffset = 0;
@@ -112,7 +112,7 @@ bool verifyInstallerChecksum(const char* path) {
 
     // The marker is read again where it was found, and the digest right behind it; a file that
     // ends inside the digest gives a short read.
-    uint8_t again[sizeof(Format::kWholeFileMarker)];
+    uint8_t again[sizeof(Sum::kWholeFileMarker)];
     if (!readAt(file.get(), markerOffset, again, marker->length)) return false;
     if (std::memcmp(again, marker->text, marker->length) != 0) return false;
     uint8_t stored[kMd5DigestSize];

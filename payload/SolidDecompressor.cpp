@@ -21,7 +21,7 @@ namespace {
 // What the expansion threads' blocks for the streams they read may hold together.
 constexpr int64_t kThreadStreamsBound = int64_t{32} << 20;
 
-namespace Format = SolidArchiveFormat;
+namespace Solid = SolidArchiveFormat;
 
 const char* const kDecompressDataLocation = "ZlibSolidDecompressor::decompressData";
 const char* const kStripedLocation = "StripedSolidDecompressor::stripedDecompressData";
@@ -55,7 +55,7 @@ bool rangesOverlap(int64_t a, int64_t n, int64_t b, int64_t m) {
 }
 
 bool sizeInRange(int64_t size) {
-    return size >= 0 && size <= Format::kMaxStripeBytes;
+    return size >= 0 && size <= Solid::kMaxStripeBytes;
 }
 
 // A stripe whose size does not fit zlib's lengths, or whose range end does not fit 64 bits, is
@@ -67,10 +67,10 @@ bool stripeFieldsInRange(const StripeDescriptor& s) {
 
 StripeDescriptor decodeDescriptor(const uint8_t* bytes) {
     StripeDescriptor s;
-    s.uncompressedOffset = decodeI64(bytes + Format::kUncompressedOffsetField);
-    s.uncompressedSize = decodeI64(bytes + Format::kUncompressedSizeField);
-    s.compressedOffset = decodeI64(bytes + Format::kCompressedOffsetField);
-    s.compressedSize = decodeI64(bytes + Format::kCompressedSizeField);
+    s.uncompressedOffset = decodeI64(bytes + Solid::kUncompressedOffsetField);
+    s.uncompressedSize = decodeI64(bytes + Solid::kUncompressedSizeField);
+    s.compressedOffset = decodeI64(bytes + Solid::kCompressedOffsetField);
+    s.compressedSize = decodeI64(bytes + Solid::kCompressedSizeField);
     return s;
 }
 
@@ -170,7 +170,7 @@ SolidDecompressor::~SolidDecompressor() = default;
 void SolidDecompressor::setExpansionThreads(int32_t) {}
 
 void StripedSolidDecompressor::setExpansionThreads(int32_t threads) {
-    expansionThreads_ = threads < 1 ? 1 : threads > Format::kMaxStripes ? Format::kMaxStripes : threads;
+    expansionThreads_ = threads < 1 ? 1 : threads > Solid::kMaxStripes ? Solid::kMaxStripes : threads;
 }
 
 bool StripedSolidDecompressor::uncompressOn(FastInflater&, uint8_t*, uint32_t*, const uint8_t*, uint32_t, int32_t*) {
@@ -303,7 +303,7 @@ void StripedSolidDecompressor::stripedDecompressData(ErrorChain** error, const S
         return;
     }
     // On several threads, each stripe into its own place; what they leave is done below in order.
-    StripeOutcome outcomes[Format::kMaxStripes];
+    StripeOutcome outcomes[Solid::kMaxStripes];
     if (expansionThreads_ > 1 && count > 1 && reader.readsConcurrently()) {
         expandOnThreads(stripes, count, reader, output.get(), largestStream, outcomes);
     }
@@ -350,32 +350,32 @@ void ZlibSolidDecompressor::decompressData(ErrorChain** error, const uint8_t* ar
 void ZlibSolidDecompressor::decompressFrom(ErrorChain** error, ArchiveReader& reader, int64_t archiveSize,
                                            uint8_t** buffer, int64_t* size) {
     ErrorChain::release(error);
-    uint8_t head[Format::kHeaderSize];
+    uint8_t head[Solid::kHeaderSize];
     int64_t got = 0;
     const uint8_t* header =
-        archiveSize >= Format::kHeaderSize ? reader.read(0, Format::kHeaderSize, head, &got) : nullptr;
-    if (header == nullptr || got < Format::kHeaderSize) {
+        archiveSize >= Solid::kHeaderSize ? reader.read(0, Solid::kHeaderSize, head, &got) : nullptr;
+    if (header == nullptr || got < Solid::kHeaderSize) {
         makeError(error, kDecompressDataLocation, kErrorShortHeader, "Could not read the zlib compression header!");
         return;
     }
     // The name and the version are the factory's to check; this reader stands on the rest.
-    uint32_t magic = decodeU32(header + Format::kMagicOffset);
-    int32_t count = decodeI32(header + Format::kCountOffset);
-    if (magic != Format::kMagic || count < 1 || count > Format::kMaxStripes) {
+    uint32_t magic = decodeU32(header + Solid::kMagicOffset);
+    int32_t count = decodeI32(header + Solid::kCountOffset);
+    if (magic != Solid::kMagic || count < 1 || count > Solid::kMaxStripes) {
         makeError(error, kDecompressDataLocation, kErrorInvalidHeader, "Invalid zlib compression header!");
         return;
     }
-    int64_t headerTotal = Format::kHeaderSize + Format::kDescriptorSize * count;
-    uint8_t table[Format::kDescriptorSize * Format::kMaxStripes];
-    const int64_t tableSize = headerTotal - Format::kHeaderSize;
+    int64_t headerTotal = Solid::kHeaderSize + Solid::kDescriptorSize * count;
+    uint8_t table[Solid::kDescriptorSize * Solid::kMaxStripes];
+    const int64_t tableSize = headerTotal - Solid::kHeaderSize;
     const uint8_t* descriptors =
-        archiveSize >= headerTotal ? reader.read(Format::kHeaderSize, tableSize, table, &got) : nullptr;
+        archiveSize >= headerTotal ? reader.read(Solid::kHeaderSize, tableSize, table, &got) : nullptr;
     if (descriptors == nullptr || got < tableSize) {
         makeError(error, kDecompressDataLocation, kErrorShortHeader, "Could not read the thread number info!");
         return;
     }
-    StripeDescriptor stripes[Format::kMaxStripes];
-    for (int32_t i = 0; i < count; ++i) stripes[i] = decodeDescriptor(descriptors + Format::kDescriptorSize * i);
+    StripeDescriptor stripes[Solid::kMaxStripes];
+    for (int32_t i = 0; i < count; ++i) stripes[i] = decodeDescriptor(descriptors + Solid::kDescriptorSize * i);
     stripedDecompressData(error, stripes, count, headerTotal, reader, archiveSize, buffer, size);
 }
 
@@ -420,11 +420,11 @@ const char* ZlibSolidDecompressor::errorText(int32_t code) {
 
 SolidDecompressor* createSolidDecompressor(const uint8_t* archive, int64_t archiveSize) {
     g_solidSizeCapability = "SupportsSolid64bitSizeZlib";
-    if (archive == nullptr || archiveSize < Format::kHeaderSize) return nullptr;
-    if (std::memcmp(archive + Format::kNameOffset, Format::kName, sizeof(Format::kName)) != 0) return nullptr;
-    if (decodeI32(archive + Format::kVersionOffset) != Format::kVersion) return nullptr;
-    if (decodeU32(archive + Format::kMagicOffset) != Format::kMagic) return nullptr;
-    int32_t count = decodeI32(archive + Format::kCountOffset);
-    if (count < 1 || count > Format::kMaxStripes) return nullptr;
+    if (archive == nullptr || archiveSize < Solid::kHeaderSize) return nullptr;
+    if (std::memcmp(archive + Solid::kNameOffset, Solid::kName, sizeof(Solid::kName)) != 0) return nullptr;
+    if (decodeI32(archive + Solid::kVersionOffset) != Solid::kVersion) return nullptr;
+    if (decodeU32(archive + Solid::kMagicOffset) != Solid::kMagic) return nullptr;
+    int32_t count = decodeI32(archive + Solid::kCountOffset);
+    if (count < 1 || count > Solid::kMaxStripes) return nullptr;
     return new (std::nothrow) ZlibSolidDecompressor();
 }

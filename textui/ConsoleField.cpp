@@ -20,8 +20,6 @@ namespace ConsoleInterface {
 
 namespace {
 
-const char* textOf(const String& text) { return text.c_str() != nullptr ? text.c_str() : ""; }
-
 // A malformed condition (-1) counts as holding.
 bool conditionHolds(const DialogFieldDesc& field, InstallExchangeInfo& installer) {
     return installer.EvaluateCondition(field.condition) != 0;
@@ -96,13 +94,13 @@ int32_t RadioField::ask(const DialogFieldDesc& field, InputProvider& input, Inst
     GrowableArray<String> shown;
     GrowableArray<int32_t> positions;
     for (int32_t i = 0; i < written.count(); ++i) {
-        if (*textOf(written[i]) == '\0') continue;
+        if (*written[i].text() == '\0') continue;
         if (!shown.append(written[i]) || !positions.append(i)) return 0;
     }
     const int32_t count = shown.count();
     if (count >= descriptions.count()) {
         for (int32_t i = 0; i < descriptions.count(); ++i) {
-            StringBuilder text(textOf(shown[i]));
+            StringBuilder text(shown[i].text());
             text.append(": ").appendString(descriptions[i]);
             shown[i] = text.toString();
         }
@@ -113,7 +111,7 @@ int32_t RadioField::ask(const DialogFieldDesc& field, InputProvider& input, Inst
     for (int32_t i = 0; i < count; ++i) {
         const int32_t position = positions[i];
         enabled[i] = position >= enableConditions.count() ||
-                             installer.EvaluateCondition(textOf(enableConditions[position])) != 0
+                             installer.EvaluateCondition(enableConditions[position].text()) != 0
                          ? 1
                          : 0;
     }
@@ -149,8 +147,8 @@ int32_t DiskSpaceField::ask(const DialogFieldDesc& field, InputProvider& input, 
         const String freeSpace = InstallerFileUtils::formatSize(static_cast<int64_t>(result.freeBytes));
         const String requiredSpace = InstallerFileUtils::formatSize(static_cast<int64_t>(result.requiredBytes));
         if (i > 0) text.appendChar('\n');
-        text.appendFormat("%s : Free space %s, Required space %s", textOf(result.path), textOf(freeSpace),
-                          textOf(requiredSpace));
+        text.appendFormat("%s : Free space %s, Required space %s", result.path.text(), freeSpace.text(),
+                          requiredSpace.text());
     }
     input.showMessage(text.c_str() != nullptr ? text.c_str() : "");
     return 1;

@@ -10,6 +10,8 @@
 
 // An opacity byte times this constant is the blend factor.
 constexpr float kByteToUnit = 1.0f / 255.0f;
+// How strongly a disabled control's colours show over the owner's background.
+constexpr float kDisabledStrength = 0.2f;
 
 // a·t + b·(1 − t) for one channel, truncated toward zero.
 unsigned char blendChannel(unsigned char a, unsigned char b, float t);

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kDefaultRange = 100;
-
 struct Rgb {
     int red = 0;
     int green = 0;

@@ -11,8 +11,6 @@
 
 namespace {
 
-// How much of its colour a disabled skinned button keeps over the owner's background.
-constexpr float kDisabledStrength = 0.2F;
 constexpr int kFocusFrameWidth = 3;
 constexpr int kPressedFrameWidth = 5;
 constexpr int kHoverFrameWidth = 10;

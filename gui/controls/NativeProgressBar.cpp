@@ -2,12 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr int kDefaultRange = 100;
-
-}  // namespace
-
 NativeWxProgressBar::NativeWxProgressBar(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size)
     : wxGauge(parent, id, kDefaultRange, pos, size, kStyle, wxDefaultValidator, "gauge") {}
 

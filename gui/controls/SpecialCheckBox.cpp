@@ -24,7 +24,7 @@ constexpr int32_t kTickLongStrokeX = 28;
 constexpr int32_t kTickLongStrokeY = 18;
 // The label's distance from the control's left edge, in control pixels: the box's room and a gap.
 constexpr int32_t kLabelRoom = 32;
-constexpr int32_t kLabelGap = 4;
+constexpr int32_t kCheckLabelGap = 4;
 
 }  // namespace
 
@@ -98,5 +98,5 @@ void wxSpecialCheckBox::sendClickEvent(int id) {
 void wxSpecialCheckBox::onKeyDown(wxKeyEvent& event) { handleToggleKey(event); }
 
 void wxSpecialCheckBox::draw(wxDC& dc) {
-    drawToggle(*this, faces, ticked, guiScaled(kLabelRoom) + guiScaled(kLabelGap), dc);
+    drawToggle(*this, faces, ticked, guiScaled(kLabelRoom) + guiScaled(kCheckLabelGap), dc);
 }

@@ -12,7 +12,7 @@ namespace {
 
 // The label's distance from the circle's room (a square of the control's height), in control
 // pixels before the GUI scale.
-constexpr int32_t kLabelGap = 2;
+constexpr int32_t kRadioLabelGap = 2;
 
 // Past this a disc covers any picture the limit allows, and its square still fits 64 bits.
 constexpr int64_t kRadiusLimit = int64_t{1} << 26;
@@ -96,5 +96,5 @@ void wxSpecialRadioButton::sendClickEvent(int id) {
 void wxSpecialRadioButton::onKeyDown(wxKeyEvent& event) { handleToggleKey(event); }
 
 void wxSpecialRadioButton::draw(wxDC& dc) {
-    drawToggle(*this, faces, selected, creationSize.GetHeight() + guiScaled(kLabelGap), dc);
+    drawToggle(*this, faces, selected, creationSize.GetHeight() + guiScaled(kRadioLabelGap), dc);
 }

@@ -11,9 +11,6 @@
 
 namespace {
 
-// How much of its colour a disabled glyph keeps over the owner's background.
-constexpr float kDisabledStrength = 0.2F;
-
 // The glyphs' measures in design units.
 constexpr int32_t kBarThickness = 2;
 constexpr int32_t kBarLength = 22;
@@ -22,7 +19,7 @@ constexpr int32_t kStrokeThickness = 3;
 constexpr int32_t kCrossSpan = 18;
 // The browse button's hover frame, the radius of its dots and the room between them.
 constexpr int32_t kBrowseFrameWidth = 5;
-constexpr int32_t kDotRadius = 2;
+constexpr int32_t kBrowseDotRadius = 2;
 constexpr int32_t kDotSpacing = 3;
 
 int32_t even(int32_t value) { return value % 2 != 0 ? value + 1 : value; }
@@ -131,7 +128,7 @@ void wxBrowseButton::draw(wxDC& dc) {
     dc.SetBrush(wxBrush(face));
     dc.DrawRectangle(wxPoint(0, 0), creationSize);
 
-    const int32_t radius = guiScaled(kDotRadius);
+    const int32_t radius = guiScaled(kBrowseDotRadius);
     const int32_t spacing = guiScaled(kDotSpacing);
     const int32_t top = creationSize.y / 2 - radius;
     const int32_t middle = creationSize.x / 2 - radius;

@@ -25,9 +25,6 @@ enum ToggleFace {
     kToggleFaceCount
 };
 
-// How strongly a disabled control's colours show over the owner's background.
-constexpr float kDisabledStrength = 0.2f;
-
 // Whether faces can be drawn for a control of that size: the doubled drawing, (2w + 1) × (2h + 1)
 // at most, stays within the pixel limit of pictures, so absurd geometry in a description leaves
 // the control without faces (it then paints nothing) instead of exhausting the memory.

@@ -4,13 +4,13 @@
 #include <cstdlib>
 
 #include "gui/GuiScale.h"
+#include "gui/controls/ColourBlend.h"
 #include "gui/images/ImageBuffer.h"
 #include "support/Memory.h"
 
 namespace {
 
 constexpr int32_t kChannels = 4;
-constexpr float kByteToUnit = 1.0f / 255.0f;
 // Pictures within this many pixels of the wanted size are shown as they are.
 constexpr int32_t kScaleSlack = 2;
 

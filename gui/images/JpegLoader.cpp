@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kLocation = "ImageLoader::LoadJPGArray";
+constexpr const char* kJpegLocation = "ImageLoader::LoadJPGArray";
 
 struct JpegReading {
     // First, so that the library's error manager pointer is the reading's.
@@ -122,9 +122,9 @@ int32_t decode(JpegReading& reading, const uint8_t* data, size_t size, wxImageBu
 void ImageLoader::LoadJPGArray(ErrorChain** error, const uint8_t* data, int64_t size, wxImageBuffer* buffer) {
     ErrorChain::release(error);
     if (data == nullptr || size <= 0)
-        return makeImageError(error, kLocation, kImageErrorMemory, "Can't read NULL JPEG data");
-    if (buffer == nullptr) return makeImageError(error, kLocation, kImageErrorInternal, "No buffer for the picture");
+        return makeImageError(error, kJpegLocation, kImageErrorMemory, "Can't read NULL JPEG data");
+    if (buffer == nullptr) return makeImageError(error, kJpegLocation, kImageErrorInternal, "No buffer for the picture");
     JpegReading reading;
     const int32_t code = decode(reading, data, size_t(size), buffer);
-    if (code != kImageErrorNone) reportLoadFailure(error, kLocation, code, reading.message, buffer);
+    if (code != kImageErrorNone) reportLoadFailure(error, kJpegLocation, code, reading.message, buffer);
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kLocation = "ImageLoader::LoadPNGArray";
+constexpr const char* kPngLocation = "ImageLoader::LoadPNGArray";
 constexpr int32_t kSignatureSize = 8;
 // The header chunk, which the format puts first: its length (13), its type, the width and the
 // height, each a big-endian 32-bit word, then five bytes and the checksum.
@@ -127,26 +127,26 @@ int32_t decode(PngReading& reading, wxImageBuffer* buffer) {
 void ImageLoader::LoadPNGArray(ErrorChain** error, const uint8_t* data, int64_t size, wxImageBuffer* buffer) {
     ErrorChain::release(error);
     if (data == nullptr || size <= 0)
-        return makeImageError(error, kLocation, kImageErrorMemory, "Can't read NULL PNG data");
-    if (buffer == nullptr) return makeImageError(error, kLocation, kImageErrorInternal, "No buffer for the picture");
+        return makeImageError(error, kPngLocation, kImageErrorMemory, "Can't read NULL PNG data");
+    if (buffer == nullptr) return makeImageError(error, kPngLocation, kImageErrorInternal, "No buffer for the picture");
     if (size < kSignatureSize || png_sig_cmp(data, 0, kSignatureSize) != 0)
-        return makeImageError(error, kLocation, kImageErrorFormat, "The data is not a PNG picture");
+        return makeImageError(error, kPngLocation, kImageErrorFormat, "The data is not a PNG picture");
     if (size > INT32_MAX)
-        return makeImageError(error, kLocation, kImageErrorUnsupported, "PNG data of %lld bytes is too large",
+        return makeImageError(error, kPngLocation, kImageErrorUnsupported, "PNG data of %lld bytes is too large",
                               static_cast<long long>(size));
     // The library reads the same header; its size is checked here, before anything is allocated.
     if (size < kHeaderEnd || bigEndian32(data + kHeaderLengthAt) != kHeaderLength ||
         std::memcmp(data + kHeaderTypeAt, "IHDR", 4) != 0)
-        return makeImageError(error, kLocation, kImageErrorFormat, "The PNG data does not start with its header");
+        return makeImageError(error, kPngLocation, kImageErrorFormat, "The PNG data does not start with its header");
     const uint32_t width = bigEndian32(data + kHeaderWidthAt);
     const uint32_t height = bigEndian32(data + kHeaderHeightAt);
     // Each side may claim up to 2^32 − 1, so the product is taken unsigned in 64 bits.
     if (uint64_t{width} * height > uint64_t(kMaxImagePixels))
-        return makeImageError(error, kLocation, kImageErrorUnsupported, "A PNG picture of %u x %u pixels is too large",
+        return makeImageError(error, kPngLocation, kImageErrorUnsupported, "A PNG picture of %u x %u pixels is too large",
                               width, height);
 
     PngReading reading;
     reading.stream.Attach(const_cast<uint8_t*>(data + kSignatureSize), int32_t(size - kSignatureSize));
     const int32_t code = decode(reading, buffer);
-    if (code != kImageErrorNone) reportLoadFailure(error, kLocation, code, reading.message, buffer);
+    if (code != kImageErrorNone) reportLoadFailure(error, kPngLocation, code, reading.message, buffer);
 }

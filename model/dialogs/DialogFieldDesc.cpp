@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr Keyword kTypeWords[] = {
+constexpr Keyword kFieldTypeWords[] = {
     {"Directory", kFieldDirectory}, {"CheckBox", kFieldCheckBox}, {"RadioButtons", kFieldRadioButtons},
     {"InstallParameter", kFieldInstallParameter}, {"EditBox", kFieldEditBox}, {"Password", kFieldPassword},
     {"DiskSpace", kFieldDiskSpace}, {"TextWithLinks", kFieldTextWithLinks},
@@ -27,7 +27,7 @@ bool makeString(String& out, const char* text) {
 
 }  // namespace
 
-int32_t fieldTypeOf(const char* type) { return KeywordTable(kTypeWords).codeOf(type, kFieldNone); }
+int32_t fieldTypeOf(const char* type) { return KeywordTable(kFieldTypeWords).codeOf(type, kFieldNone); }
 
 int32_t installParameterKindOf(const char* content) {
     return KeywordTable(kInstallParameterContents).codeOf(content, kFieldNone);

@@ -11,7 +11,7 @@ constexpr Keyword kEvaluationItems[] = {
     {"Button", kTriggerOnButton},
 };
 
-constexpr Keyword kTypeWords[] = {
+constexpr Keyword kTriggerTypeWords[] = {
     {"VarChange", kTriggerVarChange},
     {"RunActions", kTriggerRunActions},
     {"VarReset", kTriggerVarReset},
@@ -30,7 +30,7 @@ int32_t triggerKindsOf(const char* list, GrowableArray<String>* unknown) {
 }
 
 int32_t triggerTypeOf(const char* type, bool* known) {
-    const Keyword* entry = KeywordTable(kTypeWords).find(type);
+    const Keyword* entry = KeywordTable(kTriggerTypeWords).find(type);
     bool absent = type == nullptr || type[0] == '\0';
     if (known != nullptr) *known = absent || entry != nullptr;
     return entry != nullptr ? entry->code : kTriggerVarChange;

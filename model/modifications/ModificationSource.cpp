@@ -6,7 +6,7 @@
 
 namespace {
 
-bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool isWhiteSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 }  // namespace
 
@@ -37,7 +37,7 @@ ModificationSource::Count ModificationSource::readCount(int32_t& n) {
         }
         length = reader_.length();
         at = 0;
-        while (at < length && isBlank(text[at])) ++at;
+        while (at < length && isWhiteSpace(text[at])) ++at;
         if (at < length) break;
     }
     bool negative = false;

@@ -6,22 +6,10 @@
 #include "model/Installer.h"
 #include "model/InstallerUI.h"
 #include "model/dialogs/ExternalInstallationCondition.h"
+#include "model/product/ExternalProducts.h"
 #include "support/containers/CountedPtr.h"
 #include "support/strings/CString.h"
 #include "support/strings/StringBuilder.h"
-#include "support/strings/TextSplitting.h"
-
-namespace {
-
-// The words of Details, by their bit in matchListMask's answer.
-constexpr const char* kDetailWords = "substring;x86";
-constexpr uint64_t kBySubstring = 1;
-constexpr uint64_t kThirtyTwoBit = 2;
-// The flags every product is searched and removed with; bit 0 selects the 32-bit view.
-constexpr int32_t kExternalFlags = 2;
-constexpr int32_t kThirtyTwoBitView = 1;
-
-}  // namespace
 
 void Installer::runExternalUninstallDialog(int32_t dialog, int32_t sub, InstallerUI* ui, DialogDesc* record,
                                            bool& controlsDecided) {
@@ -45,10 +33,11 @@ void Installer::runExternalUninstallDialog(int32_t dialog, int32_t sub, Installe
             const char* applies = description_.GetAttribute(child, "Condition");
             if (applies != nullptr && EvaluateCondition(applies) == 0) continue;
 
-            const uint64_t details = matchListMask(description_.GetAttribute(child, "Details"), kDetailWords, ';');
-            const int32_t flags = kExternalFlags | ((details & kThirtyTwoBit) != 0 ? kThirtyTwoBitView : 0);
+            const external_products::Search search =
+                external_products::searchOf(description_.GetAttribute(child, "Details"));
+            const int32_t flags = search.flags;
             GrowableArray<String> products;
-            if ((details & kBySubstring) != 0) {
+            if (search.bySubstring) {
                 (void)findApplicationsByPublisher(&products, tag->text, description_.GetAttribute(child, "Publisher"),
                                                   flags);
             } else if (hasUninstallEntry(tag->text, flags)) {

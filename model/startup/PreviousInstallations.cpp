@@ -8,22 +8,13 @@
 #include "model/Installer.h"
 #include "model/conditions/ConditionApplies.h"
 #include "model/product/DescriptionPaths.h"
+#include "model/product/ExternalProducts.h"
 #include "support/strings/TextSplitting.h"
 #include "support/tutils/files/Paths.h"
 
 using namespace description_paths;
 
 namespace {
-
-// The room of the product's full name.
-constexpr int32_t kFullNameSize = 512;
-// The words of an ExternalLegacyApplication's Details, by their bit in matchListMask's answer.
-constexpr const char* kDetailWords = "substring;x86";
-constexpr uint64_t kBySubstring = 1;
-constexpr uint64_t kThirtyTwoBit = 2;
-// The flags every external product is searched with; bit 0 selects the 32-bit view.
-constexpr int32_t kExternalFlags = 2;
-constexpr int32_t kThirtyTwoBitView = 1;
 
 // The children named name of the element at the path, in document order.
 GrowableArray<int32_t> childrenNamed(const PXML& description, const char* path, const char* name) {
@@ -129,12 +120,11 @@ int32_t Installer::findExternalLegacyApplications() {
     for (int32_t tag : childrenNamed(description_, kProductDesc, "ExternalLegacyApplication")) {
         const char* name = elementText(description_, tag);
         if (name == nullptr) continue;
-        const uint64_t details = matchListMask(description_.GetAttribute(tag, "Details"), kDetailWords, ';');
-        const int32_t flags = kExternalFlags | ((details & kThirtyTwoBit) != 0 ? kThirtyTwoBitView : 0);
-        if ((details & kBySubstring) != 0) {
+        const external_products::Search search = external_products::searchOf(description_.GetAttribute(tag, "Details"));
+        if (search.bySubstring) {
             externalLegacyApplications_ +=
-                findApplicationsByPublisher(nullptr, name, description_.GetAttribute(tag, "Publisher"), flags);
-        } else if (hasUninstallEntry(name, flags)) {
+                findApplicationsByPublisher(nullptr, name, description_.GetAttribute(tag, "Publisher"), search.flags);
+        } else if (hasUninstallEntry(name, search.flags)) {
             ++externalLegacyApplications_;
         }
     }

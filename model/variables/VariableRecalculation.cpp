@@ -10,7 +10,7 @@ namespace {
 
 // Whether the expression holds "$" directly followed by the name, as a part of a longer name
 // too ($AB is found in $ABC), compared with case.
-bool names(const char* expression, const char* name) {
+bool refersTo(const char* expression, const char* name) {
     if (*name == '\0') return false;
     for (const char* at = std::strstr(expression, name); at != nullptr; at = std::strstr(at + 1, name)) {
         if (at > expression && at[-1] == '$') return true;
@@ -37,7 +37,7 @@ void Installer::recalculateVariables(int32_t changed) {
     const int32_t k = order.count();
     for (int32_t l = 0; l < k; ++l) {
         for (int32_t m = l + 1; m < k; ++m) {
-            if (names(variables_[order[l]].expression, variables_[order[m]].name)) std::swap(order[l], order[m]);
+            if (refersTo(variables_[order[l]].expression, variables_[order[m]].name)) std::swap(order[l], order[m]);
         }
     }
 

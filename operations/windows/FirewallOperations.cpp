@@ -7,7 +7,6 @@
 namespace {
 
 constexpr uint32_t kAnyProtocol = 256;
-constexpr int32_t kHighestPort = 65535;
 
 int32_t resultCode(const host::Result& result) { return host::resultFromError(result.code); }
 

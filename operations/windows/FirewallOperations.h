@@ -12,6 +12,9 @@
 
 #include "support/errors/Exceptions.h"
 
+// The highest port a rule may open.
+constexpr int32_t kHighestPort = 65535;
+
 // The protocol code of a rule for the protocol bits of FirewallPortDesc: 256 (any) for both, 6
 // for TCP, 17 for UDP. No bit throws GenericError "Invalid firewall protocol or none specified!".
 uint32_t toFirewallProtocol(uint8_t protocols);

@@ -20,11 +20,7 @@ int32_t fail(char* out) {
     return -1;
 }
 
-int32_t copyWhole(char* out, int32_t size, const char* text) {
-    if (std::strlen(text) >= static_cast<size_t>(size)) return fail(out);
-    copyBounded(out, text, size);
-    return 0;
-}
+int32_t copyOrFail(char* out, int32_t size, const char* text) { return copyWhole(out, text, size) ? 0 : fail(out); }
 
 }  // namespace
 
@@ -38,7 +34,7 @@ int32_t winRegValueToText(char* out, int32_t size, const TUtils::RegistryValue& 
             if (value.getString(text) != 0) return fail(out);
             const char* chars = text.c_str() != nullptr ? text.c_str() : "";
             if (value.type() == host::kRegExpandSz && *chars == '\0') return fail(out);
-            return copyWhole(out, size, chars);
+            return copyOrFail(out, size, chars);
         }
         case host::kRegBinary:
             if (value.size() > INT32_MAX) return fail(out);
@@ -50,7 +46,7 @@ int32_t winRegValueToText(char* out, int32_t size, const TUtils::RegistryValue& 
             // Unsigned: the signed writer gives the digits of the absolute value of a negative int.
             char digits[kDwordTextSize];
             uint64ToString(number, digits, 16, kDwordTextSize);
-            return copyWhole(out, size, digits);
+            return copyOrFail(out, size, digits);
         }
         default:
             return fail(out);

@@ -11,8 +11,6 @@
 
 namespace {
 
-const char* textOf(const String& text) { return text.c_str() != nullptr ? text.c_str() : ""; }
-
 }  // namespace
 
 std::string runCommandLine(const char* program, const char* arguments, int32_t flags, bool onWorker) {
@@ -34,7 +32,7 @@ void buildEnvironmentBlock(std::optional<std::vector<std::string>>& environment,
     std::vector<std::string> texts;
     texts.reserve(static_cast<size_t>(extended.environment.count()));
     for (const RunProgramEnvironment& entry : extended.environment) {
-        const char* name = textOf(entry.name);
+        const char* name = entry.name.text();
         std::string text = std::string(name) + "=";
         String current;
         if ((entry.flags & (RunProgramEnvironment::kKeepCurrent | RunProgramEnvironment::kAppend |
@@ -42,15 +40,15 @@ void buildEnvironmentBlock(std::optional<std::vector<std::string>>& environment,
             getEnvironmentVariableUtf8(current, name);
         }
         if ((entry.flags & RunProgramEnvironment::kKeepCurrent) != 0) {
-            text += textOf(current);
+            text += current.text();
         } else if ((entry.flags & RunProgramEnvironment::kAppend) != 0) {
-            text += textOf(current);
-            text += textOf(entry.value);
+            text += current.text();
+            text += entry.value.text();
         } else if ((entry.flags & RunProgramEnvironment::kPrepend) != 0) {
-            text += textOf(entry.value);
-            text += textOf(current);
+            text += entry.value.text();
+            text += current.text();
         } else {
-            text += textOf(entry.value);
+            text += entry.value.text();
         }
         texts.push_back(std::move(text));
     }
@@ -97,8 +95,8 @@ void RunProgramThread::run(void* data) {
     ErrorChain* error = nullptr;
     if (const RunProgramParams* params = static_cast<const RunProgramParams*>(data)) {
         const std::string commandLine =
-            runCommandLine(textOf(params->program), textOf(params->arguments), params->flags, true);
-        const char* directory = textOf(params->workingDirectory);
+            runCommandLine(params->program.text(), params->arguments.text(), params->flags, true);
+        const char* directory = params->workingDirectory.text();
         Wini::createProcess(&error, commandLine.c_str(), directory[0] != '\0' ? directory : nullptr,
                             params->flags | Installer::kRunWait, params->extended, &watch_);
     }

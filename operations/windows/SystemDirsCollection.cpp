@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kLocation = "SystemDirsCollection::getDirectory";
+constexpr const char* kGetDirectoryLocation = "SystemDirsCollection::getDirectory";
 
 // Few entries, looked up often: the tables' usual sizing.
 constexpr uint32_t kMapSize = 10;
@@ -54,12 +54,12 @@ SystemDirsCollection& SystemDirsCollection::instance() {
 
 void SystemDirsCollection::getDirectory(ErrorChain** error, const char* name, String* path, int flags) const {
     if (name == nullptr || *name == '\0') {
-        makeError(error, kLocation, -1, "Empty system directory string ID");
+        makeError(error, kGetDirectoryLocation, -1, "Empty system directory string ID");
         return;
     }
     const uint32_t at = names_.find(name);
     if (at == names_.capacity()) {
-        makeError(error, kLocation, -2, "Unknown system directory string ID: %s", name);
+        makeError(error, kGetDirectoryLocation, -2, "Unknown system directory string ID: %s", name);
         return;
     }
     getDirectory(error, names_.entryAt(at).value(), path, flags);
@@ -68,7 +68,7 @@ void SystemDirsCollection::getDirectory(ErrorChain** error, const char* name, St
 void SystemDirsCollection::getDirectory(ErrorChain** error, int id, String* path, int flags) const {
     const uint32_t at = shellFolders_.find(id);
     if (at == shellFolders_.capacity()) {
-        makeError(error, kLocation, -2, "Unknown system directory ID: %d", id);
+        makeError(error, kGetDirectoryLocation, -2, "Unknown system directory ID: %d", id);
         return;
     }
     int32_t query = shellFolders_.entryAt(at).value();
@@ -78,7 +78,7 @@ void SystemDirsCollection::getDirectory(ErrorChain** error, int id, String* path
     if (!found.ok()) {
         const int32_t result = host::resultFromError(found.code);
         const String text = formatWindowsError(static_cast<uint32_t>(result));
-        makeError(error, kLocation, result, "Failed obtaining system directory: %s",
+        makeError(error, kGetDirectoryLocation, result, "Failed obtaining system directory: %s",
                   text.c_str() != nullptr && *text.c_str() != '\0' ? text.c_str() : "<Unknown>");
         return;
     }

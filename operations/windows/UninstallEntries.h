@@ -11,6 +11,11 @@ constexpr const char* kUninstallKeyPath = "Software\\Microsoft\\Windows\\Current
 constexpr size_t kLongestUninstallEntryName = 511;
 // The flag bit that asks for the 32-bit view's entries.
 constexpr int32_t kUninstallEntry32BitView = 1;
+// The room of an entry's uninstall command, which is also what getActionLogPath asks its callers
+// for.
+constexpr int32_t kUninstallStringSize = 4096;
+// The Publisher of the entries the maker's installations make, by which they are found again.
+constexpr const char* kMakerPublisher = "Ostra Software Ltd";
 
 // The UninstallString of the application's entry, as UTF-8 into buffer (size bytes with the
 // terminator). False when the entry or the value is missing, the value is not a plain string

@@ -23,10 +23,6 @@
 
 namespace {
 
-// The front end's log is flushed on every 32nd line and directory.
-constexpr int64_t kFlushInterval = 32;
-// How long a program that holds a file to delete is waited for.
-constexpr int32_t kProgramWait = 2000;
 // A run of CREATE records is deleted at most this many at a time, so that the progress shown
 // stays near the deletions, on as many threads when it spans folders; a shorter run than
 // kThreadedRun, or one in a single folder, is deleted on the main thread.
@@ -136,7 +132,7 @@ bool UninstallReplay::removeDirectories() {
     int64_t removed = 0;
     for (int32_t i = directories_.count() - 1; i >= 0; --i, ++removed) {
         if (directories_[i].remove(ui_, wini_.messageList_, &folders) != 0) failed_ = true;
-        if (ui_ != nullptr && removed % kFlushInterval == kFlushInterval - 1) ui_->appendLog(nullptr, true);
+        if (ui_ != nullptr && MessageList::flushesAt(removed)) ui_->appendLog(nullptr, true);
     }
     return failed_;
 }
@@ -186,7 +182,7 @@ void UninstallReplay::firstPass() {
             !wini_.undoFileModification(fields.rest(), ui_)) {
             failed_ = true;
         }
-        if (ui_ != nullptr && lines_ % kFlushInterval == kFlushInterval - 1) ui_->appendLog(nullptr, true);
+        if (ui_ != nullptr && MessageList::flushesAt(lines_)) ui_->appendLog(nullptr, true);
         ++lines_;
     });
 }
@@ -297,7 +293,7 @@ void UninstallReplay::refuseCutLine(const char* line) {
 }
 
 void UninstallReplay::show(const char* text) {
-    if (ui_ != nullptr) ui_->appendLog(text, index_ % kFlushInterval == kFlushInterval - 1);
+    if (ui_ != nullptr) ui_->appendLog(text, MessageList::flushesAt(index_));
 }
 
 void UninstallReplay::warnTokens(const char* kind) {
@@ -371,7 +367,9 @@ void UninstallReplay::reportDeletion(const char* path, const host::Result& remov
         wini_.debugLine("Uninstall: %s is gone already", path);
         return show(concatStrings("Missing ", path).c_str());
     }
-    if (waitForRunningExecutable(wini_, ui_, path, kProgramWait)) return show(concatStrings("Delete ", path).c_str());
+    if (waitForRunningExecutable(wini_, ui_, path, kRunningProgramWait)) {
+        return show(concatStrings("Delete ", path).c_str());
+    }
     char text[MessageList::kEntrySize];
     (void)formatToBuffer(text, sizeof text, "FAILED to delete %s (%d - %s)", path, number,
                          crtErrorText(number).text());

@@ -19,7 +19,7 @@ namespace {
 using TUtils::RegistryKey;
 using TUtils::RegistryValue;
 
-constexpr const char* kLocation = "WinRegistryOperations::getWinRegStrMatch";
+constexpr const char* kStrMatchLocation = "WinRegistryOperations::getWinRegStrMatch";
 constexpr int32_t kNoMatch = 2;
 constexpr int32_t kInvalidPattern = -3;
 
@@ -45,7 +45,7 @@ std::wstring codePoints(const std::string& text) {
 }
 
 void invalidPattern(ErrorChain** error, const char* pattern) {
-    makeError(error, kLocation, kInvalidPattern, "Invalid regular expression: %s", pattern);
+    makeError(error, kStrMatchLocation, kInvalidPattern, "Invalid regular expression: %s", pattern);
 }
 
 // The string value of the subkey, when it has a non-empty one.
@@ -108,12 +108,12 @@ void WinRegistryOperations::getWinRegStrMatch(ErrorChain** caller, String* resul
     ErrorChain** error = own.standInFor(caller);
     ErrorChain::release(error);
     if (isEmptyText(place) || isEmptyText(keyPath) || isEmptyText(keyPattern)) {
-        makeError(error, kLocation, -1, "Registry place and key name are requried");
+        makeError(error, kStrMatchLocation, -1, "Registry place and key name are requried");
         return;
     }
     const int64_t root = getWinRegRoot(place);
     if (root == kUnknownRegistryPlace) {
-        makeError(error, kLocation, -2, "Invalid registry place specified (%s)", place);
+        makeError(error, kStrMatchLocation, -2, "Invalid registry place specified (%s)", place);
         return;
     }
     String path(keyPath);
@@ -124,7 +124,7 @@ void WinRegistryOperations::getWinRegStrMatch(ErrorChain** caller, String* resul
     if (*error != nullptr) return;
     host::RegKeyInfo info;
     if (host::Result r = key.handle().queryInfo(info); !r.ok()) {
-        makeHostError(error, kLocation, r, "Could not query number of subkeys: %s", HostErrorText(r).c_str());
+        makeHostError(error, kStrMatchLocation, r, "Could not query number of subkeys: %s", HostErrorText(r).c_str());
         return;
     }
 
@@ -132,7 +132,7 @@ void WinRegistryOperations::getWinRegStrMatch(ErrorChain** caller, String* resul
     std::vector<std::string> names;
     if (!collectMatchingNames(error, key, info.subKeys, keyPattern, matchByValue, names)) return;
     if (names.empty()) {
-        makeError(error, kLocation, kNoMatch, "Matching key does not exist");
+        makeError(error, kStrMatchLocation, kNoMatch, "Matching key does not exist");
         return;
     }
     size_t chosen = 0;
@@ -140,7 +140,7 @@ void WinRegistryOperations::getWinRegStrMatch(ErrorChain** caller, String* resul
         const int64_t at = chooseByValue(error, key, names, matchValueName, matchValue);
         if (at == -2) return;
         if (at < 0) {
-            makeError(error, kLocation, kNoMatch, "Matching key does not exist");
+            makeError(error, kStrMatchLocation, kNoMatch, "Matching key does not exist");
             return;
         }
         chosen = static_cast<size_t>(at);
@@ -154,7 +154,8 @@ void WinRegistryOperations::getWinRegStrMatch(ErrorChain** caller, String* resul
     if (*error != nullptr) return;
     String text;
     if (int32_t code = value.getString(text); code != 0) {
-        makeError(error, kLocation, code, "Could not read string from value: %s", valueName != nullptr ? valueName : "");
+        makeError(error, kStrMatchLocation, code, "Could not read string from value: %s",
+                  valueName != nullptr ? valueName : "");
         return;
     }
     if (result != nullptr) *result = text;

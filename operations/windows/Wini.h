@@ -739,9 +739,13 @@ private:
     // was refused).
     int32_t restoreUninstallBackup(InstallerUI* ui, GrowableArray<String>& reached, bool& failed);
     bool applyUninstallWildcards(InstallerUI* ui);
-    // The indexes of the variables that go to the action log, the others logged as left out.
-    // Throws std::bad_alloc when the list cannot grow.
-    void collectLoggedVariables(GrowableArray<int32_t>& indexes);
+    // The indexes of the variables that go to the action log, the others logged as left out;
+    // false when the list cannot grow.
+    bool collectLoggedVariables(GrowableArray<int32_t>& indexes);
+    // The variables block of the action log appended to the text: its count record and a record
+    // for each variable that goes to the log. An error (out of memory, a record refused) leaves
+    // the text unfinished.
+    void appendVariablesBlock(ErrorChain** error, const char* location, std::string& text);
 
     // A backup file that an earlier installation installed, copied aside into a temporary file
     // and listed among the set-aside copies; false, with nothing left, when it could not be.

@@ -23,9 +23,9 @@
 namespace {
 
 // The room of the names the readers ask for, as the engine's lookups give them.
-constexpr int32_t kNameRoom = 1024;
+constexpr int32_t kVariableNameRoom = 1024;
 // The blocks in which the rewrite copies what comes before and after the variables block.
-constexpr size_t kCopyBlock = 0x8000;
+constexpr size_t kRewriteCopyBlock = 0x8000;
 
 // The name and value of a variable line as the uninstallation reads it (leading blanks of the
 // value lost). A name or value longer than a variable holds would be set cut: such a line is
@@ -45,7 +45,7 @@ bool variableOfLine(const char* line, std::string* name, std::string_view* value
 // Copies the log's bytes from its position on into the replacement, up to limit bytes (-1: to
 // the end). False on a read error of the log; a failed write is in *written.
 bool copyLogBytes(std::FILE* log, host::FileReplacement& replacement, int64_t limit, host::Result* written) {
-    char block[kCopyBlock];
+    char block[kRewriteCopyBlock];
     while (limit != 0) {
         const size_t wanted =
             limit < 0 || limit > static_cast<int64_t>(sizeof block) ? sizeof block : static_cast<size_t>(limit);
@@ -62,7 +62,7 @@ bool copyLogBytes(std::FILE* log, host::FileReplacement& replacement, int64_t li
 
 }  // namespace
 
-void Wini::collectLoggedVariables(GrowableArray<int32_t>& indexes) {
+bool Wini::collectLoggedVariables(GrowableArray<int32_t>& indexes) {
     for (int32_t i = 0; i < variables_.count(); ++i) {
         const InstallVariable& variable = variables_[i];
         if (!isVariableIncluded(variable.name, kActionLog)) continue;
@@ -75,36 +75,39 @@ void Wini::collectLoggedVariables(GrowableArray<int32_t>& indexes) {
             }
             continue;
         }
-        if (!indexes.append(i)) throw std::bad_alloc();
+        if (!indexes.append(i)) return false;
+    }
+    return true;
+}
+
+void Wini::appendVariablesBlock(ErrorChain** error, const char* location, std::string& text) {
+    GrowableArray<int32_t> indexes;
+    if (!collectLoggedVariables(indexes)) {
+        ErrorChain::assign(error, ErrorChain::outOfMemory());
+        return;
+    }
+    try {
+        char number[16];
+        intToString(indexes.count(), number, 10, sizeof number);
+        const char* count[] = {number};
+        appendActionLogRecord(error, location, text, ActionLog::kCountWord, count, 1);
+        for (int32_t i = 0; i < indexes.count() && *error == nullptr; ++i) {
+            const InstallVariable& variable = variables_[indexes[i]];
+            const char* fields[] = {variable.name.c_str(), variable.value.c_str()};
+            appendActionLogRecord(error, location, text, ActionLog::kVariableWord, fields, 2);
+        }
+    } catch (const std::bad_alloc&) {
+        // The text's growth, the one allocation here that throws.
+        ErrorChain::assign(error, ErrorChain::outOfMemory());
     }
 }
 
 int32_t Wini::writeActionLogVariables(ActionLogWriter& log) {
-    GrowableArray<int32_t> indexes;
-    try {
-        collectLoggedVariables(indexes);
-    } catch (const std::bad_alloc&) {
-        if (debugLog_ != nullptr) debugLog_->Printf("ERROR: Writing the variables to the action log: out of memory");
-        return -1;
-    }
     // The whole block in one write, not one a variable: an answer file may bring a hundred
     // thousand of them.
-    char number[16];
-    intToString(indexes.count(), number, 10, sizeof number);
     ScopedErrorChain error;
     std::string text;
-    try {
-        const char* count[] = {number};
-        appendActionLogRecord(error.out(), "Wini::writeActionLogVariables", text, ActionLog::kCountWord, count, 1);
-        for (int32_t i = 0; i < indexes.count() && !error; ++i) {
-            const InstallVariable& variable = variables_[indexes[i]];
-            const char* fields[] = {variable.name.c_str(), variable.value.c_str()};
-            appendActionLogRecord(error.out(), "Wini::writeActionLogVariables", text, ActionLog::kVariableWord,
-                                  fields, 2);
-        }
-    } catch (const std::bad_alloc&) {
-        ErrorChain::assign(error.out(), ErrorChain::outOfMemory());
-    }
+    appendVariablesBlock(error.out(), "Wini::writeActionLogVariables", text);
     if (!error) log.records(error.out(), text);
     if (!error) return 0;
     if (debugLog_ != nullptr) {
@@ -129,23 +132,8 @@ void Wini::rewriteActionLogVariables() {
     }
 
     std::string text;
-    GrowableArray<int32_t> indexes;
     ScopedErrorChain refused;
-    try {
-        collectLoggedVariables(indexes);
-        char number[16];
-        intToString(indexes.count(), number, 10, sizeof number);
-        const char* count[] = {number};
-        appendActionLogRecord(refused.out(), "Wini::rewriteActionLogVariables", text, ActionLog::kCountWord, count, 1);
-        for (int32_t i = 0; i < indexes.count() && !refused; ++i) {
-            const InstallVariable& variable = variables_[indexes[i]];
-            const char* fields[] = {variable.name, variable.value};
-            appendActionLogRecord(refused.out(), "Wini::rewriteActionLogVariables", text, ActionLog::kVariableWord,
-                                  fields, 2);
-        }
-    } catch (const std::bad_alloc&) {
-        ErrorChain::assign(refused.out(), ErrorChain::outOfMemory());
-    }
+    appendVariablesBlock(refused.out(), "Wini::rewriteActionLogVariables", text);
     if (refused) {
         throw InstallerError("ERROR: Writing the variables block: %s", errorChainToText(refused.get()).c_str());
     }
@@ -247,8 +235,8 @@ int32_t Wini::loadActionLogVariables() {
 }
 
 void Wini::loadPreviousInstallationVariables(const char* actionLogPath) {
-    char name[kNameRoom] = {};
-    char found[kNameRoom] = {};
+    char name[kVariableNameRoom] = {};
+    char found[kVariableNameRoom] = {};
     const char* path = actionLogPath;
     if (path == nullptr) {
         if (GetFullName(name, sizeof name) != 0) throw InstallerError("ERROR: Obtaining app name");

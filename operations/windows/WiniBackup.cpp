@@ -21,9 +21,6 @@
 
 namespace {
 
-// The front end's log is flushed on the 31st processed line and every 32nd after it.
-constexpr int32_t kFlushInterval = 32;
-
 // The path of a FILE or SHORTCUT record, as the uninstallation reads it: everything behind the
 // kind word, the CREATE or OVER word and their TABs. Null for another record or one without it.
 const char* savedPath(const char* line) {
@@ -120,7 +117,8 @@ bool Wini::backupOldFiles(InstallerUI* ui, const char* backupPath, const char* d
                 }
             }
             if (ui != nullptr) {
-                ui->appendLog(text.c_str(), processed % kFlushInterval == kFlushInterval - 2);
+                // Flushed on the 31st processed line and every 32nd after it.
+                ui->appendLog(text.c_str(), MessageList::flushesAt(processed + 1));
                 const int64_t share = fileLines > 0 ? (int64_t{processed} + 1) * 100 / fileLines : 100;
                 ui->setProgress(static_cast<int32_t>(std::min<int64_t>(100, share)));
             }

@@ -28,16 +28,13 @@ namespace {
 constexpr const char* kUpdateSetting = "UpdateCleanupLog";
 constexpr const char* kCleanupPath = "OstraGroupInstallation/Installation/Cleanup";
 constexpr const char* kCleanupTag = "Cleanup";
-constexpr const char* kAddTag = "Add";
+constexpr const char* kCleanupAddTag = "Add";
 constexpr const char* kRemoveTag = "Remove";
 // The lock of the machine under which the file is read and written back.
 constexpr const char* kLockName = "ostra_installs_cleanup";
 
 // The room of an item's expansion.
 constexpr int32_t kItemSize = Wini::kPathSize;
-
-// The front end's log is flushed at every 32nd item of a list.
-bool flushesAt(int32_t index) { return index % MessageList::kFlushInterval == MessageList::kFlushInterval - 1; }
 
 // done out of total as a whole percentage, rounded up.
 int32_t percentOf(int32_t done, int32_t total) {
@@ -158,7 +155,7 @@ int32_t Wini::updateCleanupLog() {
             return 0;
         }
     }
-    for (int32_t section : sections) applyCleanupItems(section, kAddTag, true);
+    for (int32_t section : sections) applyCleanupItems(section, kCleanupAddTag, true);
 
     host::MachineLock lock;
     if (!lockCleanupLog(lock)) return 0;
@@ -196,7 +193,7 @@ void Wini::showCleanupLog(InstallerUI* ui) {
             if (!itemExists(group.kind, items[i].text())) continue;
             if (!shown) ui->appendLog(group.heading, true);
             shown = true;
-            ui->appendLog(items[i].text(), flushesAt(i));
+            ui->appendLog(items[i].text(), MessageList::flushesAt(i));
         }
         if (shown) ui->appendLog("", true);
     }
@@ -234,7 +231,7 @@ int32_t Wini::processCleanupLog(InstallerUI* ui) {
         for (int32_t i = 0; i < unknown.count(); ++i) {
             keep(remaining.addUnknown(unknown[i].text()));
             const std::string text = std::string("Unknown action ") + unknown[i].text();
-            if (ui != nullptr) ui->appendLog(text.c_str(), flushesAt(i));
+            if (ui != nullptr) ui->appendLog(text.c_str(), MessageList::flushesAt(i));
         }
     }
 
@@ -259,7 +256,7 @@ int32_t Wini::processCleanupLog(InstallerUI* ui) {
         }
         if (ui == nullptr) continue;
         ui->setProgress(percentOf(++done, total));
-        ui->appendLog(text.c_str(), flushesAt(i));
+        ui->appendLog(text.c_str(), MessageList::flushesAt(i));
     }
     if (ui != nullptr) ui->appendLog(nullptr, true);
 
@@ -291,7 +288,7 @@ int32_t Wini::processCleanupLog(InstallerUI* ui) {
         }
         if (ui == nullptr) continue;
         ui->setProgress(percentOf(++done, total));
-        ui->appendLog(text.c_str(), flushesAt(i));
+        ui->appendLog(text.c_str(), MessageList::flushesAt(i));
     }
     if (ui != nullptr) ui->appendLog(nullptr, true);
 

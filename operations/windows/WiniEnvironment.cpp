@@ -27,11 +27,11 @@ namespace {
 constexpr const char* kEnvironmentTag = "Environment";
 constexpr const char* kBroadcastParameter = "Environment";
 
-struct Action {
+struct EnvironmentAction {
     const char* tag;
     int32_t kind;
 };
-constexpr Action kActions[] = {
+constexpr EnvironmentAction kEnvironmentActions[] = {
     {"Replace", Wini::kEnvironmentReplace},
     {"Append", Wini::kEnvironmentAppend},
     {"Insert", Wini::kEnvironmentInsert},
@@ -41,13 +41,13 @@ constexpr Action kActions[] = {
 // The value's room: the expansion must leave a terminator.
 constexpr int32_t kValueSize = Wini::kPathSize;
 // The front end's texts are cut to this many characters.
-constexpr size_t kShownLength = 511;
+constexpr size_t kShownEnvironmentLength = 511;
 // The longest kind word and name that an entry to undo may hold.
 constexpr size_t kLongestKindWord = 4095;
-constexpr size_t kLongestName = 1023;
+constexpr size_t kLongestVariableName = 1023;
 
 int32_t actionKind(const char* tag) {
-    for (const Action& action : kActions) {
+    for (const EnvironmentAction& action : kEnvironmentActions) {
         if (equalsIgnoringCase(tag, action.tag)) return action.kind;
     }
     return 0;
@@ -80,13 +80,13 @@ bool setSystemEnvironmentValue(const SystemChange& change, const char* name, con
         fillEntry(entry, {ActionLog::kReplaced, name, old.c_str()});
         const bool ok = recordAndWrite(change, {ActionLog::kReplaced, name, old.c_str()}, name, value,
                                        expandable ? static_cast<uint32_t>(host::kRegExpandSz) : type);
-        change.show(ok, "Replace ", "FAILED to replace ", name, kShownLength);
+        change.show(ok, "Replace ", "FAILED to replace ", name, kShownEnvironmentLength);
         return ok;
     }
     fillEntry(entry, {ActionLog::kCreated, name});
     const bool ok =
         recordAndWrite(change, {ActionLog::kCreated, name}, name, value, newEnvironmentValueType(value, expandable));
-    change.show(ok, "Create ", "FAILED to create ", name, kShownLength);
+    change.show(ok, "Create ", "FAILED to create ", name, kShownEnvironmentLength);
     return ok;
 }
 
@@ -118,7 +118,7 @@ bool addToEnvironmentList(const SystemChange& change, const char* name, const ch
         ok = recordAndWrite(change, {ActionLog::kAdded, name, value}, name, value,
                             newEnvironmentValueType(value, expandable));
     }
-    change.show(ok, "Add to ", "FAILED to add to ", name, kShownLength);
+    change.show(ok, "Add to ", "FAILED to add to ", name, kShownEnvironmentLength);
     return ok;
 }
 
@@ -126,7 +126,7 @@ bool removeSystemEnvironmentValue(const SystemChange& change, const char* name) 
     ScopedErrorChain error;
     const bool ok = deleteSystemEnvironmentValue(name, error.out());
     if (!ok) change.logError("Could not remove the environment variable", error.get());
-    change.show(ok, "Removed ", "FAILED to remove ", name, kShownLength, false);
+    change.show(ok, "Removed ", "FAILED to remove ", name, kShownEnvironmentLength, false);
     return ok;
 }
 
@@ -179,16 +179,16 @@ bool eraseFromEnvironmentList(const SystemChange& change, const std::string& nam
 }
 
 // An entry to undo: its kind word, its name (up to the next TAB) and the rest behind the TABs.
-struct UndoEntry {
+struct EnvironmentUndo {
     std::string_view kind;
     std::string name;
     std::string_view rest;
     // Whether the kind word and the name are within their limits, so the name is no cut one.
-    bool fits() const { return kind.size() <= kLongestKindWord && name.size() <= kLongestName; }
+    bool fits() const { return kind.size() <= kLongestKindWord && name.size() <= kLongestVariableName; }
 };
 
-UndoEntry parseUndoEntry(const char* entry) {
-    UndoEntry parsed;
+EnvironmentUndo parseEnvironmentUndo(const char* entry) {
+    EnvironmentUndo parsed;
     ActionLogFields fields(entry);
     parsed.kind = fields.next();
     parsed.name.assign(fields.next());
@@ -199,7 +199,7 @@ UndoEntry parseUndoEntry(const char* entry) {
 // The undo of one entry: nothing for an empty name; a kind word or a name over its limit fails
 // untouched; else the front end is pumped and the action made. Its outcome is shown.
 template <class Action>
-bool undoEntry(const SystemChange& change, const UndoEntry& entry, const char* verb, const char* failedVerb,
+bool undoEntry(const SystemChange& change, const EnvironmentUndo& entry, const char* verb, const char* failedVerb,
                Action action) {
     if (entry.name.empty()) return true;
     bool ok = entry.fits();
@@ -207,12 +207,12 @@ bool undoEntry(const SystemChange& change, const UndoEntry& entry, const char* v
         change.pumpEvents();
         ok = action();
     }
-    change.show(ok, verb, failedVerb, entry.name, kShownLength);
+    change.show(ok, verb, failedVerb, entry.name, kShownEnvironmentLength);
     return ok;
 }
 
 // REPLACE: the old value back, with the variable's type at this time, whatever it holds by now.
-bool restoreSystemEnvironmentValue(const SystemChange& change, const UndoEntry& entry) {
+bool restoreSystemEnvironmentValue(const SystemChange& change, const EnvironmentUndo& entry) {
     return undoEntry(change, entry, "Restore ", "FAILED to restore ", [&] {
         std::string present;
         uint32_t type = host::kRegNone;
@@ -227,7 +227,7 @@ bool restoreSystemEnvironmentValue(const SystemChange& change, const UndoEntry& 
 }
 
 // CREATE: the variable goes, whatever it holds by now.
-bool undoEnvironmentCreate(const SystemChange& change, const UndoEntry& entry) {
+bool undoEnvironmentCreate(const SystemChange& change, const EnvironmentUndo& entry) {
     return undoEntry(change, entry, "Remove ", "FAILED to remove ", [&] {
         ScopedErrorChain error;
         if (deleteSystemEnvironmentValue(entry.name.c_str(), error.out())) return true;
@@ -237,7 +237,7 @@ bool undoEnvironmentCreate(const SystemChange& change, const UndoEntry& entry) {
 }
 
 // ADD: the recorded text out of the list.
-bool undoEnvironmentListAdd(const SystemChange& change, const UndoEntry& entry) {
+bool undoEnvironmentListAdd(const SystemChange& change, const EnvironmentUndo& entry) {
     return undoEntry(change, entry, "Erase from ", "FAILED to erase from ",
                      [&] { return eraseFromEnvironmentList(change, entry.name, entry.rest); });
 }
@@ -267,7 +267,7 @@ bool Wini::setEnvironmentVariable(const char* name, const char* value, int32_t k
 
 bool Wini::undoEnvironmentVariable(const char* entry, InstallerUI* ui) {
     if (entry == nullptr) return false;
-    const UndoEntry parsed = parseUndoEntry(entry);
+    const EnvironmentUndo parsed = parseEnvironmentUndo(entry);
     const SystemChange change{*this, ui, nullptr};
     if (ActionLog::beginsWithWord(parsed.kind, ActionLog::kReplaced))
         return restoreSystemEnvironmentValue(change, parsed);

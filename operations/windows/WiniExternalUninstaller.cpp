@@ -14,10 +14,9 @@
 
 namespace {
 
-// The room of an uninstall command, and of the product's full name (read into more, so that a
-// name that would be cut is seen whole).
-constexpr int32_t kUninstallStringSize = 4096;
-constexpr int32_t kNameRoom = 4096;
+// The room of the product's full name (read into more, so that a name that would be cut is seen
+// whole).
+constexpr int32_t kFullNameRoom = 4096;
 // A foreign uninstaller: run as a program with the given arguments, polled as an asynchronous run.
 constexpr int32_t kForeignUninstaller = 2;
 constexpr int32_t kPollMilliseconds = 100;
@@ -78,7 +77,7 @@ void Wini::setUninstallerWaitSeams(uint32_t startMilliseconds, uint32_t endMilli
 #endif
 
 bool Wini::runExternalUninstaller(const char* name, int32_t flags, InstallerUI* ui, const char* arguments) {
-    char fullName[kNameRoom];
+    char fullName[kFullNameRoom];
     if (name == nullptr) {
         if (GetFullName(fullName, sizeof fullName) != 0 || fullName[0] == '\0') return false;
         // A cut name would be another application's entry.

@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kFileSetTag = "FileSet";
 // Compared with case: "fn" is not a file.
-constexpr const char* kFileTag = "FN";
+constexpr const char* kFileNameTag = "FN";
 // The largest size a file record holds; a larger entry is recorded with it.
 constexpr int64_t kLargestSize = 2147483647;
 
@@ -71,7 +71,9 @@ int32_t Wini::readFileSets() {
         if (description_.GetChildren(tag, children) != 0) return reportNoMemoryForFileSets();
         for (int32_t c = children.count() - 1; c >= 0; --c) {
             const PXMLTag* child = description_.GetTag(children[c]);
-            if (std::strcmp(child->name, kFileTag) != 0 || child->text == nullptr || child->text[0] == '\0') continue;
+            if (std::strcmp(child->name, kFileNameTag) != 0 || child->text == nullptr || child->text[0] == '\0') {
+                continue;
+            }
             if (readFileEntry(children[c], setIndex, uninstallation) != 0) return reportNoMemoryForFileSets();
         }
     }
@@ -149,7 +151,8 @@ void Wini::reserveFileRecords() {
     // in memory. Room for every FN element of the description is made once instead; a
     // reservation that cannot be made is no error, the appends grow the list as needed.
     int32_t listed = 0;
-    for (int32_t tag = description_.FindTag(kFileTag, -1); tag >= 0; tag = description_.FindTag(kFileTag, tag)) {
+    for (int32_t tag = description_.FindTag(kFileNameTag, -1); tag >= 0;
+         tag = description_.FindTag(kFileNameTag, tag)) {
         ++listed;
     }
     const int32_t keep = files_.count();

@@ -21,8 +21,6 @@ constexpr int32_t kDone = 0;
 constexpr int32_t kUnreachable = 1;
 constexpr int32_t kError = 2;
 
-constexpr int32_t kHighestPort = 65535;
-
 constexpr const char* kNotSwitchedOnAdding = "Firewall: Service is NOT switched on and no exceptions can be added!";
 constexpr const char* kNotSwitchedOnRemoving = "Firewall: Service is NOT switched on and no exceptions can be removed!";
 

@@ -24,21 +24,21 @@
 namespace {
 
 constexpr const char* kIniFilesTag = "IniFiles";
-constexpr const char* kAddTag = "Add";
+constexpr const char* kIniAddTag = "Add";
 
 
 // The rooms of the expanded texts, a terminator included.
 constexpr int32_t kPathRoom = Wini::kPathSize;  // the file and the value
-constexpr int32_t kNameRoom = 512;        // the section, the key and the position key
+constexpr int32_t kIniNameRoom = 512;        // the section, the key and the position key
 // The entry buffer of a section's key.
-constexpr int32_t kEntrySize = 4096;
+constexpr int32_t kIniEntrySize = 4096;
 // The longest old value a key may have to be changed: its entry holds it whole.
 constexpr size_t kLongestOldValue = 511;
 // The longest fields of an entry to undo.
 constexpr size_t kLongestFile = 1559;
-constexpr size_t kLongestName = 511;
+constexpr size_t kLongestIniName = 511;
 // The front end's texts of a change and of an undo are cut to these many characters.
-constexpr size_t kShownLength = 1559;
+constexpr size_t kShownIniLength = 1559;
 constexpr size_t kShownUndoLength = 511;
 // The first room of a section's listing of key names; it grows until the listing is whole.
 constexpr int32_t kListingRoom = 2048;
@@ -104,7 +104,7 @@ bool setIniValueWithUndo(const SystemChange& change, const char* file, const cha
     if (replaces && std::strlen(old.text()) > kLongestOldValue) {
         change.logLine("ERROR: The value of " + shown + " is longer than " + std::to_string(kLongestOldValue) +
                        " bytes and could not be restored");
-        change.show(false, "Replace ", "FAILED to replace ", shown, kShownLength);
+        change.show(false, "Replace ", "FAILED to replace ", shown, kShownIniLength);
         return false;
     }
     const char* word = replaces ? ActionLog::kReplaced : ActionLog::kCreated;
@@ -119,13 +119,13 @@ bool setIniValueWithUndo(const SystemChange& change, const char* file, const cha
             change.changeFailed();
         }
     }
-    if (replaces) change.show(ok, "Replace ", "FAILED to replace ", shown, kShownLength);
-    else change.show(ok, "Create ", "FAILED to create ", shown, kShownLength);
+    if (replaces) change.show(ok, "Replace ", "FAILED to replace ", shown, kShownIniLength);
+    else change.show(ok, "Create ", "FAILED to create ", shown, kShownIniLength);
     return ok;
 }
 
 // An entry to undo: its kind word and the fields behind it, each up to the next run of TABs.
-struct UndoEntry {
+struct IniUndo {
     std::string_view kind;
     std::vector<std::string> fields;
 
@@ -135,7 +135,7 @@ struct UndoEntry {
         if (fields.size() < (withValue ? 4u : 3u)) return false;
         if (fields[0].size() > kLongestFile) return false;
         for (size_t i = 1; i < fields.size() && i < 4; ++i) {
-            if (fields[i].size() > kLongestName) return false;
+            if (fields[i].size() > kLongestIniName) return false;
         }
         return true;
     }
@@ -143,8 +143,8 @@ struct UndoEntry {
     std::string shown() const { return keyName(field(0), field(1), field(2)); }
 };
 
-UndoEntry parseUndoEntry(const char* entry) {
-    UndoEntry parsed;
+IniUndo parseIniUndo(const char* entry) {
+    IniUndo parsed;
     ActionLogFields fields(entry);
     parsed.kind = fields.next();
     while (!fields.atEnd()) parsed.fields.emplace_back(fields.next());
@@ -153,7 +153,7 @@ UndoEntry parseUndoEntry(const char* entry) {
 
 // An entry whose file is gone (the user deleted it) is undone already: writing it would make a
 // file of the one line.
-bool fileIsGone(const SystemChange& change, const UndoEntry& entry) {
+bool fileIsGone(const SystemChange& change, const IniUndo& entry) {
     if (pathExists(entry.field(0))) return false;
     change.logLine(std::string("Uninstall: The INI file ") + entry.field(0) + " is gone already; " + entry.shown() +
                    " needs no undo");
@@ -161,7 +161,7 @@ bool fileIsGone(const SystemChange& change, const UndoEntry& entry) {
 }
 
 // REPLACE: the old value back in its line.
-bool restoreIniValue(const SystemChange& change, const UndoEntry& entry) {
+bool restoreIniValue(const SystemChange& change, const IniUndo& entry) {
     bool ok = entry.fits(true);
     if (ok && fileIsGone(change, entry)) return true;
     if (ok) {
@@ -175,7 +175,7 @@ bool restoreIniValue(const SystemChange& change, const UndoEntry& entry) {
 }
 
 // CREATE: the key's line goes.
-bool removeIniValue(const SystemChange& change, const UndoEntry& entry) {
+bool removeIniValue(const SystemChange& change, const IniUndo& entry) {
     bool ok = entry.fits(false);
     if (ok && fileIsGone(change, entry)) return true;
     if (ok) {
@@ -264,7 +264,7 @@ bool Wini::setIniValue(const char* file, const char* section, const char* key, c
 
 void Wini::noteIniUndo(const char* entry, std::vector<IniFileUndone>& files) const {
     if (entry == nullptr) return;
-    const UndoEntry parsed = parseUndoEntry(entry);
+    const IniUndo parsed = parseIniUndo(entry);
     const bool replaced = ActionLog::beginsWithWord(parsed.kind, ActionLog::kReplaced);
     if ((!replaced && !ActionLog::beginsWithWord(parsed.kind, ActionLog::kCreated)) || !parsed.fits(false)) return;
     auto noted = std::find_if(files.begin(), files.end(), [&](const IniFileUndone& file) {
@@ -289,7 +289,7 @@ void Wini::removeEmptiedIniFiles(const std::vector<IniFileUndone>& files, Instal
 
 bool Wini::undoIniValue(const char* entry, InstallerUI* ui) {
     if (entry == nullptr) return false;
-    const UndoEntry parsed = parseUndoEntry(entry);
+    const IniUndo parsed = parseIniUndo(entry);
     const SystemChange change{*this, ui, nullptr};
     if (ActionLog::beginsWithWord(parsed.kind, ActionLog::kReplaced)) return restoreIniValue(change, parsed);
     if (ActionLog::beginsWithWord(parsed.kind, ActionLog::kCreated)) return removeIniValue(change, parsed);
@@ -309,7 +309,7 @@ int32_t Wini::updateIniFiles(ActionLogWriter& log, InstallerUI* ui) {
             const char* text = description_.GetTag(child)->text;
             const char* sectionAttribute = description_.GetAttribute(child, "Section");
             const char* keyAttribute = description_.GetAttribute(child, "Key");
-            if (!equalsIgnoringCase(description_.GetTag(child)->name, kAddTag)) continue;
+            if (!equalsIgnoringCase(description_.GetTag(child)->name, kIniAddTag)) continue;
             if (fileAttribute == nullptr || text == nullptr || sectionAttribute == nullptr || keyAttribute == nullptr) {
                 continue;
             }
@@ -317,18 +317,18 @@ int32_t Wini::updateIniFiles(ActionLogWriter& log, InstallerUI* ui) {
 
             char value[kPathRoom];
             char file[kPathRoom];
-            char section[kNameRoom];
-            char key[kNameRoom];
-            char before[kNameRoom] = "";
+            char section[kIniNameRoom];
+            char key[kIniNameRoom];
+            char before[kIniNameRoom] = "";
             const char* beforeKey = description_.GetAttribute(child, "BeforeKey");
             // Every text is expanded, so that a failure names the key as far as it fits.
             const Expansion expansions[] = {
                 {"value", expandInto(*this, text, value, kPathRoom, true), kPathRoom},
                 {"file name", expandInto(*this, fileAttribute, file, kPathRoom, true), kPathRoom},
-                {"section", expandInto(*this, sectionAttribute, section, kNameRoom, false), kNameRoom},
-                {"key", expandInto(*this, keyAttribute, key, kNameRoom, false), kNameRoom},
-                {"position key", beforeKey == nullptr || expandInto(*this, beforeKey, before, kNameRoom, false),
-                 kNameRoom},
+                {"section", expandInto(*this, sectionAttribute, section, kIniNameRoom, false), kIniNameRoom},
+                {"key", expandInto(*this, keyAttribute, key, kIniNameRoom, false), kIniNameRoom},
+                {"position key", beforeKey == nullptr || expandInto(*this, beforeKey, before, kIniNameRoom, false),
+                 kIniNameRoom},
             };
             const Expansion* unfit = nullptr;
             for (const Expansion& expansion : expansions) {
@@ -341,9 +341,9 @@ int32_t Wini::updateIniFiles(ActionLogWriter& log, InstallerUI* ui) {
                 change.showFailure("FAILED to set " + keyName(file, section, key) + ": its " + unfit->what +
                                    " is longer than " + std::to_string(unfit->room - 1) + " bytes");
             } else {
-                char entry[kEntrySize] = "";
+                char entry[kIniEntrySize] = "";
                 ArmedRecordScope armed(armedRecord_, &log, ActionLog::kIni, ignoreErrors);
-                ok = setIniValue(file, section, key, value, 1, entry, kEntrySize, ui,
+                ok = setIniValue(file, section, key, value, 1, entry, kIniEntrySize, ui,
                                  description_.GetAttribute(child, "IsPath") != nullptr, before);
             }
             if (ok) continue;

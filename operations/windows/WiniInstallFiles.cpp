@@ -51,10 +51,6 @@ constexpr int32_t kLargestExpanded = 8192;
 constexpr int64_t kLargestExtractExpanded = 0x100000;
 // The blocks in which an existing file is read for its digest.
 constexpr size_t kCompareBlock = 0x10000;
-// The front end's log is flushed at every 32nd file.
-constexpr int32_t kFlushInterval = 32;
-// How long a program that holds a file is waited for.
-constexpr int32_t kProgramWait = 2000;
 // The debug level from which the writing of each file is logged.
 constexpr int32_t kFileDebugLevel = 3;
 // The files ahead of the one being written that are inflated on worker threads: at most this many,
@@ -331,7 +327,7 @@ private:
     // The reason of a failed write kept for its line; false.
     bool failedWith(const host::Result& result);
     void appendLog(const char* text, int32_t i) {
-        if (ui_ != nullptr) ui_->appendLog(text, i % kFlushInterval == kFlushInterval - 1);
+        if (ui_ != nullptr) ui_->appendLog(text, MessageList::flushesAt(i));
     }
     void pumpEvents() {
         if (ui_ != nullptr) ui_->pumpEvents();
@@ -726,7 +722,7 @@ bool FilePhase::writeFile(const char* path, bool runnable, const uint8_t* data, 
     const unsigned options =
         host::kReplaceUnflushed | host::kReplaceNewInPlace | (runnable ? host::kReplaceRunnable : 0u);
     host::Result r = first.begin(path, options);
-    if (!r.ok() && existed && waitForRunningExecutable(wini_, ui_, path, kProgramWait)) {
+    if (!r.ok() && existed && waitForRunningExecutable(wini_, ui_, path, kRunningProgramWait)) {
         out = &retry;
         r = retry.begin(path, options);
     }

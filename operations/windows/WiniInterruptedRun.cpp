@@ -28,8 +28,6 @@ namespace {
 constexpr const char* kBegin = "Wini::beginProductRun";
 // How long a run waits for another run of its product before it gives up.
 constexpr uint32_t kProductLockWait = 5000;
-// The room of a full name.
-constexpr int32_t kFullNameSize = 512;
 // The last line of the record of what the removal of the earlier version set aside.
 constexpr const char* kRecordEnd = "end";
 

@@ -14,11 +14,11 @@
 namespace {
 
 constexpr const char* kSectionTag = "ModifyFiles";
-constexpr const char* kFileTag = "File";              // without case
+constexpr const char* kModifiedFileTag = "File";              // without case
 constexpr const char* kAddAfterCommand = "AddAfter";  // without case
 // The room of a modification's paths, and of its entry.
 constexpr int32_t kModificationPathSize = 512;
-constexpr int32_t kEntrySize = 4096;
+constexpr int32_t kModificationEntrySize = 4096;
 
 }  // namespace
 
@@ -38,7 +38,7 @@ int32_t Wini::modifyFiles(ActionLogWriter& log, InstallerUI* ui) {
             const PXMLTag* child = description_.GetTag(children[c]);
             const char* path = description_.GetAttribute(children[c], "Path");
             const char* command = description_.GetAttribute(children[c], "Command");
-            if (!equalsIgnoringCase(child->name, kFileTag) || path == nullptr || command == nullptr ||
+            if (!equalsIgnoringCase(child->name, kModifiedFileTag) || path == nullptr || command == nullptr ||
                 child->text == nullptr || child->text[0] == '\0' || !equalsIgnoringCase(command, kAddAfterCommand)) {
                 continue;
             }
@@ -78,7 +78,7 @@ bool Wini::modifyOneFile(ActionLogWriter& log, InstallerUI* ui, const char* path
             }
             reportModification(ui, FileModifier::kFailed, false, target);
         } else {
-            char entry[kEntrySize] = {};
+            char entry[kModificationEntrySize] = {};
             modified = modifyFile(target, source, kModifyAddAfter, entry, sizeof entry, ui);
             if (!modified) log.takeBack(error.out(), start);
             if (error && debugLog_ != nullptr) {

@@ -19,12 +19,7 @@
 #include "support/tutils/files/InstallerFileUtils.h"
 #include "support/tutils/files/Paths.h"
 
-using namespace description_paths;
-
 namespace {
-
-// The room of a full name.
-constexpr int32_t kFullNameSize = 512;
 
 // Whether the name is one of the ";"-list's items, without regard to case.
 bool listed(const char* list, const char* name) {
@@ -46,10 +41,10 @@ int32_t Wini::uninstallLegacyApplications(InstallerUI* ui) {
     if (GetVariable(shouldUninstall, value, sizeof value) == -1 || parseIntAtoi(value) == 0) return 0;
 
     int32_t result = 0;
-    const int32_t productDesc = findElement(description_, kProductDesc);
+    const int32_t productDesc = description_paths::findElement(description_, description_paths::kProductDesc);
     for (int32_t tag = productDesc >= 0 ? description_.FindChild(productDesc, "LegacyApplication", -1) : -1; tag >= 0;
          tag = description_.FindChild(productDesc, "LegacyApplication", tag)) {
-        const char* name = elementText(description_, tag);
+        const char* name = description_paths::elementText(description_, tag);
         if (name == nullptr || !hasUninstallEntry(name, 0)) continue;
         result |= uninstallOtherApplication(ui, name, nullptr, false);
         (void)unregisterApplication(name);
@@ -191,7 +186,7 @@ bool Wini::backUpBeforeRemoval(Wini& other, InstallerUI* ui, const char* applica
 }
 
 void Wini::applyUninstallOverrides(Installer& uninstaller, const char* applicationName) {
-    const int32_t installation = findElement(description_, kInstallation);
+    const int32_t installation = description_paths::findElement(description_, description_paths::kInstallation);
     if (installation < 0) return;
     for (int32_t overrides = description_.FindChild(installation, "UninstallOverrides", -1); overrides >= 0;
          overrides = description_.FindChild(installation, "UninstallOverrides", overrides)) {
@@ -204,7 +199,7 @@ void Wini::applyUninstallOverrides(Installer& uninstaller, const char* applicati
             if (appList != nullptr && applicationName != nullptr && !listed(appList, applicationName)) continue;
             const PXMLTag* tag = description_.GetTag(child);
             if (!equalsIgnoringCase(tag->name, "Variable")) continue;
-            const char* target = elementText(description_, child);
+            const char* target = description_paths::elementText(description_, child);
             if (target == nullptr) continue;
             const char* from = description_.GetAttribute(child, "From");
             const char* source = from != nullptr ? from : target;

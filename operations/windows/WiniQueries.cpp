@@ -16,12 +16,6 @@
 
 namespace {
 
-// The room of the product's full name when it stands for a null name.
-constexpr int32_t kFullNameSize = 512;
-// The room of an uninstall command, which is also what getActionLogPath asks its callers for.
-constexpr int32_t kUninstallStringSize = 4096;
-// The maker's publisher name, as its installations register it.
-constexpr const char* kMakerPublisher = "Ostra Software Ltd";
 constexpr const char* kPublisherValue = "Publisher";
 constexpr const char* kMachinePlace = "HKEY_LOCAL_MACHINE";
 // The option of an uninstall command that names the action log, as registerApplication writes

@@ -13,9 +13,8 @@ namespace {
 
 constexpr const char* kRegisterLocation = "Wini::registerApplication";
 // The rooms of the command's pieces, and of the product's texts.
-constexpr int32_t kCommandRoom = 4096;
-constexpr int32_t kTextRoom = 512;
-constexpr const char* kMakerPublisher = "Ostra Software Ltd";
+constexpr int32_t kRegistrationCommandRoom = 4096;
+constexpr int32_t kProductTextRoom = 512;
 
 // The system's text of a failed registry call, or "<Unknown>" when it has none.
 std::string systemText(const host::Result& result) {
@@ -30,8 +29,8 @@ void Wini::registerApplication(ErrorChain** error) {
     error = unwanted.standInFor(error);
     ErrorChain::release(error);
 
-    char command[kCommandRoom];
-    char arguments[kCommandRoom];
+    char command[kRegistrationCommandRoom];
+    char arguments[kRegistrationCommandRoom];
     if (!getUninstallCommand(command, sizeof command, arguments, sizeof arguments, true)) {
         makeError(error, kRegisterLocation, -1, "Could not obtain uninstall command line");
         return;
@@ -42,7 +41,7 @@ void Wini::registerApplication(ErrorChain** error) {
         return;
     }
     // Read into more room than a name may have, so that a name that would be cut is seen whole.
-    char fullName[kCommandRoom];
+    char fullName[kRegistrationCommandRoom];
     const int32_t named = GetFullName(fullName, sizeof fullName);
     if (named != 0 || fullName[0] == '\0') {
         makeError(error, kRegisterLocation, named != 0 ? named : -1,
@@ -56,8 +55,8 @@ void Wini::registerApplication(ErrorChain** error) {
     }
     // The uninstall command line puts each of the three texts between double quotes: one that
     // holds a quote would end early, and the rest of it would become other arguments.
-    char program[kCommandRoom];
-    char logFile[kCommandRoom];
+    char program[kRegistrationCommandRoom];
+    char logFile[kRegistrationCommandRoom];
     (void)GetUninstallCmd(program, sizeof program);
     (void)GetInstallLogFile(logFile, sizeof logFile);
     const struct {
@@ -79,13 +78,13 @@ void Wini::registerApplication(ErrorChain** error) {
         makeError(error, kRegisterLocation, -1, "The %s is not an absolute path: %s", quoted[i].what, quoted[i].text);
         return;
     }
-    char version[kTextRoom];
+    char version[kProductTextRoom];
     const int32_t versioned = GetVersion(version, sizeof version);
     if (versioned != 0) {
         makeError(error, kRegisterLocation, versioned, "Could not obtain full application version (missing information?)");
         return;
     }
-    char website[kTextRoom] = {};
+    char website[kProductTextRoom] = {};
     (void)GetWebsite(website, sizeof website);
 
     host::RegKey uninstall;

@@ -31,7 +31,7 @@ constexpr int32_t kDocumentPollMilliseconds = 100;
 // The mode the log line of a CreateFile shows when no FileMod is given.
 constexpr uint32_t kDefaultFileMode = 0444;
 
-enum class Action {
+enum class RunAction {
     kOpenDocument,
     kOpenUrl,
     kRunProgram,
@@ -45,23 +45,23 @@ enum class Action {
     kUnknown
 };
 
-struct ActionName {
+struct RunActionName {
     const char* name;
-    Action action;
+    RunAction action;
 };
-constexpr ActionName kActions[] = {
-    {"OpenDocument", Action::kOpenDocument}, {"OpenURL", Action::kOpenUrl},
-    {"RunProgram", Action::kRunProgram},     {"RunProgramEx", Action::kRunProgramEx},
-    {"CopyFile", Action::kCopyFile},         {"Registry", Action::kRegistry},
-    {"RemoveFile", Action::kRemoveFile},     {"RemoveDir", Action::kRemoveDir},
-    {"CreateFile", Action::kCreateFile},     {"ChangeOwner", Action::kChangeOwner},
+constexpr RunActionName kRunActions[] = {
+    {"OpenDocument", RunAction::kOpenDocument}, {"OpenURL", RunAction::kOpenUrl},
+    {"RunProgram", RunAction::kRunProgram},     {"RunProgramEx", RunAction::kRunProgramEx},
+    {"CopyFile", RunAction::kCopyFile},         {"Registry", RunAction::kRegistry},
+    {"RemoveFile", RunAction::kRemoveFile},     {"RemoveDir", RunAction::kRemoveDir},
+    {"CreateFile", RunAction::kCreateFile},     {"ChangeOwner", RunAction::kChangeOwner},
 };
 
-Action actionOf(const char* name) {
-    for (const ActionName& entry : kActions) {
+RunAction actionOf(const char* name) {
+    for (const RunActionName& entry : kRunActions) {
         if (equalsIgnoringCase(name, entry.name)) return entry.action;
     }
-    return Action::kUnknown;
+    return RunAction::kUnknown;
 }
 
 // The words of the Details list, one bit each.
@@ -121,7 +121,7 @@ private:
     const char* tag_;
     int32_t index_;
     const char* name_ = "";
-    Action action_ = Action::kUnknown;
+    RunAction action_ = RunAction::kUnknown;
     uint32_t details_ = 0;
     int32_t flags_ = 0;
     int32_t poll_ = 0;
@@ -145,13 +145,13 @@ bool RunFilesAction::run() {
         ui_->appendLog(shown.c_str() != nullptr ? shown.c_str() : "", true);
     }
     action_ = actionOf(name_);
-    if (action_ == Action::kUnknown) {
+    if (action_ == RunAction::kUnknown) {
         wini_.debugLine("WARNING: Unknown action (skipped): %s", name_);
         return false;
     }
     readFlags();
     // These two read their own children and attributes; every other action needs its text.
-    const bool ownChildren = action_ == Action::kRunProgramEx || action_ == Action::kRegistry;
+    const bool ownChildren = action_ == RunAction::kRunProgramEx || action_ == RunAction::kRegistry;
     if (!ownChildren && (element->text == nullptr || element->text[0] == '\0')) return false;
     const int32_t result = readTexts(!ownChildren) ? perform() : -1;
     const char* variable = attribute("ResultVariable");
@@ -212,7 +212,7 @@ bool RunFilesAction::readTexts(bool usesText) {
                         name_, tag_, kTextSize - 1);
         return false;
     }
-    if (action_ != Action::kOpenUrl && (details_ & kNoPathCorrection) == 0) (void)normalizePathInPlace(text_);
+    if (action_ != RunAction::kOpenUrl && (details_ & kNoPathCorrection) == 0) (void)normalizePathInPlace(text_);
     const bool lower = (details_ & kLowercase) != 0;
     const bool upper = (details_ & kUppercase) != 0;
     if (lower && upper) {
@@ -247,28 +247,28 @@ bool RunFilesAction::readTexts(bool usesText) {
 
 int32_t RunFilesAction::perform() {
     switch (action_) {
-        case Action::kOpenDocument:
-        case Action::kOpenUrl:
+        case RunAction::kOpenDocument:
+        case RunAction::kOpenUrl:
             return openDocument();
-        case Action::kRunProgram:
+        case RunAction::kRunProgram:
             return runProgram();
-        case Action::kRunProgramEx:
+        case RunAction::kRunProgramEx:
             return runProgramEx();
-        case Action::kCopyFile:
+        case RunAction::kCopyFile:
             return copyFile();
-        case Action::kRegistry:
+        case RunAction::kRegistry:
             wini_.runRegistryAction(ui_, index_);
             return 0;
-        case Action::kRemoveFile:
+        case RunAction::kRemoveFile:
             return removeFile();
-        case Action::kRemoveDir:
+        case RunAction::kRemoveDir:
             return removeDirectory();
-        case Action::kCreateFile:
+        case RunAction::kCreateFile:
             return createFile();
-        case Action::kChangeOwner:
+        case RunAction::kChangeOwner:
             wini_.debugLine("WARNING: Change file owner is NOT implemented on Windows!");
             return -1;
-        case Action::kUnknown:
+        case RunAction::kUnknown:
             break;
     }
     return 0;
@@ -281,8 +281,8 @@ int32_t RunFilesAction::openDocument() {
     const bool failed = static_cast<bool>(error);
     const std::string chain = failed ? " | " + Wini::chainLine(error.get()) : "";
     wini_.debugLine("%s%s was %sopened: (%d%s) \"%s\"", failed ? "ERROR: " : "",
-                    action_ == Action::kOpenUrl ? "URL" : "Document", failed ? "NOT " : "", error.code(), chain.c_str(),
-                    text_);
+                    action_ == RunAction::kOpenUrl ? "URL" : "Document", failed ? "NOT " : "", error.code(),
+                    chain.c_str(), text_);
     return error.code();
 }
 

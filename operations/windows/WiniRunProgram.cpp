@@ -26,7 +26,7 @@ namespace {
 
 constexpr const char* kRunLocation = "Wini::runProgram";
 constexpr const char* kCreateLocation = "Wini::createProcess";
-constexpr const char* kPipeLocation = "Wini::pipeProcess";
+constexpr const char* kPipeProcessLocation = "Wini::pipeProcess";
 // A command line, with its end, must fit a signed 32-bit length.
 constexpr int64_t kLongestCommandLine = 2147483646;
 // How long an asynchronous run's result is looked for once it is finished or cut.
@@ -257,7 +257,7 @@ void Wini::pipeProcess(ErrorChain** error, const char* commandLine, String* outp
     error = unwanted.standInFor(error);
     ErrorChain::release(error);
     if (commandLine == nullptr || commandLine[0] == '\0') {
-        makeError(error, kPipeLocation, -1, "Empty command line!");
+        makeError(error, kPipeProcessLocation, -1, "Empty command line!");
         return;
     }
     // The working directory is set in the program alone: this process's own is never changed, so
@@ -266,7 +266,7 @@ void Wini::pipeProcess(ErrorChain** error, const char* commandLine, String* outp
     errno = 0;
     std::FILE* pipe = InstallerFileUtils::openPipe(commandLine, "r", workingDirectory);
     if (pipe == nullptr) {
-        makeError(error, kPipeLocation, errno, "Failed to open process pipe");
+        makeError(error, kPipeProcessLocation, errno, "Failed to open process pipe");
         return;
     }
     StringBuilder text(2048, 1.5f);

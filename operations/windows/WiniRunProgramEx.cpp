@@ -20,13 +20,11 @@ namespace {
 
 constexpr const char* kReaderLocation = "RunProgramEx";
 constexpr const char* kEnvironmentLocation = "Environment";
-constexpr const char* kPipeLocation = "Pipe";
+constexpr const char* kPipeSetupLocation = "Pipe";
 // The Flags words of an Environment child, in the order of their bits.
 constexpr const char* kEnvironmentFlagWords = "KeepCurrent;Append;Prepend";
 // What a secret variable's value is shown as.
 constexpr const char* kMaskedValue = "********";
-
-std::string textOf(const String& text) { return text.c_str() != nullptr ? text.c_str() : ""; }
 
 // The expansion of the text as a std::string; empty when it gives nothing (or, strict, names an
 // unknown variable).
@@ -34,7 +32,7 @@ std::string expanded(Installer& installer, const char* text, int32_t flags) {
     if (text == nullptr || text[0] == '\0') return "";
     String out;
     (void)installer.ExpandToString(text, &out, flags);
-    return textOf(out);
+    return out.text();
 }
 
 void readEnvironment(ErrorChain** error, RunProgramEnvironment* out, Installer& installer, const PXML& description,
@@ -63,7 +61,7 @@ void readPipe(ErrorChain** error, RunProgramPipe* out, Installer& installer, con
               int32_t element) {
     const char* type = description.GetAttribute(element, "Type");
     if (type == nullptr || type[0] == '\0') {
-        makeError(error, kPipeLocation, -1, "Pipes require \"Type\" attribute");
+        makeError(error, kPipeSetupLocation, -1, "Pipes require \"Type\" attribute");
         return;
     }
     if (equalsIgnoringCase(type, "stdout")) {
@@ -73,7 +71,7 @@ void readPipe(ErrorChain** error, RunProgramPipe* out, Installer& installer, con
     } else if (equalsIgnoringCase(type, "stdin")) {
         out->stream = RunProgramPipe::kStdin;
     } else {
-        makeError(error, kPipeLocation, -1, "Unknown pipe type %s", type);
+        makeError(error, kPipeSetupLocation, -1, "Unknown pipe type %s", type);
         return;
     }
     const char* dest = description.GetAttribute(element, "Dest");
@@ -82,13 +80,13 @@ void readPipe(ErrorChain** error, RunProgramPipe* out, Installer& installer, con
         return;
     }
     if (dest != nullptr && dest[0] != '\0' && !equalsIgnoringCase(dest, "file")) {
-        makeError(error, kPipeLocation, -1, "Specified pipe destination is not supported: %s", dest);
+        makeError(error, kPipeSetupLocation, -1, "Specified pipe destination is not supported: %s", dest);
         return;
     }
     out->destination = RunProgramPipe::kFile;
     const std::string file = expanded(installer, description.GetTag(element)->text, 0);
     if (file.empty()) {
-        makeError(error, kPipeLocation, -1, "Invalid or no pipe destination file name provided");
+        makeError(error, kPipeSetupLocation, -1, "Invalid or no pipe destination file name provided");
         return;
     }
     out->file.assign(file.c_str());
@@ -197,7 +195,7 @@ void Wini::logProgramStart(ErrorChain** error, const ProgramStart& start, RunPro
     if (extended != nullptr) {
         for (int32_t i = 0; i < extended->arguments.count(); ++i) {
             if (i > 0) list += ' ';
-            list += textOf(extended->arguments[i]);
+            list += extended->arguments[i].text();
         }
     }
     list = masked(list, secrets);

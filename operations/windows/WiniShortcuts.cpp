@@ -23,17 +23,17 @@
 namespace {
 
 constexpr const char* kShortcutsTag = "Shortcuts";
-constexpr const char* kAddTag = "Add";  // without case
+constexpr const char* kShortcutAddTag = "Add";  // without case
 constexpr const char* kDefaultDescription = "Ostra Group installer shortcut";
 constexpr const char* kElevateWord = "ElevateUser";
 
 // The room of every expanded text of a shortcut, and of its entry.
-constexpr int32_t kTextRoom = InstallerFileUtils::kPathBufferSize;
-constexpr int32_t kEntrySize = 4096;
+constexpr int32_t kShortcutTextRoom = InstallerFileUtils::kPathBufferSize;
+constexpr int32_t kShortcutEntrySize = 4096;
 // The room of each piece of the uninstaller's command.
-constexpr int32_t kCommandRoom = 4096;
+constexpr int32_t kUninstallCommandRoom = 4096;
 // The front end's text of a shortcut is cut to these many characters.
-constexpr size_t kShownLength = InstallerFileUtils::kMaxPathCharacters;
+constexpr size_t kShownShortcutLength = InstallerFileUtils::kMaxPathCharacters;
 
 // The type names of a Shortcuts child, with case, and the numbers createShortcut takes.
 struct ShortcutType {
@@ -79,10 +79,10 @@ bool createShellLink(const SystemChange& change, const char* linkPath, const cha
 
 bool Wini::getUninstallCommand(char* command, int32_t commandSize, char* arguments, int32_t argumentsSize,
                                bool quote) {
-    char program[kCommandRoom];
-    char logFile[kCommandRoom];
+    char program[kUninstallCommandRoom];
+    char logFile[kUninstallCommandRoom];
     // The name's copy keeps size - 2 characters: one that fills them may have been cut.
-    char name[kCommandRoom + 2];
+    char name[kUninstallCommandRoom + 2];
     if (GetUninstallCmd(program, sizeof program) != 0) {
         debugLine("ERROR: Could not obtain uninstall cmd! (check <UninstallCmd> tag)");
         return false;
@@ -108,8 +108,8 @@ bool Wini::getUninstallCommand(char* command, int32_t commandSize, char* argumen
 }
 
 bool Wini::createUninstallShortcut(const char* linkPath, const char* description, int32_t flags) {
-    char program[kCommandRoom];
-    char arguments[kCommandRoom];
+    char program[kUninstallCommandRoom];
+    char arguments[kUninstallCommandRoom];
     // A link holds its target as a path: the quotes belong to a command line only.
     if (!getUninstallCommand(program, sizeof program, arguments, sizeof arguments, false)) return false;
     const SystemChange change{*this, nullptr, nullptr};
@@ -152,7 +152,7 @@ bool Wini::createShortcut(int32_t type, const char* linkPath, const char* target
         if (!ok && fresh) change.changeFailed();
     }
     if (ok && fresh && entry != nullptr) (void)copyBounded(entry, entryText.c_str(), entrySize);
-    change.show(ok, "Create  shortcut ", "FAILED to create  shortcut ", linkPath, kShownLength);
+    change.show(ok, "Create  shortcut ", "FAILED to create  shortcut ", linkPath, kShownShortcutLength);
     return ok;
 }
 
@@ -170,7 +170,7 @@ bool Wini::removeShortcut(const char* entry, InstallerUI* ui) {
         debugLine("Uninstall: The shortcut %s is gone already", path.c_str());
         return true;
     }
-    change.show(ok, "Remove  shortcut ", "FAILED to remove  shortcut ", path, kShownLength);
+    change.show(ok, "Remove  shortcut ", "FAILED to remove  shortcut ", path, kShownShortcutLength);
     return ok;
 }
 
@@ -192,7 +192,7 @@ bool Wini::createShortcuts(ActionLogWriter& log, InstallerUI* ui) {
             const int32_t type = shortcutTypeOf(description_.GetAttribute(child, "Type"));
             const char* destAttribute = description_.GetAttribute(child, "Dest");
             const char* targetAttribute = description_.GetAttribute(child, "Target");
-            if (!equalsIgnoringCase(element->name, kAddTag) || type == 0 || destAttribute == nullptr ||
+            if (!equalsIgnoringCase(element->name, kShortcutAddTag) || type == 0 || destAttribute == nullptr ||
                 element->text == nullptr || (targetAttribute == nullptr && type != kShortcutUninstall)) {
                 continue;
             }
@@ -202,13 +202,13 @@ bool Wini::createShortcuts(ActionLogWriter& log, InstallerUI* ui) {
                     ? kShortcutRunAsAdministrator
                     : 0;
 
-            char dest[kTextRoom] = "";
-            char name[kTextRoom] = "";
-            char target[kTextRoom] = "";
-            char arguments[kTextRoom] = "";
-            char startPath[kTextRoom] = "";
-            char icon[kTextRoom] = "";
-            char description[kTextRoom] = "";
+            char dest[kShortcutTextRoom] = "";
+            char name[kShortcutTextRoom] = "";
+            char target[kShortcutTextRoom] = "";
+            char arguments[kShortcutTextRoom] = "";
+            char startPath[kShortcutTextRoom] = "";
+            char icon[kShortcutTextRoom] = "";
+            char description[kShortcutTextRoom] = "";
             const char* iconAttribute = description_.GetAttribute(child, "IconPath");
             const char* descriptionAttribute = description_.GetAttribute(child, "Description");
             struct Text {
@@ -228,7 +228,7 @@ bool Wini::createShortcuts(ActionLogWriter& log, InstallerUI* ui) {
             const Text* unfit = nullptr;
             for (const Text& text : texts) {
                 if (text.text == nullptr) continue;
-                if (ExpandString(text.text, text.room, kTextRoom, 0) > kTextRoom) {
+                if (ExpandString(text.text, text.room, kShortcutTextRoom, 0) > kShortcutTextRoom) {
                     if (unfit == nullptr) unfit = &text;
                     continue;
                 }
@@ -244,7 +244,7 @@ bool Wini::createShortcuts(ActionLogWriter& log, InstallerUI* ui) {
             }
             if (unfit != nullptr) {
                 debugLine("ERROR: The %s of the shortcut %s is longer than %d characters; it is not made", unfit->what,
-                          element->text, kTextRoom - 1);
+                          element->text, kShortcutTextRoom - 1);
                 change.showFailure("FAILED to create  shortcut " + std::string(element->text));
                 failed = true;
                 continue;
@@ -256,12 +256,12 @@ bool Wini::createShortcuts(ActionLogWriter& log, InstallerUI* ui) {
             }
             const char* shownDescription =
                 descriptionAttribute != nullptr && description[0] != '\0' ? description : kDefaultDescription;
-            char entry[kEntrySize] = "";
+            char entry[kShortcutEntrySize] = "";
             bool ok = false;
             {
                 ArmedRecordScope armed(armedRecord_, &log, ActionLog::kShortcut);
                 ok = createShortcut(type, linkPath.c_str(), target, shownDescription, arguments, startPath,
-                                    iconAttribute != nullptr ? icon : nullptr, entry, kEntrySize, flags, ui);
+                                    iconAttribute != nullptr ? icon : nullptr, entry, kShortcutEntrySize, flags, ui);
             }
             if (ok) continue;
             debugLine("ERROR: Creating shortcut: \"%s\" to \"%s\" and args\"%s\"", linkPath.c_str(), target, arguments);

@@ -32,7 +32,6 @@ namespace {
 constexpr const char* kWildcardsTag = "UninstallWildcards";
 constexpr const char* kPreUninstallTag = "PreUninstall";
 // The front end's log is flushed on every 32nd wildcard rule.
-constexpr int32_t kFlushInterval = 32;
 
 void debugLineTo(PFileConsole* log, const char* text) {
     if (log != nullptr) log->PrintLine(text);
@@ -225,7 +224,7 @@ bool Wini::applyUninstallWildcards(InstallerUI* ui) {
         (void)InstallerFileUtils::deleteMatchingRecursive(directory, tag->text, removeEmpty);
         if (ui != nullptr) {
             const std::string text = std::string("Delete: ") + directory + "/" + tag->text;
-            ui->appendLog(text.c_str(), applied % kFlushInterval == kFlushInterval - 1);
+            ui->appendLog(text.c_str(), MessageList::flushesAt(applied));
         }
         ++applied;
     }

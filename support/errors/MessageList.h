@@ -13,6 +13,8 @@ public:
     static constexpr int32_t kMaxTextLength = kEntrySize - 1;
     // A front end's log is flushed at every 32nd line, so a long list shows while it is written.
     static constexpr int32_t kFlushInterval = 32;
+    // Whether the line of that index (from 0) is a 32nd: the 31st, the 63rd, ...
+    static constexpr bool flushesAt(int64_t index) { return index % kFlushInterval == kFlushInterval - 1; }
 
     // A target that every text added is handed to as well (a debug log).
     using Echo = void (*)(void* target, const char* text);

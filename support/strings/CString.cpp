@@ -30,6 +30,11 @@ int32_t copyBounded(char* destination, const char* source, int32_t size) {
     return copied + 1;
 }
 
+bool copyWhole(char* destination, const char* source, int32_t size) {
+    const int32_t copied = copyBounded(destination, source, size);
+    return copied > 0 && (source == nullptr || source[copied - 1] == '\0');
+}
+
 int32_t appendBounded(char* buffer, const char* source, int32_t size) {
     if (size <= 0 || buffer == nullptr) return 0;
     const void* end = std::memchr(buffer, '\0', static_cast<size_t>(size));

@@ -9,6 +9,8 @@
 // Copies source into destination, at most size - 1 characters, always terminated. Returns the
 // number of characters copied plus 1, or 0 (nothing written) when size <= 0.
 int32_t copyBounded(char* destination, const char* source, int32_t size);
+// The same, and whether the whole source fitted (false when size <= 0).
+bool copyWhole(char* destination, const char* source, int32_t size);
 
 // Appends source behind the text in buffer, so that buffer holds at most size - 1 characters,
 // terminated. Returns the number of characters appended plus 1, or 0 (nothing written) when
