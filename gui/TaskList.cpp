@@ -19,7 +19,6 @@
 #include "model/dialogs/DialogTaskDesc.h"
 #include "model/theme/ColourTheme.h"
 #include "support/containers/GrowableArray.h"
-#include "support/errors/Exceptions.h"
 #include "support/strings/CString.h"
 #include "support/strings/NumberText.h"
 #include "support/strings/StringPair.h"
@@ -80,19 +79,17 @@ wxImage onCanvas(const wxImage& icon, int32_t width, int32_t height, const wxCol
 void MainFrame::loadStepIcons() {
     delete[] stepIcons;
     stepIcons = new wxImage[kStepIconCount];
-    try {
-        for (int32_t i = 0; i < kStepIconCount; ++i) {
-            int64_t size = 0;
-            HeapBlock<uint8_t> data = fileData(kStepIconAliases[i], &size);
-            if (data == nullptr) throw InstallerError("No icon data");
-            stepIcons[i] = decodeImage(data.get(), size);
-            // An image that is no picture would make no image of the list.
-            if (!stepIcons[i].IsOk()) throw InstallerError("No icon data");
+    for (int32_t i = 0; i < kStepIconCount; ++i) {
+        int64_t size = 0;
+        HeapBlock<uint8_t> data = fileData(kStepIconAliases[i], &size);
+        if (data != nullptr) stepIcons[i] = decodeImage(data.get(), size);
+        // An image that is no picture would make no image of the list. Without every icon the
+        // task list shows its rows without images.
+        if (data == nullptr || !stepIcons[i].IsOk()) {
+            delete[] stepIcons;
+            stepIcons = nullptr;
+            return;
         }
-    } catch (const InstallerError&) {
-        // The task list then shows its rows without images.
-        delete[] stepIcons;
-        stepIcons = nullptr;
     }
 }
 
