@@ -19,6 +19,9 @@ constexpr size_t kReadPiece = 65536;
 constexpr char kLineEnd[] = "\r\n";  // what the C runtime's text mode writes for a line feed
 constexpr size_t kLineEndLength = sizeof kLineEnd - 1;
 constexpr const char* kWriteLocation = "writeIniValue";
+// The UTF-8 byte-order mark that some editors put at a file's start: it belongs to no line, so
+// the first section's name is read without it, and it is written back where it stood.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 enum class ReadResult { Read, Failed, ZeroByte };
 
@@ -128,8 +131,11 @@ void appendName(char* out, int32_t size, int32_t& pos, std::string_view name) {
     pos += static_cast<int32_t>(n) + 1;
 }
 
-ReadResult readLines(GrowableArray<char*>& lines, FILE* file) {
+// The lines of the file; with mark, a byte-order mark at its start is taken off the first line
+// and told there.
+ReadResult readLines(GrowableArray<char*>& lines, FILE* file, bool* mark = nullptr) {
     freeTextLines(lines);
+    if (mark != nullptr) *mark = false;
     if (file == nullptr) return ReadResult::Read;
     size_t length = 0;
     char* text = readAll(file, length);
@@ -139,6 +145,10 @@ ReadResult readLines(GrowableArray<char*>& lines, FILE* file) {
         return ReadResult::ZeroByte;
     }
     size_t start = 0;
+    if (mark != nullptr && std::string_view(text, length).substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        *mark = true;
+        start = kByteOrderMark.size();
+    }
     bool complete = true;
     while (start < length) {
         const char* end = static_cast<const char*>(std::memchr(text + start, '\n', length - start));
@@ -157,9 +167,11 @@ ReadResult readLines(GrowableArray<char*>& lines, FILE* file) {
     return ReadResult::Failed;
 }
 
-// The file's lines, or none for a file that does not exist. False for a file that exists but
-// cannot be read: it must never be taken for an empty one and written back as such.
-bool loadLines(ErrorChain** error, const char* path, GrowableArray<char*>& lines) {
+// The file's lines, or none for a file that does not exist, and whether it begins with a
+// byte-order mark. False for a file that exists but cannot be read: it must never be taken for an
+// empty one and written back as such.
+bool loadLines(ErrorChain** error, const char* path, GrowableArray<char*>& lines, bool& mark) {
+    mark = false;
     errno = 0;
     FILE* file = fopenUtf8(path, "rt");
     if (file == nullptr) {
@@ -167,7 +179,7 @@ bool loadLines(ErrorChain** error, const char* path, GrowableArray<char*>& lines
         makeError(error, kWriteLocation, -1, "Could not open %s for reading", path);
         return false;
     }
-    const ReadResult read = readLines(lines, file);
+    const ReadResult read = readLines(lines, file, &mark);
     std::fclose(file);
     if (read == ReadResult::ZeroByte) {
         makeError(error, kWriteLocation, -1,
@@ -180,8 +192,8 @@ bool loadLines(ErrorChain** error, const char* path, GrowableArray<char*>& lines
     return read == ReadResult::Read;
 }
 
-bool storeLines(ErrorChain** error, const char* path, const GrowableArray<char*>& lines) {
-    size_t total = 0;
+bool storeLines(ErrorChain** error, const char* path, const GrowableArray<char*>& lines, bool mark) {
+    size_t total = mark ? kByteOrderMark.size() : 0;
     for (const char* line : lines) total += std::strlen(line) + kLineEndLength;
     HeapBlock<char> text = allocateHeapBlock<char>(total > 0 ? total : 1);
     if (text == nullptr) {
@@ -190,6 +202,10 @@ bool storeLines(ErrorChain** error, const char* path, const GrowableArray<char*>
     }
     char* out = text.get();
     size_t at = 0;
+    if (mark) {
+        std::memcpy(out, kByteOrderMark.data(), kByteOrderMark.size());
+        at = kByteOrderMark.size();
+    }
     for (const char* line : lines) {
         const size_t length = std::strlen(line);
         std::memcpy(out + at, line, length);
@@ -300,7 +316,8 @@ int32_t readIniString(const char* path, const char* section, const char* key, co
     FILE* file = fopenUtf8(path, "rt");
     if (file == nullptr) return 0;
     GrowableArray<char*> lines;
-    const bool read = readTextLines(lines, file);
+    bool mark = false;
+    const bool read = readLines(lines, file, &mark) == ReadResult::Read;
     std::fclose(file);
     if (!read) return 0;
 
@@ -334,7 +351,8 @@ bool readIniValue(const char* path, const char* section, const char* key, String
     FILE* file = fopenUtf8(path, "rt");
     if (file == nullptr) return false;
     GrowableArray<char*> lines;
-    const bool read = readTextLines(lines, file);
+    bool mark = false;
+    const bool read = readLines(lines, file, &mark) == ReadResult::Read;
     std::fclose(file);
     if (!read) return false;
 
@@ -363,10 +381,11 @@ bool writeIniValue(const char* path, const char* section, const char* key, const
     }
     if (refuseLineBreaks(error, path, section, key, value)) return false;
     GrowableArray<char*> lines;
-    if (!loadLines(error, path, lines)) return false;
+    bool mark = false;
+    if (!loadLines(error, path, lines, mark)) return false;
     bool written = applyChange(lines, section, key, value, before);
     if (!written) makeError(error, kWriteLocation, -1, "Out of memory while changing %s", path);
-    written = written && storeLines(error, path, lines);
+    written = written && storeLines(error, path, lines, mark);
     freeTextLines(lines);
     return written;
 }

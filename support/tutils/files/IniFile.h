@@ -6,6 +6,8 @@
 // the first one, the value after it) or anything else. Key lines before the first header belong
 // to the section with the empty name. Files are read in text mode, so CR LF and LF both end a
 // line, and written in text mode, every line ending in CR LF. Lines of any length are read whole.
+// A UTF-8 byte-order mark at a file's start is no part of its first line for the INI readers and
+// writer: the first section is found by its name, and a rewrite keeps the mark where it stood.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +19,10 @@
 struct ErrorChain;
 
 // Empties the list (freeing its lines), then appends a heap copy of every line of the open file
-// without its line end. A null file leaves the list empty. False, with the list empty, when the
-// file reports a read error, when memory runs out, or when the file holds a zero byte: a line
-// kept as a C string would end there and lose the rest (a UTF-16 file is one such file).
+// without its line end (a byte-order mark stays the first bytes of the first line). A null file
+// leaves the list empty. False, with the list empty, when the file reports a read error, when
+// memory runs out, or when the file holds a zero byte: a line kept as a C string would end there
+// and lose the rest (a UTF-16 file is one such file).
 bool readTextLines(GrowableArray<char*>& lines, FILE* file);
 // Frees every line and the storage: count and capacity 0.
 void freeTextLines(GrowableArray<char*>& lines);

@@ -68,6 +68,14 @@ TEST(WiniIniFileChanges, EachKeyLeavesItsLineAndItsRecordAndIsUndoneFromIt) {
          "<IniFiles><Add FileName='C:\\app.ini' Section='S' Key='k' BeforeKey='b'>v</Add></IniFiles>", 0,
          {"INI\tCREATE\tC:\\app.ini\tS\tk\tv"}, "[S]\r\na=1\r\nk=v\r\nb=2\r\n", "[S]\r\na=1\r\nb=2\r\n",
          {"Create [S]/k in C:\\app.ini"}},
+        {"a byte-order mark before the section", "\xEF\xBB\xBF[S]\r\na=1\r\n",
+         "<IniFiles><Add FileName='C:\\app.ini' Section='S' Key='k'>v</Add></IniFiles>", 0,
+         {"INI\tCREATE\tC:\\app.ini\tS\tk\tv"}, "\xEF\xBB\xBF[S]\r\na=1\r\nk=v\r\n", "\xEF\xBB\xBF[S]\r\na=1\r\n",
+         {"Create [S]/k in C:\\app.ini"}},
+        {"a byte-order mark before a replaced value", "\xEF\xBB\xBF[S]\r\nk=old\r\n",
+         "<IniFiles><Add FileName='C:\\app.ini' Section='S' Key='k'>new</Add></IniFiles>", 0,
+         {"INI\tREPLACE\tC:\\app.ini\tS\tk\told"}, "\xEF\xBB\xBF[S]\r\nk=new\r\n", "\xEF\xBB\xBF[S]\r\nk=old\r\n",
+         {"Replace [S]/k in C:\\app.ini"}},
         {"an empty value is no old value", "[S]\r\nk=\r\n",
          "<IniFiles><Add FileName='C:\\app.ini' Section='S' Key='k'>v</Add></IniFiles>", 0,
          {"INI\tCREATE\tC:\\app.ini\tS\tk\tv"}, "[S]\r\nk=v\r\n", "[S]\r\n", {"Create [S]/k in C:\\app.ini"}},
@@ -242,6 +250,8 @@ TEST_F(WiniIniFiles, AFileLeftWithOnlyTheHeadersOfItsEntriesIsDeleted) {
         {"a file that was there, as a replaced value tells", "[Main]\r\n[Other]\r\n",
          {"CREATE\tC:\\app.ini\tMain\tk", "REPLACE\tC:\\app.ini\tOther\tm\told"}, false},
         {"an entry of another file", "[Main]\r\n", {"CREATE\tC:\\other.ini\tMain\tk"}, false},
+        {"a byte-order mark, which no installation writes", "\xEF\xBB\xBF[Main]\r\n",
+         {"CREATE\tC:\\app.ini\tMain\tk"}, false},
         {"NONE and an unknown kind", "[Main]\r\n", {"NONE", "DELETE\tC:\\app.ini\tMain\tk"}, false},
     };
     for (const Case& c : cases) {

@@ -331,6 +331,64 @@ TEST_F(IniFile, ALineBreakInASectionKeyOrValueIsRefused) {
     EXPECT_FALSE(error);
 }
 
+// A UTF-8 byte-order mark at the start belongs to no line: the first section is found by its name,
+// every change keeps the mark where it stood, and taking a change back gives the file's bytes.
+TEST_F(IniFile, AByteOrderMarkIsNoPartOfTheFirstSectionAndStaysWhereItStood) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string original = mark + "[First]\r\na=1\r\n[Second]\r\nc=3\r\n";
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+        const char* beforeKey;
+        std::string after;
+    } cases[] = {
+        {"First", "b", "2", nullptr, mark + "[First]\r\na=1\r\nb=2\r\n[Second]\r\nc=3\r\n"},
+        {"first", "a", "9", nullptr, mark + "[First]\r\na=9\r\n[Second]\r\nc=3\r\n"},
+        {"First", "z", "0", "a", mark + "[First]\r\nz=0\r\na=1\r\n[Second]\r\nc=3\r\n"},
+        {"First", "a", nullptr, nullptr, mark + "[First]\r\n[Second]\r\nc=3\r\n"},
+        {"First", nullptr, nullptr, nullptr, mark + "[Second]\r\nc=3\r\n"},
+        {"Third", "d", "4", nullptr, original + "[Third]\r\nd=4\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + " / " + (c.key ? c.key : "(null)") + " = " +
+                     (c.value ? c.value : "(null)"));
+        writeIni(original);
+        EXPECT_TRUE(writeIniValue(kIni, c.section, c.key, c.value, c.beforeKey));
+        EXPECT_EQ(iniBytes(), std::optional<std::string>(c.after));
+    }
+
+    // A key set and taken back, as an installation and its removal do: the bytes as they were.
+    writeIni(original);
+    ASSERT_TRUE(writeIniValue(kIni, "First", "b", "2", ""));
+    ASSERT_TRUE(writeIniValue(kIni, "First", "b", nullptr, nullptr));
+    EXPECT_EQ(iniBytes(), std::optional<std::string>(original));
+    ASSERT_TRUE(writeIniValue(kIni, "First", "a", "changed", ""));
+    ASSERT_TRUE(writeIniValue(kIni, "First", "a", "1", nullptr));
+    EXPECT_EQ(iniBytes(), std::optional<std::string>(original));
+
+    // The readers find the first section by its name; the lines themselves keep the mark.
+    String value;
+    EXPECT_TRUE(readIniValue(kIni, "first", "A", value));
+    char out[64];
+    EXPECT_EQ(readIniString(kIni, "First", "a", nullptr, out, sizeof out), 2);
+    EXPECT_STREQ(out, "1");
+    EXPECT_EQ(readIniString(kIni, nullptr, nullptr, nullptr, out, sizeof out), 13);
+    EXPECT_EQ(std::string(out, 14), std::string("First\0Second\0\0", 14));
+    EXPECT_EQ(linesOf(kIni).front(), mark + "[First]");
+
+    // A file of the mark alone keeps it before what is added, and is the mark again once that goes.
+    writeIni(mark);
+    ASSERT_TRUE(writeIniValue(kIni, "S", "k", "v", ""));
+    EXPECT_EQ(iniBytes(), std::optional<std::string>(mark + "[S]\r\nk=v\r\n"));
+    ASSERT_TRUE(writeIniValue(kIni, "S", nullptr, nullptr, nullptr));
+    EXPECT_EQ(iniBytes(), std::optional<std::string>(mark));
+    // Only at the start is it a mark: elsewhere its bytes are the line's.
+    writeIni("[A]\r\n" + mark + "[B]\r\n");
+    ASSERT_TRUE(writeIniValue(kIni, "B", "k", "v", ""));
+    EXPECT_EQ(iniBytes(), std::optional<std::string>("[A]\r\n" + mark + "[B]\r\n[B]\r\nk=v\r\n"));
+}
+
 TEST_F(IniFile, AFileWithANameAsLongAsTheSystemAllowsIsRewritten) {
     const std::string name(255, 'n');
     writeNativeFile(root_.path() + "/drive_c/conf/" + name, "[A]\r\nx=1\r\n");
