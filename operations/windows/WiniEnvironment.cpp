@@ -106,8 +106,9 @@ bool addToEnvironmentList(const SystemChange& change, const char* name, const ch
             (void)change.writeRecord({ActionLog::kUnchanged});
             return true;
         }
-        // The separator of an insertion belongs to its recorded text, so that the undo takes
-        // both; an append's stays behind, as it does on the system.
+        // The separator of an insertion belongs to its recorded text; an append's, in front of
+        // the item, is taken with the item by the undo (findWholeItems), so a list that ends in a
+        // separator of its own is given back as it was.
         const std::string recorded = inFront ? std::string(value) + ";" : std::string(value);
         const std::string list = inFront ? recorded + present : present + ";" + value;
         fillEntry(entry, {ActionLog::kAdded, name, recorded.c_str()});
@@ -158,13 +159,25 @@ bool eraseFromEnvironmentList(const SystemChange& change, const std::string& nam
         change.logLine("Uninstall: The environment variable " + name + " holds " + std::string(text) + " no more");
         return true;
     }
-    list.erase(at, text.size());
+    // The installation made the variable with that text alone (an append or an insertion to no
+    // variable): it goes, as it was not there before.
+    const bool madeWithIt = list.size() == text.size();
+    // An item without a separator of its own (an append's) takes the one the installation put in
+    // front of it, or, once the items before it are gone, the one behind it: the rest is what the
+    // list was, also where it ended in a separator or was empty.
+    size_t from = at;
+    size_t length = text.size();
+    if (text.back() != ';' && !madeWithIt) {
+        if (at > 0) {
+            --from;
+            ++length;
+        } else if (at + length < list.size()) {
+            ++length;
+        }
+    }
+    list.erase(from, length);
     ScopedErrorChain error;
-    // Nothing left once a text without a closing separator is out: the installation made the
-    // variable with that text alone (an append or an insertion to no variable), so the variable
-    // goes, as it was not there before. A variable that was there empty is left with the
-    // separator an append put in front, or empty after an insertion, whose text ends with one.
-    if (list.empty() && text.back() != ';') {
+    if (madeWithIt && text.back() != ';') {
         if (deleteSystemEnvironmentValue(name.c_str(), error.out())) {
             change.logLine("Uninstall: The environment variable " + name + " held only what the installation gave "
                            "it and is removed");

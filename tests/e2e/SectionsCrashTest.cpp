@@ -32,9 +32,6 @@ namespace {
 using e2e::linesOf;
 using e2e::SectionsMachine;
 
-constexpr char kPathId[] =
-    "HKEY_LOCAL_MACHINE\\\\SYSTEM\\\\CurrentControlSet\\\\Control\\\\Session Manager\\\\Environment @\"PATH\"";
-
 struct ChangePoint {
     int32_t n = 0;
     std::string call;
@@ -124,12 +121,6 @@ protected:
             outcome.failure += "first differing path: " + text + machine.debugLogs();
             break;
         }
-        // What stays of PATH is one separator at most.
-        const std::string path = e2e::snapshotEntry(after, kPathId);
-        std::string separated = e2e::snapshotEntry(before, kPathId);
-        separated.insert(separated.size() - 4, ";");
-        if (path != e2e::snapshotEntry(before, kPathId) && path != separated)
-            outcome.failure += "PATH is neither as it was nor with one separator more\n";
         return outcome;
     }
 };

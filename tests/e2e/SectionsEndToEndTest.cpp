@@ -272,10 +272,9 @@ TEST_F(SectionsEndToEnd, TheUninstallCommandTakesEverythingAwayButWhatStays) {
 
     EXPECT_EQ(unexpectedDifferences(), std::vector<std::string>()) << machine_.debugLogs();
     const std::string after = machine_.snapshot("removed");
-    std::string path = e2e::snapshotEntry(before_, std::string(kEnvironment) + " @\"PATH\"");
-    path.insert(path.size() - 4, ";");
-    EXPECT_EQ(e2e::snapshotEntry(after, std::string(kEnvironment) + " @\"PATH\""), path)
-        << "one separator stays after the appended item's removal";
+    EXPECT_EQ(e2e::snapshotEntry(after, std::string(kEnvironment) + " @\"PATH\""),
+              e2e::snapshotEntry(before_, std::string(kEnvironment) + " @\"PATH\""))
+        << "the appended items go with the separators put in front of them";
 }
 
 }  // namespace

@@ -371,8 +371,6 @@ bool staysAfterRemoval(const std::string& id) {
         "broadcast.log",
         "locks",
         "drive_c/Users/Public/Desktop/Ostra E2E Website.url",
-        "HKEY_LOCAL_MACHINE\\\\SYSTEM\\\\CurrentControlSet\\\\Control\\\\Session Manager\\\\Environment "
-        "@\"PATH\"",
     };
     for (const std::string& k : kept)
         if (id == k || id.rfind(k + "/", 0) == 0) return true;

@@ -136,8 +136,8 @@ private:
 std::string journalOfDebugLog(const std::string& log);
 
 // The ids that a removal may leave changed, and nothing else: the cleanup log and its folder,
-// the separator left after PATH, the broadcast record, the lock files, and the user's file at
-// the internet shortcut's name, now with the link's bytes.
+// the broadcast record, the lock files, and the user's file at the internet shortcut's name, now
+// with the link's bytes.
 bool staysAfterRemoval(const std::string& id);
 
 // The text of a snapshot file's entry of that id (what follows the id and its tab), or "<none>".

@@ -84,7 +84,7 @@ TEST(WiniEnvironmentChanges, EachChangeLeavesItsVariableAndItsRecordAndIsUndoneF
     } cases[] = {
         {"two changes, two lines, each with its own entry", {{"B", sz, "x"}},
          "<Environment><Replace VarName='A'>1</Replace><Append VarName='B'>y</Append></Environment>", {}, 0,
-         {"ENV\tCREATE\tA", "ENV\tADD\tB\ty"}, {"B (1) x;y", "A (1) 1"}, {"B (1) x;", },
+         {"ENV\tCREATE\tA", "ENV\tADD\tB\ty"}, {"B (1) x;y", "A (1) 1"}, {"B (1) x"},
          {"Create A", "Add to B"}, 2},
         {"a directory listed in other spelling", {{"PATH", sz, "C:\\Windows;c:\\tools\\"}},
          "<Environment><Append VarName='PATH' IsPath='1'>C:\\Tools</Append></Environment>", {}, 0, {"ENV\tNONE"},
@@ -94,10 +94,14 @@ TEST(WiniEnvironmentChanges, EachChangeLeavesItsVariableAndItsRecordAndIsUndoneF
          {"ENV\t"}, {"PATH (2) c:\\tools"}, {"PATH (2) c:\\tools"}, {}, 2},
         {"without IsPath a listed directory is added; the undo erases the first such item", {{"PATH", sz, "C:\\Tools"}},
          "<Environment><Append VarName='PATH' IsPath='0'>C:\\Tools</Append></Environment>", {}, 0,
-         {"ENV\tADD\tPATH\tC:\\Tools"}, {"PATH (1) C:\\Tools;C:\\Tools"}, {"PATH (1) ;C:\\Tools"}, {"Add to PATH"}, 2},
-        {"an append keeps the separator it put in front", {{"V", expand, "A;B"}},
+         {"ENV\tADD\tPATH\tC:\\Tools"}, {"PATH (1) C:\\Tools;C:\\Tools"}, {"PATH (1) C:\\Tools"}, {"Add to PATH"}, 2},
+        {"an append's undo takes the separator it put in front", {{"V", expand, "A;B"}},
          "<Environment><Append VarName='V'>C</Append></Environment>", {}, 0, {"ENV\tADD\tV\tC"}, {"V (2) A;B;C"},
-         {"V (2) A;B;"}, {"Add to V"}, 2},
+         {"V (2) A;B"}, {"Add to V"}, 2},
+        {"a list that ends in a separator is given back as it was", {{"PATH", sz, "C:\\Git\\cmd;"}},
+         "<Environment><Append VarName='PATH'>C:\\Tools</Append></Environment>", {}, 0,
+         {"ENV\tADD\tPATH\tC:\\Tools"}, {"PATH (1) C:\\Git\\cmd;;C:\\Tools"}, {"PATH (1) C:\\Git\\cmd;"},
+         {"Add to PATH"}, 2},
         {"an insertion takes its separator along", {{"V", sz, "A;B"}},
          "<Environment><Insert VarName='V'>C</Insert></Environment>", {}, 0, {"ENV\tADD\tV\tC;"}, {"V (1) C;A;B"},
          {"V (1) A;B"}, {"Add to V"}, 2},
@@ -110,9 +114,9 @@ TEST(WiniEnvironmentChanges, EachChangeLeavesItsVariableAndItsRecordAndIsUndoneF
         {"an empty variable that was there stays after an insertion's undo", {{"V", sz, ""}},
          "<Environment><Insert VarName='V'>C</Insert></Environment>", {}, 0, {"ENV\tADD\tV\tC;"}, {"V (1) C;"},
          {"V (1) "}, {"Add to V"}, 2},
-        {"an empty variable that was there keeps an append's separator", {{"V", sz, ""}},
+        {"an empty variable that was there is empty again after an append's undo", {{"V", sz, ""}},
          "<Environment><Append VarName='V'>C</Append></Environment>", {}, 0, {"ENV\tADD\tV\tC"}, {"V (1) ;C"},
-         {"V (1) ;"}, {"Add to V"}, 2},
+         {"V (1) "}, {"Add to V"}, 2},
         {"the types of new variables", {},
          "<Environment><Replace VarName='P'>%SystemRoot%\\bin</Replace><Replace VarName='S'>C:\\bin</Replace>"
          "<Replace VarName='E'></Replace><Replace VarName='X' Expandable='1'>C:\\bin</Replace></Environment>",
@@ -177,12 +181,14 @@ TEST_F(WiniEnvironment, TheUndoErasesWholeItemsAndRefusesWhatItCannotReadWhole) 
         std::vector<std::string> shown;
     } cases[] = {
         {"an item that ends another is not cut from it", {{"P", host::kRegExpandSz, "C:\\bin2;C:\\bin"}},
-         "ADD\tP\tC:\\bin", true, {"P (2) C:\\bin2;"}, {"Erase from P"}},
-        {"the first whole item, its separators kept", {{"P", host::kRegSz, "C:\\bin;C:\\bin2;C:\\bin"}},
-         "ADD\tP\tC:\\bin", true, {"P (1) ;C:\\bin2;C:\\bin"}, {"Erase from P"}},
+         "ADD\tP\tC:\\bin", true, {"P (2) C:\\bin2"}, {"Erase from P"}},
+        {"the first whole item, with the separator behind it", {{"P", host::kRegSz, "C:\\bin;C:\\bin2;C:\\bin"}},
+         "ADD\tP\tC:\\bin", true, {"P (1) C:\\bin2;C:\\bin"}, {"Erase from P"}},
+        {"an item amid others, with the separator in front of it", {{"P", host::kRegSz, "A;;X;B"}}, "ADD\tP\tX",
+         true, {"P (1) A;;B"}, {"Erase from P"}},
         {"an insertion's text at an item's start", {{"P", host::kRegSz, "XC;C;A"}}, "ADD\tP\tC;", true,
          {"P (1) XC;A"}, {"Erase from P"}},
-        {"several items at once", {{"P", host::kRegSz, "A;X;Y;B"}}, "ADD\t\tP\t\tX;Y", true, {"P (1) A;;B"},
+        {"several items at once", {{"P", host::kRegSz, "A;X;Y;B"}}, "ADD\t\tP\t\tX;Y", true, {"P (1) A;B"},
          {"Erase from P"}},
         // Taken out before, by an earlier removal: nothing to do.
         {"a text that is no whole item", {{"P", host::kRegSz, "A;BC"}}, "ADD\tP\tB", true, {"P (1) A;BC"},
@@ -234,7 +240,7 @@ TEST_F(WiniEnvironment, ALongExpandablePathKeepsItsTypeThroughAnAppendAnInsertio
     EXPECT_EQ(records(), (std::vector<std::string>{"ENV\tADD\tPATH\tC:\\App\\bin", "ENV\tADD\tpath\t%ProgramFiles%\\App;"}));
     EXPECT_EQ(machineEnvironment(), (std::vector<std::string>{"Path (2) %ProgramFiles%\\App;" + path + ";C:\\App\\bin"}));
     EXPECT_EQ(undoAll(), (std::vector<bool>{true, true}));
-    EXPECT_EQ(machineEnvironment(), (std::vector<std::string>{"Path (2) " + path + ";"}));
+    EXPECT_EQ(machineEnvironment(), (std::vector<std::string>{"Path (2) " + path}));
 }
 
 // The old value of a replacement goes whole into the log and comes back whole from it.
