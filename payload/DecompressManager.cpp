@@ -425,7 +425,7 @@ const FileEntry* DecompressManager::checkedEntry(ErrorChain** error, const FileT
         return nullptr;
     }
     if (h.storedSize <= 0) {
-        makeError(error, kDecompressFileLocation, 2, "Decompressed file is empty. (size: %lld)",
+        makeError(error, kDecompressFileLocation, kEmptyEntryCode, "Decompressed file is empty. (size: %lld)",
                   static_cast<long long>(h.storedSize));
         return nullptr;
     }

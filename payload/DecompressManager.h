@@ -131,6 +131,10 @@ public:
     static constexpr uint32_t kStateProductFiles = 4;
     static constexpr uint32_t kStateInstallations = 8;
 
+    // The code of the error that the reading of an entry stored without bytes gets: it has no
+    // contents to inflate, and one recorded with a size of 0 is an empty file.
+    static constexpr int32_t kEmptyEntryCode = 2;
+
     // Bytes of slack behind a per-file entry's recorded size: the inflated file may be that
     // much longer and is still returned whole.
     static constexpr int64_t kInflateSlack = 1024;

@@ -303,8 +303,9 @@ private:
     void installFile(Planned& planned, int32_t n);
     // Where the file goes, with its directories made; false when it is not installed here.
     bool place(Planned& planned, Turn& turn);
-    // The bytes to write (the variables expanded in them when the record asks for it); false for
-    // an entry that has none, which the file ends with.
+    // The bytes to write (the variables expanded in them when the record asks for it); an empty
+    // entry's are none. False when there are none to be had (an empty alias, a missing entry),
+    // which the file ends with.
     bool takeBytes(Planned& planned, Turn& turn);
     // What stands at the target; a place that another user's link leads to fails the file.
     void compare(Turn& turn);
@@ -318,6 +319,9 @@ private:
     void write(Turn& turn);
     // The outcome: the front end's line and progress, the message list for a failure.
     void report(Turn& turn, int32_t n);
+    // Whether the viewing of the alias failed with the code of an entry whose file is empty; then
+    // the view is that empty file, with its entry.
+    bool emptyEntry(int32_t code, const char* alias);
     // Whether the run knows that nothing is at the path: its directory is one the run made, and
     // the run has put nothing at the name (in any case of its letters) since.
     bool knownAbsent(const std::string& directory, const std::string& path) const;
@@ -562,8 +566,11 @@ bool FilePhase::takeBytes(Planned& planned, Turn& turn) {
     } else {
         wini_.payload_.viewFile(error.out(), file.alias.c_str(), &view_, &scratch_);
     }
+    // An entry without contents is an empty file of the product (a marker, an empty module), and
+    // is installed as one.
+    if (error && emptyEntry(error.code(), file.alias.c_str())) error.reset();
     if (error) {
-        // A positive code: an empty entry or an empty alias, which is never created.
+        // A positive code: an empty alias, or an entry that has no contents of its own.
         const std::string text = Wini::chainLine(error.get());
         if (error.code() > 0) {
             wini_.debugLine("WARNING: Skipping 0-size file (alias: %s, full-error: %s)", file.alias.c_str(), text.c_str());
@@ -701,6 +708,20 @@ void FilePhase::report(Turn& turn, int32_t n) {
     if (turn.failed) text += writeFailure_;
     if (turn.failed && wini_.messageList_ != nullptr) (void)wini_.messageList_->add(text.c_str());
     appendLog(text.c_str(), turn.index);
+}
+
+bool FilePhase::emptyEntry(int32_t code, const char* alias) {
+    if (code != DecompressManager::kEmptyEntryCode) return false;
+    FileEntry entry{};
+    ScopedErrorChain error;
+    wini_.payload_.getFileInfo(error.out(), &entry, alias);
+    // Stored without bytes yet recorded with some: a damaged entry, which is not taken as empty.
+    if (error || entry.header.uncompressedSize != 0) return false;
+    static const uint8_t kNothing = 0;
+    view_ = FileView{};
+    view_.data = &kNothing;
+    view_.entry = entry;
+    return true;
 }
 
 bool FilePhase::knownAbsent(const std::string& directory, const std::string& path) const {

@@ -89,8 +89,11 @@ TEST_F(WiniInstallFiles, EachRecordLeavesItsFileItsLinesAndItsBackupAsItsCaseWan
         {"expanded", "<FN Dest='[APP]' Alias='conf' ExpandVarsInFile='0' BackupExisting=''>conf.ini</FN>",
          "App/conf.ini", "old conf", none, expandedConf, "FILE\tOVER\tC:\\App\\conf.ini",
          {"Back up C:\\App\\conf.ini", "Overwrite C:\\App\\conf.ini"}, true, none},
-        {"empty entry", "<FN Dest='[APP]' Alias='empty'>empty.txt</FN>", "App/empty.txt", nullptr, none, "<missing>",
-         "", {}, false, none},
+        {"empty entry", "<FN Dest='[APP]' Alias='empty'>empty.txt</FN>", "App/empty.txt", nullptr, none, "",
+         "FILE\tCREATE\tC:\\App\\empty.txt", {"Create C:\\App\\empty.txt"}, true, fs::perms(0644)},
+        {"empty entry over an empty file", "<FN Dest='[APP]' Alias='empty' BackupExisting=''>was-empty.txt</FN>",
+         "App/was-empty.txt", "", none, "", "FILE\tOVER\tC:\\App\\was-empty.txt",
+         {"Create C:\\App\\was-empty.txt"}, true, none},
         {"duplicate entry", "<FN Dest='[APP]' Alias='dup'>dup.txt</FN>", "App/dup.txt", nullptr, none, "new contents",
          "FILE\tCREATE\tC:\\App\\dup.txt", {"Create C:\\App\\dup.txt"}, true, none},
         {"missing alias", "<FN Dest='[APP]' Alias='nowhere'>gone.txt</FN>", "App/gone.txt", nullptr, none,
@@ -213,8 +216,6 @@ TEST_F(WiniInstallFiles, EachRecordLeavesItsFileItsLinesAndItsBackupAsItsCaseWan
                   "FAILED to Overwrite C:\\App\\ro.txt: (5) Access is denied.", "FAILED to Create C:\\App\\huge.bin"}));
     const std::vector<std::string> lines = log_.lines();
     for (const std::string& line : {
-             std::string("WARNING: Skipping 0-size file (alias: empty, full-error: [DecompressManager::decompressFile] "
-                         "Decompressed file is empty. (size: 0))"),
              std::string("ERROR: File missing from the compressed cabinet! (alias: nowhere, error: "
                          "[DecompressManager::decompressFile] Could not find requested alias in compressed binary "
                          "(nowhere)!)"),
