@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int32_t kCreatePathCopyLength = 1023;
+constexpr int32_t kCreatePathCopyLength = kMaxPathLength + 1;
 
 bool isDotsOnly(const char* text, size_t length) {
     for (size_t i = 0; i < length; ++i)

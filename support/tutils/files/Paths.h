@@ -18,8 +18,10 @@ bool pathExists(const char* path);
 // Whether the path exists and is a directory.
 bool isDirectory(const char* path);
 
-// The longest path createPathImpl takes: Windows' MAX_PATH less one.
-constexpr int32_t kMaxPathLength = 259;
+// The longest path createPathImpl takes: 1559 characters, as every path the engine acts on. (The
+// Windows form stopped at MAX_PATH less one, 259, so a destination folder that every other step
+// takes could not be made.)
+constexpr int32_t kMaxPathLength = 1559;
 
 // Creates every missing directory of the path, from the first one after a drive root or a
 // server name on; the part after the last separator only when createLast is set. Directories

@@ -293,8 +293,12 @@ TEST_F(CreatePath, RefusesBadArgumentsBeforeCreatingAnything) {
         EXPECT_STREQ(error.get()->message, t.message);
     }
 
-    const std::string fits = "C:\\long\\" + std::string(251, 'n');  // 259 characters
-    const std::string tooLong = fits + "x";                         // 260
+    // As long as every path of the engine may be, past the 259 of MAX_PATH: levels of 200.
+    std::string fits = "C:\\long";
+    while (fits.size() + 201 <= 1559) fits += "\\" + std::string(200, 'n');
+    fits += "\\" + std::string(1559 - fits.size() - 1, 'm');
+    ASSERT_EQ(fits.size(), 1559u);
+    const std::string tooLong = fits + "x";
     ScopedErrorChain error;
     createPath(error.out(), tooLong.c_str());
     ASSERT_TRUE(error);
@@ -304,7 +308,9 @@ TEST_F(CreatePath, RefusesBadArgumentsBeforeCreatingAnything) {
 
     createPath(error.out(), fits.c_str());
     EXPECT_FALSE(error) << errorChainToText(error.get()).c_str();
-    EXPECT_TRUE(fs::is_directory(c("long/" + std::string(251, 'n'))));
+    std::string made = fits.substr(3);
+    for (char& ch : made) ch = ch == '\\' ? '/' : ch;
+    EXPECT_TRUE(fs::is_directory(c(made)));
 }
 
 TEST_F(CreatePath, AFileInTheWayFailsWithAlreadyExists) {
