@@ -181,6 +181,23 @@ void SectionsMachine::prepare() {
     writeEngineFile(kUrlShortcut, kPlantedAtUrl);
 }
 
+void SectionsMachine::writeFile(const std::string& enginePath, const std::string& bytes) {
+    const OnMachine on(root_);
+    writeEngineFile(enginePath, bytes);
+}
+
+void SectionsMachine::setMachineVariable(const std::string& name, const std::string& value) {
+    const OnMachine on(root_);
+    setValue(host::RegRoot::LocalMachine, kEnvironmentKey, name, host::kRegExpandSz, host::regStringData(value));
+}
+
+std::string SectionsMachine::machineVariable(const std::string& name) {
+    std::string value, error;
+    const OnMachine on(root_);
+    if (!snapshots::stringValue(std::string("HKLM\\") + kEnvironmentKey, name, value, error)) return "<none>";
+    return value;
+}
+
 void SectionsMachine::copyFrom(const SectionsMachine& other, bool installer) {
     fs::remove_all(root_);
     fs::create_directory(root_, other.root_);
@@ -260,10 +277,10 @@ ProgramRun SectionsMachine::runBuilt(const std::vector<std::string>& arguments) 
     return start(words, {});
 }
 
-ProgramRun SectionsMachine::tool(const std::vector<std::string>& arguments) {
+ProgramRun SectionsMachine::tool(const std::vector<std::string>& arguments, const std::vector<std::string>& more) {
     std::vector<std::string> words = {OSTRA_MACHINE_TOOL};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    return start(words, {});
+    return start(words, more);
 }
 
 std::string SectionsMachine::snapshot(const std::string& name) {
@@ -300,9 +317,9 @@ std::vector<std::string> SectionsMachine::unexpectedDifferences(const std::strin
     return found;
 }
 
-SectionsMachine::Removal SectionsMachine::uninstall(const std::string& commandLine) {
+SectionsMachine::Removal SectionsMachine::uninstall(const std::string& commandLine, const std::vector<std::string>& more) {
     Removal removal;
-    ProgramRun run = tool({"run", commandLine});
+    ProgramRun run = tool({"run", commandLine}, more);
     removal.out = run.out;
     for (const std::string& line : linesOf(run.out)) {
         if (line.rfind("parent exit code: ", 0) == 0) removal.parent = std::stoi(line.substr(18));

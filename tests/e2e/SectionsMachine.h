@@ -80,6 +80,11 @@ public:
     // host's machine root of this process while it runs, as the snapshots and the values read
     // do, one thread at a time.
     void prepare();
+    // Writes the bytes as the file at the engine path, and sets a machine environment variable
+    // (an expandable string) or reads it ("<none>" when it has none), through the host.
+    void writeFile(const std::string& enginePath, const std::string& bytes);
+    void setMachineVariable(const std::string& name, const std::string& value);
+    std::string machineVariable(const std::string& name);
     // Makes this machine's root, and with installer its installer folder, copies of the other's.
     void copyFrom(const SectionsMachine& other, bool installer = true);
 
@@ -88,8 +93,8 @@ public:
     ProgramRun install(const std::vector<std::string>& arguments, const std::vector<std::string>& more = {});
     // The installer's built executable (not packed) with the arguments, from the installer folder.
     ProgramRun runBuilt(const std::vector<std::string>& arguments);
-    // The machine tool with the arguments.
-    ProgramRun tool(const std::vector<std::string>& arguments);
+    // The machine tool with the arguments and the more environment entries.
+    ProgramRun tool(const std::vector<std::string>& arguments, const std::vector<std::string>& more = {});
     // The snapshot of the root as the tool writes it (machinetool/Snapshot.h), taken in this
     // process and kept under the name.
     std::string snapshot(const std::string& name);
@@ -101,13 +106,13 @@ public:
     std::vector<std::string> unexpectedDifferences(const std::string& before, const std::string& after);
 
     // A command line run through the tool's hand-over: the parent's and the child's exit codes,
-    // and the tool's output.
+    // and the tool's output; the programs run with the more environment entries.
     struct Removal {
         int32_t parent = -1000;
         int32_t child = -1000;
         std::string out;
     };
-    Removal uninstall(const std::string& commandLine);
+    Removal uninstall(const std::string& commandLine, const std::vector<std::string>& more = {});
     // The UninstallString of the product's uninstall entry as the tool's value gives it, read in
     // this process, or "" when it has none.
     std::string registeredCommand();
