@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "host/File.h"
 #include "model/InstallerUI.h"
@@ -10,6 +11,7 @@
 #include "support/errors/ErrorChain.h"
 #include "support/errors/HostError.h"
 #include "support/errors/MessageList.h"
+#include "support/tutils/files/Paths.h"
 
 namespace {
 
@@ -47,6 +49,19 @@ Place placeOf(const char* path) {
     const host::Result opened = file.open(path, host::kAccessRead, host::Disposition::OpenExisting, host::kOptionOwnPlace);
     if (opened.ok()) return Place::kFile;
     return opened.code == host::kErrorStoppedOnSymlink ? Place::kLink : Place::kAbsent;
+}
+
+// A saved file's place as the file system finds a name: its separators backslashes (runs
+// collapsed) and its ASCII letters in lower case, so that two spellings of one file are one place.
+std::string placeKey(const std::string& name) {
+    std::string key(name);
+    if (key.empty()) return key;
+    (void)setPathSeparators(&key[0], 0);
+    key.resize(std::strlen(key.c_str()));
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return key;
 }
 
 }  // namespace
@@ -318,77 +333,112 @@ BackupFile::Copy BackupFile::restoreContents(const char* target, uint64_t size, 
     return error ? Copy::kSourceFailed : Copy::kSinkFailed;
 }
 
-int32_t BackupFile::restoreFiles(InstallerUI* ui, GrowableArray<String>* reached, MessageList* messages) {
-    if (mode_ != kReading) return -1;
-    if (ui != nullptr) ui->setProgress(0);
+bool BackupFile::readRecords(std::vector<Saved>& records) {
     ScopedErrorChain error;
     Seek(error.out(), kHeaderSize);
     const int64_t total = GetSize();
-    if (error || total < kHeaderSize) return -1;
-    bool targetFailed = false;
-    String text;
-    for (int32_t c = 0;; ++c) {
+    if (error || total < kHeaderSize) return false;
+    for (;;) {
         char name[kNameRoom];
         int32_t length = sizeof name;
         ReadPascalStr1(error.out(), name, &length, nullptr);
-        if (error) return -1;
-        if (length == 1 && name[0] == '\0') {
-            if (ui != nullptr) ui->appendLog(nullptr, true);
-            return targetFailed ? -1 : 0;
-        }
+        if (error) return false;
+        if (length == 1 && name[0] == '\0') return true;
         // The name must be one text ending with its NUL.
-        if (length < 2 || std::strlen(name) != static_cast<size_t>(length - 1)) return -1;
+        if (length < 2 || std::strlen(name) != static_cast<size_t>(length - 1)) return false;
         uint8_t fields[kSizeBytes + kCheckSumBytes];
         ReadBuffer(error.out(), fields, sizeof fields);
-        if (error) return -1;
-        const uint64_t size = getLittleEndian(fields, kSizeBytes);
-        const uint32_t saved = static_cast<uint32_t>(getLittleEndian(fields + kSizeBytes, kCheckSumBytes));
-        const int64_t contents = Tell();
+        if (error) return false;
+        Saved record;
+        record.name.assign(name, static_cast<size_t>(length - 1));
+        record.size = getLittleEndian(fields, kSizeBytes);
+        record.checksum = static_cast<uint32_t>(getLittleEndian(fields + kSizeBytes, kCheckSumBytes));
+        record.contents = Tell();
         // A record cut off with the file is not restored: its target would get a part.
-        if (contents < 0 || size > static_cast<uint64_t>(total - contents)) return -1;
-        const int64_t next = contents + static_cast<int64_t>(size);
-
-        // A link at the place is never the file the installation placed: changed since. The file
-        // that is there stays open until it is replaced, and is let go of on the closing thread.
-        host::File presentFile;
-        const uint32_t present = fileCheckSum(name, presentFile);
-        const Place place = present != 0 ? Place::kFile : placeOf(name);
-        const bool isPresent = place != Place::kAbsent;
-        if (ui != nullptr) ui->pumpEvents();
-        const char* verb = nullptr;
-        bool restored = true;
-        if (size == 0) {
-            if (!isPresent) {
-                host::FileReplacement empty;
-                restored = empty.begin(name, host::kReplaceUnflushed).ok() && empty.commit().ok();
-                verb = "Restore ";
-            }
-        } else {
-            if (place == Place::kLink || (isPresent && present != saved)) {
-                Seek(error.out(), next);
-                if (error) return -1;
-                verb = "Left ";
-            } else {
-                const Copy copy = restoreContents(name, size, next);
-                closes_.close(presentFile);
-                if (copy == Copy::kSourceFailed) return -1;
-                restored = copy == Copy::kDone;
-                verb = "Restore ";
-            }
-            if (ui != nullptr) {
-                const double done = static_cast<double>(next) / static_cast<double>(total);
-                ui->setProgress(static_cast<int32_t>(std::ceil(done * 100.0)));
-            }
-        }
-        if (!restored) {
-            targetFailed = true;
-            verb = "FAILED to restore ";
-        } else if (reached != nullptr) {
-            (void)reached->append(String(name));
-        }
-        if (verb == nullptr) continue;
-        text = concatStrings(verb, name);
-        if (ui != nullptr) ui->appendLog(text.c_str(), MessageList::flushesAt(c));
-        if (!restored && messages != nullptr) (void)messages->add(text.c_str());
+        if (record.contents < 0 || record.size > static_cast<uint64_t>(total - record.contents)) return false;
+        const int64_t next = record.contents + static_cast<int64_t>(record.size);
+        Seek(error.out(), next);
+        if (error) return false;
+        records.push_back(std::move(record));
     }
+}
+
+BackupFile::Outcome BackupFile::restoreRecord(InstallerUI* ui, const Saved& record, int64_t total, int64_t& done) {
+    const char* name = record.name.c_str();
+    // A link at the place is never the file the installation placed: changed since. The file
+    // that is there stays open until it is replaced, and is let go of on the closing thread.
+    host::File presentFile;
+    const uint32_t present = fileCheckSum(name, presentFile);
+    const Place place = present != 0 ? Place::kFile : placeOf(name);
+    const bool isPresent = place != Place::kAbsent;
+    if (ui != nullptr) ui->pumpEvents();
+    if (record.size == 0) {
+        if (isPresent) return Outcome::kKept;
+        host::FileReplacement empty;
+        return empty.begin(name, host::kReplaceUnflushed).ok() && empty.commit().ok() ? Outcome::kRestored
+                                                                                       : Outcome::kFailed;
+    }
+    const int64_t next = record.contents + static_cast<int64_t>(record.size);
+    Outcome outcome = Outcome::kLeft;
+    if (place != Place::kLink && (!isPresent || present == record.checksum)) {
+        ScopedErrorChain error;
+        Seek(error.out(), record.contents);
+        if (error) return Outcome::kUnreadable;
+        const Copy copy = restoreContents(name, record.size, next);
+        closes_.close(presentFile);
+        if (copy == Copy::kSourceFailed) return Outcome::kUnreadable;
+        outcome = copy == Copy::kDone ? Outcome::kRestored : Outcome::kFailed;
+    }
+    if (ui != nullptr) {
+        // Where the furthest record reached so far ends, as a share of the backup's size.
+        done = std::max(done, next);
+        const double share = static_cast<double>(done) / static_cast<double>(total);
+        ui->setProgress(static_cast<int32_t>(std::ceil(share * 100.0)));
+    }
+    return outcome;
+}
+
+int32_t BackupFile::restoreFiles(InstallerUI* ui, GrowableArray<String>* reached, MessageList* messages) {
+    if (mode_ != kReading) return -1;
+    if (ui != nullptr) ui->setProgress(0);
+    std::vector<Saved> records;
+    const bool whole = readRecords(records);
+    const int64_t total = GetSize();
+    // A place saved more than once (a second file of the run written where the first went) is
+    // given back from its last record to its first, where its first record stands: each record
+    // saved what the one before it left there, so each restore leaves what the record before it
+    // finds, and the first gives back what the user had. The places are told apart as the file
+    // system tells names apart.
+    std::unordered_map<std::string, std::vector<size_t>> places;
+    std::vector<const std::vector<size_t>*> groupOf(records.size(), nullptr);
+    for (size_t i = 0; i < records.size(); ++i) places[placeKey(records[i].name)].push_back(i);
+    for (const auto& [key, indexes] : places) groupOf[indexes.front()] = &indexes;
+    bool targetFailed = false;
+    int64_t done = 0;
+    int32_t c = 0;
+    String text;
+    for (size_t first = 0; first < records.size(); ++first) {
+        if (groupOf[first] == nullptr) continue;
+        for (auto at = groupOf[first]->rbegin(); at != groupOf[first]->rend(); ++at, ++c) {
+            const Saved& record = records[*at];
+            const Outcome outcome = restoreRecord(ui, record, total, done);
+            if (outcome == Outcome::kUnreadable) return -1;
+            const char* verb = outcome == Outcome::kRestored ? "Restore "
+                               : outcome == Outcome::kLeft   ? "Left "
+                               : outcome == Outcome::kFailed ? "FAILED to restore "
+                                                             : nullptr;
+            if (outcome == Outcome::kFailed) {
+                targetFailed = true;
+            } else if (reached != nullptr) {
+                (void)reached->append(String(record.name.c_str()));
+            }
+            if (verb == nullptr) continue;
+            text = concatStrings(verb, record.name.c_str());
+            if (ui != nullptr) ui->appendLog(text.c_str(), MessageList::flushesAt(c));
+            if (outcome == Outcome::kFailed && messages != nullptr) (void)messages->add(text.c_str());
+        }
+    }
+    if (!whole) return -1;
+    if (ui != nullptr) ui->appendLog(nullptr, true);
+    return targetFailed ? -1 : 0;
 }

@@ -20,6 +20,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "operations/DeferredCloses.h"
 #include "support/Memory.h"
@@ -98,16 +100,19 @@ public:
     static bool beginsWithHeader(const host::File& file);
     // Writes every saved file back (reading mode): a target that is present with a checksum
     // other than the saved one, or a link at its place, was changed since and is left ("Left "
-    // and its path); a present
-    // target of a zero-size record is left without a word; any other target is replaced whole
-    // (created when absent) with the saved contents ("Restore " and its path). The folders of a
-    // target are not made here. A target that cannot be written gets "FAILED to restore " and
-    // its path (also in the message list, when given) and stays as it was; the next record is
-    // read all the same. Each path restored, left or kept goes to reached (when given). The
-    // front end gets pumpEvents per record, the texts (flushed on every 32nd record), the
-    // progress after each record with contents and a closing flush. 0 once the closing record
-    // is reached; -1 when a target failed, when not in reading mode, and at a record that
-    // cannot be read (the records before it stay restored).
+    // and its path); a present target of a zero-size record is left without a word; any other
+    // target is replaced whole (created when absent) with the saved contents ("Restore " and its
+    // path). A place saved by several records (a second file of the run written where the first
+    // went) is restored from its last record to its first, in the turn of its first: each record
+    // finds what the one after it gave back, and the first gives back what the user had. The
+    // folders of a target are not made here. A target that cannot be written gets "FAILED to
+    // restore " and its path (also in the message list, when given) and stays as it was; the
+    // next record is restored all the same. Each path restored, left or kept goes to reached
+    // (when given). The front end gets pumpEvents per record, the texts (flushed on every 32nd
+    // record), the progress after each record with contents (where the furthest record restored
+    // so far ends) and a closing flush. 0 once the closing record is reached; -1 when a target
+    // failed, when not in reading mode, and when a record cannot be read (the records before it
+    // are restored, without the closing flush).
     int32_t restoreFiles(InstallerUI* ui, GrowableArray<String>* reached = nullptr, MessageList* messages = nullptr);
     // In writing mode writes the closing record; closes the file; mode and failed flag become 0.
     // 0, or -1 when the closing record could not be written. Safe to call twice.
@@ -138,6 +143,24 @@ private:
     // Restores one target from the contents of that size at the position, after which the next
     // record begins at next; kSourceFailed: the backup could not be read.
     Copy restoreContents(const char* target, uint64_t size, int64_t next);
+    // A record as the restore reads it: the saved file's name, the size and checksum of its
+    // contents, and where they begin.
+    struct Saved {
+        std::string name;
+        uint64_t size = 0;
+        uint32_t checksum = 0;
+        int64_t contents = 0;
+    };
+    // Reads the records from the first on, passing over their contents: true at the closing
+    // record, false at a record that cannot be read whole (the ones before it are kept).
+    bool readRecords(std::vector<Saved>& records);
+    // What became of one record's target: given back, left as the user changed it, kept without
+    // a word (a present target of a record without contents), not written, or the backup could
+    // not be read.
+    enum class Outcome { kRestored, kLeft, kKept, kFailed, kUnreadable };
+    // Restores one record's target, the progress showing where the furthest record reached (done)
+    // ends in the backup of that total size.
+    Outcome restoreRecord(InstallerUI* ui, const Saved& record, int64_t total, int64_t& done);
 
     int32_t mode_ = kClosed;
     bool failed_ = false;

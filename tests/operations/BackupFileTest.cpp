@@ -509,6 +509,59 @@ TEST_F(BackupFileTest, ATargetThatCannotBeWrittenStaysWholeAndTheNextRecordIsRes
     EXPECT_EQ(names, (std::vector<std::string>{"after.txt", "big.bin", "install.bak"}));
 }
 
+// A place that the run saved twice (a second file written where the first went: the user's file
+// saved with the first file's checksum, then the first file saved with the second's) is given
+// back from its last record to its first, in the turn of its first record: the user's bytes come
+// back. A place the user changed since stays as the user has it; a backup cut after the first
+// record leaves it too.
+TEST_F(BackupFileTest, APlaceSavedTwiceIsGivenBackFromItsLastRecordToItsFirst) {
+    const std::string shared = at("shared.txt");
+    const std::string before = at("before.txt");
+    const std::string between = at("between.txt");
+    const std::string records = recordBytes(before, "before's own", checkSumOf("installed before")) +
+                                recordBytes(shared, "the user's", checkSumOf("a")) +
+                                recordBytes(between, "between's own", checkSumOf("installed between")) +
+                                recordBytes(shared, "a", checkSumOf("b")) +
+                                recordBytes(shared, "b", checkSumOf("c"));
+    struct Case {
+        const char* what;
+        std::string present;
+        bool cut;
+        int32_t result;
+        std::string after;
+        std::vector<std::string> sharedLines;
+    } cases[] = {
+        {"as the run left it", "c", false, 0, "the user's",
+         {"appendLog(Restore " + shared + ", false)", "appendLog(Restore " + shared + ", false)",
+          "appendLog(Restore " + shared + ", false)"}},
+        {"changed by the user since", "the user's new text", false, 0, "the user's new text",
+         {"appendLog(Left " + shared + ", false)", "appendLog(Left " + shared + ", false)",
+          "appendLog(Left " + shared + ", false)"}},
+        {"with the backup cut after its first record", "c", true, -1, "c",
+         {"appendLog(Left " + shared + ", false)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = kHeader + records + kClosing;
+        writeNativeFile(backupPath_, c.cut ? bytes.substr(0, bytes.find(between) - 2) : bytes);
+        writeNativeFile(shared, c.present);
+        writeNativeFile(before, "installed before");
+        std::filesystem::remove(between);
+        ui_.calls.clear();
+        GrowableArray<String> reached;
+        EXPECT_EQ(restore(&reached), c.result);
+        EXPECT_EQ(contents("shared.txt"), c.after);
+        EXPECT_EQ(contents("before.txt"), "before's own");
+        EXPECT_EQ(contents("between.txt"), c.cut ? "<missing>" : "between's own");
+        std::vector<std::string> expected = {"appendLog(Restore " + before + ", false)"};
+        expected.insert(expected.end(), c.sharedLines.begin(), c.sharedLines.end());
+        if (!c.cut) expected.push_back("appendLog(Restore " + between + ", false)");
+        if (!c.cut) expected.push_back("appendLog(null, true)");
+        EXPECT_EQ(ui_.calls.of("appendLog"), expected) << "the place in the turn of its first record";
+        EXPECT_EQ(reached.count(), static_cast<int32_t>(expected.size()) - (c.cut ? 0 : 1));
+    }
+}
+
 TEST_F(BackupFileTest, ABackupCutOffRestoresTheRecordsBeforeTheCut) {
     writeNativeFile(at("a.txt"), "before a");
     writeNativeFile(at("b.txt"), "before b");
