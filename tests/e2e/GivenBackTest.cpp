@@ -93,6 +93,47 @@ TEST_F(GivenBack, ThreeCyclesGiveBackAListEndingInItsSeparatorAndAMarkedIniFileB
     }
 }
 
+// Two files of the product written to one place over a file of the user's, each backed up:
+// after the removal the user's file is back, its bytes and its mode, and nothing else differs.
+TEST_F(GivenBack, APlaceWrittenTwiceOverAFileOfTheUsersGivesBackTheUsersFile) {
+    std::string description = e2e::smallSectionsDescription();
+    const std::string after = "<FN Dest=\"[INSTALL_DIR]\" Alias=\"patch\">patch.txt</FN>\n";
+    description.insert(description.find(after) + after.size(),
+                       "      <FN Dest=\"C:\\Shared\" Alias=\"a\" BackupExisting=\"\">shared.txt</FN>\n"
+                       "      <FN Dest=\"C:\\Shared\" Alias=\"b\" BackupExisting=\"\">shared.txt</FN>\n");
+    const std::string files = e2e::smallSectionsProductFiles() + ",\n  {\"alias\": \"a\", \"text\": \"a of the product\\n\"}" +
+                              ",\n  {\"alias\": \"b\", \"text\": \"b of the product\\n\"}";
+    SectionsMachine machine;
+    ASSERT_TRUE(machine.useInstaller(description, files));
+    machine.prepare();
+    const std::string shared = "C:\\Shared\\shared.txt";
+    const std::string users = "the user's shared text\r\n";
+    machine.writeFile(shared, users);
+    fs::permissions(machine.native(shared), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const std::string before = machine.snapshot("before");
+
+    const e2e::ProgramRun installed = machine.install(kUnattended);
+    ASSERT_EQ(installed.code, 0) << installed.out;
+    // The file set is installed from its last record on: a's file is written over b's.
+    ASSERT_EQ(machine.contents(shared), "a of the product\n");
+    const std::string log = machine.contents(e2e::kSectionsLog);
+    const std::string over = "FILE\tOVER\t" + shared;
+    const size_t first = log.find(over);
+    ASSERT_NE(first, std::string::npos) << log;
+    ASSERT_NE(log.find(over, first + over.size()), std::string::npos) << "the place is saved twice:\n" << log;
+    const std::string command = machine.registeredCommand();
+    ASSERT_NE(command, "");
+    const SectionsMachine::Removal removal = machine.uninstall(command + " -auto -gui=0 -debug=1");
+    ASSERT_EQ(removal.parent, 0) << removal.out;
+    ASSERT_EQ(removal.child, 0) << removal.out << machine.debugLogs();
+    EXPECT_EQ(machine.contents(shared), users);
+    EXPECT_EQ(fs::status(machine.native(shared)).permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    std::string left;
+    for (const std::string& text : machine.unexpectedDifferences(before, machine.snapshot("after"))) left += text;
+    EXPECT_EQ(left, "") << machine.debugLogs();
+}
+
 // A destination folder so long that the product's longest file path is as long as a path may be
 // (docs/limits.md): every level is made, every file installed, and the uninstall command removes
 // it all. (Without the text-file modification, whose source path in the folder has a limit of
