@@ -167,28 +167,39 @@ TEST(ConsoleCancel, CtrlCAtTheLastPromptNeverStartsTheOperationAfterIt) {
 
 // The main thread answers the fields of a page, each a new variable, while Ctrl+C comes again
 // and again during an operation: each is refused, and its text is made of the variables the
-// answers are growing.
+// answers are growing. The answers are typed a few at a time, each batch after one more Ctrl+C,
+// so the presses fall among the answers however the two threads are scheduled.
 TEST(ConsoleCancel, RefusedCtrlCWhileFieldsAreAnswered) {
     constexpr int kFields = 100;
+    constexpr int kBatch = 10;
     std::string fields;
-    std::string typed;
-    for (int i = 0; i < kFields; ++i) {
-        fields += "<Field Type='EditBox' Label='F'>V" + std::to_string(i) + "</Field>";
-        typed += "a" + std::to_string(i) + "\n";
+    std::vector<std::string> batches;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < kFields; ++i) {
+            if (pass == 0) fields += "<Field Type='EditBox' Label='F'>V" + std::to_string(i) + "</Field>";
+            if (i % kBatch == 0) batches.emplace_back();
+            batches.back() += "a" + std::to_string(i) + "\n";
+        }
     }
     DescribedPages engine;
     ASSERT_TRUE(engine.load("<ProductDesc><AbortMessages><AbortInstall Skip='[V50] == x'>[V10] [V99] [PRODUCT]"
                             "</AbortInstall></AbortMessages></ProductDesc><Dialogs><Welcome>" +
                             fields + "</Welcome></Dialogs>"));
-    InteractiveConsole interactive(engine, 1, typed + typed);
+    // A read that has used every answer typed so far waits for the next batch.
+    InteractiveConsole interactive(engine, 1, "", true);
     ConsoleUI& ui = interactive.ui;
     engine.SetState(InstallExchangeInfo::kStateOperation);
 
     std::atomic<bool> answered{false};
+    std::atomic<int> presses{0};
     std::atomic<int> refusals{0};
     std::thread control([&] {
+        size_t typed = 0;
         while (!answered.load()) {
             if (engine.ConfirmExit(&ui) == 0 && engine.IsExitConfirmed() == 0) ++refusals;
+            ++presses;
+            // Typed whatever the press gave, so that a failing press fails the test, not hangs it.
+            if (typed < batches.size()) interactive.console.type(batches[typed++]);
             std::this_thread::yield();
         }
     });
@@ -199,7 +210,8 @@ TEST(ConsoleCancel, RefusedCtrlCWhileFieldsAreAnswered) {
     }
     answered = true;
     control.join();
-    EXPECT_GT(refusals.load(), 0);
+    EXPECT_GE(presses.load(), static_cast<int>(batches.size()));
+    EXPECT_EQ(refusals.load(), presses.load());
     EXPECT_EQ(engine.IsExitConfirmed(), 0);
     EXPECT_FALSE(ui.inputProvider()->aborted());
     EXPECT_EQ(engine.value("V0"), "a0");
