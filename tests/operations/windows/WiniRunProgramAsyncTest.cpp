@@ -113,6 +113,8 @@ TEST_F(WiniRunProgramAsync, ACaptureInAWorkingDirectoryLeavesTheProcesssDirector
     });
     const std::string expected = fs::canonical(c_ + "/Work").string() + "\n";
     for (int i = 0; i < 20; ++i) {
+        // The reader has looked since the last capture, however the threads are scheduled.
+        for (const int32_t seen = looks.load(); looks.load() == seen;) std::this_thread::yield();
         String output;
         ScopedErrorChain error;
         wini_.runProgram(error.out(), "/bin/pwd", nullptr, Installer::kRunCapture, "C:\\Work", nullptr, 100, &output,
@@ -122,7 +124,7 @@ TEST_F(WiniRunProgramAsync, ACaptureInAWorkingDirectoryLeavesTheProcesssDirector
     }
     done = true;
     reader.join();
-    EXPECT_GT(looks.load(), 0);
+    EXPECT_GE(looks.load(), 20);
     EXPECT_EQ(moved.load(), 0);
     EXPECT_EQ(fs::current_path(), here);
 }
