@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/ScopedEnvironment.h"
@@ -354,6 +356,19 @@ TEST(HostProcessList, FindsAStartedProgramByItsBaseNameAndEnginePath) {
     EXPECT_EQ(findById(list, process.id()), nullptr);
 }
 
+// The id of a process ("self" or a number) and of its parent, from what the system says of it;
+// zeros when it has gone.
+std::pair<uint32_t, uint32_t> parentOf(const std::string& process) {
+    const std::string stat = fileText("/proc/" + process + "/stat");
+    // "id (name) state parent ...", where the name may hold blanks and parentheses.
+    const size_t named = stat.rfind(')');
+    std::istringstream fields(named == std::string::npos ? "" : stat.substr(named + 1));
+    std::string state;
+    uint32_t parent = 0;
+    fields >> state >> parent;
+    return {uint32_t(std::strtoul(stat.c_str(), nullptr, 10)), parent};
+}
+
 TEST(HostProcessList, AnotherUsersProgramIsListedByNameWithoutItsPath) {
     if (!ostra_test::runningUnprivileged()) {
         if (!ostra_test::ignoresPermissions()) GTEST_SKIP() << "not run as root: no other user's process to see";
@@ -369,24 +384,32 @@ TEST(HostProcessList, AnotherUsersProgramIsListedByNameWithoutItsPath) {
     ASSERT_TRUE(host::modulePath(self).ok());
     const std::string name = fs::path(self).filename().string();
     ASSERT_GT(name.size(), 15u);
+    // This copy, and the forebears that wait for it (root's copy among them): other copies of
+    // the program, which other runs may start and end meanwhile, are not looked at.
+    const uint32_t own = parentOf("self").first;
+    std::set<uint32_t> forebears;
+    for (uint32_t id = parentOf("self").second; id > 1 && forebears.insert(id).second;)
+        id = parentOf(std::to_string(id)).second;
     std::vector<host::ProcessInfo> list;
     ASSERT_TRUE(host::listProcesses(list).ok());
     int readable = 0, unreadable = 0;
     for (const host::ProcessInfo& p : list) {
         if (p.baseName != name) continue;
-        if (p.pathReadable) {
+        if (p.id == own) {
             ++readable;
+            EXPECT_TRUE(p.pathReadable);
             EXPECT_EQ(p.path, self);
-        } else {
+        } else if (forebears.count(p.id) != 0) {
             ++unreadable;
+            EXPECT_FALSE(p.pathReadable);
             EXPECT_EQ(p.path, "");
             // Nor may this user end it.
             Process other;
             EXPECT_EQ(host::openProcess(p.id, other).code, host::kErrorAccessDenied);
         }
     }
-    EXPECT_GE(readable, 1);
-    EXPECT_GE(unreadable, 1);
+    EXPECT_EQ(readable, 1);
+    EXPECT_EQ(unreadable, 1);
 }
 
 }  // namespace
