@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "support/strings/Utf.h"
+#include "textui/rtf/CodePages.h"
 #include "textui/rtf/RichTextCallback.h"
 
 namespace {
@@ -26,12 +27,12 @@ constexpr const char* kUnderlineOn = "\033[4m";
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A missing or invalid digit counts as 0.
+// -1 for a character that is not a hexadecimal digit.
 int32_t hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return 0;
+    return -1;
 }
 
 constexpr uint8_t styleBit(int32_t style) { return static_cast<uint8_t>(1u << style); }
@@ -65,18 +66,28 @@ bool isDestination(const char* letters) {
 }
 
 enum class WordAction : uint8_t { Text, ResetParagraph, Paragraph, Alignment, Style, StyleOff, Indent, Restore,
-                                  Unicode, UnicodeSkip };
+                                  Unicode, UnicodeSkip, CodePage, Cell, Row, Capitals };
+
+// The code page of a CodePage word that names it by its number.
+constexpr int32_t kCodePageOfNumber = 0;
+// The IBM PC code pages that \pc and \pca name; this reader has no table of them.
+constexpr int32_t kPcCodePage = 437;
+constexpr int32_t kPcaCodePage = 850;
 
 struct WordEntry {
     const char* letters;
     WordAction action;
-    int32_t value;       // the alignment or the style
+    int32_t value;       // the alignment, the style or the code page
     const char* text;    // what a word of action Text writes
 };
 
 // The words the converter acts on, each matched whole; any other word is ignored.
 constexpr WordEntry kWords[] = {
     {"tab", WordAction::Text, 0, "\t"},
+    // The wider spaces of typesetting are one blank on the screen.
+    {"enspace", WordAction::Text, 0, " "},
+    {"emspace", WordAction::Text, 0, " "},
+    {"qmspace", WordAction::Text, 0, " "},
     {"endash", WordAction::Text, 0, "-"},
     {"emdash", WordAction::Text, 0, "-"},
     {"bullet", WordAction::Text, 0, "*"},
@@ -100,7 +111,18 @@ constexpr WordEntry kWords[] = {
     {"restorenormaltextmode", WordAction::Restore, 0, nullptr},
     {"u", WordAction::Unicode, 0, nullptr},
     {"uc", WordAction::UnicodeSkip, 0, nullptr},
+    {"ansicpg", WordAction::CodePage, kCodePageOfNumber, nullptr},
+    {"mac", WordAction::CodePage, rtf::kMacRoman, nullptr},
+    {"pc", WordAction::CodePage, kPcCodePage, nullptr},
+    {"pca", WordAction::CodePage, kPcaCodePage, nullptr},
+    {"cell", WordAction::Cell, 0, nullptr},
+    {"row", WordAction::Row, 0, nullptr},
+    {"caps", WordAction::Capitals, 0, nullptr},
+    {"scaps", WordAction::Capitals, 0, nullptr},
 };
+
+// A cell's end stands for this before the next cell's text.
+constexpr const char* kCellSeparator = "\t";
 
 constexpr char16_t kHighSurrogateFirst = 0xD800;
 constexpr char16_t kLowSurrogateFirst = 0xDC00;
@@ -131,6 +153,14 @@ int32_t encodeUtf8(char32_t codePoint, char* out) {
     out[2] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
     out[3] = static_cast<char>(0x80 | (codePoint & 0x3F));
     return 4;
+}
+
+// The code point of the whole UTF-8 sequence of length bytes at text.
+char32_t decodeUtf8(const char* text, int32_t length) {
+    const auto byte = [text](int32_t at) { return static_cast<char32_t>(static_cast<uint8_t>(text[at])); };
+    char32_t codePoint = byte(0) & (0x7F >> length);
+    for (int32_t at = 1; at < length; ++at) codePoint = (codePoint << 6) | (byte(at) & 0x3F);
+    return codePoint;
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -196,8 +226,12 @@ bool RtfToText::appendFormat(const char* format, ...) {
 int32_t RtfToText::writeCharacter(const char* text, bool* ok) {
     int32_t length = utf8SequenceLength(text);
     if (length < 2) {
-        *ok = putChar(*text, false);
+        *ok = capitals_ && length == 1 ? writeCodePoint(static_cast<uint8_t>(*text)) : putChar(*text, false);
         return 1;
+    }
+    if (capitals_) {
+        *ok = writeCodePoint(decodeUtf8(text, length));
+        return length;
     }
     // A view converts each text it is handed on its own, so a character's bytes go together.
     char sequence[5] = {};
@@ -253,7 +287,7 @@ bool RtfToText::openGroup() {
     ++depth_;
     if (destinationDepth_ > 0) return true;
     groupStart_ = true;
-    return groups_.append(GroupState{styles_, unicodeSkip_});
+    return groups_.append(GroupState{styles_, unicodeSkip_, capitals_});
 }
 
 void RtfToText::closeGroup() {
@@ -268,11 +302,39 @@ void RtfToText::closeGroup() {
     (void)groups_.setCount(groups_.count() - 1);
     styles_ = before.styles;
     unicodeSkip_ = before.unicodeSkip;
+    capitals_ = before.capitals;
 }
 
 bool RtfToText::writeCodePoint(char32_t codePoint) {
+    if (capitals_) codePoint = rtf::capitalOf(codePoint);
     char sequence[5] = {};
     return appendText(sequence, encodeUtf8(codePoint, sequence), false);
+}
+
+bool RtfToText::settleCells() {
+    for (; pendingCells_ > 0; --pendingCells_)
+        if (!appendText(kCellSeparator, 1, false)) return false;
+    return true;
+}
+
+bool RtfToText::codePageByte(int32_t byte, int32_t mode) {
+    char32_t character = 0;
+    if (byte < 0x80) {
+        // ASCII in every code page; of its control characters only the tab is text.
+        if (byte == '\t' || (byte >= 0x20 && byte != 0x7F)) character = static_cast<char32_t>(byte);
+    } else if (codePage_ != nullptr) {
+        character = codePage_[byte - 0x80];
+    } else if (byte == 0xA9 || byte == 0xAE) {
+        // The two signs stand at these bytes in most code pages.
+        character = static_cast<char32_t>(byte);
+    }
+    if (character == 0) return true;
+    if (!settleSurrogate() || !settleStyles(mode) || !settleCells()) return false;
+    // The console's words for the two signs; the graphical control shows the signs of a code
+    // page it knows.
+    const bool sign = character == 0xA9 || character == 0xAE;
+    if (sign && (mode != kModePlain || codePage_ == nullptr)) return appendFormat(character == 0xA9 ? "(c)" : "(r)");
+    return writeCodePoint(character);
 }
 
 bool RtfToText::unicodeCharacter(int32_t number, int32_t mode) {
@@ -282,7 +344,7 @@ bool RtfToText::unicodeCharacter(int32_t number, int32_t mode) {
         const char32_t high = char32_t{highSurrogate_} - kHighSurrogateFirst;
         const char32_t codePoint = 0x10000 + (high << 10) + (static_cast<char32_t>(value) - kLowSurrogateFirst);
         highSurrogate_ = 0;
-        return settleStyles(mode) && writeCodePoint(codePoint);
+        return settleStyles(mode) && settleCells() && writeCodePoint(codePoint);
     }
     if (!settleSurrogate()) return false;
     if (value >= kHighSurrogateFirst && value < kLowSurrogateFirst) {
@@ -294,6 +356,7 @@ bool RtfToText::unicodeCharacter(int32_t number, int32_t mode) {
     // Control characters other than the tab would be line ends or terminal commands; a line
     // end is the paragraph words' alone.
     if (value >= 0 && value < 0x20 && value != '\t') return true;
+    if (!settleCells()) return false;
     if (value < 0 || value > kLastCodePoint || (value >= kLowSurrogateFirst && value <= kLowSurrogateLast))
         return writeCodePoint(kReplacementCharacter);
     return writeCodePoint(static_cast<char32_t>(value));
@@ -325,6 +388,20 @@ bool RtfToText::knownWord(const Word& word, int32_t mode) {
         unicodeSkip_ = std::max(word.hasNumber ? word.number : 1, 0);
         return true;
     }
+    if (entry->action == WordAction::CodePage) {
+        if (entry->value == kCodePageOfNumber && !word.hasNumber) return true;
+        codePage_ = rtf::codePageTable(entry->value == kCodePageOfNumber ? word.number : entry->value);
+        return true;
+    }
+    if (entry->action == WordAction::Capitals) {
+        // \caps and \caps1 turn capitals on, \caps0 off.
+        capitals_ = !word.hasNumber || word.number != 0;
+        return true;
+    }
+    if (entry->action == WordAction::Cell) {
+        if (pendingCells_ < INT32_MAX) ++pendingCells_;
+        return true;
+    }
     if (entry->action == WordAction::Restore) {
         styles_ = 0;
         shownStyles_ = 0;
@@ -333,11 +410,14 @@ bool RtfToText::knownWord(const Word& word, int32_t mode) {
     if (!settleSurrogate() || !settleStyles(mode)) return false;
     switch (entry->action) {
         case WordAction::Text:
-            return appendText(entry->text, static_cast<int32_t>(std::strlen(entry->text)), false);
+            return settleCells() && appendText(entry->text, static_cast<int32_t>(std::strlen(entry->text)), false);
         case WordAction::ResetParagraph:
             if (callback_ != nullptr) callback_->resetFormat();
             return true;
         case WordAction::Paragraph:
+        case WordAction::Row:
+            // The end of a line needs no separator after its last cell.
+            pendingCells_ = 0;
             if (callback_ != nullptr) callback_->paragraphBreak();
             return putChar('\n', true);
         case WordAction::Alignment:
@@ -392,20 +472,20 @@ const char* RtfToText::controlSequence(const char* p, const char* end, int32_t m
         return p;
     }
     if (*p == '\'') {
-        // The two characters after the quote belong to it, whatever they are.
+        // The two characters after the quote belong to it, whatever they are; a byte with a
+        // missing or damaged digit writes nothing rather than a letter it may not be.
         ++p;
         int32_t byte = 0;
         for (int32_t digit = 0; digit < 2; ++digit) {
-            byte <<= 4;
-            if (p < end) byte |= hexDigit(*p++);
+            const int32_t value = p < end ? hexDigit(*p++) : -1;
+            byte = byte < 0 || value < 0 ? -1 : byte * 16 + value;
         }
         if (skipped) {
             if (destinationDepth_ == 0) --pendingSkip_;
             return p;
         }
-        // Of the code page's bytes only these two have a text here.
-        if (byte != 0xA9 && byte != 0xAE) return p;
-        *ok = settleSurrogate() && settleStyles(mode) && appendFormat(byte == 0xA9 ? "(c)" : "(r)");
+        if (byte < 0) return p;
+        *ok = codePageByte(byte, mode);
         return p;
     }
     // A control symbol: one character (all of its bytes) after the backslash.
@@ -429,11 +509,12 @@ const char* RtfToText::controlSequence(const char* p, const char* end, int32_t m
     if (!*ok) return p;
     if (lineEnd) {
         // A backslash before a line end of the source is a paragraph break.
+        pendingCells_ = 0;
         if (callback_ != nullptr) callback_->paragraphBreak();
         *ok = putChar('\n', true);
         return p;
     }
-    *ok = putChar(written, false);
+    *ok = settleCells() && putChar(written, false);
     return p;
 }
 
@@ -450,6 +531,9 @@ const char* RtfToText::convert(const char* text, int32_t mode, int32_t width) {
     unicodeSkip_ = 1;
     pendingSkip_ = 0;
     highSurrogate_ = 0;
+    capitals_ = false;
+    codePage_ = rtf::codePageTable(rtf::kWindowsWesternEurope);
+    pendingCells_ = 0;
     groups_.clear();
     size_t length = std::strlen(text);
     int64_t capacity = 1000 + static_cast<int64_t>(length) + static_cast<int64_t>(length / 10);
@@ -475,8 +559,8 @@ const char* RtfToText::convert(const char* text, int32_t mode, int32_t width) {
                 closeGroup();
             }
             ++p;
-        } else if (c == '\t' || c == '\n' || c == '\r') {
-            ++p;  // layout of the source only
+        } else if (c == '\n' || c == '\r') {
+            ++p;  // layout of the source only; a tab of the source is a tab of the text
         } else if (c == '\\') {
             p = controlSequence(p + 1, end, mode, &ok);
         } else {
@@ -486,7 +570,7 @@ const char* RtfToText::convert(const char* text, int32_t mode, int32_t width) {
                 p += std::max<int32_t>(utf8SequenceLength(p), 1);
                 continue;
             }
-            ok = settleSurrogate() && settleStyles(mode);
+            ok = settleSurrogate() && settleStyles(mode) && settleCells();
             if (ok) p += writeCharacter(p, &ok);
         }
     }
@@ -496,6 +580,17 @@ const char* RtfToText::convert(const char* text, int32_t mode, int32_t width) {
     if (!settleSurrogate() || !restoreNormalTextMode(mode)) return nullptr;
     if (callback_ != nullptr) callback_->finish();
     if (width > 0 && !rewrap(width)) return nullptr;
+    return output_.get();
+}
+
+const char* RtfToText::wrap(const char* text, int32_t width) {
+    if (text == nullptr || width <= 0) return nullptr;
+    output_.reset();
+    outputLength_ = 0;
+    outputCapacity_ = 0;
+    const size_t length = std::strlen(text);
+    if (length >= INT32_MAX) return nullptr;
+    if (!appendText(text, static_cast<int32_t>(length), true) || !rewrap(width)) return nullptr;
     return output_.get();
 }
 

@@ -2,9 +2,11 @@
 // editors and word processors write it. It makes plain text of the document's characters at
 // any group depth, skipping the groups that carry no text of the document (font and colour
 // tables, style sheets, document information, pictures, headers, footers, footnotes and the
-// like: the destinations), with tabs, paragraph and line breaks, quotes and dashes, Unicode
-// characters, and the copyright and registered signs. Bold, italic and underline last to the end
-// of their group. Optionally it reports the text and its formatting to a RichTextCallback as it
+// like: the destinations), with tabs, paragraph and line breaks, quotes, dashes and spaces,
+// Unicode characters, and the bytes of the document's code page (\ansicpg, \mac; Windows 1252
+// unless it names another) as the characters they stand for. A table's cells are kept apart by
+// a tab and its rows end their lines. Bold, italic, underline and capitals last to the end of
+// their group. Optionally it reports the text and its formatting to a RichTextCallback as it
 // goes, and optionally it re-wraps the result to a width with justified lines (the console's
 // use).
 #pragma once
@@ -21,7 +23,9 @@ public:
     // Bold, italic and underline become ANSI escape sequences in the text (italic shows as bold).
     static constexpr int32_t kModeEscapes = 0;
     // Any other mode writes no sequences: the formatting reaches the callback only. The console
-    // asks for 2, the graphical control for 1; they convert alike.
+    // asks for 2, the graphical control for 1. They convert alike but for the copyright and
+    // registered signs of the code page: the console writes "(c)" and "(r)" for them, as it does
+    // in mode 0, and the graphical control the signs themselves.
     static constexpr int32_t kModePlain = 1;
     static constexpr int32_t kModeConsole = 2;
 
@@ -38,12 +42,17 @@ public:
     // still open at the end) or exhausted memory; the callback then gets no finish. A width
     // above 0 re-wraps every line of the result to that many columns, a tab counting 8.
     const char* convert(const char* text, int32_t mode, int32_t width);
+    // A plain text re-wrapped as convert re-wraps its result: every line to width columns (above
+    // 0), a tab counting 8. Owned by the converter as convert's result is; null for a null text,
+    // a width of 0 or less, or exhausted memory. The callback hears nothing of it.
+    const char* wrap(const char* text, int32_t width);
 
 private:
     // What a group changes and its end restores.
     struct GroupState {
         uint8_t styles;       // bits of the styles on
         int32_t unicodeSkip;  // characters that stand in for each Unicode character
+        bool capitals;        // the letters are written as capitals
     };
     // A control word: its letters (only the first kWordSize count) and its number, if any.
     struct Word;
@@ -53,7 +62,13 @@ private:
     bool knownWord(const Word& word, int32_t mode);
     bool styleWord(int32_t style, bool on, int32_t mode);
     bool unicodeCharacter(int32_t number, int32_t mode);
+    // A byte of the code page (\'hh): its character, none for a byte the code page leaves
+    // undefined. Of a code page without a table only the two signs have a text.
+    bool codePageByte(int32_t byte, int32_t mode);
+    // A character of the text, as a capital while capitals are on.
     bool writeCodePoint(char32_t codePoint);
+    // Before the text that follows: the cells closed since the last text are set apart from it.
+    bool settleCells();
     bool openGroup();
     void closeGroup();
     // What waits for the next output: the styles that stood before the groups just closed.
@@ -92,6 +107,12 @@ private:
     int32_t unicodeSkip_ = 1;
     // Characters after a Unicode character still to skip.
     int32_t pendingSkip_ = 0;
+    bool capitals_ = false;
+    // The characters of the document's code page from 0x80 on; null for a code page without a
+    // table.
+    const char16_t* codePage_ = nullptr;
+    // Cells closed since the last text: a tab each before the next text, none at the row's end.
+    int32_t pendingCells_ = 0;
     char16_t highSurrogate_ = 0;
     // The state before each open group, outermost first.
     GrowableArray<GroupState> groups_{0};

@@ -4,10 +4,13 @@
 
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/WordProcessorLicence.h"
 #include "support/Memory.h"
 #include "textui/rtf/RichTextCallback.h"
 
@@ -67,8 +70,8 @@ TEST(RtfToText, WritesTheTextOfFlatRtf) {
         {"{}", 2, ""},
         {"", 2, ""},
         {"", 0, "\033[0m"},
-        // Source tabs and line ends are layout only.
-        {"a\tb\nc\r\nd", 2, "abcd"},
+        // Source line ends are layout only; a tab of the source is one of the text.
+        {"a\tb\nc\r\nd", 2, "a\tbcd"},
         {"a\\\\b\\{c\\}d", 2, "a\\b{c}d"},
         {"a\\_b\\~c\\*d\\!e\\\xC3\xA9" "f", 2, "a-b cdef"},
         {"a\\tab b\\endash c\\rquote d\\ldblquote e\\rdblquote f", 2, "a\tb-c'd\"e\"f"},
@@ -76,13 +79,102 @@ TEST(RtfToText, WritesTheTextOfFlatRtf) {
         {"\\unknown  x\\unknown-2;y", 2, " x;y"},
         // A word is its letters and a number: partightenfactor is none of the table.
         {"a\\par b\\pard c\\partightenfactor0 d", 2, "a\nbcd"},
-        {"\\'a9 \\'AE\\'e9\\'Aa\\'zz.", 2, "(c) (r)."},
+        // Bytes of the code page, 1252 when the text names none.
+        {"\\'a9 \\'AE\\'e9\\'Aa\\'zz.", 2, "(c) (r)\xC3\xA9\xC2\xAA."},
         // The two characters after the quote belong to it, whatever they are.
         {"{\\'9}}x", 2, "x"},
         {"\\i x\\i0 \\ul y\\ulnone \\b0 z", 0, "\033[1mx\033[0m\033[4my\033[0m\033[0mz\033[0m"},
         {"a\\b b\\restorenormaltextmode c", 0, "a\033[1mb\033[0mc\033[0m"},
         {"a\\b b\\i c\\ul d", 1, "abcd"},
         {"caf\xC3\xA9 \xE2\x82\xAC", 2, "caf\xC3\xA9 \xE2\x82\xAC"},
+    };
+    for (const TextCase& c : cases) EXPECT_EQ(converted(c.rtf, c.mode), c.expected) << c.rtf;
+}
+
+TEST(RtfToText, WritesTheBytesOfTheDocumentsCodePageAsItsLetters) {
+    const TextCase cases[] = {
+        // Windows 1252 when the document names none, as when it names it.
+        {"caf\\'e9 \\'93q\\'94 2007\\'972009 L\\'92s \\'80", 2, "café “q” 2007—2009 L’s €"},
+        {"{\\rtf1\\ansi\\ansicpg1252 \\'c9t\\'e9 \\'df\\'ff}", 2, "Été ßÿ"},
+        {"\\ansicpg1250 P\\'f8\\'edli\\'9a \\'9elu\\'9dou\\'e8k\\'fd k\\'f9\\'f2", 2, "Příliš žluťoučký kůň"},
+        {"\\ansicpg1251 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2", 2, "Привет"},
+        {"\\ansicpg1253 \\'c1\\'e8\\'de\\'ed\\'e1", 2, "Αθήνα"},
+        {"\\ansicpg1254 \\'f0\\'fd\\'fe\\'dd", 2, "ğışİ"},
+        {"\\ansicpg1255 \\'f9\\'ec\\'e5\\'ed", 2, "שלום"},
+        {"\\ansicpg1256 \\'d3\\'e1\\'c7\\'e3", 2, "سلام"},
+        {"\\ansicpg1257 \\'e0\\'e8\\'eb\\'f0\\'fb", 2, "ąčėšū"},
+        {"\\ansicpg10000 \\'8e\\'87\\'a5\\'ae", 2, "éá•Æ"},
+        {"\\mac \\'8e\\'87\\'a5\\'ae", 2, "éá•Æ"},
+        // A byte the code page leaves undefined has no letter.
+        {"a\\'81b\\ansicpg1253 \\'d2c", 2, "abc"},
+        // ASCII is ASCII in every code page; of its control characters only the tab is text.
+        {"\\'41\\'7b\\'09\\'0d\\'0a\\'00\\'7f.", 2, "A{\t."},
+        // A code page without a table: only the two signs have a text, as the bytes have in most.
+        {"\\ansicpg932 \\'e9\\'82\\'a0\\'a9\\'ae\\'41", 2, "(c)(r)A"},
+        {"\\pc \\'82\\'a9", 2, "(c)"},
+        // The last code page named counts.
+        {"\\ansicpg1251\\ansicpg1252 \\'e9", 2, "é"},
+        {"\\ansicpg \\'e9", 2, "é"},
+        // The bytes that stand in for a Unicode character are still skipped.
+        {"\\ansicpg1251 \\u1055\\'cf x", 2, "П x"},
+    };
+    for (const TextCase& c : cases) EXPECT_EQ(converted(c.rtf, c.mode), c.expected) << c.rtf;
+}
+
+TEST(RtfToText, TheConsoleKeepsItsWordsForTheTwoSigns) {
+    const TextCase cases[] = {
+        {"\\'a9 2024 \\'ae", 2, "(c) 2024 (r)"},
+        {"\\'a9 2024 \\'ae", 0, "(c) 2024 (r)\033[0m"},
+        {"\\'a9 2024 \\'ae", 1, "© 2024 ®"},
+        // Mac Roman has them elsewhere.
+        {"\\mac \\'a9\\'a8", 2, "(c)(r)"},
+        {"\\mac \\'a9\\'a8", 1, "©®"},
+        // Of a code page without a table the bytes may be anything: the words are all that is
+        // sure.
+        {"\\ansicpg874 \\'a9\\'ae", 1, "(c)(r)"},
+        // The Unicode characters are no code page's bytes.
+        {"\\u169?", 2, "©"},
+    };
+    for (const TextCase& c : cases) EXPECT_EQ(converted(c.rtf, c.mode), c.expected) << c.rtf << " " << c.mode;
+}
+
+TEST(RtfToText, TabsSpacesCellsAndRowsKeepTheWordsApart) {
+    const TextCase cases[] = {
+        {"1\tLICENSE GRANTS", 2, "1\tLICENSE GRANTS"},
+        {"a\\tab b", 2, "a\tb"},
+        {"a\\enspace b\\emspace c\\qmspace d", 2, "a b c d"},
+        {"\\trowd\\cellx2000\\cellx4000 Name\\cell Value\\cell\\row", 2, "Name\tValue\n"},
+        // Rows one after another, the row's properties written again before its end, an empty
+        // cell, and the paragraph after the table.
+        {"\\trowd\\cellx1\\cellx2\\cellx3\\pard\\intbl A\\cell\\cell C\\cell\\trowd\\cellx1\\cellx2\\cellx3\\row"
+         "\\pard\\intbl {D\\cell}{E\\cell}{F\\cell}\\row\\pard After\\par",
+         2, "A\t\tC\nD\tE\tF\nAfter\n"},
+        // A cell of two paragraphs; a cell closed before a paragraph's end adds nothing to it.
+        {"\\intbl a\\par b\\cell c\\cell\\row x\\cell\\par y", 2, "a\nb\tc\nx\ny"},
+    };
+    for (const TextCase& c : cases) EXPECT_EQ(converted(c.rtf, c.mode), c.expected) << c.rtf;
+
+    // The console's wrap keeps the cells apart; the callback gets the separator as text and the
+    // row's end as a paragraph.
+    EXPECT_EQ(converted("Name\\cell Value\\cell\\row Version\\cell 1.0\\cell\\row", 2, 20),
+              "Name\tValue\nVersion\t1.0\n\n");
+    RecordingCallback callback;
+    EXPECT_EQ(converted("A\\cell B\\cell\\row", 1, 0, &callback), "A\tB\n");
+    EXPECT_EQ(callback.calls, (std::vector<std::string>{"text A", "text \t", "text B", "par", "reset", "finish"}));
+}
+
+TEST(RtfToText, CapitalsLastToTheEndOfTheirGroup) {
+    const TextCase cases[] = {
+        {"{\\caps Terms} and {\\scaps conditions}.", 2, "TERMS and CONDITIONS."},
+        {"\\caps a{\\caps0 b}c\\caps0 d", 2, "AbCd"},
+        {"{\\caps caf\\'e9 \\u233? \xC3\xA9t\xC3\xA9 \xC5\x93 \xC3\xAF}x", 2, "CAFÉ É ÉTÉ Œ Ï" "x"},
+        {"\\ansicpg1251{\\caps \\'ef\\'f0\\'e8\\'e2\\'e5\\'f2}", 2, "ПРИВЕТ"},
+        {"\\ansicpg1253{\\caps \\'e1\\'e8\\'de\\'ed\\'e1 \\'f2}", 2, "ΑΘΉΝΑ Σ"},
+        {"\\ansicpg1250{\\caps \\'9elu\\'9dou\\'e8k\\'fd}", 2, "ŽLUŤOUČKÝ"},
+        // Digits, signs and the letters without a capital of their own stay as they are.
+        {"{\\caps 1. stra\\'dfe \\'a9 \\bullet}", 2, "1. STRAßE (c) *"},
+        // Capitals are no style: the callback hears nothing of them.
+        {"{\\caps x}", 1, "X"},
     };
     for (const TextCase& c : cases) EXPECT_EQ(converted(c.rtf, c.mode), c.expected) << c.rtf;
 }
@@ -280,6 +372,24 @@ TEST(RtfToText, ShowsEveryWordOfAWordProcessorLicence) {
                         "text  it", "style 0 on", "style 1 on", "text  once", "style 0 off", "style 1 off",
                         "text \xE2\x80\x94", "style 1 on", "style 2 on", "text twice", "style 1 off", "style 2 off",
                         "text .", "par", "reset", "finish"}));
+}
+
+// The words of a text, as a reader sees them: what stands between blanks, tabs and line ends.
+std::vector<std::string> wordsOf(const std::string& text) {
+    std::istringstream in(text);
+    return std::vector<std::string>(std::istream_iterator<std::string>(in), {});
+}
+
+TEST(RtfToText, EveryWordProcessorsLicenceKeepsEveryWord) {
+    for (const ostra_test::WordProcessorLicence& licence : ostra_test::kWordProcessorLicences) {
+        SCOPED_TRACE(licence.name);
+        const std::vector<std::string> words = wordsOf(licence.words);
+        // As the console shows it, wrapped, and as the graphical control is given it.
+        const std::string console = converted(licence.rtf, RtfToText::kModeConsole, 38);
+        EXPECT_EQ(wordsOf(console), words) << console;
+        const std::string control = converted(licence.rtf, RtfToText::kModePlain);
+        EXPECT_EQ(wordsOf(control), words) << control;
+    }
 }
 
 TEST(RtfToText, HandsTheCallbackWholeCharactersAndInsertedTexts) {
