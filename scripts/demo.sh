@@ -160,13 +160,18 @@ stays() {
 # snapshots that the machine is as it was but for what stays.
 remove() {
     step "The uninstallation"
-    rm -f "$work/tmp/installer_debug.log"
+    rm -f "$work/tmp"/installer_debug*.log
     local command
     command="$("$machine" value "$entry" UninstallString) -auto -quiet=0 -gui=0 -debug=1"
     echo "\$ ostra-machine run '$command'"
     "$machine" run "$command"
-    step "The uninstaller's debug log"
-    cat "$work/tmp/installer_debug.log"
+    # Each run writes a log of its own: the parent uninstaller's and its child's.
+    step "The uninstaller's debug logs"
+    local log
+    for log in "$work/tmp"/installer_debug*.log; do
+        echo "--- $log"
+        cat "$log"
+    done
     step "What differs from the machine before the installation"
     "$machine" snapshot > "$work/after.snapshot"
     local differences

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "SharedFiles.h"
 #include "common/ScopedMachineRoot.h"
@@ -265,9 +266,32 @@ bool InstallerRun::administratorWrapper(std::vector<std::string>& wrapper, std::
     return false;
 }
 
-std::string InstallerRun::debugLog() const {
-    return ostra_test::readNativeFile(temporaryDirectory() + "/installer_debug.log").value_or("");
+std::string InstallerRun::debugLogPath() const {
+    // Each run's log at level 1 takes the first free name of installer_debug.log,
+    // installer_debug-2.log ...: the highest number is the newest.
+    std::string newest;
+    int32_t highest = 0;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(temporaryDirectory(), ignored)) {
+        const std::string name = entry.path().filename().string();
+        int32_t number = 0;
+        if (name == "installer_debug.log") {
+            number = 1;
+        } else if (name.rfind("installer_debug-", 0) == 0 && name.size() > 20 &&
+                   name.compare(name.size() - 4, 4, ".log") == 0) {
+            const std::string digits = name.substr(16, name.size() - 20);
+            if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+            number = std::stoi(digits);
+        }
+        if (number > highest) {
+            highest = number;
+            newest = entry.path().string();
+        }
+    }
+    return newest.empty() ? temporaryDirectory() + "/installer_debug.log" : newest;
 }
+
+std::string InstallerRun::debugLog() const { return ostra_test::readNativeFile(debugLogPath()).value_or(""); }
 
 std::string InstallerRun::debugLogs() const {
     std::string logs;
@@ -280,10 +304,11 @@ std::string InstallerRun::debugLogs() const {
 
 namespace {
 
-bool waitForText(const std::string& path, const std::string& text, host::Process& running) {
+// The file is named anew at each look: a run's debug log may be made after the wait began.
+bool waitForText(const std::function<std::string()>& path, const std::string& text, host::Process& running) {
     host::Event never(host::EventReset::Manual);
     for (int i = 0; i < 1200; ++i) {
-        if (ostra_test::readNativeFile(path).value_or("").find(text) != std::string::npos) return true;
+        if (ostra_test::readNativeFile(path()).value_or("").find(text) != std::string::npos) return true;
         if (running.wait(0).ok()) return false;
         never.wait(50);
     }
@@ -293,11 +318,12 @@ bool waitForText(const std::string& path, const std::string& text, host::Process
 }  // namespace
 
 bool InstallerRun::waitForDebugLog(const std::string& text, host::Process& running) const {
-    return waitForText(temporaryDirectory() + "/installer_debug.log", text, running);
+    return waitForText([this] { return debugLogPath(); }, text, running);
 }
 
 bool InstallerRun::waitForOutput(const std::string& text, host::Process& running) const {
-    return waitForText(workspace_.path() + "/stdout.txt", text, running);
+    const std::string output = workspace_.path() + "/stdout.txt";
+    return waitForText([&output] { return output; }, text, running);
 }
 
 }  // namespace e2e

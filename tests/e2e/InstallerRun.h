@@ -111,12 +111,14 @@ public:
     const std::string& executable() const { return executable_; }
     std::string machineRoot() const { return machineRoot_; }
     std::string temporaryDirectory() const { return workspace_.path() + "/tmp"; }
-    // The debug log of a run at level 1.
+    // The debug log at level 1 of the last run that made one (each run's takes a name of its
+    // own: the newest), and its path.
     std::string debugLog() const;
+    std::string debugLogPath() const;
     // Every debug log in the temporary directory, whatever its level named it, one after another.
     std::string debugLogs() const;
-    // Wait until the debug log at level 1, or the standard output, of the running program holds
-    // the text (it has reached that point); false when the program ended first or after a minute.
+    // Wait until the newest debug log at level 1, or the standard output, of the running program
+    // holds the text (it has reached that point); false when the program ended first or after a minute.
     bool waitForDebugLog(const std::string& text, host::Process& running) const;
     bool waitForOutput(const std::string& text, host::Process& running) const;
 

@@ -138,48 +138,92 @@ TEST_F(DebugLogTest, TheLogIsOnlyItsOwnersAndWhatWasPlantedAtItsNameStaysUntouch
         fs::create_directories(tmp());
         ostra_test::writeNativeFile(target, "someone's data");
         fs::permissions(target, kMode644);
-        const std::string log = nativeLog("installer_debug.log");
+        const std::string plantedAt = nativeLog("installer_debug.log");
         switch (planted) {
             case Planted::SymbolicLink:
-                fs::create_symlink(target, log);
+                fs::create_symlink(target, plantedAt);
                 break;
             case Planted::HardLink:
-                fs::create_hard_link(target, log);
+                fs::create_hard_link(target, plantedAt);
                 break;
             case Planted::OldLog:
-                ostra_test::writeNativeFile(log, "the last run's lines\r\n");
-                fs::permissions(log, kMode644);
+                ostra_test::writeNativeFile(plantedAt, "the last run's lines\r\n");
+                fs::permissions(plantedAt, kMode644);
                 break;
         }
 
         PFileConsole console;
         testing::internal::CaptureStdout();
         EXPECT_EQ(CommandLineArguments::initDebugLog(console, 1), 1);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  "Installer debug log file:\n\t" + nativeLog("installer_debug.log") + "\n");
+        // The log takes the next name, made new.
+        const std::string log = nativeLog("installer_debug-2.log");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Installer debug log file:\n\t" + log + "\n");
         console.Printf("secret");
 
         EXPECT_EQ(fs::symlink_status(log).type(), fs::file_type::regular);
         EXPECT_EQ(fs::status(log).permissions(), kMode600);
         EXPECT_EQ(fs::hard_link_count(log), 1u);
         EXPECT_EQ(readNativeFile(log), "   0:  [2021/Jun/5|09:07:03]    secret\r\n");
+        // What stood at the plain name stands there as it was.
+        EXPECT_EQ(fs::symlink_status(plantedAt).type(),
+                  planted == Planted::SymbolicLink ? fs::file_type::symlink : fs::file_type::regular);
+        EXPECT_EQ(readNativeFile(plantedAt), planted == Planted::OldLog ? "the last run's lines\r\n" : "someone's data");
         EXPECT_EQ(readNativeFile(target), "someone's data");
         EXPECT_EQ(fs::status(target).permissions(), kMode644);
-        EXPECT_EQ(fs::hard_link_count(target), 1u);
+        EXPECT_EQ(fs::hard_link_count(target), planted == Planted::HardLink ? 2u : 1u);
+    }
+}
+
+// Runs in the same second (the clock stands still here), the first still writing its log while
+// the next ones start: each gets its own, at every level's name.
+TEST_F(DebugLogTest, RunsInTheSameSecondKeepTheirOwnLogs) {
+    const struct {
+        int32_t level;
+        std::vector<std::string> names;
+    } cases[] = {
+        {1, {"installer_debug.log", "installer_debug-2.log", "installer_debug-3.log"}},
+        {2, {"installer_debug_2021_06_05_09_07.log", "installer_debug_2021_06_05_09_07-2.log",
+             "installer_debug_2021_06_05_09_07-3.log"}},
+        {3, {"installer_debug_2021_06_05_09_07_03.log", "installer_debug_2021_06_05_09_07_03-2.log",
+             "installer_debug_2021_06_05_09_07_03-3.log"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        fs::remove_all(tmp());
+        fs::create_directories(tmp());
+        std::vector<PFileConsole> consoles(c.names.size());
+        for (size_t run = 0; run < consoles.size(); ++run) {
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(CommandLineArguments::initDebugLog(consoles[run], c.level), c.level);
+            EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                      "Installer debug log file:\n\t" + nativeLog(c.names[run]) + "\n");
+            consoles[run].Printf("run %d", static_cast<int>(run + 1));
+        }
+        // The earlier runs go on writing into their own logs.
+        consoles[0].Printf("run 1 again");
+        for (size_t run = 0; run < consoles.size(); ++run) {
+            std::string expected = "   0:  [2021/Jun/5|09:07:03]    run " + std::to_string(run + 1) + "\r\n";
+            if (run == 0) expected += "   1:  [2021/Jun/5|09:07:03]    run 1 again\r\n";
+            EXPECT_EQ(readNativeFile(nativeLog(c.names[run])), expected) << c.names[run];
+            EXPECT_EQ(fs::status(nativeLog(c.names[run])).permissions(), kMode600);
+        }
     }
 }
 
 TEST_F(DebugLogTest, ALogThatCannotBeMadeIsReportedAndTheRunGoesOnWithoutOne) {
-    // A directory at the name can be neither used nor removed.
+    // A directory at a name can be neither used nor removed: every name a run tries is one.
     fs::create_directories(nativeLog("installer_debug.log") + "/inside");
+    for (int32_t attempt = 2; attempt <= 1000; ++attempt)
+        fs::create_directories(nativeLog("installer_debug-" + std::to_string(attempt) + ".log"));
     PFileConsole console;
     testing::internal::CaptureStdout();
     EXPECT_EQ(CommandLineArguments::initDebugLog(console, 1), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "ERROR: Failed to create installer debug log file:\n\t" + nativeLog("installer_debug.log") + "\n");
+              "ERROR: Failed to create installer debug log file:\n\t" + nativeLog("installer_debug-1000.log") + "\n");
     EXPECT_FALSE(console.IsOpen());
     console.Printf("dropped");
     EXPECT_TRUE(fs::is_directory(nativeLog("installer_debug.log") + "/inside"));
+    EXPECT_EQ(tmpEntries().size(), 1000u);
 }
 
 }  // namespace
