@@ -7,6 +7,7 @@
 #include "host/PathMapping.h"
 #include "launcher/CommandLineArguments.h"
 #include "launcher/ConsoleControl.h"
+#include "launcher/DescriptionCheck.h"
 #include "launcher/InstallerRunContext.h"
 #include "launcher/RunProcedure.h"
 #include "launcher/UninstallerEvents.h"
@@ -46,6 +47,8 @@ void showFatalError(const char* text, int32_t flags) {
 
 int32_t commonMain(ParamList& arguments, const RunFactories& factories) {
     if (arguments.find("testRun", -1) >= 0) return 0;
+    // The packer's check of a description, which changes nothing and needs no machine.
+    if (wantsDescriptionCheck(arguments)) return checkDescriptionMain(arguments);
     // Every step of the run works on the machine: one that cannot be there ends it at once.
     if (host::Result root = host::checkMachineRoot(); !root.ok()) {
         ScopedErrorChain rootError;

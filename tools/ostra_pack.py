@@ -36,6 +36,11 @@ alone make the payload. The options add to it:
     --installer ALIAS=PATH    add an installer file read from PATH (repeatable)
     --product ALIAS=PATH      add a product file read from PATH (repeatable)
     --trailer KIND            add a checksum trailer: md5sum or v2sum
+    --check                   only check the description (below) against the files the other
+                              options name; -o is not needed and nothing is written
+    --no-check                pack without checking the description
+    --checker EXE             the installer that reads the description's conditions and
+                              expanded texts in its check mode (default: --exe)
     --layout FILE             also write a JSON map of where everything landed (offsets,
                               sizes, digests, stripe descriptors; all offsets absolute)
     --solid N                 store the product files as a solid archive of N stripes
@@ -47,13 +52,28 @@ alone make the payload. The options add to it:
                               such as '{"kind": "short-stripe", "stripe": 2}' (repeatable)
 
 A file that the options name and a file of the same alias in the same blob (from the options
-or from the JSON description) are refused: the installer would find only one of them. A
-description given with --xml that names, in an FN element, an alias that no product file has
-gets a warning on standard error (the installation would fail on that file).
+or from the JSON description) are refused: the installer would find only one of them.
+
+A description given with --xml is checked before anything is packed (tools/description_check.py),
+each problem a line on standard error with the description's line:
+
+  - every element and attribute against those the installer reads (docs/description-names.txt):
+    an unknown one is an error that names the nearest known name ("line 12: unknown element
+    <Enviroment> in <OstraGroupInstallation>; did you mean <Environment>?");
+  - every FN's file among the packed product files: an error (a warning with OkIfMissing);
+  - every packed product file named by some FN (or CreateFile): a warning;
+  - every condition and expanded text, read by the installer's own code in its check mode (the
+    executable of --checker or --exe; without one, a warning that they were not checked): a
+    text that it cannot read is an error that names the text and the character at fault;
+  - a page without a button after a page with some: a warning, since the wizard gives it none
+    and the user cannot leave it.
+
+Errors end the run with exit status 2 once every problem is listed, and no setup is made;
+warnings go to standard error with "warning:" and the setup is still made.
 
 Exit status 0 on success; 2 with a one-line message on standard error for bad input (a file
 that cannot be read, a duplicate alias, a description that is not XML or has another root,
-a bad JSON description).
+a bad JSON description) or a description with errors.
 
 Description
 ===========
@@ -1305,7 +1325,7 @@ def files_of_list(list_path):
 
 
 def read_install_xml(path):
-    """The FN aliases of the description, after checking that it is one the installer reads."""
+    """Refuses a description that is not XML or has another root than the installer reads."""
     import xml.etree.ElementTree as ElementTree
     _readable(path, "--xml")
     try:
@@ -1316,12 +1336,27 @@ def read_install_xml(path):
         raise PackError(f"--xml: cannot read {path}: {e.strerror}") from None
     if root.tag != "OstraGroupInstallation":
         raise PackError(f"--xml: {path}: the root element is <{root.tag}>, not <OstraGroupInstallation>")
-    wanted = []
-    for file_set in root.iter("FileSet"):
-        for child in file_set:
-            if child.tag == "FN" and child.text and child.text.strip():
-                wanted.append((child.get("Alias", derived_alias(child.text)), child.text))
-    return wanted
+
+
+def check_install_xml(path, desc, checker):
+    """The check of the description against what is packed (tools/description_check.py): every
+    problem on standard error, the warnings prefixed so; a PackError naming how many errors
+    there were when there were any."""
+    import description_check
+    product = {e["alias"]: e.get("file", "the JSON description") for e in desc["product_files"]
+               if isinstance(e, dict) and "alias" in e}
+    installer = {e["alias"] for e in desc["installer_files"] if isinstance(e, dict) and "alias" in e}
+    try:
+        errors, warnings = description_check.check(path, product, installer, checker)
+    except description_check.TableError as e:
+        raise PackError(f"the table of the installer's names is damaged: {e}") from None
+    for line in errors:
+        print(f"ostra_pack: {path}: {line}", file=sys.stderr)
+    for line in warnings:
+        print(f"ostra_pack: warning: {path}: {line}", file=sys.stderr)
+    if errors:
+        count = f"{len(errors)} error" + ("s" if len(errors) > 1 else "")
+        raise PackError(f"{path}: {count} in the description: no setup made")
 
 
 def _add_entries(files, entries, blob):
@@ -1358,9 +1393,8 @@ def description_from_args(args):
     if args.exe:
         desc["executable"] = _readable(args.exe, "--exe")
     installer = []
-    wanted = []
     if args.xml:
-        wanted = read_install_xml(args.xml)
+        read_install_xml(args.xml)
         installer.append({"alias": "install.xml", "file": os.path.abspath(args.xml), "name": "install.xml"})
     installer += [_alias_path(t, "--installer") for t in args.installer]
     product = []
@@ -1376,11 +1410,8 @@ def description_from_args(args):
         _readable(entry["file"], f"alias {entry['alias']!r}")
     _add_entries(desc["installer_files"], installer, "installer")
     _add_entries(desc["product_files"], product, "product")
-    have = {e.get("alias") for e in desc["product_files"] if isinstance(e, dict)}
-    for alias, text in wanted:
-        if alias not in have:
-            print(f"ostra_pack: warning: {args.xml} names the file {text.strip()} (alias {alias}), "
-                  "which no product file has", file=sys.stderr)
+    if args.xml and not args.no_check:
+        check_install_xml(args.xml, desc, args.checker or args.exe)
     if args.solid is not None and args.stripe_size is not None:
         raise PackError("--solid or --stripe-size, not both")
     if args.solid is not None:
@@ -1415,11 +1446,16 @@ A setup of a product (the installer itself as the uninstaller):
 
 An FN element without an Alias finds its file by its text with the separators
 taken out: <FN Dest="[INSTALL_DIR]\\doc">doc\\guide.txt</FN> is the file
-product/doc/guide.txt. The module's documentation (python3 -m pydoc on this
-file) describes the JSON description and the damages the tests use.
+product/doc/guide.txt. The description is checked first: an unknown element or
+attribute, an FN whose file is not packed and a condition the installer cannot
+read are errors, listed with their lines; a packed file that no FN names and a
+page that cannot be left are warnings. The module's documentation (python3 -m
+pydoc on this file) describes the checks, the JSON description and the damages
+the tests use.
 
-Exit status: 0 when the output is written; 2, with one line naming the fault,
-for bad input."""
+Exit status: 0 when the output is written (or, with --check, when the
+description has no error); 2, with the lines naming the faults, for bad input
+and for a description with errors."""
 
 
 def main(argv=None):
@@ -1429,7 +1465,7 @@ def main(argv=None):
                     "product's files behind it. Also writes the payloads the installer's tests read.")
     parser.add_argument("description", nargs="?",
                         help="a JSON description of the payload (- for standard input); optional")
-    parser.add_argument("-o", "--output", required=True, metavar="OUT", help="the file to write (the setup)")
+    parser.add_argument("-o", "--output", metavar="OUT", help="the file to write (the setup)")
     maker = parser.add_argument_group("a product's setup")
     maker.add_argument("--exe", metavar="PATH", help="the installer executable to append the payload to; "
                        "without it OUT is a separate payload file for the installer's -bin option")
@@ -1446,6 +1482,13 @@ def main(argv=None):
     maker.add_argument("--installer", action="append", default=[], metavar="ALIAS=PATH",
                        help="one installer file (pictures of the wizard, a licence text) under an alias "
                             "(repeatable)")
+    maker.add_argument("--check", action="store_true",
+                       help="only check the description against the installer's names and the packed files; "
+                            "write nothing")
+    maker.add_argument("--no-check", action="store_true", help="pack without checking the description")
+    maker.add_argument("--checker", metavar="EXE",
+                       help="the installer whose own reader checks the conditions and expanded texts "
+                            "(default: --exe)")
     maker.add_argument("--trailer", choices=sorted(TRAILER_MARKERS),
                        help="the checksum trailer the installer verifies at its start (md5sum for a "
                             "setup: without one the setup ends there with exit code 253)")
@@ -1462,8 +1505,16 @@ def main(argv=None):
     tests.add_argument("--damage", action="append", default=[], metavar="KIND|JSON",
                        help="damage the payload (repeatable; the kinds are in the module's documentation)")
     args = parser.parse_args(argv)
+    if args.check and args.no_check:
+        parser.error("--check or --no-check, not both")
+    if args.check and not args.xml:
+        parser.error("--check wants the description (--xml)")
+    if not args.check and not args.output:
+        parser.error("the following arguments are required: -o/--output")
     try:
         desc, base_dir = description_from_args(args)
+        if args.check:
+            return 0
         data, layout = pack_parts(desc, base_dir)
         mode = None
         if "executable" in desc:

@@ -95,6 +95,14 @@ bool orderHolds(Operator op, int32_t order) {
 
 }  // namespace
 
+int32_t ConditionExpression::fault(int32_t position, const char* reason) {
+    if (faultReason_ == nullptr) {
+        faultPosition_ = position;
+        faultReason_ = reason;
+    }
+    return kError;
+}
+
 int32_t ConditionExpression::evaluate(const char* text, int32_t& position) {
     int32_t result = 0;
     for (;;) {
@@ -119,9 +127,11 @@ int32_t ConditionExpression::parseComparison(const char* text, int32_t& position
     int32_t first = parseOperand(text, position, left, kTextSize);
     if (first == kError) return kError;
     skipBlanks(text, position);
+    const int32_t operatorPosition = position;
     Operator op = parseOperator(text, position);
     if (op == Operator::None) return first;
-    if (op == Operator::Invalid) return kError;
+    if (op == Operator::Invalid)
+        return fault(operatorPosition, "no operator: ==, !=, =~, !~, <, <=, > and >= compare");
 
     char right[kTextSize];
     int32_t second = parseOperand(text, position, right, kTextSize);
@@ -130,10 +140,10 @@ int32_t ConditionExpression::parseComparison(const char* text, int32_t& position
     bool leftIsText = first == kText;
     bool rightIsText = second == kText;
     if (op == Operator::Like || op == Operator::NotLike) {
-        if (!leftIsText || !rightIsText) return kError;
+        if (!leftIsText || !rightIsText) return fault(operatorPosition, "=~ and !~ compare two quoted texts");
         return equalsIgnoringCase(left, right) == (op == Operator::Like) ? 1 : 0;
     }
-    if (leftIsText != rightIsText) return kError;
+    if (leftIsText != rightIsText) return fault(operatorPosition, "a quoted text is compared with a number");
     // strcmp compares as unsigned characters, a prefix sorting first.
     int32_t order = leftIsText ? std::strcmp(left, right) : (first < second ? -1 : first > second ? 1 : 0);
     return orderHolds(op, order) ? 1 : 0;
@@ -144,22 +154,34 @@ int32_t ConditionExpression::parseOperand(const char* text, int32_t& position, c
     skipBlanks(text, position);
     char c = text[position];
     if (c == '\'') {
+        const int32_t opened = position;
         ++position;
         int32_t length = 0;
         while (text[position] != '\0' && text[position] != '\'' && length < size - 1) buffer[length++] = text[position++];
         if (size > 0) buffer[length] = '\0';
-        if (text[position] == '\'') ++position;
+        if (text[position] == '\'') {
+            ++position;
+        } else if (text[position] == '\0') {
+            static_cast<void>(fault(opened, "the quoted text has no closing '"));
+        }
         return kText;
     }
     if (c == '(') {
-        if (depth_ >= kMaxNesting) return kError;
+        if (depth_ >= kMaxNesting) return fault(position, "more than 256 levels of parentheses");
+        const int32_t opened = position;
         ++position;
         ++depth_;
         int32_t result = evaluate(text, position);
         --depth_;
-        if (text[position] == ')') ++position;
+        if (text[position] == ')') {
+            ++position;
+        } else if (result != kError) {
+            static_cast<void>(text[position] == '\0' ? fault(opened, "the ( has no closing )")
+                                                     : fault(position, "a ) is wanted here, to close the ( before"));
+        }
         return result;
     }
     if (isDigit(c)) return parseNumber(text, position);
-    return kError;
+    return fault(position, c == '\0' ? "the condition ends where a number, a quoted text or a ( is wanted"
+                                      : "a number, a quoted text or a ( is wanted here");
 }

@@ -46,7 +46,18 @@ public:
     // above 0), the result of a sub-expression, or kError.
     int32_t parseOperand(const char* text, int32_t& position, char* buffer, int32_t size);
 
+    // The first place of the text at fault, and why: where an evaluation gave kError, or where
+    // it passed over what a maker surely did not mean (a text or a "(" left open). -1 and null
+    // while the text has none; the evaluation's result does not depend on them.
+    int32_t faultPosition() const { return faultPosition_; }
+    const char* faultReason() const { return faultReason_; }
+
 private:
+    // Returns kError, noting the fault unless an earlier one is noted.
+    int32_t fault(int32_t position, const char* reason);
+
     // Sub-expressions open at the moment.
     int32_t depth_ = 0;
+    int32_t faultPosition_ = -1;
+    const char* faultReason_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "model/Installer.h"
+#include "model/conditions/VariableReferences.h"
 #include "support/strings/String.h"
 
 namespace {
@@ -12,13 +13,6 @@ constexpr int32_t kNameKept = 1023;
 constexpr int32_t kNameReported = 1024;
 // A value is read into a room that doubles until it holds the whole value, up to this size.
 constexpr size_t kLongestValue = size_t{1} << 24;
-
-bool isLetterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-// The character after a "[" that makes it a reference; a "[" that ends the text is one too.
-bool opensReference(char next) {
-    return isLetterOrDigit(next) || next == '$' || next == '/' || next == '?' || next == '_' || next == '\0';
-}
 
 // The expansion as it is produced: what fits goes to the destination, and the length of the
 // whole of it is counted all the same.
@@ -59,24 +53,13 @@ int32_t Installer::ExpandString(const char* expression, char* buffer, int32_t si
     bool failOnUnknown = (flags & 0xFF) != 0;
 
     const char* p = expression;
-    while (*p != '\0') {
-        const char* open = std::strchr(p, '[');
-        if (open == nullptr) {
-            output.append(p, std::strlen(p));
-            break;
-        }
-        output.append(p, size_t(open - p));
-        if (!opensReference(open[1])) {
-            output.append(open, 1);
-            p = open + 1;
-            continue;
-        }
-        const char* nameStart = open + 1;
-        const char* close = std::strchr(nameStart, ']');
-        size_t nameLength = close != nullptr ? size_t(close - nameStart) : std::strlen(nameStart);
+    VariableReference reference;
+    while (findVariableReference(p, reference)) {
+        output.append(p, size_t(reference.open - p));
+        const size_t nameLength = reference.nameLength;
         char name[kNameKept + 1];
         size_t kept = nameLength < size_t(kNameKept) ? nameLength : size_t(kNameKept);
-        std::memcpy(name, nameStart, kept);
+        std::memcpy(name, reference.name, kept);
         name[kept] = '\0';
         if (nameLength > size_t(kNameReported) && debugLog_ != nullptr)
             debugLog_->Printf("WARNING: Variable [%s] is too long in the expression \"%s\"", name, expression);
@@ -111,8 +94,9 @@ int32_t Installer::ExpandString(const char* expression, char* buffer, int32_t si
             output.append(name, kept);
             output.append("]", 1);
         }
-        p = close != nullptr ? close + 1 : nameStart + nameLength;
+        p = reference.end();
     }
+    output.append(p, std::strlen(p));
     output.terminate();
     // No caller can hold an expansion whose size is no 32-bit number.
     if (output.length() >= size_t(INT32_MAX)) {

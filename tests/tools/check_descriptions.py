@@ -20,6 +20,8 @@ record of the settings broadcasts). For a sample, the machine may hold a user's 
 (MACHINE below), and the installation's own difference must hold the starts of the lines that
 EXPECTED names, so that every section is seen to do its work.
 
+An example may say more that its installation must show, in a comment after it (CHECKS below).
+
 Exit status 0 when every description installed and left the machine clean; 1 otherwise, with
 what went wrong and the run's output.
 """
@@ -144,8 +146,52 @@ def derived_alias(path):
     return "".join(c for c in path if c not in "/\\:")
 
 
+class Checks:
+    """What an example's comment says its installation must show (see CHECKS)."""
+
+    def __init__(self):
+        self.values = []    # (key, name, data)
+        self.files = []     # machine paths that must exist after the installation
+        self.warnings = []  # texts the packer must warn of (and may)
+        self.keeps = []     # machine paths a reinstallation keeps as the user edited them
+
+
+CHECKS = """An example may be followed by an HTML comment that says what its installation must show,
+a line each:
+
+    <!-- check
+    value: HKLM\\SOFTWARE\\...\\Uninstall\\Example Product @ DisplayVersion = 2.4.1
+    file: C:\\Program Files\\Example Product\\readme.txt
+    warns: the page <Settings> has no button
+    keeps on a reinstall: C:\\Program Files\\Example Product\\settings.ini
+    -->
+
+value: the registry value after the installation; file: a file that it placed; warns: a warning
+the packer must give (any other still fails the example); keeps on a reinstall: a file that the
+user changes after the installation, which a second installation of the same setup keeps."""
+
+
+def parse_checks(lines, where):
+    checks = Checks()
+    for line in lines:
+        kind, _, rest = line.strip().partition(": ")
+        if kind == "value":
+            key, _, rest = rest.partition(" @ ")
+            name, _, data = rest.partition(" = ")
+            checks.values.append((key, name, data))
+        elif kind == "file":
+            checks.files.append(rest)
+        elif kind == "warns":
+            checks.warnings.append(rest)
+        elif kind == "keeps on a reinstall":
+            checks.keeps.append(rest)
+        elif line.strip():
+            raise Failure(f"{where}: a check that is not one of CHECKS: {line.strip()}")
+    return checks
+
+
 def examples_of(markdown_path):
-    """(line, text) of every ```xml block of the document."""
+    """(line, text, checks) of every ```xml block of the document."""
     found = []
     with open(markdown_path, encoding="utf-8") as f:
         lines = f.read().split("\n")
@@ -156,9 +202,22 @@ def examples_of(markdown_path):
             i += 1
             while i < len(lines) and lines[i].strip() != "```":
                 i += 1
-            found.append((start, "\n".join(lines[start:i]) + "\n"))
+            text = "\n".join(lines[start:i]) + "\n"
+            comment = []
+            if i + 1 < len(lines) and lines[i + 1].strip() == "<!-- check":
+                i += 2
+                while i < len(lines) and lines[i].strip() != "-->":
+                    comment.append(lines[i])
+                    i += 1
+            found.append((start, text, parse_checks(comment, f"{markdown_path}:{start}")))
         i += 1
     return found
+
+
+def machine_path(machine, path):
+    """The file of a machine path C:\\a\\b: <root>/drive_c/a/b."""
+    drive, _, rest = path.partition(":\\")
+    return os.path.join(machine.root, "drive_" + drive.lower(), *rest.split("\\"))
 
 
 def whole_description(text):
@@ -198,7 +257,12 @@ def make_product(description, folder):
             text = element.text.strip()
             if derived_alias(text) == "uninstall.exe" or element.get("Alias") == "uninstall.exe":
                 continue
-            path = os.path.join(folder, *re.split(r"[\\/]", text))
+            # An FN with an Alias takes the file of that alias (which --files gives the file of
+            # that name at the top), not one of its own text.
+            path = os.path.join(folder, element.get("Alias")) if element.get("Alias") else \
+                os.path.join(folder, *re.split(r"[\\/]", text))
+            if os.path.exists(path):
+                continue
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w", encoding="utf-8", newline="") as f:
                 if path.endswith(".patch"):
@@ -250,7 +314,8 @@ class Machine:
 
 
 def install_and_remove(args, name, description_path, product, installer_files, expected, holds=None, part=False,
-                       tools=False):
+                       tools=False, checks=None):
+    checks = checks or Checks()
     machine = Machine(args, name)
     try:
         if tools:
@@ -266,7 +331,8 @@ def install_and_remove(args, name, description_path, product, installer_files, e
         if part:
             # The payload in a file of its own beside the built installer, and an empty answer
             # file, which makes the run unattended and keeps it from writing one.
-            command = [sys.executable, PACKER, "--xml", description_path, "-o", setup + ".bin"]
+            command = [sys.executable, PACKER, "--xml", description_path, "--checker", args.installer,
+                       "-o", setup + ".bin"]
             with open(os.path.join(machine.work, "setup", "answers.xml"), "w", encoding="utf-8") as f:
                 f.write("<DefValues/>\n")
             start = [args.installer, f"-bin={setup}.bin", "-configFile=" + os.path.join(machine.work, "setup", "answers.xml"),
@@ -280,8 +346,13 @@ def install_and_remove(args, name, description_path, product, installer_files, e
         for alias, path in installer_files:
             command += ["--installer", f"{alias}={path}"]
         _, packed = run(command, machine.env, "the packer")
-        if "warning" in packed:
+        warnings = [line for line in packed.splitlines() if "warning" in line]
+        unwanted = [line for line in warnings if not any(text in line for text in checks.warnings)]
+        if unwanted:
             raise Failure(f"the packer warned:\n{packed}")
+        for text in checks.warnings:
+            if not any(text in line for line in warnings):
+                raise Failure(f"the packer did not warn: {text}\nit said:\n{packed}")
         fullname = ElementTree.parse(description_path).getroot().findtext("ProductDesc/Fullname")
         before = machine.snapshot("before.snapshot")
         code, output = run(start, machine.env, "the installation", check=False, cwd=machine.work)
@@ -297,6 +368,27 @@ def install_and_remove(args, name, description_path, product, installer_files, e
         if missing:
             raise Failure("the installation did not make:\n  " + "\n  ".join(missing) +
                           "\nit made:\n  " + "\n  ".join(installed))
+        for key, value_name, data in checks.values:
+            code, got = run([args.machine, "value", key, value_name], machine.env, "ostra-machine value", check=False)
+            if code != 0 or got.rstrip("\n") != data:
+                raise Failure(f"the value {key} @ {value_name} is {got.strip()!r} (code {code}), not {data!r}")
+        for path in checks.files:
+            if not os.path.isfile(machine_path(machine, path)):
+                raise Failure(f"the installation did not place {path}")
+        for path in checks.keeps:
+            edited = machine_path(machine, path)
+            if not os.path.isfile(edited):
+                raise Failure(f"the installation did not place {path}")
+            with open(edited, "a", encoding="utf-8", newline="") as f:
+                f.write("edited=by the user\r\n")
+            code, output = run(start, machine.env, "the second installation", check=False, cwd=machine.work)
+            if code != 0:
+                raise Failure(f"the second installation ended with {code}:\n{output}\n{debug_log(machine)}")
+            if not os.path.isfile(edited):
+                raise Failure(f"the second installation deleted the user's {path}")
+            with open(edited, encoding="utf-8", newline="") as f:
+                if "edited=by the user" not in f.read():
+                    raise Failure(f"the second installation did not keep the user's {path}")
         entry = f"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{fullname}"
         _, uninstall = run([args.machine, "value", entry, "UninstallString"], machine.env, "the uninstall entry")
         code, output = run([args.machine, "run", uninstall.strip() + " -auto -gui=0 -debug=1"], machine.env,
@@ -343,7 +435,7 @@ def check_document(args, markdown):
         raise Failure("\n".join(failures))
 
 
-def check_example(args, markdown, line, text):
+def check_example(args, markdown, line, text, checks):
     """None when the example installed and left the machine clean, else what went wrong."""
     name = f"{os.path.basename(markdown)}:{line}"
     try:
@@ -359,7 +451,7 @@ def check_example(args, markdown, line, text):
             make_product(description, os.path.join(work, "product"))
             try:
                 install_and_remove(args, name, path, os.path.join(work, "product"), [], [], part=fast,
-                                   tools=is_part)
+                                   tools=is_part, checks=checks)
             except Failure as e:
                 raise Failure(f"{name}: {e}\nthe description:\n{description}") from None
         finally:

@@ -422,18 +422,23 @@ class MakerTest(unittest.TestCase):
             return [(e["alias"], e["uncompressed_size"]) for e in json.load(f)["overlay"][blob]["entries"]]
 
     def test_a_folder_a_list_and_the_uninstaller_are_aliased_as_the_description_finds_them(self):
+        # Unchecked: the files the list adds are named by no FN, which the check would warn of.
         code, errors = self.run_packer("--xml", "install.xml", "--files", "product", "--list", "list/files.txt",
-                                       "--uninstaller", "uninstaller")
+                                       "--uninstaller", "uninstaller", "--no-check")
         self.assertEqual((code, errors), (0, ""))
         self.assertEqual(self.entries("installer_blob"), [("install.xml", len(self.DESCRIPTION))])
         self.assertEqual(sorted(self.entries("product_blob")),
                          [("docguide.txt", 5), ("docsubab.txt", 5), ("licence", 7), ("notes.txt", 5),
                           ("readme.txt", 7), ("uninstall.exe", 3)])
-        # A file of the description that none of the product files is comes with a warning.
+        # A file of the description that none of the product files is: an error, and no setup.
+        os.unlink(os.path.join(self.root, "setup"))
         code, errors = self.run_packer("--xml", "install.xml", "--files", "product")
-        self.assertEqual(code, 0)
-        self.assertEqual(errors.splitlines(), ["ostra_pack: warning: install.xml names the file uninstall.exe "
-                                               "(alias uninstall.exe), which no product file has"])
+        self.assertEqual(code, 2)
+        lines = errors.splitlines()
+        self.assertIn("ostra_pack: install.xml: line 2: <FN> names the file uninstall.exe (alias uninstall.exe), which "
+                      "is not among the packed product files: the installation would fail on it", lines)
+        self.assertEqual(lines[-1], "ostra_pack: install.xml: 1 error in the description: no setup made")
+        self.assertFalse(os.path.exists(os.path.join(self.root, "setup")))
 
     def test_bad_input_is_refused_in_one_line_that_names_it(self):
         self.write("notxml.xml", "<OstraGroupInstallation><FileSets>\n")
