@@ -248,6 +248,7 @@ class Checker:
         self.warnings = []
         self.texts = []  # (element, where, kind, text)
         self.lists = list_names(root)
+        self.control_names = {e.name.lower() for e in table.groups["@controls"]} | {"field"}
 
     def error(self, element, message):
         self.errors.append((element.line, f"line {element.line}: {message}"))
@@ -317,6 +318,13 @@ class Checker:
                 continue
             buttons = 0
             for page in pages.children:
+                # The registration's pages never show what they hold (the installer counts their
+                # controls as shown).
+                if page.tag in ("RegisterApplication", "UnregisterApplication"):
+                    shown = [c.tag for c in page.children if c.tag.lower() in self.control_names]
+                    if shown:
+                        self.warning(page, f"the page <{page.tag}> never shows its controls (<{shown[0]}>): give it "
+                                           "Special=\"AutoNext\" and say what it did on the next page")
                 own = count_buttons(page)
                 special = [item.strip().lower() for item in (page.attribute("Special") or "").split(";")]
                 if "hassubdialogs" in special:

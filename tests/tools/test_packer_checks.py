@@ -150,6 +150,11 @@ class PackerChecks(unittest.TestCase):
             ("an operation page in the wrong case", description(pages="    <Copyprogress Special=\"AutoNext\"/>"),
              "<Copyprogress", 0, "the page <Copyprogress> runs no operation, as only <CopyProgress> (with this "
                                  "case) does; did you mean <CopyProgress>?", True),
+            ("a registration page with a text", description().replace(
+                '<RegisterApplication Special="AutoNext"/>', '<RegisterApplication Special="AutoNext">\n'
+                '      <Text x="1" y="1" w="100" h="20">Registered.</Text>\n    </RegisterApplication>'),
+             "<RegisterApplication", 0, "the page <RegisterApplication> never shows its controls (<Text>): give it "
+                                        "Special=\"AutoNext\" and say what it did on the next page", True),
             ("a condition with = for ==", description(files='      <FN Dest="[INSTALL_DIR]" '
                                                             'Condition="\'[GUI_INSTALL]\'=\'1\'">uninstall.exe</FN>'),
              "'[GUI_INSTALL]'='1'", 2, "the condition of <FN Condition>, \"'[GUI_INSTALL]'='1'\", cannot be read at character "
