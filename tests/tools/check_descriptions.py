@@ -151,7 +151,7 @@ class Checks:
 
     def __init__(self):
         self.values = []    # (key, name, data)
-        self.files = []     # machine paths that must exist after the installation
+        self.files = []     # (machine path that must exist after the installation, text it holds or None)
         self.warnings = []  # texts the packer must warn of (and may)
         self.keeps = []     # machine paths a reinstallation keeps as the user edited them
 
@@ -162,11 +162,13 @@ a line each:
     <!-- check
     value: HKLM\\SOFTWARE\\...\\Uninstall\\Example Product @ DisplayVersion = 2.4.1
     file: C:\\Program Files\\Example Product\\readme.txt
+    file: C:\\Program Files\\Example Product\\settings.cfg holds folder=C:\\Program Files\\Example Product
     warns: the page <Settings> has no button
     keeps on a reinstall: C:\\Program Files\\Example Product\\settings.ini
     -->
 
-value: the registry value after the installation; file: a file that it placed; warns: a warning
+value: the registry value after the installation; file: a file that it placed (with "holds", a
+line it holds: a made-up product file holds "folder=[INSTALL_DIR]"); warns: a warning
 the packer must give (any other still fails the example); keeps on a reinstall: a file that the
 user changes after the installation, which a second installation of the same setup keeps."""
 
@@ -180,7 +182,8 @@ def parse_checks(lines, where):
             name, _, data = rest.partition(" = ")
             checks.values.append((key, name, data))
         elif kind == "file":
-            checks.files.append(rest)
+            path, _, holds = rest.partition(" holds ")
+            checks.files.append((path, holds or None))
         elif kind == "warns":
             checks.warnings.append(rest)
         elif kind == "keeps on a reinstall":
@@ -269,7 +272,7 @@ def make_product(description, folder):
                     # A modification source (ModifyFiles): a line to find, a line to add after it.
                     f.write("1\r\n[Section]\r\n1\r\nadded=1\r\n")
                 else:
-                    f.write(f"[Section]\r\n{text} of the example\r\n")
+                    f.write(f"[Section]\r\n{text} of the example\r\nfolder=[INSTALL_DIR]\r\n")
 
 
 def run(command, env, what, check=True, cwd=None):
@@ -372,9 +375,13 @@ def install_and_remove(args, name, description_path, product, installer_files, e
             code, got = run([args.machine, "value", key, value_name], machine.env, "ostra-machine value", check=False)
             if code != 0 or got.rstrip("\n") != data:
                 raise Failure(f"the value {key} @ {value_name} is {got.strip()!r} (code {code}), not {data!r}")
-        for path in checks.files:
+        for path, holds in checks.files:
             if not os.path.isfile(machine_path(machine, path)):
                 raise Failure(f"the installation did not place {path}")
+            with open(machine_path(machine, path), encoding="utf-8", errors="replace", newline="") as f:
+                lines = f.read().split("\r\n")
+            if holds is not None and holds not in lines:
+                raise Failure(f"{path} does not hold the line {holds!r}: {lines!r}")
         for path in checks.keeps:
             edited = machine_path(machine, path)
             if not os.path.isfile(edited):

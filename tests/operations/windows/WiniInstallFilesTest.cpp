@@ -57,6 +57,7 @@ TEST_F(WiniInstallFiles, EachRecordLeavesItsFileItsLinesAndItsBackupAsItsCaseWan
         for (int i = 0; i < 10; ++i) all += big;
         return all;
     }();
+    const std::string bigConf = "dir=[APP]\n" + std::string(8192 - 10, 'c');
     struct Row {
         const char* what;
         std::string fn;        // the FN element
@@ -89,6 +90,9 @@ TEST_F(WiniInstallFiles, EachRecordLeavesItsFileItsLinesAndItsBackupAsItsCaseWan
         {"expanded", "<FN Dest='[APP]' Alias='conf' ExpandVarsInFile='0' BackupExisting=''>conf.ini</FN>",
          "App/conf.ini", "old conf", none, expandedConf, "FILE\tOVER\tC:\\App\\conf.ini",
          {"Back up C:\\App\\conf.ini", "Overwrite C:\\App\\conf.ini"}, true, none},
+        // Only a file under 8 KiB is expanded: one of that size is written as it stands.
+        {"too large to expand", "<FN Dest='[APP]' Alias='bigconf' ExpandVarsInFile=''>big.ini</FN>", "App/big.ini",
+         nullptr, none, bigConf, "FILE\tCREATE\tC:\\App\\big.ini", {"Create C:\\App\\big.ini"}, true, none},
         {"empty entry", "<FN Dest='[APP]' Alias='empty'>empty.txt</FN>", "App/empty.txt", nullptr, none, "",
          "FILE\tCREATE\tC:\\App\\empty.txt", {"Create C:\\App\\empty.txt"}, true, fs::perms(0644)},
         {"empty entry over an empty file", "<FN Dest='[APP]' Alias='empty' BackupExisting=''>was-empty.txt</FN>",
@@ -140,7 +144,7 @@ TEST_F(WiniInstallFiles, EachRecordLeavesItsFileItsLinesAndItsBackupAsItsCaseWan
         {"blocked", "blocked", ""},     {"ro", "new ro", ""},
         {"huge", std::string(77, 'h'), ""}, {"largest", std::string(78, 'l'), ""},
         {"tool", "tool", ""},           {"script", "script", ""},
-        {"replaced", "new exe", ""},
+        {"replaced", "new exe", ""},    {"bigconf", bigConf, ""},
     };
     ASSERT_TRUE(load(description(sets), files));
     ASSERT_EQ(wini_->SetVariable("BIG", big.c_str()), 0);
