@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The main job: builds the installer and the machine tool, packs samples/basic (with the
-# installer itself as its uninstaller) into a fresh temporary directory, snapshots a throwaway
+# The main job: builds the installer and the machine tool as a maker ships them (a Release
+# build, without debug information), packs samples/basic (with the installer itself as its
+# uninstaller) into a fresh temporary directory and shows the setup's size, snapshots a throwaway
 # machine root, installs unattended (-auto -debug=1), shows what it installed (the files, the
 # registry value, the uninstall entry, the links) and the action log, runs the uninstall command
 # that the entry registered through the machine tool, with the uninstallation's own lines of what
@@ -57,10 +58,10 @@ if [ "$(id -u)" != 0 ] && [ -z "${OSTRA_DEMO_IN_NAMESPACE:-}" ]; then
 fi
 
 export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
-step "Build of ostra-installer and ostra-machine in $build"
-if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTRA_BUILD_TESTS=OFF >/dev/null
-fi
+step "Build of ostra-installer and ostra-machine in $build (Release, as a maker ships them)"
+# Configured every time, so that a folder an earlier version of this script made with another
+# build type becomes the Release build.
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTRA_BUILD_TESTS=OFF >/dev/null
 # Ninja's own status line for each step it finishes ([done/all, seconds] and what), one a line,
 # and the compiler's messages.
 set +e
@@ -81,8 +82,26 @@ step "Packing samples/basic into $work/setup/setup"
 echo "\$ tools/ostra_pack.py --exe $build/ostra-installer --xml samples/basic/install.xml" \
      "--files samples/basic/product --uninstaller $build/ostra-installer --trailer md5sum -o setup"
 "$here/tools/ostra_pack.py" --exe "$build/ostra-installer" --xml "$here/samples/basic/install.xml" \
-    --files "$here/samples/basic/product" --uninstaller "$build/ostra-installer" --trailer md5sum -o "$work/setup/setup"
+    --files "$here/samples/basic/product" --uninstaller "$build/ostra-installer" --trailer md5sum -o "$work/setup/setup" \
+    --layout "$work/layout.json"
 ls -l "$work/setup/setup"
+# What the setup weighs: the installer's image, then each packed file as it is stored.
+python3 - "$work/setup/setup" "$build/ostra-installer" "$work/layout.json" <<'PY'
+import json, os, sys
+setup, installer, layout = sys.argv[1:]
+mb = lambda n: f"{n / 1e6:.2f} MB" if n >= 100000 else f"{n} bytes"
+print(f"setup: {mb(os.path.getsize(setup))}, of which")
+print(f"  {mb(os.path.getsize(installer)):>12}  the installer (ostra-installer)")
+overlay = json.load(open(layout))["overlay"]
+for blob in ("installer_blob", "product_blob"):
+    for entry in overlay[blob]["entries"]:
+        what = " (the uninstaller: the installer again, compressed)" if entry["alias"] == "uninstall.exe" else ""
+        print(f"  {mb(entry['stored_size']):>12}  {entry['alias']}, {entry['uncompressed_size']} bytes unpacked{what}")
+# A few small files and the installer twice: more than this is a build that carries what a
+# setup has no use for (debug information, a second copy of a library).
+if os.path.getsize(setup) > 5_000_000:
+    sys.exit(f"demo: the setup weighs more than 5 MB: is {installer} a Release build?")
+PY
 export OSTRA_HOST_ROOT="$work/machine" TMPDIR="$work/tmp" OSTRA_INSTALLER_COLOR_OUTPUT=0
 machine="$build/ostra-machine"
 
