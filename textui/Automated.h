@@ -24,6 +24,7 @@ public:
     int32_t getChoice(const char* title, int32_t defaultIndex, const GrowableArray<String>& options,
                       const uint8_t* enabled) override;
     void showMessage(const char* text) override;
+    bool unattended() const override { return true; }
     // Prints whether the unattended run succeeded.
     bool finish(bool error) override;
     // On standard error, whatever the run's quiet setting: a title and the first 20 failures,

@@ -11,6 +11,7 @@
 #include "host/Environment.h"
 #include "host/Time.h"
 #include "model/Installer.h"
+#include "model/dialogs/DialogButtonDesc.h"
 #include "model/dialogs/DialogDesc.h"
 #include "model/dialogs/DialogTriggerDesc.h"
 #include "payload/PayloadData.h"
@@ -24,6 +25,7 @@
 #include "support/strings/TextSplitting.h"
 #include "support/tutils/console/ConsolePrint.h"
 #include "textui/ConsoleField.h"
+#include "textui/HtmlText.h"
 #include "textui/markup/InstallerPlainTextTranslator.h"
 #include "textui/markup/MarkupParser.h"
 #include "textui/markup/TranslatorOptions.h"
@@ -88,6 +90,35 @@ bool namesMarkup(const char* details) {
     return false;
 }
 
+// A button's label as the wizard shows it: without the "&" that marks its key ("&&" is one "&").
+std::string shownLabel(const char* label) {
+    std::string shown;
+    for (const char* p = label != nullptr ? label : ""; *p != '\0'; ++p) {
+        if (*p == '&' && p[1] != '\0') ++p;
+        shown += *p;
+    }
+    return shown;
+}
+
+// A plain text as the console prints it: without a byte-order mark, its line ends (CR LF, CR, a
+// form feed's page break) as line feeds, and no control character but the tab.
+std::string shownPlainText(const char* text) {
+    if (std::strncmp(text, "\xEF\xBB\xBF", 3) == 0) text += 3;
+    std::string shown;
+    shown.reserve(std::strlen(text));
+    for (const char* p = text; *p != '\0'; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '\r') {
+            if (p[1] != '\n') shown += '\n';
+        } else if (c == '\n' || c == '\f') {
+            shown += '\n';
+        } else if (c == '\t' || (c >= 0x20 && c != 0x7F)) {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
+}
+
 }  // namespace
 
 ConsoleUI::ConsoleUI(int32_t uninstallMode, int32_t ignoreErrors, int32_t quiet)
@@ -126,6 +157,11 @@ int32_t ConsoleUI::walkPages() {
         // Ctrl+C confirms the exit from the console control thread: a hold ends then, and the
         // page that still does not hold is not left.
         if (stopRequested()) return kWalkCancelled;
+        if (!awaitForwardButton()) {
+            if (stopRequested()) return kWalkCancelled;
+            result = kWalkFailed;
+            break;
+        }
         result = engine.ShiftDialogNext(this, 1);
         // A page entered again by the move has logged all it logs.
         endRepeat();
@@ -136,6 +172,53 @@ int32_t ConsoleUI::walkPages() {
     // The walk ran off its last dialog, or a step failed: never a success.
     if (result == 0 && engine.HasErrors() != 0) return kWalkFailed;
     return result;
+}
+
+bool ConsoleUI::holds(const char* condition) {
+    return condition == nullptr || condition[0] == '\0' || installer_->EvaluateCondition(condition) != 0;
+}
+
+const DialogButtonDesc* ConsoleUI::forwardButton(int32_t dialog, int32_t sub) {
+    Installer& engine = *installer_;
+    // The passes in order: a Default button that is shown, any that is shown, any.
+    for (int32_t pass = 0; pass < 3; ++pass) {
+        for (int32_t page : {-1, sub}) {
+            const int32_t count = engine.GetButtonCount(dialog, page);
+            for (int32_t index = 0; index < count; ++index) {
+                const DialogButtonDesc* button = engine.GetButton(dialog, index, page);
+                if (button == nullptr || button->dialogShift <= 0) continue;
+                if (pass == 0 && (button->flags & DialogButtonDesc::kDefaultButton) == 0) continue;
+                if (pass < 2 && !holds(button->condition)) continue;
+                return button;
+            }
+            if (sub < 0) break;
+        }
+    }
+    return nullptr;
+}
+
+bool ConsoleUI::awaitForwardButton() {
+    Installer& engine = *installer_;
+    const int32_t dialog = engine.GetCurrentDialog();
+    const int32_t sub = engine.GetCurrentSubDialog();
+    // A finishing page ends the run whatever its buttons say.
+    for (int32_t page : {-1, sub}) {
+        const DialogDesc* record = engine.GetDialog(dialog, page);
+        if (record != nullptr && (record->specialFlags & kSpecialFinish) != 0) return true;
+        if (sub < 0) break;
+    }
+    // An unattended run's options are its answers: its pages move on as they stand.
+    if (inputProvider_ == nullptr || inputProvider_->unattended()) return true;
+    for (;;) {
+        const DialogButtonDesc* button = forwardButton(dialog, sub);
+        if (button == nullptr || (holds(button->condition) && holds(button->enableCondition))) return true;
+        console_->print("The button \"%s\" cannot be pressed: its condition does not hold.\n",
+                        shownLabel(button->label.c_str()).c_str());
+        console_->flush();
+        // A page without a field to answer can never be left; the end of the input cancels.
+        if (!inputProvider_->askAgain()) return false;
+        if (askFields(dialog, sub) <= 0 || stopRequested()) return false;
+    }
 }
 
 void ConsoleUI::showPageLog() {
@@ -227,13 +310,14 @@ bool ConsoleUI::showControl(const DialogControlDesc& control, bool printing) {
         case kControlRichEditText:
             // A malformed condition (-1) shows the text.
             if (!printing || engine.EvaluateCondition(control.condition) == 0) return false;
-            return printAliasText(control, namesMarkup(control.details));
+            return printAliasText(control, namesMarkup(control.details) ? TextKind::Markup : TextKind::Rtf);
         case kControlHtmlEditText:
         case kControlPlainEditText:
-            // These are shown only as markup; a malformed condition hides them.
-            if (engine.EvaluateCondition(control.condition) <= 0) return false;
-            if (!namesMarkup(control.details) || !printing) return false;
-            return printAliasText(control, true);
+            // A malformed condition hides these. Their files are shown like a rich text's: a
+            // licence in one is the user's to read on the console as in the wizard.
+            if (engine.EvaluateCondition(control.condition) <= 0 || !printing) return false;
+            if (namesMarkup(control.details)) return printAliasText(control, TextKind::Markup);
+            return printAliasText(control, control.type == kControlHtmlEditText ? TextKind::Html : TextKind::Plain);
         default:
             return quiet_ == 0;
     }
@@ -249,7 +333,7 @@ void ConsoleUI::printText(const char* text) {
     console_->flush();
 }
 
-bool ConsoleUI::printAliasText(const DialogControlDesc& control, bool markup) {
+bool ConsoleUI::printAliasText(const DialogControlDesc& control, TextKind kind) {
     if (inputProvider_ != nullptr) inputProvider_->pause(kContinuePrompt);
     if (stopRequested()) return false;
     if (progressWasOn_) clearProgressLine();
@@ -260,12 +344,21 @@ bool ConsoleUI::printAliasText(const DialogControlDesc& control, bool markup) {
     HeapBlock<uint8_t> bytes(data.buffer);
     if (!error && bytes != nullptr) {
         const char* text = reinterpret_cast<const char*>(bytes.get());
-        if (markup) {
-            printRichText(text);
-        } else {
-            RtfToText converter;
-            const char* converted = converter.convert(text, RtfToText::kModeConsole, consoleWidth() - 2);
-            if (converted != nullptr) printPaged(converted);
+        RtfToText converter;
+        switch (kind) {
+            case TextKind::Markup:
+                printRichText(text);
+                break;
+            case TextKind::Rtf:
+                if (const char* converted = converter.convert(text, RtfToText::kModeConsole, consoleWidth() - 2))
+                    printPaged(converted);
+                break;
+            case TextKind::Plain:
+            case TextKind::Html: {
+                const std::string plain = shownPlainText(kind == TextKind::Html ? htmlToText(text).c_str() : text);
+                if (const char* wrapped = converter.wrap(plain.c_str(), consoleWidth() - 2)) printPaged(wrapped);
+                break;
+            }
         }
     }
     if (progressWasOn_) progressLine_ = 1;
@@ -345,9 +438,12 @@ void ConsoleUI::printPaged(const char* text) {
 
 int32_t ConsoleUI::askDialogFields(int32_t dialog) { return askPageFields(dialog, -1); }
 
-int32_t ConsoleUI::askPageFields(int32_t dialog, int32_t sub) {
+int32_t ConsoleUI::askPageFields(int32_t dialog, int32_t sub) { return askFields(dialog, sub) < 0 ? -1 : 0; }
+
+int32_t ConsoleUI::askFields(int32_t dialog, int32_t sub) {
     if (inputProvider_ == nullptr || installer_ == nullptr) return -1;
     Installer& engine = *installer_;
+    int32_t asked = 0;
     const int32_t count = engine.GetFieldCount(dialog, sub);
     for (int32_t index = 0; index < count; ++index) {
         if (stopRequested()) break;
@@ -355,14 +451,16 @@ int32_t ConsoleUI::askPageFields(int32_t dialog, int32_t sub) {
         if (field == nullptr) continue;
         std::unique_ptr<ConsoleInterface::ConsoleField> prompt = ConsoleInterface::makeConsoleField(field->type);
         if (prompt == nullptr) continue;
-        const int32_t asked = prompt->ask(*field, *inputProvider_, engine);
+        const int32_t answered = prompt->ask(*field, *inputProvider_, engine);
         // An aborted answer runs no trigger: the run stops.
         if (stopRequested()) break;
-        if (asked == 1 &&
-            (engine.GetVariableDependencies(field->variable, dialog, sub) & InstallExchangeInfo::kDependsFields) != 0)
+        if (answered != 1) continue;
+        // The disk-space field shows its figures and takes no answer.
+        if (field->type != kFieldDiskSpace) ++asked;
+        if ((engine.GetVariableDependencies(field->variable, dialog, sub) & InstallExchangeInfo::kDependsFields) != 0)
             engine.EvaluateTriggers(this, kTriggerOnFieldChange, dialog, sub);
     }
-    return 0;
+    return asked;
 }
 
 bool ConsoleUI::confirmCancel() {

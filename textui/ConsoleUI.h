@@ -13,6 +13,7 @@
 #include "support/strings/StringBuilder.h"
 #include "textui/GenericUI.h"
 
+class DialogButtonDesc;
 class DialogControlDesc;
 
 class ConsoleUI : public GenericUI {
@@ -42,10 +43,15 @@ public:
     // move fails or the walk is stopped: the exit confirmed, or the input provider's answers
     // ended (Ctrl+C, or the end of the input at a question without a default), which confirms
     // the exit. A page flagged Automated is held until its condition holds or the walk is
-    // stopped. In quiet mode the lines the page logged (why it holds, and on what) are printed
-    // once when the hold begins, and when its move is refused. 0 when the walk reached its end
-    // without errors; kWalkCancelled for a stopped walk; the refused move's result; else
-    // kWalkFailed when the installer's error flag is set (a walk that ran off its last dialog).
+    // stopped. A move is the press of the page's forward button, as in the wizard: while the
+    // button is hidden or disabled by its conditions (a licence not accepted), a line says so
+    // and the page's fields are asked again; the end of the input there cancels the walk, and
+    // a page without a field to ask ends it with kWalkFailed. An unattended walk presses the
+    // buttons as they stand: its options are the user's answers. In quiet mode the lines the
+    // page logged (why it holds, and on what) are printed once when the hold begins, and when
+    // its move is refused. 0 when the walk reached its end without errors; kWalkCancelled for a
+    // stopped walk; the refused move's result; else kWalkFailed when the installer's error flag
+    // is set (a walk that ran off its last dialog).
     int32_t startDialogs() override;
     // Clears the progress line and lets the input provider report the end of the run: an error
     // when the walk did not succeed, the installer has errors or the exit was confirmed. A walk
@@ -152,6 +158,19 @@ private:
     void endRepeat();
     // The walk, whose result startDialogs keeps for endDialogs.
     int32_t walkPages();
+    // Whether a button's condition holds: an empty one does, a malformed one (-1) too.
+    bool holds(const char* condition);
+    // The button the console presses to leave the page: of the dialog's buttons, then the
+    // sub-dialog's, that move forward, the first Default one shown, else the first one shown,
+    // else the first; null for a page without one.
+    const DialogButtonDesc* forwardButton(int32_t dialog, int32_t sub);
+    // Until the current page's forward button is shown and enabled (or the page has none, or
+    // ends the run, or the walk is unattended): says why it cannot be pressed and asks the
+    // page's fields again. False when no other answer can come, or the walk was stopped.
+    bool awaitForwardButton();
+    // Asks the page's fields (askPageFields); how many took an answer, -1 without an input
+    // provider or an engine.
+    int32_t askFields(int32_t dialog, int32_t sub);
     // Holds an Automated page until its condition holds or the walk is stopped.
     void holdPage();
     // In quiet mode, prints the lines the page logged since the last move, once.
@@ -166,9 +185,12 @@ private:
     bool showControl(const DialogControlDesc& control, bool printing);
     // A Text control's text, expanded and without control characters but white space.
     void printText(const char* text);
-    // The payload text of a rich-text control after the pause; false when the walk was stopped
+    // What a control's payload text is: RTF, the markup dialect, plain text or a page of HTML.
+    enum class TextKind { Rtf, Markup, Plain, Html };
+    // The payload text of a control after the pause, as console text wrapped to the console
+    // width less 2 (markup: as printRichText wraps it), paged; false when the walk was stopped
     // during the pause.
-    bool printAliasText(const DialogControlDesc& control, bool markup);
+    bool printAliasText(const DialogControlDesc& control, TextKind kind);
     // The console's width, or kDefaultWidth when it cannot be read.
     int32_t consoleWidth();
 

@@ -6,3 +6,5 @@ void InputProvider::pause(const char*) {}
 void InputProvider::reportFailures(const MessageList&) {}
 void InputProvider::abort() {}
 bool InputProvider::aborted() const { return false; }
+bool InputProvider::unattended() const { return false; }
+bool InputProvider::askAgain() { return false; }

@@ -41,4 +41,12 @@ public:
     // Whether the answers have ended for good (an abort, or the end of the input at a question
     // without a default): the callers stop asking.
     virtual bool aborted() const;
+    // Whether the answers are the run's own, with nobody to ask: an unattended run's options
+    // and defaults stand for the user's answers, and a page's buttons are pressed as they stand
+    // (false here).
+    virtual bool unattended() const;
+    // Whether a page held by a button that cannot be pressed asks its questions again: a
+    // person's, while the input lasts. At the end of the input the run is cancelled as at a
+    // question without a default (aborted() turns true). False here.
+    virtual bool askAgain();
 };

@@ -47,7 +47,10 @@ host::InputStatus User::readLine(std::string& line, size_t max) {
     // Input aborted elsewhere cannot be read again either.
     if (status == host::InputStatus::Aborted) abortFlag_.store(1);
     // No Enter ended the prompt's line.
-    if (status == host::InputStatus::End) console_.write("\n");
+    if (status == host::InputStatus::End) {
+        inputEnded_ = true;
+        console_.write("\n");
+    }
     return status;
 }
 
@@ -60,6 +63,7 @@ host::InputStatus User::readHidden(std::string& text, size_t max) {
         uint8_t key = 0;
         status = console_.readKey(key);
         if (status == host::InputStatus::Aborted) abortFlag_.store(1);
+        if (status == host::InputStatus::End) inputEnded_ = true;
         if (aborted() || status != host::InputStatus::Read) break;
         if (text.size() >= max) {
             // The answer is full: the keys up to its end are dropped, or they would answer the
@@ -79,6 +83,13 @@ host::InputStatus User::readHidden(std::string& text, size_t max) {
     console_.endHidden();
     console_.write("\n");
     return status;
+}
+
+bool User::askAgain() {
+    if (aborted()) return false;
+    if (!inputEnded_) return true;
+    (void)endedWithoutAnswer();
+    return false;
 }
 
 int32_t User::endedWithoutAnswer() {

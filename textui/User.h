@@ -45,6 +45,8 @@ public:
     // Sets the abort flag, then aborts the console's reads.
     void abort() override;
     bool aborted() const override { return abortFlag_.load() != 0; }
+    // Until the answers end; the end of the input cancels the run.
+    bool askAgain() override;
 
     bool uninstallMode() const { return uninstallMode_ != 0; }
 
@@ -59,6 +61,8 @@ private:
 
     uint8_t uninstallMode_ = 0;
     int32_t finished_ = 0;
+    // A read met the end of the input: every later one gives the same answers.
+    bool inputEnded_ = false;
     std::atomic<int32_t> abortFlag_{0};
     ConsoleIO& console_;
 };

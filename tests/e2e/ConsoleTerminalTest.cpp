@@ -2,7 +2,9 @@
 // read, the prompts answered, Ctrl+C pressed, and the machine looked at afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -56,7 +58,20 @@ struct Variant {
     bool uninstallable = false;  // places its description and has pages for the uninstaller
     bool systemDriveFolder = true;  // the machine root holds the system drive's folder
     bool passwordWritten = false;  // an INI file gets the password, to see what was stored
+    // The licence is a plain text file, and Next waits until the check box accepts it.
+    bool plainLicence = false;
 };
+
+// A licence in plain text, longer than a screen: accented letters, a tab, a line longer than
+// the console, and a line end of each kind.
+std::string plainLicence() {
+    std::string text = "\xEF\xBB\xBF" "Plain licence\r\n";
+    for (int line = 1; line <= 30; ++line)
+        text += "Clause " + std::to_string(line) + "\tle caf\xC3\xA9 \xC3\xA9tant distribu\xC3\xA9" +
+                (line % 2 == 0 ? "\r\n" : "\n");
+    text += "This last clause is longer than one hundred columns, so that the console has to wrap it at its width.\n";
+    return text;
+}
 
 std::string licence() {
     std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fmodern Courier;}}\\f0\\fs20 ";
@@ -96,6 +111,7 @@ std::string installXml(const Variant& variant) {
     <Value Name="REMOVE" DataType="value">1</Value>
 )";
     if (variant.editionDefault) xml += "    <Value Name=\"EDITION\" DataType=\"value\">0</Value>\n";
+    if (variant.plainLicence) xml += "    <Value Name=\"ACCEPT\" DataType=\"value\">0</Value>\n";
     xml += "  </DefValues>\n  <DiskSpaceInfo><Track>INSTALLDIR</Track></DiskSpaceInfo>\n";
     xml += "  <InstallerExcludeVariables><V>PASSWORD</V></InstallerExcludeVariables>\n";
     xml += R"(  <Installation><Uninstall>
@@ -136,6 +152,14 @@ std::string installXml(const Variant& variant) {
       <RichEditText Details="OstraMarkdown;HAlign=center">notes.md</RichEditText>
       <PlainEditText Details="OstraMarkdown">broken.md</PlainEditText>
     </Notes>
+)";
+    if (variant.plainLicence)
+        xml += R"(    <Terms>
+      <PlainEditText>license.txt</PlainEditText>
+      <Field Type="CheckBox" Label="I accept the licence agreement">ACCEPT</Field>
+      <Button x="20" y="50" Name="Cancel">&amp;Cancel</Button>
+      <Button x="100" y="50" Name="Next" EnableCondition="[ACCEPT]==1">&amp;Next</Button>
+    </Terms>
 )";
     if (variant.runningApps)
         xml += "    <RunningApps><TestApp Directory=\"C:\\App\">oce2e</TestApp></RunningApps>\n";
@@ -208,6 +232,7 @@ protected:
             installer_.addInstallerFile("license.rtf", licence());
             installer_.addInstallerFile("notes.md", kNotes);
             installer_.addInstallerFile("broken.md", kBroken);
+            installer_.addInstallerFile("license.txt", plainLicence());
             textsAdded_ = true;
         }
         if (variant.systemDriveFolder) fs::create_directories(installer_.machineRoot() + "/drive_c");
@@ -352,6 +377,85 @@ TEST_F(ConsoleTerminal, MarkupNotesBecomeConsoleText) {
     for (const std::string& line : linesOf(notes)) EXPECT_LE(line.size(), 98u) << line;
     EXPECT_TRUE(std::regex_search(notes, std::regex("\nThis +paragraph +is +longer +than +one +hundred +columns"))) << notes;
     EXPECT_FALSE(contains(shown, "BROKEN")) << shown;
+}
+
+// A plain-text licence is shown and paged as the rich one is, and its page is left only once
+// the licence is accepted: "no" says why and asks again, "yes" moves on; Ctrl+C there ends the
+// run as at any prompt.
+TEST_F(ConsoleTerminal, APlainLicenceIsShownAndHoldsTheRunUntilItIsAccepted) {
+    const char kAccept[] = "I accept the licence agreement (";
+    const char kRefused[] = "The button \"Next\" cannot be pressed: its condition does not hold.";
+    struct Case {
+        const char* name;
+        std::vector<std::string> answers;  // at the acceptance, in turn; "C-c" presses Ctrl+C
+        int32_t refusals;
+    } cases[] = {
+        {"yes at once", {"yes"}, 0},
+        {"no, then yes", {"no", "yes"}, 1},
+        {"no, then Ctrl+C", {"no", "C-c"}, 1},
+    };
+    Variant variant;
+    variant.plainLicence = true;
+    ASSERT_TRUE(pack(variant));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case starts from a machine without the product and without an answer file.
+        fs::remove_all(installed());
+        fs::remove(installer_.directory() + "/config.xml");
+        TerminalPane pane(installer_);
+        ASSERT_TRUE(pane.start({}, admin_));
+        ASSERT_TRUE(pane.enterUntil(kAnyPause, TerminalPane::literal(kAccept)));
+        for (size_t i = 0; i < c.answers.size(); ++i) {
+            ASSERT_TRUE(pane.waitForCount(TerminalPane::literal(kAccept), static_cast<int32_t>(i + 1)));
+            if (c.answers[i] == "C-c") {
+                pane.key("C-c");
+            } else {
+                pane.type(c.answers[i]);
+                pane.key("Enter");
+            }
+        }
+        const bool cancelled = c.answers.back() == "C-c";
+        if (cancelled) {
+            expectCancelled(pane);
+        } else {
+            ASSERT_TRUE(pane.enterUntil(kAnyRead, kDiskSpacePause));
+            pane.key("Enter");
+            ASSERT_TRUE(pane.waitFor("Done: guest 0 1"));
+            EXPECT_EQ(pane.exitCode(), 0);
+            EXPECT_EQ(filesBelow(installed()), kInstalledFiles);
+        }
+        const std::string shown = pane.screen();
+        EXPECT_EQ(count(shown, kRefused), c.refusals) << shown;
+        EXPECT_EQ(count(shown, kAccept), static_cast<int32_t>(c.answers.size())) << shown;
+        // Every line of the licence, with its letters, once, over more than one page (the
+        // terminal shows the tab as the blanks up to its stop).
+        const size_t from = shown.find("Plain licence\n");
+        ASSERT_NE(from, std::string::npos) << shown;
+        const std::string text = shown.substr(from, shown.find(kAccept) - from);
+        for (int line = 1; line <= 30; ++line) {
+            const std::regex clause("\nClause " + std::to_string(line) + " +le caf\xC3\xA9 \xC3\xA9tant distribu\xC3\xA9\n");
+            EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), clause), std::sregex_iterator()), 1)
+                << line << "\n"
+                << text;
+        }
+        EXPECT_TRUE(std::regex_search(text, std::regex("\nThis last clause is longer .*\n[a-z].*width\\.\n"))) << text;
+        EXPECT_TRUE(std::regex_search(text, std::regex("distribu\xC3\xA9\n" + TerminalPane::literal(kNextPage) +
+                                                       "\n+Clause ")))
+            << text;
+        for (const std::string& line : linesOf(text)) EXPECT_LE(line.size(), 80u) << line;
+        // The refusal comes right after the answer, and the question right after it.
+        if (c.refusals > 0) {
+            EXPECT_TRUE(std::regex_search(shown, std::regex("\\(\\[no\\] or yes\\): no\n" +
+                                                            TerminalPane::literal(kRefused) + "\n" +
+                                                            TerminalPane::literal(kAccept))))
+                << shown;
+        }
+        if (!cancelled) {
+            EXPECT_TRUE(std::regex_search(shown, std::regex("Free space [0-9.]+ [KMGT]?B, Required space [0-9.]+ [KMGT]?B")))
+                << shown;
+        }
+        if (HasFailure()) break;
+    }
 }
 
 // A short console pages the licence; a console made taller at the first pause counts the lines

@@ -38,6 +38,12 @@ public:
 
 const std::string kClearedLine = "\r" + std::string(78, ' ') + "\r\n";
 
+int32_t count(const std::string& text, const std::string& part) {
+    int32_t found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++found;
+    return found;
+}
+
 // The lines of a text, without their line feeds.
 Lines linesOf(const std::string& text) {
     Lines lines;
@@ -120,7 +126,9 @@ TEST_F(ConsolePages, AControlNotHandledIsTriedAgainWhenThePageIsShownAgain) {
         {"an HTML text, condition malformed",
          R"(<HtmlEditText Condition="[SHOW]" Details="OstraMarkdown">doc</HtmlEditText>)", kMalformed, false, true},
         {"an HTML text that is no markup", R"(<HtmlEditText Condition="[SHOW]" Details="x">doc</HtmlEditText>)", "1",
-         false, false},
+         true, false},
+        {"a plain text that is no markup, condition 0", R"(<PlainEditText Condition="[SHOW]">doc</PlainEditText>)",
+         "0", false, true},
         {"a plain-text control, condition holds",
          R"(<PlainEditText Condition="[SHOW]" Details="OstraMarkdown">doc</PlainEditText>)", "1", true, false},
     };
@@ -157,7 +165,7 @@ TEST_F(ConsolePages, ATextClearsTheProgressLineAndLeavesItOn) {
 
 TEST_F(ConsolePages, TheDetailsOfARichTextChooseMarkupOrRtf) {
     // As markup the heading loses its marker; the RTF converter keeps the text and drops its line
-    // ends. Either is followed by the blank lines of the last pause.
+    // ends; a plain text is shown as it is. Each is followed by the blank lines of the last pause.
     struct Case {
         const char* control;
         const char* details;
@@ -184,10 +192,9 @@ TEST_F(ConsolePages, TheDetailsOfARichTextChooseMarkupOrRtf) {
         } else if (rich) {
             EXPECT_EQ(printed, "# TitleSome text.\n\n\n\n");
         } else {
-            EXPECT_EQ(printed, "") << "only markup is shown";
+            EXPECT_EQ(printed, "# Title\nSome text.\n\n\n\n");
         }
-        EXPECT_EQ(provider->calls.of("pause").size(), c.markup || rich ? 2u : 0u)
-            << "Press Enter first, then the end of the text's only page";
+        EXPECT_EQ(provider->calls.of("pause").size(), 2u) << "Press Enter first, then the end of the text's only page";
     }
 }
 
@@ -248,6 +255,56 @@ TEST_F(ConsolePages, AWordProcessorsLicenceShowsEveryWordPageByPage) {
         << printed;
     for (const std::string& line : linesOf(printed)) EXPECT_LE(line.size(), 38u) << line;
     EXPECT_GE(provider->calls.of("pause").size(), 3u) << "Press Enter first, then the pages";
+}
+
+// A licence in a plain-text or an HTML control is shown as a rich text's is: wrapped to the
+// console less 2 columns and paged, every word kept, and nothing of a control character, a
+// byte-order mark or the HTML's markup on the screen.
+TEST_F(ConsolePages, APlainOrHtmlLicenceIsShownWrappedAndPagedLikeARichText) {
+    std::string plain = "\xEF\xBB\xBF" "LICENCE AGREEMENT\r\n\r\n";
+    std::string html = "<html><head><title>Licence</title><style>p { color: red; }</style></head><body>"
+                       "<h1>LICENCE AGREEMENT</h1>";
+    std::string words = "LICENCE AGREEMENT";
+    for (int line = 1; line <= 24; ++line) {
+        const std::string text = "Clause " + std::to_string(line) + " of the licence: the user's rights.";
+        plain += text + "\r\n";
+        html += "<p>Clause " + std::to_string(line) + " of the <b>licence</b>:\n the user&rsquo;s rights.</p>";
+        words += " " + text;
+    }
+    plain += "\tthe \aend\x1b\fafter a page break, caf\xC3\xA9.";
+    html += "<p>\tthe end<br>after a line break, caf&eacute;.</p><script>var hidden = 1;</script></body></html>";
+    words += " the end after a ";
+    const struct {
+        const char* control;
+        const char* file;
+        std::string words;
+    } cases[] = {
+        {"PlainEditText", "plain", words + "page break, caf\xC3\xA9."},
+        {"HtmlEditText", "html", std::string(words + "line break, caf\xC3\xA9.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        ASSERT_TRUE(load(std::string("<Welcome><") + c.control + ">" + c.file + "</" + c.control + "></Welcome>"));
+        engine().payload["plain"] = plain;
+        engine().payload["html"] = html;
+        console.setSize(40, 12);  // pages of 10 lines, wrapped to 38 columns
+        const std::string printed = show();
+        std::istringstream shown(printed);
+        std::string expected = c.words;
+        if (std::string(c.control) == "HtmlEditText") {
+            const size_t quote = expected.find('\'');
+            for (size_t at = quote; at != std::string::npos; at = expected.find('\'', at + 3)) expected.replace(at, 1, "\xE2\x80\x99");
+        }
+        std::istringstream wanted(expected);
+        EXPECT_EQ(Lines(std::istream_iterator<std::string>(shown), {}),
+                  Lines(std::istream_iterator<std::string>(wanted), {}))
+            << printed;
+        for (const std::string& line : linesOf(printed)) EXPECT_LE(line.size(), 38u) << line;
+        for (const char* hidden : {"\x1b", "\xEF\xBB\xBF", "\r", "\f", "<", "&", "hidden", "color"})
+            EXPECT_EQ(printed.find(hidden), std::string::npos) << hidden << "\n" << printed;
+        // Press Enter first, then at least one pause within the text and its last one.
+        EXPECT_GE(provider->calls.of("pause").size(), 4u);
+    }
 }
 
 TEST_F(ConsolePages, AnExitConfirmedAtThePauseOfARichTextEndsThePage) {
@@ -417,6 +474,72 @@ TEST(ConsoleWalk, TheProgramsThatHoldThePageAreListedOnceUnlessTheyChange) {
 
 // The input ends at a choice that has no default: nothing more can be answered, so the run is
 // cancelled there, before the copy of the files, and ends with 1 unless a code was stored.
+// The licence's page holds the run until it is accepted, as the wizard's Next does: the line
+// that says why, the page's fields asked again (its texts are not printed again), and the next
+// page only once the button may be pressed. The end of the input there cancels the run, as at a
+// question without a default; a page with nothing to answer ends it. An unattended run's
+// options are its answers: it moves on as it always has.
+TEST(ConsoleWalk, AForwardButtonWhoseConditionDoesNotHoldKeepsTheRunOnItsPage) {
+    const std::string refused = "The button \"Next\" cannot be pressed: its condition does not hold.\n";
+    const char* const kAccept = R"(<Field Type="CheckBox" Label="I accept the licence agreement">ACCEPT</Field>)";
+    const char* const kNext = R"(<Button x="100" y="50" Name="Next" EnableCondition="[ACCEPT] == 1">&amp;Next</Button>)";
+    const char* const kCancel = R"(<Button x="20" y="50" Name="Cancel">&amp;Cancel</Button>)";
+    struct Case {
+        const char* name;
+        std::string page;
+        const char* typed;
+        bool unattended;
+        int32_t result;
+        Lines entered;
+        int32_t refusals;
+        int32_t prompts;
+        const char* accepted;
+    } cases[] = {
+        {"no, then yes", std::string(kAccept) + kNext + kCancel, "no\nyes\n", false, 0, {"License", "Finish"}, 1, 2, "1"},
+        {"yes at once", std::string(kAccept) + kNext + kCancel, "yes\n", false, 0, {"License", "Finish"}, 0, 1, "1"},
+        {"no, then the end of the input", std::string(kAccept) + kNext + kCancel, "no\n", false,
+         ConsoleUI::kWalkCancelled, {"License"}, 2, 2, "0"},
+        {"unattended, with the default no", std::string(kAccept) + kNext + kCancel, "", true, 0, {"License", "Finish"},
+         0, 0, "0"},
+        {"the button hidden by its condition",
+         std::string(kAccept) + R"(<Button x="100" y="50" Name="Next" Condition="[ACCEPT] == 1">&amp;Next</Button>)",
+         "no\nyes\n", false, 0, {"License", "Finish"}, 1, 2, "1"},
+        // The default forward button is the one pressed, not another that moves forward.
+        {"another forward button enabled",
+         std::string(kAccept) + kNext + R"(<Button x="200" y="50" Name="Customize">C&amp;ustomize</Button>)",
+         "no\nyes\n", false, 0, {"License", "Finish"}, 1, 2, "1"},
+        {"no field to answer", std::string(kNext) + kCancel, "", false, ConsoleUI::kWalkFailed, {"License"}, 1,
+         0, nullptr},
+        {"no forward button", std::string(kAccept) + kCancel, "no\n", false, 0, {"License", "Finish"}, 0, 1, "0"},
+        {"a forward button whose conditions hold",
+         std::string(kAccept) + R"(<Button x="100" y="50" Name="Next" EnableCondition="1" Condition="'a' = ">Next</Button>)",
+         "no\n", false, 0, {"License", "Finish"}, 0, 1, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DescribedPages engine;
+        ASSERT_TRUE(engine.load("<Dialogs><License><Text>The licence.</Text>" + c.page +
+                                "</License><Finish Special='Finish'>" + kNext + "<Text>Done.</Text></Finish></Dialogs>"));
+        ASSERT_EQ(engine.setVariable("ACCEPT", "0", "", 0, ""), 0);
+        InteractiveConsole interactive(engine, 0, c.typed);
+        if (c.unattended) {
+            EXPECT_EQ(interactive.ui.selectInputProvider("autoInstall"), 0);
+        }
+        EXPECT_EQ(interactive.ui.startDialogs(), c.result);
+        EXPECT_EQ(engine.entered, c.entered);
+        const std::string shown = interactive.console.output();
+        EXPECT_EQ(count(shown, refused), c.refusals) << shown;
+        EXPECT_EQ(count(shown, "The licence."), 1) << shown;
+        if (c.accepted != nullptr) {
+            EXPECT_EQ(engine.value("ACCEPT"), c.accepted);
+        }
+        EXPECT_EQ(count(shown, "I accept the licence agreement ("), c.prompts) << shown;
+        const bool cancelled = c.result == ConsoleUI::kWalkCancelled;
+        EXPECT_EQ(count(shown, "No input: the installation is cancelled.\n"), cancelled ? 1 : 0) << shown;
+        EXPECT_EQ(engine.IsExitConfirmed(), cancelled ? 1 : 0);
+    }
+}
+
 TEST(ConsoleWalk, TheEndOfTheInputAtAQuestionWithoutADefaultCancelsTheRun) {
     struct Case {
         const char* special;
