@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/bitmap.h>
+#include <wx/control.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
 
@@ -12,6 +13,8 @@
 #include "gui/PageProbe.h"
 #include "gui/WxGUI.h"
 #include "gui/controls/ColourBlend.h"
+#include "gui/controls/SettableControl.h"
+#include "gui/fields/DialogField.h"
 #include "gui/images/DecodeImage.h"
 #include "model/Installer.h"
 #include "model/dialogs/DialogControlDesc.h"
@@ -21,6 +24,8 @@
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 #include "support/strings/CString.h"
+#include "support/strings/String.h"
+#include "support/strings/TextSplitting.h"
 #include "support/tutils/files/InstallerFileUtils.h"
 #include "support/tutils/files/Paths.h"
 
@@ -42,6 +47,31 @@ wxPoint pointerOnScreen(const wxMouseEvent& event, wxWindow* fallback) {
 
 bool takesFocus(const ButtonEntry& button) {
     return button.window != nullptr && button.window->IsShown() && button.window->IsEnabled();
+}
+
+// Whether pressing the button asks to leave the installation, or leaves it: a Space meant for
+// the page would open the cancel question.
+bool leaves(const ButtonEntry& button) {
+    if ((button.flags & DialogButtonDesc::kHasAction) == 0) return false;
+    GrowableArray<String> items;
+    (void)splitString(button.action, ';', items, 0);
+    for (const String& item : items) {
+        const char* text = item.c_str();
+        if (text == nullptr) continue;
+        for (const char* action : {"Cancel", "ConfirmExit", "ExitConfirmed"})
+            if (startsWithIgnoringCase(text, action)) return true;
+    }
+    return false;
+}
+
+// The first field of the list whose control can take the keyboard focus.
+wxWindow* firstFocusableField(const GrowableArray<DialogField*>& fields) {
+    for (DialogField* field : fields) {
+        if ((field->flags & DialogField::kVisible) == 0 || (field->flags & DialogField::kEnabled) == 0) continue;
+        wxWindow* window = field->focusWindow();
+        if (window != nullptr && window->IsShown() && window->IsEnabled() && window->AcceptsFocus()) return window;
+    }
+    return nullptr;
 }
 
 void deleteFields(GrowableArray<DialogField*>& fields) {
@@ -222,22 +252,49 @@ void MainFrame::focusDefault(bool force) {
         remembered->SetFocus();
         return;
     }
-    // The passes in order; a Default button counts wherever it is met.
+    // The passes in order; a Default button counts wherever it is met, also when a field takes
+    // the focus, so that Enter presses it.
     const struct {
         GrowableArray<ButtonEntry>* buttons;
         bool defaultsOnly;
     } passes[] = {
         {&dialogButtons, true}, {&subDialogButtons, true}, {&dialogButtons, false}, {&subDialogButtons, false}};
+    wxWindow* target = nullptr;
     for (const auto& pass : passes) {
         for (const ButtonEntry& button : *pass.buttons) {
             const bool isDefault = (button.flags & DialogButtonDesc::kDefaultButton) != 0;
             if (pass.defaultsOnly && !isDefault) continue;
             if (isDefault) defaultButtonId = button.id;
-            if (!takesFocus(button)) continue;
-            button.window->SetFocus();
-            return;
+            if (!takesFocus(button) || leaves(button)) continue;
+            target = button.window;
+            break;
         }
+        if (target != nullptr) break;
     }
+    // The page starts at its first field, as a form does.
+    wxWindow* field = firstFocusableField(dialogFields);
+    if (field == nullptr) field = firstFocusableField(subDialogFields);
+    if (field != nullptr) target = field;
+    // Else a control of the page (a text box, a list), rather than the toolkit's pick, its first
+    // child, which may be Cancel.
+    if (target == nullptr) target = firstFocusableControl();
+    if (target != nullptr) target->SetFocus();
+}
+
+wxWindow* MainFrame::firstFocusableControl() const {
+    if (contentPanel == nullptr) return nullptr;
+    for (wxWindow* child : contentPanel->GetChildren()) {
+        if (dynamic_cast<wxControl*>(child) == nullptr || !child->IsShown() || !child->IsEnabled() ||
+            !child->AcceptsFocus())
+            continue;
+        bool leaving = false;
+        for (const GrowableArray<ButtonEntry>* buttons : {&dialogButtons, &subDialogButtons}) {
+            for (const ButtonEntry& button : *buttons)
+                if (button.window == child && leaves(button)) leaving = true;
+        }
+        if (!leaving) return child;
+    }
+    return nullptr;
 }
 
 std::vector<wxAcceleratorEntry> MainFrame::acceleratorEntries() const {
@@ -377,7 +434,10 @@ void MainFrame::rememberTabDirection(wxKeyEvent& event) {
 
 void MainFrame::pressDefaultOnEnter(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
-    if (textInputFocused == 0 || (key != WXK_RETURN && key != WXK_NUMPAD_ENTER) ||
+    // On a check box or a radio button Enter presses the default button as in a text input;
+    // Space is the key that toggles them.
+    const bool toggleFocused = dynamic_cast<wxSettableControl*>(FindFocus()) != nullptr;
+    if ((textInputFocused == 0 && !toggleFocused) || (key != WXK_RETURN && key != WXK_NUMPAD_ENTER) ||
         event.GetModifiers() != wxMOD_NONE) {
         event.Skip();
         return;

@@ -103,10 +103,16 @@ public:
     // for its validity; true when a field is invalid.
     bool validateFields(GrowableArray<DialogField*>& fields);
     // The keyboard focus goes to the window remembered for it when that is shown and enabled,
-    // else to the first shown and enabled of: the dialog's Default buttons, the sub-dialog's,
-    // every dialog button, every sub-dialog button; every Default button met becomes the default
-    // button. Nothing while the frame is not active, unless forced.
+    // else to the first field of the dialog, then of the sub-dialog, that can take it (its
+    // focusWindow shown and enabled), else to the first shown and enabled of: the dialog's
+    // Default buttons, the sub-dialog's, every dialog button, every sub-dialog button, never one
+    // that cancels or leaves; else to firstFocusableControl. Every Default button met on the way
+    // to the button becomes the default button, whatever takes the focus. Nothing while the
+    // frame is not active, unless forced.
     void focusDefault(bool force);
+    // The first control of the page that can take the focus and does not cancel or leave (a text
+    // box, a list); null for none.
+    wxWindow* firstFocusableControl() const;
     // Sets the keyboard table of the page's buttons (acceleratorEntries) and binds each button's
     // command to onButton; called with a colour theme after each button list is made.
     void buildAccelerators();
@@ -202,8 +208,9 @@ public:
     // the Tab key itself; the toolkit then moves the focus.
     void rememberNavigationDirection(wxNavigationKeyEvent& event);
     void rememberTabDirection(wxKeyEvent& event);
-    // Enter (or the keypad's) without modifiers while a one-line text input has the focus
-    // presses the default button, themed or not; every other key goes on.
+    // Enter (or the keypad's) without modifiers while a one-line text input, a check box or a
+    // radio button has the focus presses the default button, themed or not (the toggles keep
+    // Space); every other key goes on.
     void pressDefaultOnEnter(wxKeyEvent& event);
     // Bound to a window that must not keep the focus (the task list): the focus moves on in the
     // last navigation's direction.

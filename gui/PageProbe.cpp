@@ -157,8 +157,13 @@ std::string valuesOf(wxWindow* window) {
     if (auto* text = dynamic_cast<wxTextCtrl*>(window)) {
         if (text->HasFlag(wxTE_PASSWORD)) return ", \"masked\": true";
         out += ", \"text\": " + quoted(text->GetValue());
+        // A text box's view: the position of the character at its top left (0 at its first line).
+        long top = -1;
+        if (text->IsMultiLine() && text->HitTest(wxPoint(4, 4), &top) == wxTE_HT_UNKNOWN) top = -1;
+        if (text->IsMultiLine()) out += ", \"firstShown\": " + std::to_string(top);
     } else if (auto* rich = dynamic_cast<wxRichTextCtrl*>(window)) {
         out += ", \"text\": " + quoted(rich->GetValue());
+        out += ", \"firstShown\": " + std::to_string(rich->GetFirstVisiblePosition());
     }
     if (auto* settable = dynamic_cast<wxSettableControl*>(window)) out += ", \"checked\": " + boolean(settable->getValue());
     if (auto* list = dynamic_cast<wxListCtrl*>(window)) {

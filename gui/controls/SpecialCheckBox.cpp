@@ -95,7 +95,7 @@ void wxSpecialCheckBox::sendClickEvent(int id) {
     ownerWindow->GetEventHandler()->AddPendingEvent(click);
 }
 
-void wxSpecialCheckBox::onKeyDown(wxKeyEvent& event) { handleToggleKey(event); }
+void wxSpecialCheckBox::onKeyDown(wxKeyEvent& event) { handleToggleKey(*this, event); }
 
 void wxSpecialCheckBox::draw(wxDC& dc) {
     drawToggle(*this, faces, ticked, guiScaled(kLabelRoom) + guiScaled(kCheckLabelGap), dc);

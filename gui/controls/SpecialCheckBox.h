@@ -2,7 +2,7 @@
 // highlight square while the pointer is over it, with the label to its right. Its faces are
 // drawn at twice the control's size and resampled down once, at construction, for smooth edges.
 //
-// A click toggles it and tells the owner with a wxEVT_CHECKBOX command event; Space does not.
+// A click or Space toggles it and tells the owner with a wxEVT_CHECKBOX command event.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +31,7 @@ public:
     // Toggles through setValue, then queues a wxEVT_CHECKBOX with the id and no event object at
     // the owner.
     void sendClickEvent(int id) override;
-    // Space and the arrows do nothing; the other keys go on to the parents (handleToggleKey).
+    // Space toggles, the arrows do nothing; the other keys go on to the parents (handleToggleKey).
     void onKeyDown(wxKeyEvent& event) override;
     void draw(wxDC& dc) override;
 

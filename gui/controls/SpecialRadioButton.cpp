@@ -93,7 +93,7 @@ void wxSpecialRadioButton::sendClickEvent(int id) {
     ownerWindow->GetEventHandler()->AddPendingEvent(click);
 }
 
-void wxSpecialRadioButton::onKeyDown(wxKeyEvent& event) { handleToggleKey(event); }
+void wxSpecialRadioButton::onKeyDown(wxKeyEvent& event) { handleToggleKey(*this, event); }
 
 void wxSpecialRadioButton::draw(wxDC& dc) {
     drawToggle(*this, faces, selected, creationSize.GetHeight() + guiScaled(kRadioLabelGap), dc);

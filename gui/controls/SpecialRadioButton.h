@@ -2,8 +2,8 @@
 // highlight disc while the pointer is over it, with the label to its right. Its faces are set
 // pixel by pixel at twice the control's size and resampled down once, at construction.
 //
-// A click on an unselected button asks the owner with a wxEVT_RADIOBUTTON command event; the
-// field then selects it and clears the rest of its group. Neither Space nor the arrows choose.
+// A click or Space on an unselected button asks the owner with a wxEVT_RADIOBUTTON command
+// event; the field then selects it and clears the rest of its group. The arrows do not choose.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +36,7 @@ public:
     // Nothing when selected; otherwise queues a wxEVT_RADIOBUTTON with the id and no event object
     // at the owner and stays unselected until told otherwise.
     void sendClickEvent(int id) override;
-    // Space and the arrows do nothing; the other keys go on to the parents (handleToggleKey).
+    // Space chooses, the arrows do nothing; the other keys go on to the parents (handleToggleKey).
     void onKeyDown(wxKeyEvent& event) override;
     void draw(wxDC& dc) override;
 

@@ -50,9 +50,11 @@ void drawToggle(wxCustomControl& control, const wxBitmap (&faces)[kToggleFaceCou
     dc.DrawText(control.label, labelX, (control.creationSize.GetHeight() - extent.GetHeight()) / 2);
 }
 
-void handleToggleKey(wxKeyEvent& event) {
+void handleToggleKey(wxCustomControl& control, wxKeyEvent& event) {
     switch (event.GetKeyCode()) {
     case WXK_SPACE:
+        control.sendClickEvent(control.controlId);
+        return;
     case WXK_LEFT:
     case WXK_UP:
     case WXK_RIGHT:

@@ -47,7 +47,8 @@ wxColour fadedColour(const wxCustomControl& control, const wxColour& colour);
 void drawToggle(wxCustomControl& control, const wxBitmap (&faces)[kToggleFaceCount], bool value, int labelX,
                 wxDC& dc);
 
-// Space and the arrows are consumed without effect (no toggle, no moving among the choices, and
-// Alt shows no mnemonics); every other key goes on to the parents, as it does from the other
-// owner-drawn controls, so that Tab leaves the control and Enter and Escape reach the dialog.
-void handleToggleKey(wxKeyEvent& event);
+// Space toggles the control as a click does, as it toggles the native ones; the arrows are
+// consumed without effect (no moving among the choices, and Alt shows no mnemonics); every other
+// key goes on to the parents, as it does from the other owner-drawn controls, so that Tab leaves
+// the control and Enter and Escape reach the dialog.
+void handleToggleKey(wxCustomControl& control, wxKeyEvent& event);

@@ -26,6 +26,8 @@ void DialogField::destroyControls() {
     windows.destroyAll();
 }
 
+wxWindow* DialogField::focusWindow() { return mainControl; }
+
 void DialogField::setEnabled(bool enable) {
     flags = static_cast<uint8_t>(enable ? flags | kEnabled : flags & ~kEnabled);
     if (mainControl != nullptr) mainControl->Enable(enable);

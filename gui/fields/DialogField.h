@@ -49,6 +49,9 @@ public:
     // Whether the value may be accepted.
     virtual bool validate() = 0;
     virtual void show(bool shown) = 0;
+    // The control that takes the keyboard focus when the page starts at this field; null for a
+    // field that takes none. mainControl here.
+    virtual wxWindow* focusWindow();
 
     int32_t spacing;
     int32_t index;

@@ -1,5 +1,6 @@
 #include "gui/fields/DirectoryField.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -15,6 +16,7 @@
 #include "gui/controls/ReadableColour.h"
 #include "gui/controls/StaticText.h"
 #include "gui/controls/TitleBarButtons.h"
+#include "gui/fields/TextFit.h"
 #include "gui/fields/ToggleFieldParts.h"
 #include "host/PathMapping.h"
 #include "model/Colour.h"
@@ -76,9 +78,45 @@ std::string chooserStart(const std::string& path) {
 }  // namespace
 
 std::string DirectoryField::normalisedText(size_t maxBytes) const {
-    std::string value(text->GetValue().ToUTF8().data());
+    std::string value(inputValue().ToUTF8().data());
     cutAndNormalise(value, maxBytes);
     return value;
+}
+
+wxString DirectoryField::inputValue() const { return shortened ? wholePath : text->GetValue(); }
+
+// A change of the text without an event clears the modified flag: it is kept by hand.
+void DirectoryField::fitText() {
+    if (text == nullptr || focused) return;
+    const wxString whole = inputValue();
+    // The input's own margins around its text.
+    constexpr int kProbe = 100;
+    const int margins = std::max(text->GetSizeFromTextSize(kProbe).GetWidth() - kProbe, 0);
+    const int room = text->GetSize().GetWidth() - margins;
+    const wxString shown = shortenFolderPath(
+        whole, room, [this](const wxString& part) { return static_cast<int32_t>(text->GetTextExtent(part).GetWidth()); });
+    if (shown == whole && !shortened) return;
+    const bool modified = text->IsModified();
+    text->ChangeValue(shown);
+    if (modified) text->MarkDirty();
+    shortened = shown != whole;
+    wholePath = shortened ? whole : wxString();
+    if (shortened) {
+        text->SetToolTip(whole);
+    } else {
+        text->UnsetToolTip();
+    }
+}
+
+void DirectoryField::showWholeText() {
+    if (text == nullptr || !shortened) return;
+    const bool modified = text->IsModified();
+    const wxString whole = wholePath;
+    shortened = false;
+    wholePath.clear();
+    text->ChangeValue(whole);
+    if (modified) text->MarkDirty();
+    text->UnsetToolTip();
 }
 
 std::string DirectoryField::creationPath() const {
@@ -167,6 +205,7 @@ void DirectoryField::createControls(int32_t x, int32_t& y, int32_t& nextId, bool
 
     if (withTheme) applyRecordColours();
     finishControls(y, show, buttonId);
+    fitText();
 }
 
 void SpecialDirectoryField::createControls(int32_t x, int32_t& y, int32_t& nextId, bool show) {
@@ -230,6 +269,7 @@ void SpecialDirectoryField::createControls(int32_t x, int32_t& y, int32_t& nextI
     applyRecordColours();
     paint(normalBackground, normalLabelColour);
     finishControls(y, show, buttonId);
+    fitText();
 }
 
 void DirectoryField::onControlEvent(int32_t) {
@@ -254,20 +294,31 @@ void DirectoryField::onControlEvent(int32_t) {
 }
 
 void DirectoryField::onTextChanged(wxCommandEvent&) {
-    if (frame == nullptr || frame->installer == nullptr || !isVisible() || text == nullptr) return;
+    if (text == nullptr) return;
+    // Only a change that the field did not make itself sends the event: the input holds the
+    // path as it is now (the chooser's answer, a person's typing).
+    if (shortened) {
+        shortened = false;
+        wholePath.clear();
+        text->UnsetToolTip();
+    }
+    if (frame == nullptr || frame->installer == nullptr || !isVisible()) return;
     updatingVariable = true;
     writeTypedValue(normalisedText(kTypedPathBytes).c_str());
     updatingVariable = false;
+    fitText();
 }
 
 void DirectoryField::onSetFocus(wxFocusEvent& event) {
     focused = true;
+    showWholeText();
     event.Skip();
     if (frame != nullptr) frame->textInputFocused = 1;
 }
 
 void DirectoryField::onKillFocus(wxFocusEvent& event) {
     focused = false;
+    fitText();
     event.Skip();
     if (frame != nullptr) frame->textInputFocused = 0;
 }
@@ -314,6 +365,7 @@ void SpecialDirectoryField::onSetFocus(wxFocusEvent& event) {
         paint(focusBackground, focusLabelColour);
         focused = true;
     }
+    showWholeText();
     event.Skip();
     if (frame != nullptr) frame->textInputFocused = 1;
 }
@@ -323,6 +375,7 @@ void SpecialDirectoryField::onKillFocus(wxFocusEvent& event) {
         paint(hovered ? hoverBackground : normalBackground, normalLabelColour);
         focused = false;
     }
+    fitText();
     event.Skip();
     if (frame != nullptr) frame->textInputFocused = 0;
 }
@@ -334,7 +387,9 @@ void DirectoryField::loadValue() {
     std::string path(value);
     cutAndNormalise(path, std::string::npos);
     // ChangeValue sends no text event: the variable is not written back.
+    showWholeText();
     text->ChangeValue(wxString::FromUTF8(path));
+    fitText();
 }
 
 void DirectoryField::storeValue() {
@@ -383,6 +438,8 @@ void SpecialDirectoryField::layout(int32_t& y) {
     keepTextReadable();
     y += height;
 }
+
+wxWindow* DirectoryField::focusWindow() { return text; }
 
 void DirectoryField::show(bool shown) {
     setVisibleFlag(shown);

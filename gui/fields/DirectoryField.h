@@ -50,12 +50,21 @@ public:
     // True while onTextChanged writes the variable: loadValue then leaves the text alone.
     bool updatingVariable = false;
     wxStaticText* label = nullptr;
+    wxWindow* focusWindow() override;
+
     wxTextCtrl* text = nullptr;
     wxWindow* browseButton = nullptr;
     // The pointer is over the text input (the skinned field only).
     bool hovered = false;
     // The text input has the keyboard focus.
     bool focused = false;
+    // While the input does not have the focus, a path longer than its room is shown shortened in
+    // its middle (shortenFolderPath), with the whole path as its tooltip; wholePath is then what
+    // the input stands for, and what the field reads and writes. The focus shows it whole again.
+    bool shortened = false;
+    wxString wholePath;
+    // The path the input stands for: its text, or the whole path while shortened.
+    wxString inputValue() const;
     // The skinned field's colours of the input's background and of the label, from the theme;
     // invalid where the theme leaves one unset, which keeps the toolkit's own.
     wxColour hoverBackground;
@@ -67,6 +76,11 @@ public:
 protected:
     // The text's value in UTF-8, cut to the bytes given on a whole character, then normalised.
     std::string normalisedText(size_t maxBytes) const;
+    // Unless the input has the focus, shows the path shortened when it does not fit the input's
+    // room, and whole (without the tooltip) when it does; the input's modified flag stays.
+    void fitText();
+    // Shows the whole path again, for editing.
+    void showWholeText();
     // The variable as the controls first show it: what the first buffer holds (empty when it
     // cannot be read), normalised.
     std::string creationPath() const;

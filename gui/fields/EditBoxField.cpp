@@ -87,6 +87,8 @@ void EditBoxField::onKillFocus(wxFocusEvent& event) {
     if (frame != nullptr) frame->textInputFocused = 0;
 }
 
+wxWindow* EditBoxField::focusWindow() { return text; }
+
 void EditBoxField::show(bool shown) {
     setVisibleFlag(shown);
     windows.showAll(shown);

@@ -38,6 +38,8 @@ public:
     // True while onTextChanged writes the variable: loadValue then leaves the text alone.
     bool updatingVariable = false;
     wxStaticText* label = nullptr;
+    wxWindow* focusWindow() override;
+
     wxTextCtrl* text = nullptr;
     bool trimValue;
 

@@ -311,6 +311,16 @@ void RadioButtonsField::setEnabled(bool enable) {
         buttons[j]->getWindow()->Enable(enable && buttonEnabled[j]);
 }
 
+wxWindow* RadioButtonsField::focusWindow() {
+    wxWindow* first = nullptr;
+    for (int32_t j = 0; j < buttonCount; ++j) {
+        if (buttons[j] == nullptr || !buttonEnabled[j]) continue;
+        if (buttons[j]->getValue()) return buttons[j]->getWindow();
+        if (first == nullptr) first = buttons[j]->getWindow();
+    }
+    return first;
+}
+
 void RadioButtonsField::show(bool shown) {
     setVisibleFlag(shown);
     windows.showAll(shown);

@@ -39,6 +39,8 @@ public:
     void layout(int32_t& y) override;
     bool validate() override { return true; }
     void show(bool shown) override;
+    // The selected button, else the first one enabled.
+    wxWindow* focusWindow() override;
 
     // Evaluates the per-choice enable conditions and enables the buttons (and the
     // label) by them.

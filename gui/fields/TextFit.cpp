@@ -63,6 +63,38 @@ wxString truncateWithEllipsis(const wxString& text, int32_t limit, const TextMea
     return text.Left(best) + kEllipsis;
 }
 
+wxString shortenFolderPath(const wxString& text, int32_t limit, const TextMeasure& measure) {
+    if (measure(text) < limit) return text;
+    const std::vector<wxString> parts = splitComponents(text);
+    const size_t n = parts.size();
+    // At least one component goes: the first and the tail around the gap, then the tail alone.
+    for (size_t tail = n >= 3 ? n - 2 : 0; tail >= 1; --tail) {
+        const wxString candidate = aroundGap(parts, 1, tail);
+        if (measure(candidate) < limit) return candidate;
+    }
+    for (size_t tail = n >= 2 ? n - 1 : 0; tail >= 1; --tail) {
+        const wxString candidate = kEllipsis + '\\' + joinRange(parts, n - tail, tail);
+        if (measure(candidate) < limit) return candidate;
+    }
+    const size_t length = text.length();
+    size_t lo = 2;
+    size_t hi = length > 1 ? length - 1 : 0;
+    size_t best = 0;
+    while (lo <= hi) {
+        const size_t kept = (lo + hi) / 2;
+        const size_t head = (kept + 1) / 2;
+        if (measure(text.Left(head) + kEllipsis + text.Right(kept - head)) < limit) {
+            best = kept;
+            lo = kept + 1;
+        } else {
+            hi = kept - 1;
+        }
+    }
+    if (best == 0) return kEllipsis;
+    const size_t head = (best + 1) / 2;
+    return text.Left(head) + kEllipsis + text.Right(best - head);
+}
+
 wxString shortenPath(const wxString& text, int32_t limit, const TextMeasure& measure) {
     const std::vector<wxString> parts = splitComponents(text);
     const size_t n = parts.size();

@@ -26,3 +26,11 @@ wxString truncateWithEllipsis(const wxString& text, int32_t limit, const TextMea
 // leading component when that still fits; shorter paths, and paths where no k fits, go through
 // truncateWithEllipsis.
 wxString shortenPath(const wxString& text, int32_t limit, const TextMeasure& measure);
+
+// A folder's path as a text input shows it in its room: the path itself when it measures less
+// than limit; else its first component (the drive), "\...\" and as many of its last components
+// as fit, so that the folder's own name stays in sight; else "...\" and as many of its last
+// components as fit; where not even the last one fits, its first and last characters around
+// "..." (half of them from each end, the odd one at the front), and "..." alone when not even two
+// do.
+wxString shortenFolderPath(const wxString& text, int32_t limit, const TextMeasure& measure);

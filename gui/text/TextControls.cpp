@@ -199,6 +199,9 @@ wxWindow* MainFrame::createPlainText(const DialogControlDesc& record, int32_t id
     }
     if (installer->HasColourTheme())
         box->SetForegroundColour(opaqueColour(installer->GetThemeColour(ColourTheme::kActiveText)));
+    // Appending left the caret, and the view, at the end: a licence is read from its top.
+    box->SetInsertionPoint(0);
+    box->ShowPosition(0);
     return box;
 }
 
@@ -236,6 +239,9 @@ wxWindow* MainFrame::createRichText(const DialogControlDesc& record, int32_t id,
     }
     if (style.fontSize > 0) box->EndFontSize();
     box->EndSuppressUndo();
+    // Writing left the caret, and the view, at the end: a licence is read from its top.
+    box->SetInsertionPoint(0);
+    box->ShowPosition(0);
     box->Show();
     return box;
 }

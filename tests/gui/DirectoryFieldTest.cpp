@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 #include <wx/button.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/tooltip.h>
 
 #include "common/ScopedMachineRoot.h"
 #include "gui/DesktopCalls.h"
@@ -191,7 +193,7 @@ TEST_F(DirectoryFieldTest, TypedAndChosenPathsAreCutToTheirBuffersOnWholeCharact
         EXPECT_EQ(variableOf(wizard, "DIR"), c.text.substr(0, c.stored));
         // What was stored reads back whole.
         dir.loadValue();
-        EXPECT_EQ(std::string(dir.text->GetValue().ToUTF8().data()), c.text.substr(0, c.stored));
+        EXPECT_EQ(std::string(dir.inputValue().ToUTF8().data()), c.text.substr(0, c.stored));
     }
 
     struct Chosen {
@@ -206,7 +208,7 @@ TEST_F(DirectoryFieldTest, TypedAndChosenPathsAreCutToTheirBuffersOnWholeCharact
         browse(dir);
         EXPECT_EQ(writtenLengths(wizard, "DIR"), (std::vector<size_t>{c.first, 511}));
         EXPECT_EQ(variableOf(wizard, "DIR"), "\\" + std::string(510, 'b'));
-        EXPECT_EQ(dir.text->GetValue().length(), c.first);
+        EXPECT_EQ(dir.inputValue().length(), c.first);
     }
 }
 
@@ -214,12 +216,12 @@ TEST_F(DirectoryFieldTest, LoadingShowsTheVariableNormalisedUnlessItIsBeingWritt
     Wizard& wizard = open("<Field Type='Directory' Label='Folder'>DIR</Field>", "", false,
                           [](Wizard& w) { w.engine.SetVariable("DIR", std::string(600, 'v').c_str()); });
     DirectoryField& dir = field();
-    EXPECT_EQ(dir.text->GetValue().length(), 511u) << "the first read is cut";
+    EXPECT_EQ(dir.inputValue().length(), 511u) << "the first read is cut";
     wizard.engine.SetVariable("DIR", " D:/x//y ");
     wizard.engine.calls.clear();
     dir.updatingVariable = true;
     dir.loadValue();
-    EXPECT_EQ(dir.text->GetValue().length(), 511u);
+    EXPECT_EQ(dir.inputValue().length(), 511u);
     dir.updatingVariable = false;
     dir.loadValue();
     EXPECT_EQ(dir.text->GetValue(), "D:\\x\\y");
@@ -565,6 +567,70 @@ TEST_F(DirectoryFieldTest, TheBrowseButtonShowsInEveryStateWhereTheThemeLeavesIt
             }
             EXPECT_GT(ostra_test::countReadablePixels(image, middle, face), 5) << "the dots show";
         }
+        wizard_.reset();
+    }
+}
+
+// A path longer than its input shows its drive and its end around "\...\", with the whole path
+// as the input's tooltip, while the input does not have the focus; with the focus the whole
+// path is there to edit. The field reads, writes and keeps the whole path all along.
+TEST_F(DirectoryFieldTest, APathLongerThanItsInputIsShortenedInItsMiddleWithTheWholeAsItsTooltip) {
+    const std::string whole = "C:\\Program Files\\Example Vendor\\Example Product";
+    for (const char* head : {"", kSkinned}) {
+        SCOPED_TRACE(head[0] == '\0' ? "plain" : "skinned");
+        Wizard& wizard = open("<Field Type='EditBox' Label='Name'>NAME</Field>"
+                              "<Field Type='Directory' Label='Install into' w='300'>DIR</Field>",
+                              head, true, [&](Wizard& w) { w.engine.SetVariable("DIR", whole.c_str()); });
+        DirectoryField& dir = field(1);
+        wxWindow* name = wizard.frame().dialogFields[0]->focusWindow();
+        name->SetFocus();
+        ASSERT_TRUE(settle(5000, [&] { return wxWindow::FindFocus() == name && !dir.focused; }));
+        auto expectShortened = [&](const std::string& path) {
+            const std::string shown = dir.text->GetValue().ToStdString(wxConvUTF8);
+            EXPECT_TRUE(dir.shortened);
+            // Its end stays in sight.
+            EXPECT_NE(shown.find("..."), std::string::npos) << shown;
+            ASSERT_GT(shown.size(), 7u) << shown;
+            EXPECT_EQ(shown.substr(shown.size() - 7), path.substr(path.size() - 7)) << shown;
+            EXPECT_LT(dir.text->GetTextExtent(dir.text->GetValue()).GetWidth(), dir.text->GetSize().GetWidth());
+            ASSERT_NE(dir.text->GetToolTip(), nullptr);
+            EXPECT_EQ(dir.text->GetToolTip()->GetTip().ToStdString(wxConvUTF8), path);
+            EXPECT_EQ(dir.inputValue().ToStdString(wxConvUTF8), path);
+            EXPECT_TRUE(dir.validate());
+        };
+        expectShortened(whole);
+        ostra_test::saveScreenshot(wizard.frame(), std::string("directory-field-shortened-") +
+                                                       (head[0] == '\0' ? "plain" : "skinned"));
+        EXPECT_EQ(variableOf(wizard, "DIR"), whole) << "showing it shortened writes nothing";
+
+        // The focus shows it whole, for typing at its end.
+        dir.text->SetFocus();
+        ASSERT_TRUE(settle(5000, [&] { return dir.focused; }));
+        EXPECT_FALSE(dir.shortened);
+        EXPECT_EQ(dir.text->GetValue().ToStdString(wxConvUTF8), whole);
+        EXPECT_EQ(dir.text->GetToolTip(), nullptr);
+        dir.text->SetInsertionPointEnd();
+        ostra_test::realType(" 2");
+        ASSERT_TRUE(settle(5000, [&] { return variableOf(wizard, "DIR") == whole + " 2"; }));
+
+        // Away from it, shortened again and still modified: the commit writes the whole path.
+        name->SetFocus();
+        ASSERT_TRUE(settle(5000, [&] { return !dir.focused; }));
+        expectShortened(whole + " 2");
+        EXPECT_TRUE(dir.text->IsModified());
+        wizard.engine.SetVariable("DIR", "elsewhere");
+        dir.storeValue();
+        EXPECT_EQ(variableOf(wizard, "DIR"), whole + " 2");
+
+        // A path that fits is shown as it is, without a tooltip; a long one loaded is shortened.
+        dir.text->SetValue("D:\\App");
+        EXPECT_FALSE(dir.shortened);
+        EXPECT_EQ(dir.text->GetValue(), "D:\\App");
+        EXPECT_EQ(dir.text->GetToolTip(), nullptr);
+        EXPECT_EQ(variableOf(wizard, "DIR"), "D:\\App");
+        wizard.engine.SetVariable("DIR", whole.c_str());
+        dir.loadValue();
+        expectShortened(whole);
         wizard_.reset();
     }
 }

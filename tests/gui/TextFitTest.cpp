@@ -56,4 +56,36 @@ TEST(TextFitTest, ShortTextsAreCutAtTheEnd) {
     EXPECT_EQ(truncateWithEllipsis("a long name without blanks", 100, tenPerCharacter).ToStdString(), "a long...");
 }
 
+// A folder's path keeps its drive and as much of its end as fits; the name of the folder itself
+// is the last to go.
+TEST(TextFitTest, AFolderPathKeepsItsDriveAndItsEnd) {
+    const FitCase cases[] = {
+        // It fits (160 < 170): as it is.
+        {"C:\\aaaa\\bb\\cc\\dd", 170, "C:\\aaaa\\bb\\cc\\dd"},
+        // The most of the end that fits: three components (150 < 160) ...
+        {"C:\\aaaa\\bb\\cc\\dd", 160, "C:\\...\\bb\\cc\\dd"},
+        // ... two (120), one (90).
+        {"C:\\aaaa\\bb\\cc\\dd", 130, "C:\\...\\cc\\dd"},
+        {"C:\\aaaa\\bb\\cc\\dd", 100, "C:\\...\\dd"},
+        // Three components, as a default folder has them.
+        {"C:\\Program Files\\Example Product", 230, "C:\\...\\Example Product"},
+        // Without the drive, as long as the last component fits (190 < 200).
+        {"C:\\Program Files\\Example Product", 200, "...\\Example Product"},
+        {"C:\\aaaa\\bb\\cc\\dd", 70, "...\\dd"},
+        // Not even the last component: characters from both ends, the odd one in front.
+        {"C:\\Program Files\\Example Product", 190, "C:\\Progr...Product"},
+        {"C:\\Program Files\\Example Product", 150, "C:\\Pro...oduct"},
+        {"C:\\Program Files\\Example Product", 140, "C:\\Pr...oduct"},
+        // Two components have nothing to leave out; one character does not fit with the dots.
+        {"C:\\Folder", 90, "C:\\...er"},
+        {"abcdef", 60, "a...f"},
+        {"abcdef", 50, "..."},
+        {"", 10, ""},
+    };
+    for (const FitCase& c : cases) {
+        EXPECT_EQ(shortenFolderPath(wxString::FromUTF8(c.text), c.limit, tenPerCharacter).ToStdString(), c.expected)
+            << c.text << " in " << c.limit;
+    }
+}
+
 }  // namespace

@@ -224,7 +224,8 @@ TEST_F(ToggleControlTest, SetValueRepaintsOnlyWhenTheValueChanges) {
     EXPECT_EQ(radio->getWindow(), radio);
 }
 
-TEST_F(ToggleControlTest, SpaceAndTheArrowsDoNothingWhileOtherKeysGoOnToTheDialog) {
+// Space toggles as a click does; the arrows do nothing; the other keys go on to the dialog.
+TEST_F(ToggleControlTest, SpaceTogglesTheArrowsDoNothingAndOtherKeysGoOnToTheDialog) {
     wxSpecialCheckBox* box = makeCheckBox(page);
     wxSpecialRadioButton* radio = makeRadio(page);
     Posted checks(*page, wxEVT_CHECKBOX);
@@ -254,11 +255,12 @@ TEST_F(ToggleControlTest, SpaceAndTheArrowsDoNothingWhileOtherKeysGoOnToTheDialo
             EXPECT_FALSE(wxCustomControl::showMnemonics);
         }
     }
-    settle(100);
-    EXPECT_FALSE(box->getValue());
-    EXPECT_FALSE(radio->getValue());
-    EXPECT_TRUE(checks.ids.empty());
-    EXPECT_TRUE(radios.ids.empty());
+    // Space once on each: the box ticked and told, the radio button asking to be chosen.
+    EXPECT_TRUE(settle(2000, [&] { return checks.ids.size() == 1 && radios.ids.size() == 1; }));
+    EXPECT_TRUE(box->getValue());
+    EXPECT_FALSE(radio->getValue()) << "its field chooses it";
+    EXPECT_EQ(checks.ids, std::vector<int>{box->GetId()});
+    EXPECT_EQ(radios.ids, std::vector<int>{radio->GetId()});
     EXPECT_TRUE(buttons.ids.empty());
 }
 

@@ -463,4 +463,141 @@ TEST_F(ToggleFieldsTest, ACheckBoxKeepsItsXAndSizeOnLayoutAndAHiddenOneStoresNot
     EXPECT_TRUE(gone.checkBox->getValue()) << "shown from the variable at creation all the same";
 }
 
+// A licence's page, as a new maker writes it: the fields, Cancel first, and a Next that only an
+// accepted licence enables.
+std::string licencePage(const std::string& fields, const std::string& head, const char* nextCondition) {
+    return ostra_test::describedPages("<Page w='500' h='400'>" + fields +
+                                          "<Button x='20' y='360' Name='Cancel'>&amp;Cancel</Button>"
+                                          "<Button x='400' y='360' Name='Next' EnableCondition='" +
+                                          nextCondition + "'>&amp;Next</Button></Page><Done Special='Finish'/>",
+                                      head);
+}
+
+wxWindow* buttonLabelled(MainFrame& frame, const char* label) {
+    for (const ButtonEntry& button : frame.dialogButtons)
+        if (std::string(button.label) == label) return button.window;
+    return nullptr;
+}
+
+std::string nameOf(const wxWindow* window) {
+    if (window == nullptr) return "none";
+    return wxString(window->GetClassInfo()->GetClassName()).ToStdString() + " \"" + window->GetLabel().ToStdString() + "\"";
+}
+
+// The page starts at its first field that can take the keyboard focus, where a person answers
+// first; without one at its default button; never at Cancel, where Space would ask to leave.
+TEST_F(ToggleFieldsTest, APageStartsAtItsFirstFieldElseAtItsDefaultButtonNeverAtCancel) {
+    const char* const kCheck = "<Field Type='CheckBox' Label='I accept the licence agreement'>ACCEPT</Field>";
+    const char* const kRadio = "<Field Type='RadioButtons' Label='The licence' Content='I decline;I accept'>ACCEPT</Field>";
+    struct Case {
+        const char* name;
+        std::string fields;
+        const char* head;
+        const char* nextCondition;
+        const char* accepted;
+        // The field whose focus window takes the focus, -1 a button, -2 the page's list.
+        int32_t field;
+        const char* button;
+    } cases[] = {
+        {"a check box, Next disabled", kCheck, "", "[ACCEPT]==1", "0", 0, nullptr},
+        {"an owner-drawn check box", kCheck, kSkinnedCheck, "[ACCEPT]==1", "0", 0, nullptr},
+        {"radio buttons: the chosen one", kRadio, "", "[ACCEPT]==1", "1", 0, nullptr},
+        {"owner-drawn radio buttons: the chosen one", kRadio, kSkinnedRadio, "[ACCEPT]==1", "0", 0, nullptr},
+        {"a disabled field and a hidden one are passed over",
+         std::string("<Field Type='EditBox' Label='Name' Enable='0'>NAME</Field>"
+                     "<Field Type='EditBox' Label='Key' Condition='0'>KEY</Field>") +
+             kCheck,
+         "", "[ACCEPT]==1", "0", 2, nullptr},
+        {"a field that shows only, then an edit box",
+         "<Field Type='InstallParameter' Content='EditBox' Label='Name'>NAME</Field>"
+         "<Field Type='EditBox' Label='Name'>NAME</Field>", "",
+         "1", "0", 1, nullptr},
+        {"no field: Next", "", "", "1", "0", -1, "&Next"},
+        {"no field and Next disabled: the list, not Cancel", "<List Name='Destfilelist' x='20' y='20' w='300' h='100'/>",
+         "", "[ACCEPT]==1", "0", -2, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        guiScale = 1.0;
+        wizard_ = std::make_unique<Wizard>(licencePage(c.fields, c.head, c.nextCondition));
+        wizard_->engine.SetVariable("ACCEPT", c.accepted);
+        MainFrame* main = wizard_->open();
+        ASSERT_NE(main, nullptr);
+        // As the start of the wizard shows it.
+        wxQueueEvent(main, new wxCommandEvent(wxEVT_MENU, MainFrame::kShowCommand));
+        ASSERT_TRUE(ostra_test::settle(5000, [&] { return main->IsShownOnScreen() && main->IsActive(); }));
+        wxWindow* expected = nullptr;
+        if (c.field >= 0) {
+            expected = main->dialogFields[c.field]->focusWindow();
+        } else if (c.button != nullptr) {
+            expected = buttonLabelled(*main, c.button);
+        } else {
+            for (const ControlEntry& control : main->dialogControls)
+                if (control.window != nullptr) expected = control.window;
+        }
+        ASSERT_NE(expected, nullptr);
+        EXPECT_TRUE(ostra_test::settle(5000, [&] { return wxWindow::FindFocus() == expected; }))
+            << nameOf(wxWindow::FindFocus()) << " has it, not " << nameOf(expected);
+        if (std::string(c.accepted) == "1") {
+            EXPECT_EQ(expected->GetLabel(), "I accept");
+        }
+        EXPECT_NE(wxWindow::FindFocus(), buttonLabelled(*main, "&Cancel"));
+        EXPECT_EQ(main->defaultButtonId, main->dialogButtons[1].id) << "Next is the default button";
+        wizard_.reset();
+    }
+}
+
+// On a check box or a radio button Enter presses the default button (here Next, enabled once the
+// licence is accepted), as in a text input; Space toggles. The keys are a person's, in order: an
+// Enter that toggled would be undone by the Space after it.
+TEST_F(ToggleFieldsTest, EnterOnACheckBoxOrARadioButtonPressesTheDefaultButtonAndSpaceToggles) {
+    struct Case {
+        const char* name;
+        const char* field;
+        const char* head;
+        int32_t toggled;  // the button Space is pressed on, radio buttons only
+    } cases[] = {
+        {"check box", "<Field Type='CheckBox' Label='I accept the licence agreement'>ACCEPT</Field>", "", -1},
+        {"owner-drawn check box", "<Field Type='CheckBox' Label='I accept the licence agreement'>ACCEPT</Field>",
+         kSkinnedCheck, -1},
+        {"radio buttons", "<Field Type='RadioButtons' Label='The licence' Content='I decline;I accept'>ACCEPT</Field>",
+         "", 1},
+        {"owner-drawn radio buttons",
+         "<Field Type='RadioButtons' Label='The licence' Content='I decline;I accept'>ACCEPT</Field>", kSkinnedRadio,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        guiScale = 1.0;
+        wizard_ = std::make_unique<Wizard>(licencePage(c.field, c.head, "[ACCEPT]==1"));
+        wizard_->engine.SetVariable("ACCEPT", "0");
+        Wizard& wizard = *wizard_;
+        MainFrame* main = wizard.open();
+        ASSERT_NE(main, nullptr);
+        wxQueueEvent(main, new wxCommandEvent(wxEVT_MENU, MainFrame::kShowCommand));
+        wxWindow* first = main->dialogFields[0]->focusWindow();
+        ASSERT_TRUE(ostra_test::settle(5000, [&] { return main->IsActive() && wxWindow::FindFocus() == first; }))
+            << nameOf(wxWindow::FindFocus());
+        wxWindow* next = buttonLabelled(*main, "&Next");
+        ASSERT_FALSE(next->IsEnabled());
+        wizard.engine.calls.clear();
+        // Next is disabled: Enter does nothing, and toggles nothing either.
+        ostra_test::realKey(WXK_RETURN);
+        if (c.toggled >= 0) {
+            auto& radio = dynamic_cast<RadioButtonsField&>(*main->dialogFields[0]);
+            radio.buttons[c.toggled]->getWindow()->SetFocus();
+            ASSERT_TRUE(ostra_test::settle(5000, [&] { return wxWindow::FindFocus() == radio.buttons[c.toggled]->getWindow(); }));
+        }
+        ostra_test::realKey(WXK_SPACE);
+        ASSERT_TRUE(ostra_test::settle(5000, [&] { return variableOf(wizard, "ACCEPT") == "1" && next->IsEnabled(); }))
+            << variableOf(wizard, "ACCEPT");
+        EXPECT_EQ(wizard.engine.calls.of("ShiftDialog"), Lines{});
+        ostra_test::realKey(WXK_RETURN);
+        EXPECT_TRUE(ostra_test::settle(5000, [&] { return wizard.engine.GetCurrentDialog() == 1; }));
+        EXPECT_EQ(wizard.engine.calls.of("ShiftDialog"), Lines{"ShiftDialog(1)"});
+        EXPECT_EQ(variableOf(wizard, "ACCEPT"), "1") << "Enter toggled nothing";
+        wizard_.reset();
+    }
+}
+
 }  // namespace

@@ -196,9 +196,12 @@ std::string descriptionOf(const Variant& variant) {
 )";
 }
 
+// Longer than its box, with letters of its code page.
+constexpr int kLicenceLines = 30;
 std::string licenceRtf() {
-    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Sans;}}\\f0 ";
-    for (int line = 1; line <= 12; ++line) rtf += "Licence line " + std::to_string(line) + " \\'a9 Ostra Group\\par ";
+    std::string rtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Sans;}}\\f0 ";
+    for (int line = 1; line <= kLicenceLines; ++line)
+        rtf += "Licence line " + std::to_string(line) + " \\'a9 Ostra Group, caf\\'e9 cr\\'e8me\\par ";
     return rtf + "}";
 }
 
@@ -272,13 +275,14 @@ std::vector<std::string> filesNamed(const std::string& folder, const std::string
 }
 
 // The page's text inputs, in creation order.
-std::vector<const Json*> textInputs(const PageShot& page) {
+std::vector<const Json*> textInputs(const Json& page) {
     std::vector<const Json*> inputs;
-    for (const Json& window : page.json["windows"].items()) {
+    for (const Json& window : page["windows"].items()) {
         if (window["class"].text() == "wxTextCtrl" && window["shown"].boolean()) inputs.push_back(&window);
     }
     return inputs;
 }
+std::vector<const Json*> textInputs(const PageShot& page) { return textInputs(page.json); }
 
 // Whether a window of the page holds that text.
 bool showsText(const Json& page, const std::string& text) {
@@ -542,6 +546,87 @@ TEST_F(GuiWizard, APlainInstallationClickedThroughToItsEndAndRemovedAgain) {
     EXPECT_FALSE(fs::exists(product));
     const Outcome gone = machineTool(run, {"key", kUninstallEntry});
     EXPECT_EQ(gone.out, "") << gone.err;
+}
+
+// The window of the page with that id; Null when none.
+const Json& windowWithId(const PageShot& page, int64_t id) {
+    static const Json none;
+    for (const Json& window : page.json["windows"].items()) {
+        if (window["id"].integer() == id) return window;
+    }
+    return none;
+}
+
+// What a person meets on the way, with the keyboard: the licence at its first line, with every
+// letter, the focus on the licence's choice (not on Cancel), the arrow that accepts and Enter
+// there pressing Next; the options page at its first field, with the disk-space figures of the
+// folder's drive; a folder too long for its field shown shortened in its middle, with the whole
+// path as its tooltip once the focus has left it.
+TEST_F(GuiWizard, APersonsKeysFromTheLicenceToTheFolder) {
+    WizardDriver driver("plain-keys", "plain");
+    ASSERT_TRUE(pack(driver, kPlain));
+    ASSERT_TRUE(driver.start({"-debug=1"}));
+    PageShot page;
+    ASSERT_TRUE(driver.waitForPage("Welcome", page, nullptr, 90000));
+    ASSERT_TRUE(driver.key("Return")) << "Enter on the focused Next";
+
+    ASSERT_TRUE(driver.waitForPage("License", page));
+    const Json& licence = WizardDriver::find(page, {"wxRichTextCtrl", "text"});
+    ASSERT_FALSE(licence.isNull()) << page.where();
+    EXPECT_EQ(licence["firstShown"].integer(), 0) << page.where();
+    // One line each, the last one ending the text.
+    const std::string text = licence["text"].text() + "\n";
+    for (int line = 1; line <= kLicenceLines; ++line) {
+        EXPECT_TRUE(contains(text, "Licence line " + std::to_string(line) +
+                                       " \xC2\xA9 Ostra Group, caf\xC3\xA9 cr\xC3\xA8me\n"))
+            << line << "\n" << text;
+    }
+    const Json& decline = window(page, "wxNativeRadioButton", "I decline");
+    EXPECT_EQ(page.json["focus"]["id"].integer(), decline["id"].integer())
+        << page.where() << "\n  the focus: " << describe(windowWithId(page, page.json["focus"]["id"].integer()));
+    // The arrow moves to the other choice and takes it; Enter there presses Next, now enabled.
+    ASSERT_TRUE(driver.key("Down"));
+    ASSERT_TRUE(driver.waitForPage("License", page, [](const Json& json) { return buttonEnabled(json, "&Next"); }));
+    EXPECT_TRUE(checkedOf(page.json, "I accept")) << page.where();
+    EXPECT_EQ(page.json["focus"]["id"].integer(), window(page, "wxNativeRadioButton", "I accept")["id"].integer())
+        << page.where();
+    ASSERT_TRUE(driver.key("Return"));
+
+    ASSERT_TRUE(driver.waitForPage("Options", page));
+    std::vector<const Json*> inputs = textInputs(page);
+    ASSERT_EQ(inputs.size(), 3u) << page.where();
+    EXPECT_EQ(page.json["focus"]["id"].integer(), (*inputs[0])["id"].integer()) << "the user name, the first field";
+    // The figures of the folder's drive.
+    const Json& space = window(page, "wxStaticText", kFreeSpaceLabel);
+    ASSERT_FALSE(space.isNull());
+    bool figures = false;
+    for (const Json& item : page.json["windows"].items()) {
+        const std::string label = item["label"].text();
+        figures = figures || (label.rfind("Free space: ", 0) == 0 && contains(label, ", Required space: "));
+    }
+    EXPECT_TRUE(figures) << page.where();
+
+    // A folder longer than its field: whole while typed, shortened once the focus has left.
+    const std::string folder = "C:\\Program Files\\Ostra Group\\Ostra GUI E2E in a folder whose name is long";
+    ASSERT_TRUE(driver.click(*inputs[2]));
+    ASSERT_TRUE(driver.key("ctrl+a"));
+    ASSERT_TRUE(driver.type(folder));
+    ASSERT_TRUE(driver.click(*inputs[0]));
+    ASSERT_TRUE(driver.waitForPage("Options", page, [](const Json& json) {
+        const std::vector<const Json*> shown = textInputs(json);
+        return shown.size() == 3 && contains((*shown[2])["text"].text(), "...");
+    }));
+    inputs = textInputs(page);
+    const std::string shown = (*inputs[2])["text"].text();
+    EXPECT_NE(shown, folder) << page.where();
+    EXPECT_EQ(shown.substr(shown.size() - 10), folder.substr(folder.size() - 10)) << page.where() << "\n  " << shown;
+    EXPECT_EQ((*inputs[2])["tooltip"].text(), folder) << page.where();
+
+    ASSERT_TRUE(driver.click(window(page, "wxButton", "&Cancel")));
+    ASSERT_TRUE(driver.waitForMessages(1));
+    ASSERT_TRUE(driver.keyInWindow("Cancel confirmation", "alt+y"));
+    const Outcome outcome = driver.finish();
+    EXPECT_EQ(outcome.code, 1) << outcome.err;
 }
 
 // Cancel asks first; No keeps the page and the run, Yes ends it as a cancelled run ends, with

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -370,6 +371,62 @@ TEST_F(TextControlsTest, TheRichTextBoxShowsRtfOrTheMarkupStyled) {
         auto& text = box<wxRichTextCtrl>(rich(control), 311);
         EXPECT_TRUE(text.IsShown());
         EXPECT_EQ(richTextView(text), c.shown);
+    }
+}
+
+// A licence longer than its box opens at its first line, in either box: writing it leaves the
+// caret, and the view, at its end.
+TEST_F(TextControlsTest, ALongTextOpensAtItsFirstLine) {
+    std::string lines;
+    std::string rtf = "{\\rtf1\\ansi ";
+    for (int line = 1; line <= 80; ++line) {
+        lines += "Line " + std::to_string(line) + " of the licence\n";
+        rtf += "Line " + std::to_string(line) + " of the licence\\par ";
+    }
+    engine.files = {{"plain", lines}, {"rtf", rtf + "}"}, {"markup", lines}};
+    ASSERT_TRUE(ostra_test::showWindow(*main));
+    auto& plainBox = box<wxTextCtrl>(plain(record(kControlPlainEditText, "plain")), 310);
+    plainBox.Show();
+    auto& richBox = box<wxRichTextCtrl>(rich(record(kControlRichEditText, "rtf")), 311);
+    richBox.Move(320, 20);
+    auto* markupWindow = main->createRichText(record(kControlRichEditText, "markup", "OstraMarkdown"), 312,
+                                              wxPoint(10, 230), wxSize(300, 120));
+    ASSERT_NE(markupWindow, nullptr);
+    auto& markupBox = dynamic_cast<wxRichTextCtrl&>(*markupWindow);
+    main->Layout();
+    // The plain box's first character stands at the top of its view once the box is laid out:
+    // its text from the first line to the last is longer than the box.
+    ASSERT_TRUE(ostra_test::settle(5000, [&] {
+        const int from = plainBox.PositionToCoords(0).y;
+        return plainBox.PositionToCoords(plainBox.GetLastPosition()).y - from > plainBox.GetClientSize().y;
+    }));
+    const wxPoint first = plainBox.PositionToCoords(0);
+    EXPECT_GE(first.y, 0);
+    EXPECT_LT(first.y, plainBox.GetCharHeight());
+    EXPECT_EQ(plainBox.GetInsertionPoint(), 0);
+    for (wxRichTextCtrl* rich : {&richBox, &markupBox}) {
+        EXPECT_EQ(rich->GetViewStart(), wxPoint(0, 0));
+        EXPECT_EQ(rich->GetFirstVisiblePosition(), 0);
+        EXPECT_EQ(rich->GetInsertionPoint(), 0);
+    }
+    ostra_test::saveScreenshot(*main, "text-boxes-at-their-first-line");
+}
+
+// Every word of each word processor's licence reaches the rich-text box: the letters of its code
+// page, its tabs, its table's cells and its capitals.
+TEST_F(TextControlsTest, TheRichTextBoxShowsEveryWordOfEachWordProcessorsLicence) {
+    for (const ostra_test::WordProcessorLicence& licence : ostra_test::kWordProcessorLicences) {
+        SCOPED_TRACE(licence.name);
+        engine.files = {{"licence", licence.rtf}};
+        auto& text = box<wxRichTextCtrl>(rich(record(kControlRichEditText, "licence")), 311);
+        std::vector<std::string> shown;
+        std::istringstream in(text.GetValue().ToStdString(wxConvUTF8));
+        for (std::string word; in >> word;) shown.push_back(word);
+        std::vector<std::string> words;
+        std::istringstream expected(licence.words);
+        for (std::string word; expected >> word;) words.push_back(word);
+        EXPECT_EQ(shown, words);
+        text.Destroy();
     }
 }
 
