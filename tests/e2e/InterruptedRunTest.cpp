@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChangeTrace.h"
 #include "InstallerRun.h"
 #include "SectionsMachine.h"
 #include "common/Packer.h"
@@ -32,7 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using e2e::linesOf;
+using e2e::ChangePoint;
 using e2e::SectionsMachine;
 
 // The product's journal folder, an engine path.
@@ -43,12 +44,6 @@ constexpr char kAnotherRun[] = "Another installation of Ostra E2E 1.0 is running
 const std::vector<std::string> kUnattended = {"-auto", "-gui=0"};
 const std::vector<std::string> kLogged = {"-auto", "-gui=0", "-debug=1"};
 
-struct ChangePoint {
-    int32_t n = 0;
-    std::string call;
-    std::string path;
-};
-
 // The change points of a whole run on the machine made a copy of the prepared one; the machine
 // stays as the run left it.
 std::vector<ChangePoint> traceOn(SectionsMachine& traced, const SectionsMachine& prepared) {
@@ -56,17 +51,7 @@ std::vector<ChangePoint> traceOn(SectionsMachine& traced, const SectionsMachine&
     const std::string file = traced.temporaryDirectory() + "/../trace.txt";
     const e2e::ProgramRun run = traced.install(kUnattended, {"OSTRA_HOST_CHANGE_TRACE=" + file});
     EXPECT_EQ(run.code, 0) << run.out;
-    std::vector<ChangePoint> points;
-    for (const std::string& line : linesOf(ostra_test::readNativeFile(file).value_or(""))) {
-        ChangePoint point;
-        const size_t first = line.find('\t');
-        const size_t second = line.find('\t', first + 1);
-        point.n = std::stoi(line.substr(0, first));
-        point.call = line.substr(first + 1, second - first - 1);
-        point.path = line.substr(second + 1);
-        points.push_back(point);
-    }
-    return points;
+    return e2e::changePointsOf(ostra_test::readNativeFile(file).value_or(""));
 }
 
 std::vector<ChangePoint> trace(const SectionsMachine& prepared) {
@@ -82,22 +67,7 @@ std::vector<ChangePoint> chosen(std::vector<ChangePoint> points, const std::stri
                                   [&](const ChangePoint& p) { return p.path.find(from) != std::string::npos; });
         points.erase(points.begin(), first);
     }
-    int32_t low = 0;
-    int32_t high = 0;
-    if (!e2e::changePointRange("OSTRA_E2E_UNDO_POINTS", low, high)) return points;
-    points.erase(std::remove_if(points.begin(), points.end(),
-                                [&](const ChangePoint& p) { return p.n < low || p.n > high; }),
-                 points.end());
-    return points;
-}
-
-// Piece p of pieces takes the points p, p + pieces, p + 2 pieces... so that the pieces are of one
-// length whatever the points cost along the run.
-std::vector<ChangePoint> piece(const std::vector<ChangePoint>& points, int p, int pieces) {
-    std::vector<ChangePoint> taken;
-    for (size_t i = static_cast<size_t>(p); i < points.size(); i += static_cast<size_t>(pieces))
-        taken.push_back(points[i]);
-    return taken;
+    return e2e::pointsInRange(std::move(points), "OSTRA_E2E_UNDO_POINTS");
 }
 
 // The work for each point, a few at once; the failures reported per point.
@@ -188,7 +158,7 @@ TEST_P(InterruptedInstallation, AnInstallationKilledAtAnyChangeIsUndoneByTheSetu
     const std::string before = prepared.snapshot("before");
     const std::vector<ChangePoint> traced = trace(prepared);
     ASSERT_GT(traced.size(), 50u) << "the run changes the machine in many steps";
-    const std::vector<ChangePoint> points = piece(chosen(traced), GetParam(), kInstallationPieces);
+    const std::vector<ChangePoint> points = e2e::piece(chosen(traced), GetParam(), kInstallationPieces);
     sweep(points, [&](const ChangePoint& point) {
         SectionsMachine machine;
         machine.copyFrom(prepared);
@@ -236,7 +206,7 @@ TEST_P(InterruptedUpgrade, AnUpgradeKilledAtAnyChangeGetsVersionOneBack) {
     const std::vector<ChangePoint> traced = chosen(traceOn(upgraded, upgrade), "previous-files.bak");
     ASSERT_FALSE(traced.empty());
     const std::string versionTwo = upgraded.snapshot("version-1.1");
-    const std::vector<ChangePoint> points = piece(traced, GetParam(), kUpgradePieces);
+    const std::vector<ChangePoint> points = e2e::piece(traced, GetParam(), kUpgradePieces);
     sweep(points, [&](const ChangePoint& point) {
         SectionsMachine machine;
         machine.copyFrom(upgrade);

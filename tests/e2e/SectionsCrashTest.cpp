@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChangeTrace.h"
 #include "InstallerRun.h"
 #include "SectionsMachine.h"
 #include "common/ScopedMachineRoot.h"
@@ -29,14 +30,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using e2e::linesOf;
+using e2e::ChangePoint;
 using e2e::SectionsMachine;
-
-struct ChangePoint {
-    int32_t n = 0;
-    std::string call;
-    std::string path;
-};
 
 struct PointOutcome {
     std::string road = "nothing";
@@ -46,27 +41,8 @@ struct PointOutcome {
     std::string failure;
 };
 
-
-// The points of the range OSTRA_E2E_CRASH_POINTS names, or all of them.
-std::vector<ChangePoint> chosen(std::vector<ChangePoint> points) {
-    int32_t first = 0;
-    int32_t last = 0;
-    if (!e2e::changePointRange("OSTRA_E2E_CRASH_POINTS", first, last)) return points;
-    points.erase(std::remove_if(points.begin(), points.end(),
-                                [&](const ChangePoint& p) { return p.n < first || p.n > last; }),
-                 points.end());
-    return points;
-}
-
-// Piece p of the sweep takes the points p, p + kPieces, p + 2 kPieces... of the trace, so that
-// the pieces are of one length whatever the points cost along the run.
+// The pieces the sweep is dealt to.
 constexpr int kPieces = 8;
-
-std::vector<ChangePoint> piece(const std::vector<ChangePoint>& points, int p) {
-    std::vector<ChangePoint> taken;
-    for (size_t i = static_cast<size_t>(p); i < points.size(); i += kPieces) taken.push_back(points[i]);
-    return taken;
-}
 
 class SectionsCrash : public ::testing::TestWithParam<int> {
 protected:
@@ -141,18 +117,10 @@ TEST_P(SectionsCrash, AnInstallationKilledAtAnyChangeIsRemovedWithNothingLeftOfI
         const std::string trace = traced.temporaryDirectory() + "/../trace.txt";
         const e2e::ProgramRun run = traced.install(arguments, {"OSTRA_HOST_CHANGE_TRACE=" + trace});
         ASSERT_EQ(run.code, 0) << run.out;
-        for (const std::string& line : linesOf(ostra_test::readNativeFile(trace).value_or(""))) {
-            ChangePoint point;
-            const size_t first = line.find('\t');
-            const size_t second = line.find('\t', first + 1);
-            point.n = std::stoi(line.substr(0, first));
-            point.call = line.substr(first + 1, second - first - 1);
-            point.path = line.substr(second + 1);
-            points.push_back(point);
-        }
+        points = e2e::changePointsOf(ostra_test::readNativeFile(trace).value_or(""));
     }
     ASSERT_GT(points.size(), 50u) << "the run changes the machine in many steps";
-    points = piece(chosen(points), GetParam());
+    points = e2e::piece(e2e::pointsInRange(points, "OSTRA_E2E_CRASH_POINTS"), GetParam(), kPieces);
 
     std::vector<PointOutcome> outcomes(points.size());
     std::atomic<size_t> next{0};

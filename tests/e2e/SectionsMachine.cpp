@@ -411,14 +411,4 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-bool changePointRange(const char* variable, int32_t& first, int32_t& last) {
-    const char* range = std::getenv(variable);
-    if (range == nullptr || *range == '\0') return false;
-    const std::string text = range;
-    first = std::stoi(text);
-    const size_t dash = text.find('-');
-    last = dash == std::string::npos ? first : std::stoi(text.substr(dash + 1));
-    return true;
-}
-
 }  // namespace e2e

@@ -151,8 +151,4 @@ std::string snapshotEntry(const std::string& snapshot, const std::string& id);
 // The lines of a text, without their line ends.
 std::vector<std::string> linesOf(const std::string& text);
 
-// The change points a sweep is narrowed to by the environment variable, "a-b" or one point "a":
-// true with the range; false when the variable is not set, so every point is run.
-bool changePointRange(const char* variable, int32_t& first, int32_t& last);
-
 }  // namespace e2e
