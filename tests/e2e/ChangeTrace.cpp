@@ -12,9 +12,8 @@ namespace {
 
 // The number at the start of the text, all of it digits; false when it is none or is out of range.
 bool pointNumber(const std::string& text, int32_t& n) {
-    if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        }))
+    if (text.empty() || text.size() > 9 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
     n = static_cast<int32_t>(std::stol(text));
     return n > 0;
@@ -55,9 +54,9 @@ std::vector<ChangePoint> pointsInRange(std::vector<ChangePoint> points, const ch
     int32_t first = 0;
     int32_t last = 0;
     if (!changePointRange(variable, first, last)) return points;
-    points.erase(std::remove_if(points.begin(), points.end(),
-                                [&](const ChangePoint& p) { return p.n < first || p.n > last; }),
-                 points.end());
+    points.erase(
+        std::remove_if(points.begin(), points.end(), [&](const ChangePoint& p) { return p.n < first || p.n > last; }),
+        points.end());
     return points;
 }
 
