@@ -311,18 +311,25 @@ BackupFile::Copy BackupFile::restoreContents(const char* target, uint64_t size, 
     // Whole or not at all, without a wait for the disk per file: a killed run leaves the file
     // as the installation wrote it or as it was saved, and the restore runs again.
     host::FileReplacement replacement;
-    bool written = buffer != nullptr && replacement.begin(target, host::kReplaceUnflushed).ok();
+    host::Result result = buffer != nullptr ? replacement.begin(target, host::kReplaceUnflushed)
+                                            : host::Result::error(host::kErrorNotEnoughMemory);
+    bool written = result.ok();
     if (written) replacement.reserve(size);
     for (uint64_t left = size; written && left > 0;) {
         const int32_t wanted = static_cast<int32_t>(std::min<uint64_t>(kBlockSize, left));
         ScopedErrorChain error;
         ReadBuffer(error.out(), buffer, wanted);
         if (error) return Copy::kSourceFailed;
-        written = replacement.write(buffer, static_cast<size_t>(wanted)).ok();
+        result = replacement.write(buffer, static_cast<size_t>(wanted));
+        written = result.ok();
         left -= static_cast<uint64_t>(wanted);
     }
     const bool replaced = written && replacement.replacesExisting();
-    if (written) written = replacement.commit().ok();
+    if (written) {
+        result = replacement.commit();
+        written = result.ok();
+    }
+    if (!written) sinkFailure_ = HostErrorText(result).line();
     // A file brought back where none stood is new: a program gets its runnable mode again, as
     // the installation gave it; a replaced one keeps the mode it has.
     if (written && !replaced && isProgramName(target)) (void)host::makeExecutable(target);
@@ -375,8 +382,11 @@ BackupFile::Outcome BackupFile::restoreRecord(InstallerUI* ui, const Saved& reco
     if (record.size == 0) {
         if (isPresent) return Outcome::kKept;
         host::FileReplacement empty;
-        return empty.begin(name, host::kReplaceUnflushed).ok() && empty.commit().ok() ? Outcome::kRestored
-                                                                                       : Outcome::kFailed;
+        host::Result made = empty.begin(name, host::kReplaceUnflushed);
+        if (made.ok()) made = empty.commit();
+        if (made.ok()) return Outcome::kRestored;
+        sinkFailure_ = HostErrorText(made).line();
+        return Outcome::kFailed;
     }
     const int64_t next = record.contents + static_cast<int64_t>(record.size);
     Outcome outcome = Outcome::kLeft;
@@ -434,6 +444,9 @@ int32_t BackupFile::restoreFiles(InstallerUI* ui, GrowableArray<String>* reached
             }
             if (verb == nullptr) continue;
             text = concatStrings(verb, record.name.c_str());
+            if (outcome == Outcome::kFailed && !sinkFailure_.empty()) {
+                text = concatStrings(text.c_str(), (": " + sinkFailure_).c_str());
+            }
             if (ui != nullptr) ui->appendLog(text.c_str(), MessageList::flushesAt(c));
             if (outcome == Outcome::kFailed && messages != nullptr) (void)messages->add(text.c_str());
         }

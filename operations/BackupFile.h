@@ -141,8 +141,11 @@ private:
     bool writeAll(ErrorChain** error, const void* bytes, int32_t size);
     uint8_t* block();
     // Restores one target from the contents of that size at the position, after which the next
-    // record begins at next; kSourceFailed: the backup could not be read.
+    // record begins at next; kSourceFailed: the backup could not be read. kSinkFailed keeps
+    // the system's reason in sinkFailure_.
     Copy restoreContents(const char* target, uint64_t size, int64_t next);
+    // Why the last target could not be written, as its FAILED line ends.
+    std::string sinkFailure_;
     // A record as the restore reads it: the saved file's name, the size and checksum of its
     // contents, and where they begin.
     struct Saved {

@@ -3,9 +3,10 @@
 #include <optional>
 #include <string>
 
+#include "host/File.h"
 #include "model/InstallerUI.h"
+#include "support/errors/HostError.h"
 #include "support/errors/MessageList.h"
-#include "support/strings/String.h"
 #include "support/tutils/files/InstallerFileUtils.h"
 #include "support/tutils/files/Paths.h"
 
@@ -46,8 +47,10 @@ int32_t CreatedDirectory::removeLevel(const char* path, InstallerUI* ui, Message
     if (ui != nullptr) ui->pumpEvents();
     // Gone already (a level the installation counted but never made, or one the user removed)
     // is as good as removed; a directory that holds anything stays with everything in it.
-    const bool failed = InstallerFileUtils::removeDirectory(path) != 0 && pathExists(path);
-    const String text = concatStrings(failed ? "FAILED to remove " : "Remove ", path);
+    const host::Result removed = host::removeDirectory(path);
+    const bool failed = !removed.ok() && pathExists(path);
+    std::string text = std::string(failed ? "FAILED to remove " : "Remove ") + path;
+    if (failed) text += ": " + HostErrorText(removed).line();
     if (ui != nullptr) ui->appendLog(text.c_str(), false);
     if (failed && messages != nullptr) (void)messages->add(text.c_str());
     return failed ? 1 : 0;

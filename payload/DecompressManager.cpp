@@ -398,7 +398,7 @@ const FileEntry* DecompressManager::findFileEntry(ErrorChain** error, const char
     int32_t index = -1;
     *table = findFile(alias, &index);
     if (*table == nullptr) {
-        makeError(error, kDecompressFileLocation, -7, "Could not find requested alias in compressed binary (%s)!",
+        makeError(error, kDecompressFileLocation, kErrorNoSuchAlias, "Could not find requested alias in compressed binary (%s)!",
                   alias);
         return nullptr;
     }
@@ -612,7 +612,7 @@ void DecompressManager::getFileInfo(ErrorChain** error, FileEntry* entry, const 
     int32_t index = -1;
     const FileTable* table = findFile(alias, &index);
     if (table == nullptr) {
-        makeError(error, kFileInfoLocation, -7, "Could not find alias for file info (%s)!", alias);
+        makeError(error, kFileInfoLocation, kErrorNoSuchAlias, "Could not find alias for file info (%s)!", alias);
         return;
     }
     if (entry != nullptr) *entry = table->entries[index];
@@ -633,7 +633,7 @@ void DecompressManager::extractInstallationFile(ErrorChain** error, const char* 
     // The entries kept over a reset are not those of a loaded blob.
     int32_t index = (state_ & kStateInstallations) ? installations_.find(alias) : -1;
     if (index < 0) {
-        makeError(error, kExtractFileLocation, -7, "Could not find requested installation alias (%s)!", alias);
+        makeError(error, kExtractFileLocation, kErrorNoSuchAlias, "Could not find requested installation alias (%s)!", alias);
         return;
     }
     const InstallationEntry& found = installations_.entries[index];

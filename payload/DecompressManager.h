@@ -130,6 +130,8 @@ public:
     static constexpr uint32_t kStateInstallerFiles = 2;
     static constexpr uint32_t kStateProductFiles = 4;
     static constexpr uint32_t kStateInstallations = 8;
+    // The code of an error about an alias that has no entry.
+    static constexpr int32_t kErrorNoSuchAlias = -7;
 
     // The code of the error that the reading of an entry stored without bytes gets: it has no
     // contents to inflate, and one recorded with a size of 0 is an empty file.

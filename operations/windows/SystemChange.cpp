@@ -15,11 +15,16 @@ void SystemChange::show(bool ok, const char* verb, const char* failedVerb, const
     std::string text = ok ? verb : failedVerb;
     text += object;
     if (text.size() > limit) text.resize(limit);
+    if (!ok && !reason.empty()) text += ": " + reason;
+    if (!ok) wini.lastChangeFailure_ = reason;
+    reason.clear();
     if (ui != nullptr) ui->appendLog(text.c_str(), false);
     if (!ok && listed && wini.messageList_ != nullptr) (void)wini.messageList_->add(text.c_str());
 }
 
-void SystemChange::showFailure(const std::string& text) const {
+void SystemChange::showFailure(const std::string& shown) const {
+    const std::string text = reason.empty() ? shown : shown + ": " + reason;
+    reason.clear();
     if (ui != nullptr) ui->appendLog(text.c_str(), false);
     if (wini.messageList_ != nullptr) (void)wini.messageList_->add(text.c_str());
 }
@@ -42,6 +47,16 @@ void SystemChange::changeFailed() const {
 
 void SystemChange::logError(const char* what, const ErrorChain* error) const {
     wini.debugLine("ERROR: %s: %s", what, Wini::chainLine(error).c_str());
+    if (reason.empty()) reason = Wini::reasonOf(error);
+    if (reason.empty()) reason = what;
 }
 
-void SystemChange::logLine(const std::string& line) const { wini.debugLine("%s", line.c_str()); }
+void SystemChange::logLine(const std::string& line) const {
+    wini.debugLine("%s", line.c_str());
+    if (!reason.empty() || line.rfind("ERROR: ", 0) != 0) return;
+    reason = line.substr(7);
+    for (char& c : reason) {
+        if (c == '\r' || c == '\n') c = ' ';
+    }
+    while (!reason.empty() && reason.back() == ' ') reason.pop_back();
+}

@@ -667,7 +667,11 @@ private:
     static bool isAbsoluteTarget(const char* path);
     // The file phase (WiniInstallFiles.cpp): true when a file failed.
     bool installFiles(BackupFile& backup, InstallerUI* ui);
-    int32_t runLaterSteps(InstallerUI* ui);
+    // The steps after the files; the failed ones' bits, with what failed inside each in reasons
+    // (by its place in the steps' list).
+    int32_t runLaterSteps(InstallerUI* ui, std::vector<std::string>& reasons);
+    // The ERROR lines of the debug log are gathered here while a step runs.
+    std::string* stepErrors_ = nullptr;
     bool placeJournal();
     bool placeJournalCopy(const char* element, int32_t (Installer::*pathOf)(char*, int32_t), const char* name,
                           const char* what, char (&path)[kPathSize]);
@@ -682,6 +686,10 @@ private:
     bool addPortRule(ActionLogWriter& log, InstallerUI* ui, int32_t tag, const char* name);
     int32_t openPorts(ActionLogWriter& log, const FirewallPortDesc& desc);
     void showFirewallRule(InstallerUI* ui, int32_t result, const std::string& text);
+    // Why the last firewall change failed, for its FAILED line; empty while none failed.
+    std::string firewallReason_;
+    // The reason of the last system change that failed, as its FAILED line ended.
+    std::string lastChangeFailure_;
     bool recordFirewallRule(ActionLogWriter& log, std::initializer_list<const char*> fields, int64_t* start);
     void takeBackFirewallRule(ActionLogWriter& log, int64_t start);
     // The cleanup log's steps: an error to the debug log and the message list; the machine's
@@ -695,6 +703,9 @@ private:
     // An error chain as one line of a log or a message: the system's texts end with a line
     // break of their own.
     static std::string chainLine(const ErrorChain* error);
+    // Why a change failed, as its FAILED line ends: the chain's messages without their places,
+    // newest first, joined by ": ".
+    static std::string reasonOf(const ErrorChain* error);
     // A debug line, when there is a debug log.
     void debugLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
 

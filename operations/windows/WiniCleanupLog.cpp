@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/File.h"
 #include "host/MachineLock.h"
 #include "model/CleanupLog.h"
 #include "model/InstallerUI.h"
@@ -224,8 +225,9 @@ int32_t Wini::processCleanupLog(InstallerUI* ui) {
 
     const GrowableArray<String>& unknown = cleanupLog_.getList(CleanupLog::kUnknown);
     if (unknown.count() == 0) {
-        if (InstallerFileUtils::removeFile(path) != 0) {
-            showCleanupFailure(ui, std::string("FAILED to remove cleanup log ") + path, true);
+        const host::Result removed = host::deleteFile(path);
+        if (!removed.ok()) {
+            showCleanupFailure(ui, std::string("FAILED to remove cleanup log ") + path + ": " + HostErrorText(removed).line(), true);
         }
     } else {
         for (int32_t i = 0; i < unknown.count(); ++i) {
@@ -245,10 +247,11 @@ int32_t Wini::processCleanupLog(InstallerUI* ui) {
         if (ui != nullptr) ui->pumpEvents();
         const char* file = files[i].text();
         std::string text;
-        if (InstallerFileUtils::removeFile(file) == 0) {
+        const host::Result removed = host::deleteFile(file);
+        if (removed.ok()) {
             text = std::string("Delete ") + file;
         } else if (pathExists(file)) {
-            text = std::string("FAILED to delete ") + file;
+            text = std::string("FAILED to delete ") + file + ": " + HostErrorText(removed).line();
             keep(remaining.addFile(file));
             showCleanupFailure(ui, text, false);
         } else {
@@ -264,11 +267,12 @@ int32_t Wini::processCleanupLog(InstallerUI* ui) {
     for (int32_t i = directories.count() - 1; i >= 0; --i) {
         if (ui != nullptr) ui->pumpEvents();
         const char* directory = directories[i].text();
-        if (InstallerFileUtils::removeDirectory(directory) == 0) {
+        const host::Result removed = host::removeDirectory(directory);
+        if (removed.ok()) {
             debugLine("Removed directory %s", directory);
         } else if (pathExists(directory)) {
             keep(remaining.addDir(directory));
-            showCleanupFailure(ui, std::string("FAILED to remove ") + directory, false);
+            showCleanupFailure(ui, std::string("FAILED to remove ") + directory + ": " + HostErrorText(removed).line(), false);
         } else {
             debugLine("Missing directory %s", directory);
         }
@@ -281,7 +285,8 @@ int32_t Wini::processCleanupLog(InstallerUI* ui) {
         const char* name = variables[i].text();
         // Nothing is armed here, so the removal is recorded in no action log.
         const bool removed = setEnvironmentVariable(name, "", kEnvironmentRemove, nullptr, ui, 0);
-        const std::string text = removed ? std::string() : std::string("FAILED to remove ") + name;
+        std::string text = removed ? std::string() : std::string("FAILED to remove ") + name;
+        if (!removed && !lastChangeFailure_.empty()) text += ": " + lastChangeFailure_;
         if (!removed) {
             keep(remaining.addEnv(name));
             showCleanupFailure(ui, text, false);

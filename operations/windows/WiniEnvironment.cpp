@@ -216,6 +216,7 @@ bool undoEntry(const SystemChange& change, const EnvironmentUndo& entry, const c
                Action action) {
     if (entry.name.empty()) return true;
     bool ok = entry.fits();
+    if (!ok) change.reason = kDamagedRecord;
     if (ok) {
         change.pumpEvents();
         ok = action();

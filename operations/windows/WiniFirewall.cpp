@@ -26,9 +26,10 @@ constexpr const char* kNotSwitchedOnRemoving = "Firewall: Service is NOT switche
 
 // One back-end call on the firewall: kDone when the call gave kDone, kUnreachable with the
 // warning when the firewall cannot be reached, kError with the error line for any other failure
-// (and when the call gave kError itself, without a line).
+// (and when the call gave kError itself, without a line). The reason of a failed call is kept for
+// the failure's line, unless one is kept already.
 template <class Call>
-int32_t firewallCall(PFileConsole* debugLog, const char* subject, Call call) {
+int32_t firewallCall(PFileConsole* debugLog, std::string& reason, const char* subject, Call call) {
     try {
         FirewallOperations firewall;
         return call(firewall);
@@ -37,6 +38,7 @@ int32_t firewallCall(PFileConsole* debugLog, const char* subject, Call call) {
         return kUnreachable;
     } catch (const GenericError& error) {
         if (debugLog != nullptr) debugLog->Printf("ERROR: (Firewall %s) %s", subject, error.getText());
+        if (reason.empty()) reason = error.getText();
         return kError;
     }
 }
@@ -73,7 +75,7 @@ const char* protocolsText(uint8_t protocols) {
 
 int32_t Wini::addFirewallApplication(const char* path, const char* name) {
     if (path == nullptr || name == nullptr) return kError;
-    return firewallCall(debugLog_, "App", [&](FirewallOperations& firewall) {
+    return firewallCall(debugLog_, firewallReason_, "App", [&](FirewallOperations& firewall) {
         firewall.addApplication(path, name);
         return kDone;
     });
@@ -81,7 +83,7 @@ int32_t Wini::addFirewallApplication(const char* path, const char* name) {
 
 int32_t Wini::removeFirewallApplication(const char* path) {
     if (path == nullptr) return kError;
-    return firewallCall(debugLog_, "App", [&](FirewallOperations& firewall) {
+    return firewallCall(debugLog_, firewallReason_, "App", [&](FirewallOperations& firewall) {
         firewall.removeApplication(path);
         return kDone;
     });
@@ -94,7 +96,7 @@ int32_t Wini::addFirewallPort(const FirewallPortDesc* desc) {
     const bool udp = (desc->protocols & FirewallPortDesc::kUdp) != 0;
     if (!tcp && !udp) return kError;
     const std::string name(desc->name, strnlen(desc->name, sizeof desc->name));
-    return firewallCall(debugLog_, "Port", [&](FirewallOperations& firewall) {
+    return firewallCall(debugLog_, firewallReason_, "Port", [&](FirewallOperations& firewall) {
         if (tcp) firewall.addPort(desc->port, FirewallPortDesc::kTcp, (udp ? name + " TCP" : name).c_str());
         if (udp) firewall.addPort(desc->port, FirewallPortDesc::kUdp, (tcp ? name + " UDP" : name).c_str());
         return kDone;
@@ -105,7 +107,7 @@ int32_t Wini::addFirewallPort(const FirewallPortDesc* desc) {
 // port and the protocols alone.
 int32_t Wini::undoFirewallPort(const char* entry) {
     if (entry == nullptr) return kError;
-    return firewallCall(debugLog_, "Port", [&](FirewallOperations& firewall) {
+    return firewallCall(debugLog_, firewallReason_, "Port", [&](FirewallOperations& firewall) {
         ActionLogFields fields(entry);
         const std::string port(fields.next());
         const bool hasProtocols = !fields.atEnd();
@@ -117,7 +119,10 @@ int32_t Wini::undoFirewallPort(const char* entry) {
         for (int32_t i = 0; i < unknown && debugLog_ != nullptr; ++i) {
             debugLog_->Printf("WARNING: Malformed action log entry for firewall port: \"%s\"", protocols.c_str());
         }
-        if (bits == 0) return kError;
+        if (bits == 0) {
+            if (firewallReason_.empty()) firewallReason_ = "its record names no protocol that a rule can have";
+            return kError;
+        }
         const int32_t number = parseIntAtoi(port.c_str());
         if ((bits & FirewallPortDesc::kTcp) != 0) firewall.removePort(number, FirewallPortDesc::kTcp);
         if ((bits & FirewallPortDesc::kUdp) != 0) firewall.removePort(number, FirewallPortDesc::kUdp);
@@ -150,7 +155,9 @@ int32_t Wini::updateFirewall(ActionLogWriter& log, InstallerUI* ui) {
 }
 
 void Wini::showFirewallRule(InstallerUI* ui, int32_t result, const std::string& text) {
-    const std::string shown = result == kUnreachable ? std::string(kNotSwitchedOnAdding) : text;
+    std::string shown = result == kUnreachable ? std::string(kNotSwitchedOnAdding) : text;
+    if (result == kError && !firewallReason_.empty()) shown += ": " + firewallReason_;
+    firewallReason_.clear();
     if (ui != nullptr) ui->appendLog(shown.c_str(), false);
     if (result != kDone && messageList_ != nullptr) (void)messageList_->add(shown.c_str());
 }
@@ -160,6 +167,7 @@ bool Wini::recordFirewallRule(ActionLogWriter& log, std::initializer_list<const 
     log.record(error.out(), ActionLog::kFirewall, fields, start);
     if (!error) return true;
     if (debugLog_ != nullptr) debugLog_->Printf("ERROR: Recording a firewall rule: %s", chainLine(error.get()).c_str());
+    if (firewallReason_.empty()) firewallReason_ = "the action log could not be written: " + reasonOf(error.get());
     return false;
 }
 
@@ -183,12 +191,13 @@ bool Wini::addApplicationRule(ActionLogWriter& log, InstallerUI* ui, int32_t tag
         if (debugLog_ != nullptr) {
             debugLog_->Printf("ERROR: The firewall rule's Target is longer than 1559 characters: %s", target);
         }
+        firewallReason_ = "its Target is longer than 1559 characters";
         result = kError;
     }
     (void)normalizePathInPlace(path);
     bool held = false;
     if (result == kDone) {
-        result = firewallCall(debugLog_, "App", [&](FirewallOperations& firewall) {
+        result = firewallCall(debugLog_, firewallReason_, "App", [&](FirewallOperations& firewall) {
             held = firewall.appIsEnabled(path);
             return kDone;
         });
@@ -229,6 +238,7 @@ bool Wini::addPortRule(ActionLogWriter& log, InstallerUI* ui, int32_t tag, const
         if (debugLog_ != nullptr) {
             debugLog_->Printf("ERROR: (Firewall Port) The port is not a number from 1 to 65535: %s", portText);
         }
+        firewallReason_ = "the port is not a number from 1 to 65535";
         result = kError;
     } else if (desc.protocols == 0) {
         result = addFirewallPort(&desc);
@@ -249,7 +259,7 @@ int32_t Wini::openPorts(ActionLogWriter& log, const FirewallPortDesc& desc) {
     // The protocols of the rule that the store holds open.
     const auto enabledOf = [&](uint8_t protocols, uint8_t& enabled) {
         enabled = 0;
-        return firewallCall(debugLog_, "Port", [&](FirewallOperations& firewall) {
+        return firewallCall(debugLog_, firewallReason_, "Port", [&](FirewallOperations& firewall) {
             for (uint8_t bit : {FirewallPortDesc::kTcp, FirewallPortDesc::kUdp}) {
                 if ((protocols & bit) != 0 && firewall.portIsEnabled(desc.port, bit)) enabled |= bit;
             }
@@ -295,6 +305,9 @@ bool Wini::removeFirewallExceptions(const char* entry, InstallerUI* ui) {
         return false;
     }
     if (result == kUnreachable) shown = kNotSwitchedOnRemoving;
+    if (result == kError && !firewallReason_.empty()) shown += ": " + firewallReason_;
+    firewallReason_.clear();
     if (ui != nullptr) ui->appendLog(shown.c_str(), false);
+    if (result == kError && messageList_ != nullptr) (void)messageList_->add(shown.c_str());
     return result != kError;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/File.h"
 #include "model/ActionLogRecord.h"
 #include "model/InstallerUI.h"
 #include "model/conditions/ConditionApplies.h"
@@ -15,6 +16,7 @@
 #include "operations/windows/SystemEnvironment.h"
 #include "operations/windows/Wini.h"
 #include "support/errors/ErrorChain.h"
+#include "support/errors/HostError.h"
 #include "support/strings/CString.h"
 #include "support/strings/String.h"
 #include "support/tutils/files/IniFile.h"
@@ -163,6 +165,7 @@ bool fileIsGone(const SystemChange& change, const IniUndo& entry) {
 // REPLACE: the old value back in its line.
 bool restoreIniValue(const SystemChange& change, const IniUndo& entry) {
     bool ok = entry.fits(true);
+    if (!ok) change.reason = kDamagedRecord;
     if (ok && fileIsGone(change, entry)) return true;
     if (ok) {
         change.pumpEvents();
@@ -177,6 +180,7 @@ bool restoreIniValue(const SystemChange& change, const IniUndo& entry) {
 // CREATE: the key's line goes.
 bool removeIniValue(const SystemChange& change, const IniUndo& entry) {
     bool ok = entry.fits(false);
+    if (!ok) change.reason = kDamagedRecord;
     if (ok && fileIsGone(change, entry)) return true;
     if (ok) {
         ScopedErrorChain error;
@@ -281,8 +285,11 @@ void Wini::removeEmptiedIniFiles(const std::vector<IniFileUndone>& files, Instal
         const char* path = file.path.c_str();
         if (file.existed || !pathExists(path) || !holdsOnlyHeaders(path, file.sections)) continue;
         change.pumpEvents();
-        const bool ok = InstallerFileUtils::removeFile(path) == 0;
-        if (!ok) change.logLine(std::string("ERROR: Could not delete the emptied INI file ") + path);
+        const host::Result removed = host::deleteFile(path);
+        const bool ok = removed.ok();
+        if (!ok)
+            change.logLine(std::string("ERROR: Could not delete the emptied INI file ") + path + ": " +
+                           HostErrorText(removed).line());
         change.show(ok, "Delete ", "FAILED to delete ", file.path, kShownUndoLength);
     }
 }

@@ -3,7 +3,9 @@
 // description and the action log placed where the description wants them.
 #include <cstdarg>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "host/File.h"
 #include "model/ControlVariable.h"
@@ -44,13 +46,18 @@ constexpr const char* kTempBackupFailure = "ERROR: Obtaining temp filename for i
 }  // namespace
 
 void Wini::debugLine(const char* format, ...) {
-    if (debugLog_ == nullptr) return;
+    if (debugLog_ == nullptr && stepErrors_ == nullptr) return;
     char line[MessageList::kEntrySize + 512];
     va_list args;
     va_start(args, format);
     (void)formatToBufferV(line, sizeof line, format, args);
     va_end(args);
-    debugLog_->PrintLine(line);
+    if (stepErrors_ != nullptr && std::strncmp(line, "ERROR: ", 7) == 0 &&
+        stepErrors_->size() < static_cast<size_t>(MessageList::kEntrySize)) {
+        if (!stepErrors_->empty()) *stepErrors_ += "; ";
+        *stepErrors_ += line + 7;
+    }
+    if (debugLog_ != nullptr) debugLog_->PrintLine(line);
 }
 
 std::string Wini::chainLine(const ErrorChain* error) {
@@ -61,6 +68,22 @@ std::string Wini::chainLine(const ErrorChain* error) {
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     return line;
+}
+
+std::string Wini::reasonOf(const ErrorChain* error) {
+    std::string reason;
+    for (const ErrorChain* record = error; record != nullptr; record = record->cause) {
+        std::string message = record->message;
+        if (message.rfind("ERROR: ", 0) == 0) message.erase(0, 7);
+        for (char& c : message) {
+            if (c == '\r' || c == '\n') c = ' ';
+        }
+        while (!message.empty() && message.back() == ' ') message.pop_back();
+        if (message.empty()) continue;
+        if (!reason.empty()) reason += ": ";
+        reason += message;
+    }
+    return reason;
 }
 
 bool Wini::isAbsoluteTarget(const char* path) {
@@ -164,7 +187,8 @@ int32_t Wini::install(InstallerUI* ui) {
     if (ui != nullptr) ui->appendLog(nullptr, true);
     debugLine("Main installation complete, error=%i", fileErrors ? 1 : 0);
 
-    const int32_t failedSteps = runLaterSteps(ui);
+    std::vector<std::string> stepReasons;
+    const int32_t failedSteps = runLaterSteps(ui, stepReasons);
     debugLine("error=%i, additionalErrors=%i", fileErrors ? 1 : 0, failedSteps);
     if (updateCleanupLog() != 0) debugLine("ERROR: Could not update the installation cleanup log.");
     // A step that reached an operation this build lacks did not do all it was asked.
@@ -191,9 +215,10 @@ int32_t Wini::install(InstallerUI* ui) {
         setControlVariable(kControlInstallError, "1");
         installError_ = 1;
         if (messageList_ != nullptr) {
-            for (const LaterStep& step : kLaterSteps) {
-                if ((failedSteps & step.bit) == 0) continue;
-                const String text = concatStrings("Error during: ", step.statusText);
+            for (size_t i = 0; i < std::size(kLaterSteps); ++i) {
+                if ((failedSteps & kLaterSteps[i].bit) == 0) continue;
+                std::string text = std::string("Error during: ") + kLaterSteps[i].statusText;
+                if (i < stepReasons.size() && !stepReasons[i].empty()) text += ": " + stepReasons[i];
                 (void)messageList_->add(text.c_str());
             }
             messageList_->printTo(ui, "Encountered errors during installation:");
@@ -260,12 +285,23 @@ bool Wini::beginJournal(BackupFile& backup) {
     return false;
 }
 
-int32_t Wini::runLaterSteps(InstallerUI* ui) {
+int32_t Wini::runLaterSteps(InstallerUI* ui, std::vector<std::string>& reasons) {
     int32_t failed = 0;
-    for (const LaterStep& step : kLaterSteps) {
+    reasons.assign(std::size(kLaterSteps), std::string());
+    for (size_t i = 0; i < std::size(kLaterSteps); ++i) {
+        const LaterStep& step = kLaterSteps[i];
         debugLine("%s", step.debugLine);
         if (ui != nullptr) ui->setStatusText(step.statusText);
         bool stepFailed = false;
+        // What failed inside the step: the failures it listed, else the errors it logged.
+        std::string errors;
+        const int32_t listedBefore = messageList_ != nullptr ? messageList_->count() : 0;
+        stepErrors_ = &errors;
+        // Also when the step throws: the gathering ends with it.
+        struct Gathering {
+            std::string*& at;
+            ~Gathering() { at = nullptr; }
+        } gathering{stepErrors_};
         switch (step.bit) {
             case 1:
                 stepFailed = updateEnvironment(actionLog_, ui) != 0;
@@ -286,7 +322,14 @@ int32_t Wini::runLaterSteps(InstallerUI* ui) {
                 stepFailed = RunFiles(ui, "AdditionalInstall") != 0;
                 break;
         }
-        if (stepFailed) failed |= step.bit;
+        if (!stepFailed) continue;
+        failed |= step.bit;
+        const int32_t listed = (messageList_ != nullptr ? messageList_->count() : 0) - listedBefore;
+        if (listed > 0) {
+            reasons[i] = listed == 1 ? "the failure listed above" : "the " + std::to_string(listed) + " failures listed above";
+        } else if (!errors.empty()) {
+            reasons[i] = errors;
+        }
     }
     return failed;
 }

@@ -27,6 +27,7 @@
 #include "operations/RunningExecutable.h"
 #include "operations/windows/FileInflation.h"
 #include "operations/windows/Wini.h"
+#include "payload/DecompressManager.h"
 #include "payload/Md5.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
@@ -326,26 +327,33 @@ private:
     // the run has put nothing at the name (in any case of its letters) since.
     bool knownAbsent(const std::string& directory, const std::string& path) const;
     // Writes the data over the target, whole or not at all, with the runnable mode from the start
-    // for a file that is run; true when it was written, else the system's reason in writeFailure_.
+    // for a file that is run; true when it was written, else the system's reason in reason_.
     bool writeFile(const char* path, bool runnable, const uint8_t* data, int64_t size, bool existed);
     // The reason of a failed write kept for its line; false.
     bool failedWith(const host::Result& result);
+    // Keeps the first reason of the turn's failure; later ones follow from it.
+    void failedBecause(const std::string& reason) {
+        if (reason_.empty()) reason_ = reason;
+    }
     void appendLog(const char* text, int32_t i) {
         if (ui_ != nullptr) ui_->appendLog(text, MessageList::flushesAt(i));
     }
     void pumpEvents() {
         if (ui_ != nullptr) ui_->pumpEvents();
     }
+    // The error in the debug log, and as the turn's reason.
     void logFailure(const char* what, const ErrorChain* error) {
         wini_.debugLine("ERROR: %s: %s", what, Wini::chainLine(error).c_str());
+        failedBecause(std::string(what) + " failed: " + Wini::reasonOf(error));
     }
 
     Wini& wini_;
     BackupFile& backup_;
     InstallerUI* ui_;
     bool error_ = false;
-    // Why the last write failed, as the failure's line shows it: ": (number) text".
-    std::string writeFailure_;
+    // Why the file of this turn failed, as its FAILED line ends: "(number) text" for the
+    // system's reason; empty while it has not failed.
+    std::string reason_;
     // The directory the last file went to, once it was there: the files of one directory look
     // for it once.
     std::string madeDirectory_;
@@ -531,8 +539,13 @@ bool FilePhase::makeDirectories(const std::string& directory) {
 
 void FilePhase::installFile(Planned& planned, int32_t n) {
     Turn turn(planned.index, wini_.files_[planned.index]);
+    reason_.clear();
     if (!place(planned, turn)) return;
-    if (!takeBytes(planned, turn)) return;
+    if (!takeBytes(planned, turn)) {
+        // An entry that is missing or cannot be read fails its file, with its line.
+        if (turn.failed) report(turn, n);
+        return;
+    }
     compare(turn);
     backUp(turn);
     record(turn);
@@ -547,6 +560,11 @@ bool FilePhase::place(Planned& planned, Turn& turn) {
         if (planned.inflated) inflation_->drop(planned.job);
         if (!unfit.empty()) {
             wini_.debugLine("%s", unfit.c_str());
+            const std::string line = "FAILED to place " + turn.file.fileName + " (alias: " + turn.file.alias +
+                                     "): its destination " + turn.file.dest + " is longer than " +
+                                     std::to_string(InstallerFileUtils::kMaxPathCharacters) + " characters";
+            if (wini_.messageList_ != nullptr) (void)wini_.messageList_->add(line.c_str());
+            appendLog(line.c_str(), turn.index);
             error_ = true;
         }
         return false;
@@ -577,7 +595,12 @@ bool FilePhase::takeBytes(Planned& planned, Turn& turn) {
         } else if (!file.okIfMissing) {
             wini_.debugLine("ERROR: File missing from the compressed cabinet! (alias: %s, error: %s)", file.alias.c_str(),
                             text.c_str());
-            error_ = true;
+            // The line of the file says which entry is wrong, and how.
+            turn.failed = true;
+            failedBecause(error.code() == DecompressManager::kErrorNoSuchAlias
+                              ? "the product files have no entry " + file.alias
+                              : "the entry " + file.alias + " of the product files cannot be read: " +
+                                    Wini::reasonOf(error.get()));
         }
         return false;
     }
@@ -598,6 +621,8 @@ bool FilePhase::takeBytes(Planned& planned, Turn& turn) {
     const int64_t checked = checkedSize(turn.size);
     if (!turn.failed && checked >= kLargestWritten) {
         wini_.debugLine("ERROR: File too big to be installed (size %lld).", static_cast<long long>(checked));
+        failedBecause("its entry in the product files is " + std::to_string(checked) +
+                      " bytes, more than a file the installation writes can hold");
         turn.failed = true;
     }
     return true;
@@ -614,6 +639,7 @@ void FilePhase::compare(Turn& turn) {
         compareExisting(turn.path.c_str(), view_, turn.runnable, compareBlock_.get(), turn.present, refusal);
     if (turn.existing == Existing::kRefused) {
         wini_.debugLine("ERROR: %s", refusal.c_str());
+        failedBecause(refusal);
         turn.failed = true;
     }
 }
@@ -628,6 +654,7 @@ void FilePhase::backUp(Turn& turn) {
         (void)formatToBuffer(line, sizeof line, "FAILED to back up %s: it is a symbolic link", path);
         if (wini_.messageList_ != nullptr) (void)wini_.messageList_->add(line);
         appendLog(line, turn.index);
+        failedBecause("the link at its place is not replaced without a backup");
         turn.failed = true;
         return;
     }
@@ -644,6 +671,7 @@ void FilePhase::backUp(Turn& turn) {
         text.assign(line);
         if (wini_.messageList_ != nullptr) (void)wini_.messageList_->add(line);
         // The original is kept: a file that could not be saved is not written over.
+        failedBecause("the file there could not be backed up");
         turn.failed = true;
     } else {
         text = concatStrings("Back up ", path);
@@ -672,7 +700,6 @@ void FilePhase::record(Turn& turn) {
 
 void FilePhase::write(Turn& turn) {
     pumpEvents();
-    writeFailure_.clear();
     if (turn.failed || turn.existing == Existing::kIdentical) return;
     if (const std::string key = knownSpelling(turn.path); !key.empty()) namesInMade_.insert(key);
     const bool existed = turn.existing != Existing::kAbsent;
@@ -705,7 +732,7 @@ void FilePhase::report(Turn& turn, int32_t n) {
     std::string text = turn.failed ? "FAILED to " : "";
     text += turn.existing == Existing::kDifferent || turn.existing == Existing::kLink ? "Overwrite " : "Create ";
     text += turn.path;
-    if (turn.failed) text += writeFailure_;
+    if (turn.failed && !reason_.empty()) text += ": " + reason_;
     if (turn.failed && wini_.messageList_ != nullptr) (void)wini_.messageList_->add(text.c_str());
     appendLog(text.c_str(), turn.index);
 }
@@ -769,10 +796,7 @@ bool FilePhase::writeFile(const char* path, bool runnable, const uint8_t* data, 
 }
 
 bool FilePhase::failedWith(const host::Result& result) {
-    char reason[256];
-    copyBounded(reason, HostErrorText(result).c_str(), sizeof reason);
-    (void)trimWhitespace(reason);
-    writeFailure_ = std::string(": ") + reason;
+    failedBecause(HostErrorText(result).line());
     return false;
 }
 

@@ -15,6 +15,7 @@
 #include "operations/windows/SystemChange.h"
 #include "operations/windows/Wini.h"
 #include "support/errors/ErrorChain.h"
+#include "support/errors/HostError.h"
 #include "support/strings/CString.h"
 #include "support/strings/TextSplitting.h"
 #include "support/tutils/files/InstallerFileUtils.h"
@@ -71,7 +72,7 @@ bool createShellLink(const SystemChange& change, const char* linkPath, const cha
     link.iconIndex = 0;
     link.runAsAdministrator = (flags & Wini::kShortcutRunAsAdministrator) != 0;
     const host::Result saved = host::saveShellLink(linkPath, link);
-    if (!saved.ok()) change.logLine("ERROR: Could not save the shell link: " + saved.message);
+    if (!saved.ok()) change.logLine(std::string("ERROR: Could not save the shell link: ") + HostErrorText(saved).line());
     return saved.ok();
 }
 
@@ -107,22 +108,41 @@ bool Wini::getUninstallCommand(char* command, int32_t commandSize, char* argumen
     return true;
 }
 
-bool Wini::createUninstallShortcut(const char* linkPath, const char* description, int32_t flags) {
+namespace {
+
+// The uninstaller's link, its failure's reason kept in the change.
+bool createUninstallLink(Wini& wini, const SystemChange& change, const char* linkPath, const char* description,
+                         int32_t flags) {
     char program[kUninstallCommandRoom];
     char arguments[kUninstallCommandRoom];
     // A link holds its target as a path: the quotes belong to a command line only.
-    if (!getUninstallCommand(program, sizeof program, arguments, sizeof arguments, false)) return false;
-    const SystemChange change{*this, nullptr, nullptr};
+    if (!wini.getUninstallCommand(program, sizeof program, arguments, sizeof arguments, false)) {
+        change.reason = "the uninstall command could not be made (its program, its log or the product's name is "
+                        "missing or too long)";
+        return false;
+    }
     return createShellLink(change, linkPath, program, description, arguments, nullptr, nullptr,
-                           flags | kShortcutRunAsAdministrator);
+                           flags | Wini::kShortcutRunAsAdministrator);
+}
+
+}  // namespace
+
+bool Wini::createUninstallShortcut(const char* linkPath, const char* description, int32_t flags) {
+    const SystemChange change{*this, nullptr, nullptr};
+    return createUninstallLink(*this, change, linkPath, description, flags);
 }
 
 bool Wini::createShortcut(int32_t type, const char* linkPath, const char* target, const char* description,
                           const char* arguments, const char* startDirectory, const char* icon, char* entry,
                           int32_t entrySize, int32_t flags, InstallerUI* ui) {
     if (entry != nullptr && entrySize > 0) entry[0] = '\0';
-    if (type < kShortcutFile || linkPath == nullptr || linkPath[0] == '\0') return false;
+    if (type < kShortcutSymlink || linkPath == nullptr || linkPath[0] == '\0') return false;
     const SystemChange change{*this, ui, &armedRecord_};
+    if (type == kShortcutSymlink) {
+        change.reason = "a shortcut of type Symlink is not made";
+        change.show(false, "", "FAILED to create  shortcut ", linkPath, kShownShortcutLength);
+        return false;
+    }
     change.pumpEvents();
     // A file already at the link path is replaced, but it was not this installation's: no entry
     // names it, so that the uninstallation does not delete it. A dangling link counts as a file.
@@ -132,6 +152,7 @@ bool Wini::createShortcut(int32_t type, const char* linkPath, const char* target
     if (ok && fresh) {
         // The entry is never cut: a cut path would name another file to delete.
         ok = entry == nullptr || entryText.size() < static_cast<size_t>(entrySize);
+        if (!ok) change.reason = "its path does not fit its record";
         ok = ok && change.writeRecord({ActionLog::kCreated, linkPath});
     }
     if (ok) {
@@ -141,12 +162,14 @@ bool Wini::createShortcut(int32_t type, const char* linkPath, const char* target
                 break;
             case kShortcutUrl: {
                 const host::Result saved = host::saveInternetShortcut(linkPath, orEmpty(target));
-                if (!saved.ok()) change.logLine("ERROR: Could not save the internet shortcut: " + saved.message);
+                if (!saved.ok())
+                    change.logLine(std::string("ERROR: Could not save the internet shortcut: ") +
+                                   HostErrorText(saved).line());
                 ok = saved.ok();
                 break;
             }
             default:
-                ok = createUninstallShortcut(linkPath, description, flags);
+                ok = createUninstallLink(*this, change, linkPath, description, flags);
                 break;
         }
         if (!ok && fresh) change.changeFailed();
@@ -164,12 +187,16 @@ bool Wini::removeShortcut(const char* entry, InstallerUI* ui) {
     const SystemChange change{*this, ui, nullptr};
     change.pumpEvents();
     const std::string path(fields.rest());
-    const bool ok = !path.empty() && InstallerFileUtils::removeFile(path.c_str()) == 0;
+    const host::Result removed = path.empty() ? host::Result::error(host::kErrorInvalidParameter)
+                                              : host::deleteFile(path);
+    const bool ok = removed.ok();
     // Gone already: an earlier run of the removal took it.
     if (!ok && !path.empty() && !pathExists(path.c_str())) {
         debugLine("Uninstall: The shortcut %s is gone already", path.c_str());
         return true;
     }
+    if (path.empty()) change.reason = "its record names no path";
+    if (!ok) change.logLine(std::string("ERROR: Could not remove the shortcut: ") + HostErrorText(removed).line());
     change.show(ok, "Remove  shortcut ", "FAILED to remove  shortcut ", path, kShownShortcutLength);
     return ok;
 }

@@ -5,6 +5,8 @@
 // wrapError), so the host's text and what it concerned stay in the chain.
 #pragma once
 
+#include <string>
+
 #include "host/Result.h"
 #include "support/errors/ErrorChain.h"
 #include "support/errors/ErrorText.h"
@@ -17,6 +19,12 @@ class HostErrorText {
 public:
     explicit HostErrorText(const host::Result& result) : text_(windowsErrorText(result.code)) {}
     const char* c_str() const { return text_.c_str() != nullptr ? text_.c_str() : ""; }
+    // The text without its line break, for the end of a line: "(5) Access is denied.".
+    std::string line() const {
+        std::string text = c_str();
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        return text;
+    }
 
 private:
     String text_;

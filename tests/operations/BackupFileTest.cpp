@@ -494,12 +494,14 @@ TEST_F(BackupFileTest, ATargetThatCannotBeWrittenStaysWholeAndTheNextRecordIsRes
     EXPECT_EQ(contents("after.txt"), "before after");
     EXPECT_EQ(paths(reached), std::vector<std::string>{at("after.txt")});
     ASSERT_EQ(messages.count(), 2);
-    EXPECT_EQ(std::string(messages.text(0)), "FAILED to restore " + at("gone/lost.txt"));
-    EXPECT_EQ(std::string(messages.text(1)), "FAILED to restore " + at("big.bin"));
+    // Each with the system's reason.
+    const std::string lostLine = "FAILED to restore " + at("gone/lost.txt") + ": (3) The system cannot find the path specified.";
+    const std::string bigLine = "FAILED to restore " + at("big.bin") + ": (112) There is not enough space on the disk.";
+    EXPECT_EQ(std::string(messages.text(0)), lostLine);
+    EXPECT_EQ(std::string(messages.text(1)), bigLine);
     const std::vector<std::string> logged = ui_.calls.of("appendLog");
     EXPECT_EQ(logged,
-              (std::vector<std::string>{"appendLog(FAILED to restore " + at("gone/lost.txt") + ", false)",
-                                        "appendLog(FAILED to restore " + at("big.bin") + ", false)",
+              (std::vector<std::string>{"appendLog(" + lostLine + ", false)", "appendLog(" + bigLine + ", false)",
                                         "appendLog(Restore " + at("after.txt") + ", false)", "appendLog(null, true)"}));
     // Nothing was left beside the targets.
     std::vector<std::string> names;

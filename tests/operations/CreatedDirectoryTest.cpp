@@ -43,7 +43,7 @@ TEST(CreatedDirectory, EachRecordRemovesItsLevelsOnlyAndOnlyWhenEmpty) {
         {"a level that holds a file", "C:\\Program Files\\Vendor\\Product\\bin\\", 3, true, 1,
          {"Vendor"},
          {"Remove C:\\Program Files\\Vendor\\Product\\bin", "Remove C:\\Program Files\\Vendor\\Product",
-          "FAILED to remove C:\\Program Files\\Vendor"}},
+          "FAILED to remove C:\\Program Files\\Vendor: (145) The directory is not empty."}},
         {"more levels than the machine's folders leave", "C:\\Program Files\\Vendor\\Product\\bin\\", 9, false, 0,
          {},
          {"Remove C:\\Program Files\\Vendor\\Product\\bin", "Remove C:\\Program Files\\Vendor\\Product",

@@ -161,10 +161,11 @@ TEST(WiniInstallationCleanup, WhatIsLeftIsExactlyWhatTheLogListsAfterwards) {
              fs::create_directories(r.native("Busy"));  // a directory is never deleted as a file
              ostra_test::writeNativeFile(r.native("ok.txt"), "");
          },
-         "FILE\tC:\\Busy\n", {"FAILED to delete C:\\Busy", "Delete C:\\ok.txt"}, {"FAILED to delete C:\\Busy"}},
+         "FILE\tC:\\Busy\n", {"FAILED to delete C:\\Busy: (5) Access is denied.", "Delete C:\\ok.txt"},
+         {"FAILED to delete C:\\Busy: (5) Access is denied."}},
         {"a directory that is not empty, not shown", "DIR\tC:\\Full\nDIR\tC:\\Gone\n",
          [](CleanupRig& r) { ostra_test::writeNativeFile(r.native("Full\\user.txt"), "mine"); }, "DIR\tC:\\Full\n", {},
-         {"FAILED to remove C:\\Full"}},
+         {"FAILED to remove C:\\Full: (145) The directory is not empty."}},
         {"unknown items and a variable of the machine",
          "FILE\tC:\\a\nENV\tSET_VAR\nENV\tUNSET_VAR\n? first\n? second\n",
          [](CleanupRig& r) {
@@ -219,7 +220,7 @@ TEST(WiniInstallationCleanup, ProgressReachesAHundredAndTheWorkIsDoneWithoutAFro
     EXPECT_EQ(quiet.wini_.processCleanupLog(nullptr), 0);
     EXPECT_FALSE(fs::exists(quiet.native("a")));
     EXPECT_EQ(quiet.readLog(), "DIR\tC:\\Full\n");
-    EXPECT_EQ(quiet.messages(), std::vector<std::string>{"FAILED to remove C:\\Full"});
+    EXPECT_EQ(quiet.messages(), std::vector<std::string>{"FAILED to remove C:\\Full: (145) The directory is not empty."});
 
     CleanupRig none;
     EXPECT_EQ(none.wini_.processCleanupLog(&none.ui_), 0);

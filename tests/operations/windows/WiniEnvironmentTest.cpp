@@ -149,7 +149,7 @@ TEST(WiniEnvironmentChanges, EachChangeLeavesItsVariableAndItsRecordAndIsUndoneF
         {"nothing to change", {}, "<Environment/>", {}, 0, {}, {}, {}, {}, 0},
         {"an old value that no record can hold is not replaced", {{"V", sz, "a\tb"}},
          "<Environment><Replace VarName='V'>new</Replace></Environment>", {}, 1, {}, {"V (1) a\tb"}, {"V (1) a\tb"},
-         {"FAILED to replace V"}, 0},
+         {"FAILED to replace V: Field 3 of the ENV record holds a line break or a TAB"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,9 +209,9 @@ TEST_F(WiniEnvironment, TheUndoErasesWholeItemsAndRefusesWhatItCannotReadWhole) 
         {"an unknown kind", {{"P", host::kRegSz, "1"}}, "DELETE\tP", false, {"P (1) 1"}, {}},
         {"a name over 1023 bytes", {{longName.substr(0, 1023), host::kRegSz, "1"}}, "CREATE\t" + longName, false,
          {shownVariable({longName.substr(0, 1023), host::kRegSz, "1"})},
-         {"FAILED to remove " + longName.substr(0, 511 - 17)}},
+         {"FAILED to remove " + longName.substr(0, 511 - 17) + ": its record in the action log is cut or damaged"}},
         {"a kind word over 4095 bytes", {{"P", host::kRegSz, "1"}}, "REPLACE" + std::string(4089, 'D') + "\tP\t2",
-         false, {"P (1) 1"}, {"FAILED to restore P"}},
+         false, {"P (1) 1"}, {"FAILED to restore P: its record in the action log is cut or damaged"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -284,7 +284,8 @@ TEST_F(WiniEnvironment, ARecordIsTakenBackWhenTheRegistryWriteFails) {
     }
     EXPECT_TRUE(records().empty());
     EXPECT_EQ(machineEnvironment(), (std::vector<std::string>{"KEPT (1) A"}));
-    EXPECT_EQ(messages(), (std::vector<std::string>{"FAILED to add to KEPT", "FAILED to create NEW"}));
+    EXPECT_EQ(messages(), (std::vector<std::string>{"FAILED to add to KEPT: (5) Access is denied.",
+                                                    "FAILED to create NEW: (5) Access is denied."}));
     EXPECT_TRUE(broadcasts().empty());
     // The next record goes where the taken-back ones were.
     EXPECT_EQ(log_.end(), 0);

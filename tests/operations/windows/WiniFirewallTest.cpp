@@ -124,13 +124,19 @@ TEST_F(WiniFirewall, EachRuleIsMadeAndRecordedUnlessTheStoreHeldItEnabled) {
         // A cut path would name another program.
         {"a Target longer than 1559 characters",
          "<Firewall><Application Target='C:\\" + std::string(1600, 'a') + "'>App</Application></Firewall>", nullptr,
-         -1, {}, {"Firewall: FAILED to add exception for application: C:\\" + std::string(1556, 'a')}, 0, "",
+         -1, {},
+         {"Firewall: FAILED to add exception for application: C:\\" + std::string(1556, 'a') +
+          ": its Target is longer than 1559 characters"},
+         0, "",
          "ERROR: Adding firewall app: C:\\" + std::string(1556, 'a') + " (App)"},
         // Refused before the store is asked, which could not be reached.
         {"ports 0, 70000 and abc",
          "<Firewall><Port Port='0'>A</Port><Port Port='70000'>B</Port><Port Port='abc'>C</Port></Firewall>",
          [] { setServiceStart(4); }, -1, {},
-         {"Firewall: FAILED to add port 0", "Firewall: FAILED to add port 70000", "Firewall: FAILED to add port 0"}, 0,
+         {"Firewall: FAILED to add port 0: the port is not a number from 1 to 65535",
+          "Firewall: FAILED to add port 70000: the port is not a number from 1 to 65535",
+          "Firewall: FAILED to add port 0: the port is not a number from 1 to 65535"},
+         0,
          "", "ERROR: Adding firewall port: 70000 (B)"},
     };
     for (const Case& c : cases) {
@@ -203,13 +209,15 @@ TEST_F(WiniFirewall, EachRecordIsUndoneAndARuleGoneAlreadyCountsAsRemoved) {
         // Removed by hand before the uninstallation.
         {"PORT\t8080\tTCP;UDP\tWeb", true, "Removed port from firewall: 8080\tTCP;UDP\tWeb", nullptr, false},
         {"APP\t\tC:\\App\\a.exe", true, "Removed application from firewall: C:\\App\\a.exe", nullptr, false},
-        {"PORT\t8080", false, "FAILED to remove port from firewall: 8080",
+        {"PORT\t8080", false, "FAILED to remove port from firewall: 8080: Invalid firewall port action log entry: \"8080\"",
          "ERROR: (Firewall Port) Invalid firewall port action log entry: \"8080\"", false},
-        {"PORT\t8080\tTCP\t", false, "FAILED to remove port from firewall: 8080\tTCP\t",
+        {"PORT\t8080\tTCP\t", false,
+         "FAILED to remove port from firewall: 8080\tTCP\t: Invalid firewall port action log entry: \"8080\tTCP\t\"",
          "ERROR: (Firewall Port) Invalid firewall port action log entry: \"8080\tTCP\t\"", false},
-        {"PORT\t8080\tSCTP\tWeb", false, "FAILED to remove port from firewall: 8080\tSCTP\tWeb",
+        {"PORT\t8080\tSCTP\tWeb", false,
+         "FAILED to remove port from firewall: 8080\tSCTP\tWeb: its record names no protocol that a rule can have",
          "WARNING: Malformed action log entry for firewall port: \"SCTP\"", false},
-        {"PORT\t0\tTCP\tWeb", false, "FAILED to remove port from firewall: 0\tTCP\tWeb",
+        {"PORT\t0\tTCP\tWeb", false, "FAILED to remove port from firewall: 0\tTCP\tWeb: Removing port 0! Error (-2147024809)",
          "ERROR: (Firewall Port) Removing port 0! Error (-2147024809)", false},
         {"PORT\t8080\tTCP\tWeb", true, "Firewall: Service is NOT switched on and no exceptions can be removed!",
          "WARNING: (Firewall Port) CoCreateInstance failed (Firewall service stopped/unaccessible)! Error(-2147023838)",
@@ -228,7 +236,9 @@ TEST_F(WiniFirewall, EachRecordIsUndoneAndARuleGoneAlreadyCountsAsRemoved) {
         if (c.debugLine != nullptr) {
             EXPECT_EQ(wini_->log.lines(), std::vector<std::string>{c.debugLine});
         }
-        EXPECT_TRUE(messages().empty());
+        // A failure is listed, with its reason.
+        EXPECT_EQ(messages(), !c.undone && c.shown != nullptr ? std::vector<std::string>{c.shown}
+                                                              : std::vector<std::string>{});
     }
     setServiceStart(3);
     EXPECT_EQ(portRules(8080), "");

@@ -106,27 +106,34 @@ TEST(WiniIniFileChanges, EachKeyLeavesItsLineAndItsRecordAndIsUndoneFromIt) {
          {"Create [S]/k in C:\\app.ini"}},
         {"an old value over 511 bytes is not replaced", oldValue.c_str(),
          "<IniFiles><Add FileName='C:\\app.ini' Section='S' Key='k'>v</Add></IniFiles>", 1, {}, oldValue.c_str(),
-         oldValue.c_str(), {"FAILED to replace [S]/k in C:\\app.ini"}},
+         oldValue.c_str(),
+         {"FAILED to replace [S]/k in C:\\app.ini: The value of [S]/k in C:\\app.ini is longer than 511 bytes and "
+          "could not be restored"}},
         {"IgnoreErrors keeps a failed key's record and goes on", nullptr,
          "<IniFiles><Add FileName='C:\\missing\\x.ini' Section='S' Key='k' IgnoreErrors='0'>v</Add>"
          "<Add FileName='C:\\app.ini' Section='S' Key='j'>w</Add></IniFiles>",
          0, {"INI\tCREATE\tC:\\missing\\x.ini\tS\tk\tv", "INI\tCREATE\tC:\\app.ini\tS\tj\tw"}, "[S]\r\nj=w\r\n",
-         "[S]\r\n", {"FAILED to create [S]/k in C:\\missing\\x.ini", "Create [S]/j in C:\\app.ini"}},
+         "[S]\r\n",
+         {"FAILED to create [S]/k in C:\\missing\\x.ini: Could not write C:\\missing\\x.ini: C:\\missing\\x.ini: (3) The "
+          "system cannot find the path specified.",
+          "Create [S]/j in C:\\app.ini"}},
         {"a failure ends its element and takes its record back", nullptr,
          "<IniFiles><Add FileName='C:\\missing\\x.ini' Section='S' Key='k'>v</Add>"
          "<Add FileName='C:\\app.ini' Section='S' Key='skipped'>1</Add></IniFiles>"
          "<IniFiles><Add FileName='C:\\app.ini' Section='S' Key='j'>w</Add></IniFiles>",
          1, {"INI\tCREATE\tC:\\app.ini\tS\tj\tw"}, "[S]\r\nj=w\r\n", "[S]\r\n",
-         {"FAILED to create [S]/k in C:\\missing\\x.ini", "Create [S]/j in C:\\app.ini"}},
+         {"FAILED to create [S]/k in C:\\missing\\x.ini: Could not write C:\\missing\\x.ini: C:\\missing\\x.ini: (3) The "
+          "system cannot find the path specified.",
+          "Create [S]/j in C:\\app.ini"}},
         {"a key longer than its field", "[S]\r\n",
          "<IniFiles><Add FileName='C:\\app.ini' Section='S' Key='" + longKey + "'>v</Add></IniFiles>", 1, {},
          "[S]\r\n", "[S]\r\n",
          {"FAILED to set [S]/" + longKey.substr(0, 511) + " in C:\\app.ini: its key is longer than 511 bytes"}},
         {"an empty section", nullptr, "<IniFiles><Add FileName='C:\\app.ini' Section='' Key='k'>v</Add></IniFiles>", 1,
-         {}, nullptr, nullptr, {"FAILED to set []/k in C:\\app.ini"}},
+         {}, nullptr, nullptr, {"FAILED to set []/k in C:\\app.ini: An INI key needs a section and a name: []/k in C:\\app.ini"}},
         {"a value that no record can hold", "[S]\r\n",
          "<IniFiles><Add FileName='C:\\app.ini' Section='S' Key='k'>a\tb</Add></IniFiles>", 1, {}, "[S]\r\n",
-         "[S]\r\n", {"FAILED to create [S]/k in C:\\app.ini"}},
+         "[S]\r\n", {"FAILED to create [S]/k in C:\\app.ini: Field 5 of the INI record holds a line break or a TAB"}},
         {"what is left out", nullptr,
          "<IniFiles Condition='0'><Add FileName='C:\\app.ini' Section='S' Key='a'>1</Add></IniFiles>"
          "<IniFiles><Set FileName='C:\\app.ini' Section='S' Key='b'>1</Set><Add FileName='C:\\app.ini' "
@@ -162,7 +169,8 @@ TEST_F(WiniIniFiles, AWriteThatFailsAtTheRenameLeavesTheFileByteForByte) {
     EXPECT_EQ(iniBytes(), std::optional<std::string>("[S]\nk=old\n; a comment\n"));
     EXPECT_TRUE(records().empty());
     EXPECT_EQ(log_.end(), 0);
-    EXPECT_EQ(messages(), (std::vector<std::string>{"FAILED to replace [S]/k in C:\\app.ini"}));
+    EXPECT_EQ(messages(),
+              (std::vector<std::string>{"FAILED to replace [S]/k in C:\\app.ini: Could not write C:\\app.ini: (5) Access is denied."}));
     const std::vector<std::string> lines = wini_.log.lines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_NE(lines[lines.size() - 2].find("Access is denied"), std::string::npos) << lines[lines.size() - 2];
@@ -189,16 +197,16 @@ TEST_F(WiniIniFiles, TheUndoRestoresOrRemovesAndRefusesWhatItCannotReadWhole) {
         {"a removal without the value", "CREATE\tC:\\app.ini\ts\tk", true, "[S]\r\nz=1\r\n",
          {"Remove [s]/k in C:\\app.ini"}},
         {"a restore without its old value", "REPLACE\tC:\\app.ini\tS\tk", false, "[S]\r\nk=changed\r\nz=1\r\n",
-         {"FAILED to restore [S]/k in C:\\app.ini"}},
+         {"FAILED to restore [S]/k in C:\\app.ini: its record in the action log is cut or damaged"}},
         {"a removal without its key", "CREATE\tC:\\app.ini\tS", false, "[S]\r\nk=changed\r\nz=1\r\n",
-         {"FAILED to remove [S]/ in C:\\app.ini"}},
+         {"FAILED to remove [S]/ in C:\\app.ini: its record in the action log is cut or damaged"}},
         {"a section over 511 bytes", "CREATE\tC:\\app.ini\t" + longSection + "\tk", false,
          "[S]\r\nk=changed\r\nz=1\r\n",
-         {("FAILED to remove [" + longSection + "]/k in C:\\app.ini").substr(0, 511)}},
+         {("FAILED to remove [" + longSection + "]/k in C:\\app.ini").substr(0, 511) + ": its record in the action log is cut or damaged"}},
         {"a file over 1559 bytes", "CREATE\t" + longFile + "\tS\tk", false, "[S]\r\nk=changed\r\nz=1\r\n",
-         {("FAILED to remove [S]/k in " + longFile).substr(0, 511)}},
+         {("FAILED to remove [S]/k in " + longFile).substr(0, 511) + ": its record in the action log is cut or damaged"}},
         {"an old value over 511 bytes", "REPLACE\tC:\\app.ini\tS\tk\t" + std::string(512, 'o'), false,
-         "[S]\r\nk=changed\r\nz=1\r\n", {"FAILED to restore [S]/k in C:\\app.ini"}},
+         "[S]\r\nk=changed\r\nz=1\r\n", {"FAILED to restore [S]/k in C:\\app.ini: its record in the action log is cut or damaged"}},
         {"NONE", "NONE", false, "[S]\r\nk=changed\r\nz=1\r\n", {}},
         {"an empty entry", "", false, "[S]\r\nk=changed\r\nz=1\r\n", {}},
         {"an unknown kind", "DELETE\tC:\\app.ini\tS\tk", false, "[S]\r\nk=changed\r\nz=1\r\n", {}},

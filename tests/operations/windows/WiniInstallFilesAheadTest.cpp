@@ -75,6 +75,7 @@ TEST_F(WiniInstallFilesAhead, EveryFileIsWrittenRecordedAndShownInTheOrderOfItsR
         const std::string under = "App/d" + std::to_string(i / 15) + "/file" + std::to_string(i) + ".txt";
         if (i == kMissing) {
             EXPECT_EQ(contents(under), "<missing>");
+            shown.push_back("FAILED to Create " + path + ": the product files have no entry nowhere");
             continue;
         }
         fileLines.push_back("FILE\tCREATE\t" + path);

@@ -85,7 +85,8 @@ TEST_F(WiniInstallFiles, EachRecordLeavesItsFileItsLinesAndItsBackupAsItsCaseWan
         {"a backup that fails", "<FN Dest='" + longDirectory + "' Alias='long' BackupExisting=''>long.txt</FN>",
          longPath.substr(3), "the user's own", none, "the user's own", "",
          // The text of a message is cut to 1559 characters, the path with it.
-         {("FAILED to back up " + longPath).substr(0, 1559), "FAILED to Overwrite " + longPath},
+         {("FAILED to back up " + longPath).substr(0, 1559),
+          "FAILED to Overwrite " + longPath + ": the file there could not be backed up"},
          false, none},
         {"expanded", "<FN Dest='[APP]' Alias='conf' ExpandVarsInFile='0' BackupExisting=''>conf.ini</FN>",
          "App/conf.ini", "old conf", none, expandedConf, "FILE\tOVER\tC:\\App\\conf.ini",
@@ -101,7 +102,7 @@ TEST_F(WiniInstallFiles, EachRecordLeavesItsFileItsLinesAndItsBackupAsItsCaseWan
         {"duplicate entry", "<FN Dest='[APP]' Alias='dup'>dup.txt</FN>", "App/dup.txt", nullptr, none, "new contents",
          "FILE\tCREATE\tC:\\App\\dup.txt", {"Create C:\\App\\dup.txt"}, true, none},
         {"missing alias", "<FN Dest='[APP]' Alias='nowhere'>gone.txt</FN>", "App/gone.txt", nullptr, none,
-         "<missing>", "", {}, false, none},
+         "<missing>", "", {"FAILED to Create C:\\App\\gone.txt: the product files have no entry nowhere"}, false, none},
         {"missing alias, ok", "<FN Dest='[APP]' Alias='nowhere' OkIfMissing='no'>gone-ok.txt</FN>",
          "App/gone-ok.txt", nullptr, none, "<missing>", "", {}, false, none},
         {"Log None", "<FN Dest='[APP]' Alias='none' Log='None'>none.txt</FN>", "App/none.txt", nullptr, none, "none",
@@ -116,11 +117,15 @@ TEST_F(WiniInstallFiles, EachRecordLeavesItsFileItsLinesAndItsBackupAsItsCaseWan
         {"a failed overwrite", "<FN Dest='[APP]' Alias='ro'>ro.txt</FN>", "App/ro.txt", "old ro", fs::perms(0444),
          "old ro", "", {"FAILED to Overwrite C:\\App\\ro.txt: (5) Access is denied."}, false, none},
         {"2 GiB", "<FN Dest='[APP]' Alias='huge'>huge.bin</FN>", "App/huge.bin", nullptr, none, "<missing>", "",
-         {"FAILED to Create C:\\App\\huge.bin"}, false, none},
+         {"FAILED to Create C:\\App\\huge.bin: its entry in the product files is 2147483648 bytes, more than a file the "
+          "installation writes can hold"},
+         false, none},
         {"2 GiB less a byte", "<FN Dest='[APP]' Alias='largest'>largest.bin</FN>", "App/largest.bin", nullptr, none,
          std::string(78, 'l'), "FILE\tCREATE\tC:\\App\\largest.bin", {"Create C:\\App\\largest.bin"}, true, none},
         {"a destination past 1560 bytes", "<FN Dest='[LONG]\\[LONG]' Alias='new'>far.txt</FN>", "App/far.txt", nullptr,
-         none, "<missing>", "", {}, false, none},
+         none, "<missing>", "",
+         {"FAILED to place far.txt (alias: new): its destination [LONG]\\[LONG] is longer than 1559 characters"}, false,
+         none},
         {"a new program", "<FN Dest='[APP]' Alias='tool'>Tool.EXE</FN>", "App/Tool.EXE", nullptr, none, "tool",
          "FILE\tCREATE\tC:\\App\\Tool.EXE", {"Create C:\\App\\Tool.EXE"}, true, fs::perms(0755)},
         {"an executable", "<FN Dest='[APP]' Alias='script' Executable=''>run.sh</FN>", "App/run.sh", nullptr, none,
@@ -211,13 +216,18 @@ TEST_F(WiniInstallFiles, EachRecordLeavesItsFileItsLinesAndItsBackupAsItsCaseWan
     // Every failure is listed for the user; the warnings and errors without a text go to the
     // debug log.
     const std::vector<std::string> listed = messages();
-    ASSERT_EQ(listed.size(), 5u);
+    ASSERT_EQ(listed.size(), 7u);
     EXPECT_EQ(listed[0], ("FAILED to back up " + longPath).substr(0, 1559));
     EXPECT_EQ(listed[1], ("FAILED to Overwrite " + longPath).substr(0, 1559));
-    EXPECT_EQ(std::vector<std::string>(listed.begin() + 2, listed.begin() + 5),
+    // Each with its reason: a missing entry names its alias, an impossible one its size.
+    EXPECT_EQ(std::vector<std::string>(listed.begin() + 2, listed.end()),
               (std::vector<std::string>{
+                  "FAILED to Create C:\\App\\gone.txt: the product files have no entry nowhere",
                   "FAILED to Create C:\\App\\blocker.txt\\sub\\blocked.txt: (3) The system cannot find the path specified.",
-                  "FAILED to Overwrite C:\\App\\ro.txt: (5) Access is denied.", "FAILED to Create C:\\App\\huge.bin"}));
+                  "FAILED to Overwrite C:\\App\\ro.txt: (5) Access is denied.",
+                  "FAILED to Create C:\\App\\huge.bin: its entry in the product files is 2147483648 bytes, more than a file "
+                  "the installation writes can hold",
+                  "FAILED to place far.txt (alias: new): its destination [LONG]\\[LONG] is longer than 1559 characters"}));
     const std::vector<std::string> lines = log_.lines();
     for (const std::string& line : {
              std::string("ERROR: File missing from the compressed cabinet! (alias: nowhere, error: "
@@ -379,11 +389,14 @@ TEST_F(WiniInstallFiles, ALinkAtAFilesPlaceIsNeverWrittenThroughNorSaved) {
         EXPECT_EQ(contents(std::string("Elsewhere/") + name), "the user's") << name;
     EXPECT_FALSE(fs::exists(native("Elsewhere/none.txt")));
     EXPECT_TRUE(backupRecords("App/install.bak").empty());
-    EXPECT_EQ(messages(), (std::vector<std::string>{"FAILED to Create C:\\App\\bin\\tool.sh",
-                                                    "FAILED to back up C:\\App\\gone.txt: it is a symbolic link",
-                                                    "FAILED to Overwrite C:\\App\\gone.txt",
-                                                    "FAILED to back up C:\\App\\notes.txt: it is a symbolic link",
-                                                    "FAILED to Overwrite C:\\App\\notes.txt"}));
+    EXPECT_EQ(messages(),
+              (std::vector<std::string>{
+                  "FAILED to Create C:\\App\\bin\\tool.sh: C:\\App\\bin is a link made by another user: The path cannot "
+                  "be traversed because it contains an untrusted mount point.",
+                  "FAILED to back up C:\\App\\gone.txt: it is a symbolic link",
+                  "FAILED to Overwrite C:\\App\\gone.txt: the link at its place is not replaced without a backup",
+                  "FAILED to back up C:\\App\\notes.txt: it is a symbolic link",
+                  "FAILED to Overwrite C:\\App\\notes.txt: the link at its place is not replaced without a backup"}));
     const std::vector<std::string> debug = log_.lines();
     EXPECT_EQ(std::count(debug.begin(), debug.end(),
                          "ERROR: C:\\App\\bin is a link made by another user: The path cannot be traversed "

@@ -228,10 +228,12 @@ TEST_F(WiniInstall, FailedStepsAreNamedUnlessTheFrontEndIgnoresErrors) {
                                                       "ERROR: Encountered an error during Creating shortcuts"}));
         }
         EXPECT_EQ(installError(), ignored ? "<unset>" : "1");
-        std::vector<std::string> expected = {"FAILED to set X: its value is longer than 1559 bytes"};
+        std::vector<std::string> expected = {"FAILED to set X: its value is longer than 1559 bytes",
+                                             "FAILED to create  shortcut C:\\App\\s: a shortcut of type Symlink is not made"};
         if (!ignored) {
-            expected.push_back("Error during: Updating environment variables");
-            expected.push_back("Error during: Creating shortcuts");
+            // Each with what failed inside it.
+            expected.push_back("Error during: Updating environment variables: the failure listed above");
+            expected.push_back("Error during: Creating shortcuts: the failure listed above");
         }
         EXPECT_EQ(messages(), expected);
         EXPECT_EQ(ui_.calls.of("setStatusText").back(), "setStatusText(There were errors during the installation.)");

@@ -114,7 +114,8 @@ TEST(WiniShortcutTypes, EachChildMakesItsShortcutAndRecordsItAfterTheFoldersItMa
          "<Shortcuts><Add Type='Uninstall' Dest='C:\\Desk'>U.lnk</Add></Shortcuts>",
          true,
          {},
-         {"FAILED to create  shortcut C:\\Desk\\U.lnk"},
+         {"FAILED to create  shortcut C:\\Desk\\U.lnk: the uninstall command could not be made (its program, its log or "
+          "the product's name is missing or too long)"},
          nullptr,
          std::nullopt},
         {"a type in lower case, a File without Target, a child of another name and a false Condition are "
@@ -128,12 +129,13 @@ TEST(WiniShortcutTypes, EachChildMakesItsShortcutAndRecordsItAfterTheFoldersItMa
          {},
          nullptr,
          std::nullopt},
-        {"a symbolic link fails without a front-end line, and the next child is still made",
+        {"a symbolic link fails with its reason, and the next child is still made",
          "<Shortcuts><Add Type='Symlink' Dest='C:\\Desk' Target='C:\\t'>s</Add>"
          "<add Type='File' Dest='C:\\Desk' Target='C:\\t'>n.lnk</add></Shortcuts>",
          true,
          {"SHORTCUT\tCREATE\tC:\\Desk\\n.lnk"},
-         {"Create  shortcut C:\\Desk\\n.lnk"},
+         {"FAILED to create  shortcut C:\\Desk\\s: a shortcut of type Symlink is not made",
+          "Create  shortcut C:\\Desk\\n.lnk"},
          "Desk\\n.lnk",
          linkOf("C:\\t", "Ostra Group installer shortcut")},
     };
@@ -201,7 +203,8 @@ TEST_F(WiniShortcuts, AFailedSaveLeavesNoRecordAndIsReported) {
                        "<Add Type='File' Dest='C:\\Made' Target='C:\\b.exe'>B.lnk</Add></Shortcuts>"));
     EXPECT_EQ(records(), (std::vector<std::string>{"DIR\t1\tC:\\Made\\", "SHORTCUT\tCREATE\tC:\\Made\\B.lnk"}));
     EXPECT_FALSE(fs::exists(native("Made/A.lnk")));
-    EXPECT_EQ(messages(), std::vector<std::string>{"FAILED to create  shortcut C:\\Made\\A.lnk"});
+    EXPECT_EQ(messages(), std::vector<std::string>{"FAILED to create  shortcut C:\\Made\\A.lnk: Could not save the shell "
+                                                   "link: (5) Access is denied."});
     const std::vector<std::string> errors = errorLines();
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[1], "ERROR: Creating shortcut: \"C:\\Made\\A.lnk\" to \"C:\\a.exe\" and args\"-q\"");
@@ -242,8 +245,8 @@ TEST_F(WiniShortcuts, TheUndoDeletesTheLinkAndPassesOverOneThatIsGone) {
     EXPECT_TRUE(wini_.removeShortcut("CREATE\t\tC:\\Desk\\a.lnk", &ui_));
     EXPECT_FALSE(wini_.removeShortcut("CREATE", &ui_));
     EXPECT_EQ(shownTexts(),
-              (std::vector<std::string>{"Remove  shortcut C:\\Desk\\a.lnk", "FAILED to remove  shortcut "}));
-    EXPECT_EQ(messages(), (std::vector<std::string>{"FAILED to remove  shortcut "}));
+              (std::vector<std::string>{"Remove  shortcut C:\\Desk\\a.lnk", "FAILED to remove  shortcut : its record names no path"}));
+    EXPECT_EQ(messages(), (std::vector<std::string>{"FAILED to remove  shortcut : its record names no path"}));
 }
 
 // The uninstaller's command: its program quoted or not, its arguments, and the line of each piece

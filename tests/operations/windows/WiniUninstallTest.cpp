@@ -205,7 +205,7 @@ TEST_F(WiniUninstall, EachRecordIsReplayedAfterTheRestoreAsItsCaseWants) {
          {}, {{"App\\a.txt", "a"}, {"App\\mine.txt", "the user's"}}, "",
          "DIR\t1\tC:\\App\\\r\nFILE\tCREATE\tC:\\App\\a.txt\r\n", true, -1,
          {{"App\\a.txt", "<missing>"}, {"App\\mine.txt", "the user's"}},
-         {"Delete C:\\App\\a.txt", "FAILED to remove C:\\App"}, {}},
+         {"Delete C:\\App\\a.txt", "FAILED to remove C:\\App: (145) The directory is not empty."}, {}},
         {"a file gone already is missing, and a file that cannot be deleted fails the run",
          {}, {{"App\\d.txt\\inside", "a directory stands where the file was"}}, "",
          "FILE\tCREATE\tC:\\App\\gone.txt\r\nFILE\tCREATE\tC:\\App\\d.txt\r\n", true, -1,
