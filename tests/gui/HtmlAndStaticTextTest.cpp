@@ -72,13 +72,14 @@ TEST_F(HtmlWindowTest, APaintComposesTheVisibleBandInTheKeptBufferUntilTheNextRe
     paintNow(*html);
     EXPECT_EQ(html->backBuffer.get(), kept);
 
+    // A resize drops the buffer, and the next paint makes one of the new size. The toolkit may
+    // resize and repaint in one turn of its loop, so the moment without a buffer need not be seen:
+    // a buffer that was kept would keep the old size.
     html->SetSize(wxSize(260, 150));
-    ASSERT_TRUE(settle(1000, [html] { return !html->backBuffer; })) << "a resize drops the buffer";
-    ASSERT_TRUE(settle(1000, [html] {
+    EXPECT_TRUE(settle(1000, [html] {
         paintNow(*html);
-        return bool(html->backBuffer);
-    }));
-    EXPECT_EQ(html->backBuffer->GetSize(), html->GetClientSize());
+        return html->backBuffer && html->backBuffer->GetSize() == html->GetClientSize();
+    })) << "a resize drops the buffer";
     EXPECT_EQ(html->GetClientSize().GetHeight(), 150);
 }
 
