@@ -804,6 +804,13 @@ void Wini::extractAlias(String& out, const char* alias, const char* directory, b
     if (alias == nullptr || alias[0] == '\0' || directory == nullptr || directory[0] == '\0') {
         throw InstallerError("ERROR: Alias and/or destingation are not specified!");
     }
+    // The file is the one the description names, by its alias: never a name that the payload's
+    // entry carries, which nobody reading the description sees, nor one that leaves the folder.
+    if (std::strpbrk(alias, "\\/") != nullptr || std::strcmp(alias, ".") == 0 || std::strcmp(alias, "..") == 0) {
+        throw InstallerError("ERROR: Could not create file for alias %s in %s: a file's name may hold no separator and "
+                             "no \"..\"!",
+                             alias, directory);
+    }
     ScopedErrorChain error;
     int64_t size = 0;
     uint8_t* bytes = nullptr;
@@ -817,7 +824,7 @@ void Wini::extractAlias(String& out, const char* alias, const char* directory, b
     char path[kPathSize];
     (void)copyBounded(path, directory, sizeof path);
     // A path cut to fit would be another file's.
-    if (std::strlen(directory) >= sizeof path || !appendPathComponent(path, entry.header.sourceName, sizeof path)) {
+    if (std::strlen(directory) >= sizeof path || !appendPathComponent(path, alias, sizeof path)) {
         throw InstallerError("ERROR: Could not create file (%s)!", path);
     }
     std::string expanded;

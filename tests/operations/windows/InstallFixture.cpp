@@ -26,7 +26,13 @@ std::string fileJson(const ProductFile& file) {
     if (!file.duplicateOf.empty()) {
         return "{\"alias\": \"" + file.alias + "\", \"duplicate_of\": \"" + file.duplicateOf + "\"}";
     }
-    return "{\"alias\": \"" + file.alias + "\", \"hex\": \"" + hex(file.content) + "\"}";
+    std::string named;
+    if (!file.name.empty()) {
+        named = ", \"name\": \"";
+        for (char c : file.name) named += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        named += "\"";
+    }
+    return "{\"alias\": \"" + file.alias + "\", \"hex\": \"" + hex(file.content) + "\"" + named + "}";
 }
 
 uint64_t littleEndian(const std::string& bytes, size_t at, int count) {

@@ -75,6 +75,8 @@ struct ProductFile {
     std::string alias;
     std::string content;
     std::string duplicateOf;
+    // The entry's own name field, which the description never shows; empty: the packer's default.
+    std::string name = {};
 };
 
 // One record of a backup file.

@@ -456,4 +456,29 @@ TEST_F(WiniInstallFiles, AnExtractedEntryTakesItsNameForItselfWhateverWasPlanted
     EXPECT_THROW(wini_->extractAlias(path, "notes.txt", "C:\\Drop\\file\\", false, false, 0), InstallerError);
 }
 
+// The file written is the one the description names by its alias: the entry's own name field,
+// which no description shows, never places it, and an alias that would leave the folder is refused.
+TEST_F(WiniInstallFiles, AnExtractedEntryIsNamedByItsAliasAndNeverLeavesItsFolder) {
+    ASSERT_TRUE(load(description(""), {{"evil.dll", "planted", "", "..\\..\\..\\Windows\\System32\\evil.dll"},
+                                       {"sub/tool.txt", "x", ""},
+                                       {"..", "x", ""}}));
+    fs::create_directories(native("Drop"));
+    String path;
+    wini_->extractAlias(path, "evil.dll", "C:\\Drop", false, false, 0);
+    EXPECT_STREQ(path.c_str(), "C:\\Drop\\evil.dll");
+    EXPECT_EQ(contents("Drop/evil.dll"), "planted");
+    EXPECT_FALSE(fs::exists(native("Windows")));
+    for (const char* alias : {"sub/tool.txt", "..", "..\\evil.dll"}) {
+        SCOPED_TRACE(alias);
+        try {
+            wini_->extractAlias(path, alias, "C:\\Drop", false, false, 0);
+            ADD_FAILURE() << "written";
+        } catch (const InstallerError& error) {
+            EXPECT_EQ(error.getText(), std::string("ERROR: Could not create file for alias ") + alias +
+                                           " in C:\\Drop: a file's name may hold no separator and no \"..\"!");
+        }
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(native("Drop")), fs::directory_iterator()), 1);
+}
+
 }  // namespace
