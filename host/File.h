@@ -129,6 +129,13 @@ Result getFileInfo(std::string_view path, FileInfo& info);
 bool pathExists(std::string_view path);
 bool isDirectory(std::string_view path);
 
+// Whether a file that a run is to trust (an installation's action log, backup or description
+// copy, which say what an uninstallation deletes and runs) can have been written by nobody but
+// the effective user: kErrorAccessDenied, with the path and the reason in the detail, for a file
+// of another user, one that group or others may write, or anything but a plain file (a link, a
+// folder); a missing file passes, for its reader to report.
+Result checkOwnFile(std::string_view path);
+
 // Creates one directory; kErrorAlreadyExists when it exists, kErrorPathNotFound when its
 // parent is missing.
 Result createDirectory(std::string_view path);

@@ -11,9 +11,13 @@
 
 namespace host {
 
-// The directory for temporary files: $TMPDIR when it is set and not empty, else /tmp, as a
-// native path ending with one "/" (the way Windows answers it, with its separator).
-// Asked anew on every call; callers that want one answer for the run keep it themselves.
+// The directory for temporary files, the host's own: $TMPDIR (when it is set to an absolute
+// path, else /tmp) itself when it is the effective user's and nobody else may write to it; else
+// the folder "ostra-<uid>" in it, made with mode 0700 when it is missing (and when another holds
+// that name, a folder "ostra-<uid>-" and seven random letters and digits of this process's own).
+// A native path ending with one "/" (the way Windows answers it, with its separator); empty when
+// no folder could be made. Follows $TMPDIR when it changes; callers that want one answer for the
+// run keep it themselves.
 std::string temporaryDirectory();
 
 // Creates a new, empty file that only its owner may read and write (mode 0600). Fails with

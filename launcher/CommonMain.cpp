@@ -18,6 +18,7 @@
 #include "support/containers/CountedPtr.h"
 #include "support/errors/ErrorChain.h"
 #include "support/errors/HostError.h"
+#include "support/strings/CString.h"
 #include "support/tutils/process/ParamList.h"
 
 #ifndef OSTRA_BUILD_REVISION
@@ -30,6 +31,19 @@ void writeStandardError(const char* text) {
     std::string line = text != nullptr ? text : "";
     line += '\n';
     host::consoleWrite(host::ConsoleStream::Error, line);
+}
+
+// The files the command line names for the run itself (its payload, its answer file, the action
+// log to undo) are the host's, as the shell that started it gives them, unless they are a drive's
+// paths: each is taken as one of the host's places, a relative one made absolute.
+void acceptCommandLineFiles(CommandLineArguments& options) {
+    char* const files[] = {options.bin, options.configFile, options.log};
+    for (char* file : files) {
+        if (file[0] == '\0') continue;
+        const std::string accepted = host::acceptHostFile(file);
+        if (accepted.size() < static_cast<size_t>(CommandLineArguments::kTextSize))
+            copyBounded(file, accepted.c_str(), CommandLineArguments::kTextSize);
+    }
 }
 
 // A front end's ownership for the run: destroyed through its virtual destructor.
@@ -51,6 +65,11 @@ int32_t commonMain(ParamList& arguments, const RunFactories& factories) {
     if (wantsDescriptionCheck(arguments)) return checkDescriptionMain(arguments);
     // Every step of the run works on the machine: one that cannot be there ends it at once.
     if (host::Result root = host::checkMachineRoot(); !root.ok()) {
+        if (root.code == host::kErrorBadEnvironment) {
+            writeStandardError("ERROR: No machine to work on: set OSTRA_HOST_ROOT to the folder of the machine "
+                               "(neither it nor HOME is set).");
+            return -1;
+        }
         ScopedErrorChain rootError;
         makeHostError(rootError.out(), "commonMain", root);
         pushError(rootError.out(), "commonMain", -1, "The machine root (%s) is not a directory: %s",
@@ -82,6 +101,7 @@ int32_t commonMain(ParamList& arguments, const RunFactories& factories) {
                        options.gui != 0 ? kFatalErrorBox : 0);
         return optionError.code();
     }
+    acceptCommandLineFiles(options);
 
     if (options.configFileGiven || options.autoMode != 0) {
         options.gui = 0;

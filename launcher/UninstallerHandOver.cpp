@@ -145,6 +145,14 @@ void handOverToChildUninstaller(ErrorChain** error, const CommandLineArguments& 
                                 Installer& installer, InstallerUI& frontEnd, bool& childStarted) {
     ErrorChain::release(error);
     childStarted = false;
+    // The log says what the child deletes and runs as administrator: one that someone else could
+    // have written is not handed on, and nothing is copied or changed.
+    if (host::Result trusted = host::checkOwnFile(options.log); !trusted.ok()) {
+        signalUninstallerEnd();
+        makeHostError(error, kUninstallationLocation, trusted);
+        return pushError(error, kUninstallationLocation, -2, "The uninstallation refuses %s, which it cannot trust; nothing was changed.",
+                         options.log);
+    }
     ParentCopies copies;
     std::string temporary = getTempDirectory();
     // Copies that run as administrator must not lie where another user can name or replace

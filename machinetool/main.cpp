@@ -10,7 +10,8 @@
 //   ostra-machine url PATH               an internet shortcut's address
 //   ostra-machine firewall               the firewall's store: its programs and open ports
 //   ostra-machine run COMMAND-LINE       a Windows command line, with the uninstaller's events
-//                                        made and its hand-over followed to the child's end
+//                                        made and its hand-over followed to the child's end (its
+//                                        program a machine path, or a file of this system's)
 //
 // A snapshot line is "id TAB kind TAB mode TAB bytes" for a path of the root (its id the path
 // relative to the root), "id TAB key" for a registry key and "id TAB value TAB type TAB data" for
@@ -20,11 +21,13 @@
 // writer's, whose order says nothing, and a lock file holds a counter of writes.
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "host/CommandLine.h"
 #include "host/Event.h"
 #include "host/InternetShortcut.h"
 #include "host/PathMapping.h"
@@ -168,8 +171,15 @@ int run(const std::string& commandLine) {
         std::cerr << "ostra-machine: " << r.message << "\n";
         return 2;
     }
+    // A program of this system named as it names it (a build's installer) is the host's, as a
+    // shell here would take it; any other is the machine's ("/App\\setup.exe" is on C:).
+    std::vector<std::string> words = host::splitCommandLine(commandLine);
+    std::error_code ec;
+    if (!words.empty() && words[0].rfind('/', 0) == 0 && std::filesystem::is_regular_file(words[0], ec))
+        words[0] = host::acceptHostFile(words[0]);
     host::Process parent;
-    host::Result r = host::startProcess(commandLine, host::ProcessOptions(), parent);
+    host::Result r = words.empty() ? host::startProcess(commandLine, host::ProcessOptions(), parent)
+                                   : host::startProcess(words, host::ProcessOptions(), parent);
     if (!r.ok()) {
         std::cerr << "ostra-machine: cannot start " << commandLine << ": " << r.message << "\n";
         return 2;

@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/File.h"
 #include "model/ActionLogFirstLine.h"
 #include "payload/PayloadData.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
 #include "support/errors/ErrorText.h"
+#include "support/errors/HostError.h"
 #include "support/streams/PBufStream.h"
 #include "support/tutils/files/InstallerFileUtils.h"
 
@@ -20,6 +22,16 @@ constexpr const char* kInit = "Installer::init";
 constexpr const char* kUnpack = "Installer::unpackAndParseXML";
 
 Installer::DescriptionSizeSeam descriptionSizeSeam = nullptr;
+
+// False, with the reason in the error, for a file of an installation that the uninstallation
+// cannot trust: it would delete and run what another user wrote into it.
+bool refuseUntrusted(ErrorChain** error, const char* location, const char* path) {
+    const host::Result checked = host::checkOwnFile(path);
+    if (checked.ok()) return true;
+    makeHostError(error, location, checked);
+    pushError(error, location, -1, "The uninstallation refuses %s, which it cannot trust; nothing was changed.", path);
+    return false;
+}
 
 }  // namespace
 
@@ -50,6 +62,7 @@ void Installer::init(ErrorChain** error, const char* path, int64_t offset, uint8
     openActionLog_ = nullptr;
 
     if (uninstallation) {
+        if (!refuseUntrusted(error, kInit, path)) return;
         openActionLog_ = InstallerFileUtils::openFile(path, "rb");
         if (openActionLog_ == nullptr) {
             const int32_t number = errno;
@@ -109,6 +122,13 @@ void Installer::unpackAndParseXML(ErrorChain** error) {
                           InstallerFileUtils::kMaxPathCharacters);
                 return;
         }
+        // The backup's path follows on the next line: both say what the uninstallation restores,
+        // deletes and runs, so neither may be a file that someone else could have written.
+        char backup[InstallerFileUtils::kPathBufferSize];
+        if (readFirstLinePath(openActionLog_, backup) == FirstLineRead::kRead && backup[0] != '\0' &&
+            !refuseUntrusted(error, kUnpack, backup))
+            return;
+        if (!refuseUntrusted(error, kUnpack, path)) return;
         if (debugLog_ != nullptr) debugLog_->PrintLine("Reading installation file");
         char* read = nullptr;
         InstallerFileUtils::readFileBuf(error, path, &bytes.size, &read);

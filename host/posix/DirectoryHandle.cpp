@@ -49,8 +49,8 @@ Result DirectoryHandle::open(std::string_view path) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     path_.assign(path);
-    if (Result r = checkPathName(path); !r.ok()) return r;
-    std::string native = nativePath(path);
+    std::string native;
+    if (Result r = resolvePath(path, native); !r.ok()) return r;
     // An empty path names no directory (not the working one).
     if (native.empty()) return Result::error(kErrorPathNotFound, path);
     Descriptor opened;

@@ -172,12 +172,12 @@ Result openPlain(int dirFd, const char* name, const std::string& native, std::st
                  int mode, Disposition disposition, int& fd, bool& existed) {
     switch (disposition) {
         case Disposition::CreateNew:
-            fd = ::openat(dirFd, name, mode | O_CREAT | O_EXCL, 0666);
+            fd = ::openat(dirFd, name, mode | O_CREAT | O_EXCL, 0644);
             break;
         case Disposition::CreateAlways:
         case Disposition::OpenAlways:
             // Try to create first so that we know, without a race, whether it existed.
-            fd = ::openat(dirFd, name, mode | O_CREAT | O_EXCL, 0666);
+            fd = ::openat(dirFd, name, mode | O_CREAT | O_EXCL, 0644);
             if (fd < 0 && errno == EEXIST) {
                 existed = true;
                 int extra = disposition == Disposition::CreateAlways ? O_TRUNC : 0;
@@ -194,7 +194,18 @@ Result openPlain(int dirFd, const char* name, const std::string& native, std::st
         default:
             return Result::error(kErrorInvalidParameter, path);
     }
-    if (fd >= 0) return Result::success();
+    if (fd >= 0) {
+        // A file made here is 0644 whatever the umask: the installation's files are the
+        // administrator's, and nobody else may write them.
+        if (!existed && disposition != Disposition::OpenExisting && disposition != Disposition::TruncateExisting &&
+            ::fchmod(fd, 0644) != 0) {
+            const Result r = Result::fromErrno(errno, path);
+            ::close(fd);
+            fd = -1;
+            return r;
+        }
+        return Result::success();
+    }
     int err = errno;
     if (err == ELOOP && (mode & O_NOFOLLOW) != 0) return Result::error(kErrorStoppedOnSymlink, path);
     if (err == ENOENT) {
@@ -288,8 +299,8 @@ Result openDescriptor(std::string_view path, unsigned access, Disposition dispos
                       bool& existed) {
     descriptor = -1;
     existed = false;
-    if (Result r = checkPathName(path); !r.ok()) return r;
-    std::string native = nativePath(path);
+    std::string native;
+    if (Result r = resolvePath(path, native); !r.ok()) return r;
     if (native.empty()) return Result::error(kErrorPathNotFound, path);
 
     int mode = O_RDONLY;
@@ -443,8 +454,8 @@ Result File::flush() {
 }
 
 Result getFileInfo(std::string_view path, FileInfo& info) {
-    if (Result r = checkPathName(path); !r.ok()) return r;
-    std::string native = nativePath(path);
+    std::string native;
+    if (Result r = resolvePath(path, native); !r.ok()) return r;
     struct stat st;
     bool isLink = false;
     if (!statEntry(AT_FDCWD, native.c_str(), st, isLink)) {
@@ -472,6 +483,26 @@ bool isDirectory(std::string_view path) {
     return getFileInfo(path, info).ok() && info.isDirectory();
 }
 
+Result checkOwnFile(std::string_view path) {
+    std::string native;
+    if (Result r = resolvePath(path, native); !r.ok()) return r;
+    struct stat st;
+    if (::lstat(native.c_str(), &st) != 0) return Result::success();
+    const char* reason = nullptr;
+    if (!S_ISREG(st.st_mode))
+        reason = "it is not a plain file";
+    else if (st.st_uid != ::geteuid())
+        reason = "it belongs to another user";
+    else if ((st.st_mode & 022) != 0)
+        reason = "others than its owner may write it";
+    if (reason == nullptr) return Result::success();
+    std::string detail(path);
+    detail += " (";
+    detail += reason;
+    detail += ")";
+    return Result::error(kErrorAccessDenied, detail);
+}
+
 namespace {
 
 // mkdir of the native path in the folder it names, reached as EntryPlace reaches it: 0 or an
@@ -480,14 +511,21 @@ int makeDirectoryAt(std::string_view path, const std::string& native, Result& wa
     EntryPlace place;
     walked = place.reach(path, native);
     if (!walked.ok()) return walked.code == kErrorPathNotFound ? ENOENT : EACCES;
-    return ::mkdirat(place.directory(), place.name(), 0777) == 0 ? 0 : errno;
+    // Made for its owner alone, then given its mode whatever the umask: 0755, as nobody but the
+    // administrator may put anything into a folder of the installation.
+    if (::mkdirat(place.directory(), place.name(), 0700) != 0) return errno;
+    const int made = ::openat(place.directory(), place.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (made < 0) return errno;
+    const int err = ::fchmod(made, 0755) == 0 ? 0 : errno;
+    ::close(made);
+    return err;
 }
 
 }  // namespace
 
 Result createDirectory(std::string_view path) {
-    if (Result r = checkPathName(path); !r.ok()) return r;
-    std::string native = nativePath(path);
+    std::string native;
+    if (Result r = resolvePath(path, native); !r.ok()) return r;
     beforeChange("mkdir", path);
     Result walked;
     int err = makeDirectoryAt(path, native, walked);
@@ -497,7 +535,7 @@ Result createDirectory(std::string_view path) {
     // drive is the machine's only once its folder exists.
     if (err == ENOENT && isBelowSystemDriveRoot(path) &&
         makeDirectories(lexicalNativePath(path.substr(0, 3)), 0755).ok()) {
-        native = nativePath(path);
+        (void)resolvePath(path, native);
         err = makeDirectoryAt(path, native, walked);
         if (err == 0) return Result::success();
     }
@@ -508,9 +546,9 @@ Result createDirectory(std::string_view path) {
 }
 
 Result removeDirectory(std::string_view path) {
-    if (Result r = checkPathName(path); !r.ok()) return r;
+    std::string native;
+    if (Result r = resolvePath(path, native); !r.ok()) return r;
     if (RemoveDirectoryHook hook = RemoveHook::instance().get()) hook(path);
-    std::string native = nativePath(path);
     beforeChange("rmdir", path);
     EntryPlace place;
     if (Result r = place.reach(path, native); !r.ok()) return r.code == kErrorPathNotFound ? missingFileResult(native, path) : r;
@@ -538,7 +576,8 @@ namespace {
 
 // deleteFile once the change is announced.
 Result deleteAnnounced(std::string_view path, EntryPlace& place) {
-    std::string native = nativePath(path);
+    std::string native;
+    if (Result r = resolvePath(path, native); !r.ok()) return r;
     if (Result r = place.reach(path, native); !r.ok()) return r;
     if (::unlinkat(place.directory(), place.name(), 0) == 0) return Result::success();
     int err = errno;
@@ -559,7 +598,8 @@ bool splitLastName(std::string_view path, std::string_view& folder, std::string_
 }  // namespace
 
 Result deleteFile(std::string_view path) {
-    if (Result r = checkPathName(path); !r.ok()) return r;
+    std::string native;
+    if (Result r = resolvePathLexically(path, native); !r.ok()) return r;
     beforeChange("unlink", path);
     EntryPlace place;
     return deleteAnnounced(path, place);
@@ -570,7 +610,8 @@ FileDeletion::~FileDeletion() {
 }
 
 Result FileDeletion::deleteFile(std::string_view path) {
-    if (Result r = checkPathName(path); !r.ok()) return r;
+    std::string native;
+    if (Result r = resolvePathLexically(path, native); !r.ok()) return r;
     beforeChange("unlink", path);
     std::string_view folder;
     std::string_view name;
@@ -593,10 +634,10 @@ Result FileDeletion::deleteFile(std::string_view path) {
 }
 
 Result movePath(std::string_view from, std::string_view to, bool replaceExisting) {
-    if (Result r = checkPathName(from); !r.ok()) return r;
-    if (Result r = checkPathName(to); !r.ok()) return r;
-    std::string source = nativePath(from);
-    std::string target = nativePath(to);
+    std::string source;
+    std::string target;
+    if (Result r = resolvePath(from, source); !r.ok()) return r;
+    if (Result r = resolvePath(to, target); !r.ok()) return r;
     struct stat sourceStat;
     if (source.empty()) return Result::error(kErrorFileNotFound, from);
     EntryPlace sourcePlace;
@@ -647,10 +688,13 @@ Result movePath(std::string_view from, std::string_view to, bool replaceExisting
 }
 
 Result removeTree(std::string_view path) {
-    if (Result r = checkPathName(path); !r.ok()) return r;
-    std::string native = nativePath(path);
+    std::string native;
+    if (Result r = resolvePath(path, native); !r.ok()) return r;
     if (native.empty()) return Result::error(kErrorPathNotFound, path);
-    if (native == "/") return Result::error(kErrorAccessDenied, path);
+    // Neither the system's root, nor the machine's, nor a drive's whole folder is a tree to remove.
+    const std::string engine = enginePathOf(native);
+    if (native == "/" || native == machineRoot() || (engine.size() == 3 && engine[1] == ':'))
+        return Result::error(kErrorAccessDenied, path);
     EntryPlace place;
     if (Result r = place.reach(path, native); !r.ok()) return r;
     const int at = place.directory();
@@ -713,9 +757,9 @@ Result FileReplacement::begin(std::string_view path, unsigned options) {
     s.begun = true;
     s.options = options;
     s.path = std::string(path);
-    s.failure = checkPathName(path);
+    std::string native;
+    s.failure = resolvePath(path, native);
     if (!s.failure.ok()) return s.failure;
-    const std::string native = nativePath(path);
     if (native.empty()) return s.failure = Result::error(kErrorPathNotFound, path);
     s.native = native;
     beforeChange("replace", path);
@@ -847,8 +891,8 @@ Result FileReplacement::commit() {
 bool FileReplacement::replacesExisting() const { return state_->existed; }
 
 Result setFileMode(std::string_view path, uint32_t mode) {
-    if (Result r = checkPathName(path); !r.ok()) return r;
-    std::string native = nativePath(path);
+    std::string native;
+    if (Result r = resolvePath(path, native); !r.ok()) return r;
     // O_NONBLOCK: a pipe at the name must not hold the call up; it is refused below.
     Descriptor fd(::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
@@ -893,10 +937,10 @@ Result readFileContents(std::string_view path, std::string& bytes) {
 }
 
 Result placeFileCopy(std::string_view from, std::string_view to, unsigned options) {
-    if (Result r = checkPathName(from); !r.ok()) return r;
-    if (Result r = checkPathName(to); !r.ok()) return r;
-    const std::string source = nativePath(from);
-    const std::string native = nativePath(to);
+    std::string source;
+    std::string native;
+    if (Result r = resolvePath(from, source); !r.ok()) return r;
+    if (Result r = resolvePath(to, native); !r.ok()) return r;
     if (source.empty()) return Result::error(kErrorFileNotFound, from);
     if (native.empty()) return Result::error(kErrorPathNotFound, to);
     struct stat facts;
@@ -928,8 +972,8 @@ Result placeFileCopy(std::string_view from, std::string_view to, unsigned option
 }
 
 Result copyFileContents(std::string_view from, std::string_view to, unsigned options) {
-    if (Result r = checkPathName(from); !r.ok()) return r;
-    const std::string source = nativePath(from);
+    std::string source;
+    if (Result r = resolvePath(from, source); !r.ok()) return r;
     if (source.empty()) return Result::error(kErrorFileNotFound, from);
     // A pipe or a device is refused before it is opened, which could wait for a writer.
     struct stat facts;
@@ -970,14 +1014,14 @@ VolumeHook setVolumeHook(VolumeHook hook) {
 }
 
 Result volumeId(std::string_view path, uint64_t& id) {
-    if (Result r = checkPathName(path); !r.ok()) return r;
+    std::string native;
+    if (Result r = resolvePath(path, native); !r.ok()) return r;
     VolumeFacts facts;
     Result answer;
     if (askVolumeHook(path, VolumeQuery::Id, facts, answer)) {
         if (answer.ok()) id = facts.id;
         return answer;
     }
-    std::string native = nativePath(path);
     if (native.empty()) return Result::error(kErrorPathNotFound, path);
     native = volumeFolder(path, std::move(native));
     struct stat st;
@@ -987,8 +1031,8 @@ Result volumeId(std::string_view path, uint64_t& id) {
 }
 
 Result fileIdentity(std::string_view path, FileIdentity& identity) {
-    if (Result r = checkPathName(path); !r.ok()) return r;
-    std::string native = nativePath(path);
+    std::string native;
+    if (Result r = resolvePath(path, native); !r.ok()) return r;
     if (native.empty()) return Result::error(kErrorPathNotFound, path);
     struct stat st;
     if (::stat(native.c_str(), &st) != 0) return statError(errno, native, path);
@@ -1000,7 +1044,8 @@ Result fileIdentity(std::string_view path, FileIdentity& identity) {
 
 bool directoryIdentity(std::string_view path, FileIdentity& identity) {
     bool missing = false;
-    const std::string native = nativePathOf(path, missing);
+    std::string native;
+    if (!resolvePathOf(path, native, missing).ok()) return false;
     struct stat st;
     if (missing || native.empty() || ::stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     identity.device = static_cast<uint64_t>(st.st_dev);
@@ -1010,14 +1055,14 @@ bool directoryIdentity(std::string_view path, FileIdentity& identity) {
 }
 
 Result diskFreeSpace(std::string_view path, DiskSpace& space) {
-    if (Result r = checkPathName(path); !r.ok()) return r;
+    std::string native;
+    if (Result r = resolvePath(path, native); !r.ok()) return r;
     VolumeFacts facts;
     Result answer;
     if (askVolumeHook(path, VolumeQuery::FreeSpace, facts, answer)) {
         if (answer.ok()) space = facts.space;
         return answer;
     }
-    std::string native = nativePath(path);
     if (native.empty()) return Result::error(kErrorPathNotFound, path);
     native = volumeFolder(path, std::move(native));
     struct statvfs vfs;
@@ -1031,8 +1076,8 @@ Result diskFreeSpace(std::string_view path, DiskSpace& space) {
 
 Result listDirectory(std::string_view directory, std::string_view pattern, std::vector<DirectoryEntry>& entries) {
     entries.clear();
-    if (Result r = checkPathName(directory); !r.ok()) return r;
-    std::string native = nativePath(directory);
+    std::string native;
+    if (Result r = resolvePath(directory, native); !r.ok()) return r;
     Descriptor fd(::open(native.empty() ? "." : native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0 || !readEntries(fd.get(), pattern, entries)) {
         int err = errno;

@@ -132,7 +132,8 @@ const KnownFolder* findFolder(int32_t value) {
 }
 
 Result makeFolder(const std::string& path) {
-    const std::string native = nativePath(path);
+    std::string native;
+    if (Result r = resolvePath(path, native); !r.ok()) return r;
     Result made = makeDirectories(native, 0755);
     if (!made.ok()) return made;
     struct stat st;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/posix/PathLookup.h"
+
 namespace host {
 
 namespace {
@@ -41,6 +43,15 @@ Result readExecutableLink(const std::string& link, std::string& path) {
 
 Result modulePath(std::string& path) {
     return readExecutableLink("/proc/self/exe", path);
+}
+
+const std::string& runningProgramPath() {
+    static const std::string* path = [] {
+        auto* read = new std::string;
+        if (!modulePath(*read).ok()) read->clear();
+        return read;
+    }();
+    return *path;
 }
 
 Result processModulePath(uint32_t processId, std::string& path) {

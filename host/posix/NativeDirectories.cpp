@@ -82,7 +82,12 @@ Result makeDirectories(const std::string& native, mode_t mode) {
         struct stat st;
         if (::stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
         beforeChange("mkdir", part);
-        if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST) return Result::fromErrno(errno, part);
+        if (::mkdir(part.c_str(), mode) != 0) {
+            if (errno != EEXIST) return Result::fromErrno(errno, part);
+            continue;
+        }
+        // The mode is the one asked whatever the umask.
+        if (::chmod(part.c_str(), mode) != 0) return Result::fromErrno(errno, part);
     }
     return Result::success();
 }

@@ -36,15 +36,15 @@ Result openDocument(std::string_view target) {
         FileInfo info;
         Result found = getFileInfo(target, info);
         if (!found.ok()) return found;
+        // Always an absolute path, so never one that the opener could take for an option.
         argument = nativePath(target);
-        // A relative name that begins with a dash would reach the opener as an option.
-        if (!argument.empty() && argument[0] == '-') argument = "./" + argument;
     }
 
     std::optional<std::string> chosen = getEnv(kOpenerVariable);
     const bool ownOpener = chosen && !chosen->empty();
     SpawnRequest request;
     request.arguments = {ownOpener ? *chosen : std::string("xdg-open"), argument};
+    request.hostProgram = true;
     // The opener has nothing to read from the installer's console.
     request.streams[0].kind = ChildStream::Close;
     pid_t pid = -1;

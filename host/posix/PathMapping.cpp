@@ -98,9 +98,25 @@ std::vector<std::string_view> splitComponents(std::string_view path) {
     return parts;
 }
 
-// Resolves "." and ".." lexically, in place; ".." never climbs above the first component, so
-// a drive path cannot leave its drive.
-std::vector<std::string_view> resolveDots(std::vector<std::string_view> parts) {
+// Resolves "." and ".." lexically, in place; false when a ".." would climb above the first
+// component that may not be left (keep of them: a drive's folder), which names no place below it.
+bool resolveDots(std::vector<std::string_view>& parts, size_t keep = 0) {
+    size_t kept = 0;
+    for (std::string_view p : parts) {
+        if (p == ".") continue;
+        if (p == "..") {
+            if (kept <= keep) return false;
+            --kept;
+            continue;
+        }
+        parts[kept++] = p;
+    }
+    parts.resize(kept);
+    return true;
+}
+
+// The same for a native path, where ".." at "/" stays at "/", as the system takes it.
+std::vector<std::string_view> resolvedNative(std::vector<std::string_view> parts) {
     size_t kept = 0;
     for (std::string_view p : parts) {
         if (p == ".") continue;
@@ -131,45 +147,101 @@ std::string joinPlain(std::string_view base, const std::vector<std::string_view>
 }
 
 struct SplitPath {
-    std::string base;  // never folded: the machine's root, the UNC folder, "/" or "" (relative)
+    std::string base;  // never folded: the machine's root, or "/" for one of the host's places
     std::vector<std::string_view> parts;
 };
 
-SplitPath splitEnginePath(std::string_view path) {
-    SplitPath out;
-    // Win32 file namespace prefix: "\\?\C:\x" is "C:\x", and "\\?\UNC\srv\share" is "\\srv\share".
-    bool uncPrefix = false;
-    if (path.size() >= 4 && isSeparator(path[0]) && isSeparator(path[1]) && path[2] == '?' &&
-        isSeparator(path[3])) {
-        path.remove_prefix(4);
-        if (path.size() >= 4 && equalsNoCase(path.substr(0, 3), "UNC") && isSeparator(path[3])) {
-            path.remove_prefix(3);
-            uncPrefix = true;
+// The longest engine path and the longest name in it that the host takes, as Windows takes
+// them (a "\\?\" path of 32767 characters, a name of 255).
+constexpr size_t kLongestPath = 32767;
+constexpr size_t kLongestName = 255;
+
+// The path as a refusal shows it: whole up to a length, else its start and "...".
+std::string shownPath(std::string_view path) {
+    constexpr size_t kShown = 200;
+    if (path.size() <= kShown) return std::string(path);
+    std::string shown(path.substr(0, kShown));
+    shown += "...";
+    return shown;
+}
+
+Result refusal(std::string_view path, const char* reason) {
+    std::string detail = shownPath(path);
+    detail += " (not a path of this machine: ";
+    detail += reason;
+    detail += ")";
+    return Result::error(kErrorBadPathname, detail);
+}
+
+// Whether parts (a native absolute path's components, resolved) lie at or below place's.
+bool liesIn(const std::vector<std::string_view>& parts, std::string_view place) {
+    std::vector<std::string_view> own = resolvedNative(splitComponents(place));
+    return !own.empty() && parts.size() >= own.size() && std::equal(own.begin(), own.end(), parts.begin());
+}
+
+bool isOneOfTheHostsPlaces(const std::vector<std::string_view>& parts) {
+    if (liesIn(parts, machineRoot())) return true;
+    const std::string temporary = hostTemporaryFolder();
+    if (!temporary.empty() && liesIn(parts, temporary)) return true;
+    const std::string joined = joinPlain("/", parts);
+    return joined == runningProgramPath() || isAcceptedHostFile(joined);
+}
+
+// The one line between the machine's paths and the host's own (see resolvePath).
+Result splitEnginePath(std::string_view path, SplitPath& out) {
+    if (Result r = checkPathName(path); !r.ok()) return r;
+    if (path.empty()) return Result::error(kErrorPathNotFound, "(an empty path)");
+    if (path.size() > kLongestPath) {
+        std::string detail = shownPath(path);
+        detail += " (longer than " + std::to_string(kLongestPath) + " characters)";
+        return Result::error(kErrorFilenameTooLong, detail);
+    }
+    const std::string_view given = path;
+    // "\\?\" and "\\.\" only say how Windows is to read the rest, which must be a drive's path.
+    const bool prefixed = path.size() >= 4 && isSeparator(path[0]) && isSeparator(path[1]) &&
+                          (path[2] == '?' || path[2] == '.') && isSeparator(path[3]);
+    if (prefixed) path.remove_prefix(4);
+    const bool drive = path.size() >= 2 && path[1] == ':' && isLetter(path[0]);
+    if (prefixed && !drive) {
+        if (path.size() >= 3 && equalsNoCase(path.substr(0, 3), "UNC") && (path.size() == 3 || isSeparator(path[3])))
+            return refusal(given, "a network path");
+        return refusal(given, "no drive follows its prefix");
+    }
+    if (!drive && path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1]))
+        return refusal(given, "a network path");
+    if (!drive && (path.empty() || !isSeparator(path[0]))) return refusal(given, "it names no drive and no root");
+
+    std::vector<std::string_view> parts = splitComponents(drive ? path.substr(2) : path);
+    for (std::string_view p : parts) {
+        if (p.size() <= kLongestName) continue;
+        std::string detail = shownPath(given);
+        detail += " (a name longer than " + std::to_string(kLongestName) + " characters)";
+        return Result::error(kErrorFilenameTooLong, detail);
+    }
+    if (!drive) {
+        // A rooted path: one of the host's own places as the host gave it, else the current
+        // drive's, which is C: here as on a Windows machine started from it.
+        std::vector<std::string_view> native = resolvedNative(parts);
+        if (isOneOfTheHostsPlaces(native)) {
+            out.base = "/";
+            out.parts = std::move(native);
+            return Result::success();
         }
     }
-    if (uncPrefix) {
-        out.base = machineRoot() + "/unc";
-        out.parts = resolveDots(splitComponents(path));
-        return out;
+    // The drive's folder is a component like the others, so that one spelled in other case on
+    // disk is found; every drive's current folder is its root, so "C:x" is "C:\x".
+    std::string root = machineRoot();
+    if (root.empty()) return Result::error(kErrorBadEnvironment, "no machine root: neither OSTRA_HOST_ROOT nor HOME is set");
+    parts.insert(parts.begin(), driveFolder(drive ? path[0] : 'C'));
+    if (!resolveDots(parts, 1)) {
+        std::string reason = "it climbs above the root of drive ";
+        reason += drive ? char(lowerAscii(path[0]) - 'a' + 'A') : 'C';
+        reason += ":";
+        return refusal(given, reason.c_str());
     }
-
-    if (path.size() >= 2 && path[1] == ':' && isLetter(path[0])) {
-        // The drive's folder is a component like the others, so that one spelled in other case
-        // on disk is found, but ".." never climbs out of it.
-        out.base = machineRoot();
-        out.parts = resolveDots(splitComponents(path.substr(2)));
-        out.parts.insert(out.parts.begin(), driveFolder(path[0]));
-        return out;
-    }
-    if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
-        // A UNC path \\server\share\... lives below the machine's "unc" folder.
-        out.base = machineRoot() + "/unc";
-        out.parts = resolveDots(splitComponents(path));
-        return out;
-    }
-    if (!path.empty() && isSeparator(path[0])) out.base = "/";
-    out.parts = splitComponents(path);
-    return out;
+    out.base = std::move(root);
+    out.parts = std::move(parts);
+    return Result::success();
 }
 
 std::string lowerAsciiCopy(std::string_view name) {
@@ -301,7 +373,42 @@ std::string foldCase(std::string mapped, std::string_view base, const std::vecto
     return mapped;
 }
 
+// The files the host named itself beside its places (acceptHostFile), as native absolute paths.
+struct AcceptedFiles {
+    std::mutex mutex;
+    std::vector<std::string> files;
+
+    static AcceptedFiles& instance() {
+        static AcceptedFiles* state = new AcceptedFiles;
+        return *state;
+    }
+};
+
 }  // namespace
+
+bool isAcceptedHostFile(const std::string& native) {
+    AcceptedFiles& accepted = AcceptedFiles::instance();
+    std::lock_guard<std::mutex> lock(accepted.mutex);
+    return std::find(accepted.files.begin(), accepted.files.end(), native) != accepted.files.end();
+}
+
+std::string acceptHostFile(std::string_view path) {
+    if (path.empty() || !checkPathName(path).ok()) return std::string(path);
+    // A drive's path is the machine's whoever names it.
+    if (path.size() >= 2 && path[1] == ':' && isLetter(path[0])) return std::string(path);
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    if (separator(path[0]) && path.size() >= 2 && separator(path[1])) return std::string(path);
+    // A backslash separates the machine's names; a name of the host's never holds one.
+    if (path.find('\\') != std::string_view::npos) return std::string(path);
+    std::string absolute = separator(path[0]) ? std::string(path) : absoluteRoot(std::string(path));
+    if (absolute.empty() || !separator(absolute[0])) return std::string(path);
+    std::string native = joinPlain("/", resolvedNative(splitComponents(absolute)));
+    AcceptedFiles& accepted = AcceptedFiles::instance();
+    std::lock_guard<std::mutex> lock(accepted.mutex);
+    if (std::find(accepted.files.begin(), accepted.files.end(), native) == accepted.files.end())
+        accepted.files.push_back(native);
+    return native;
+}
 
 CaseLookupScope::CaseLookupScope() {
     LookupCache& cache = LookupCache::instance();
@@ -328,9 +435,10 @@ std::string machineRootFromEnvironment() {
         root = *r;
     } else if (std::optional<std::string> x = getEnv("XDG_DATA_HOME"); x && !x->empty()) {
         root = *x + "/ostra-host";
+    } else if (std::optional<std::string> home = getEnv("HOME"); home && !home->empty()) {
+        root = *home + "/.local/share/ostra-host";
     } else {
-        std::optional<std::string> home = getEnv("HOME");
-        root = (home && !home->empty() ? *home : std::string("/")) + "/.local/share/ostra-host";
+        return std::string();  // nothing names a machine: not one below "/" either
     }
     return withoutTrailingSlashes(absoluteRoot(std::move(root)));
 }
@@ -354,6 +462,7 @@ std::string setMachineRoot(std::string root) {
 
 Result checkMachineRoot() {
     const std::string root = machineRoot();
+    if (root.empty()) return Result::error(kErrorBadEnvironment, "neither OSTRA_HOST_ROOT nor HOME is set");
     struct stat status;
     if (::stat(root.c_str(), &status) == 0 ? !S_ISDIR(status.st_mode) : errno == ENOTDIR)
         return Result::error(kErrorDirectory, root);
@@ -368,31 +477,94 @@ Result checkPathName(std::string_view enginePath) {
     return Result::error(kErrorInvalidName, detail);
 }
 
+Result resolvePathLexically(std::string_view path, std::string& native) {
+    native.clear();
+    SplitPath sp;
+    if (Result r = splitEnginePath(path, sp); !r.ok()) return r;
+    native = joinPlain(sp.base, sp.parts);
+    return Result::success();
+}
+
 std::string lexicalNativePath(std::string_view enginePath) {
-    if (!checkPathName(enginePath).ok()) return {};
-    SplitPath sp = splitEnginePath(enginePath);
-    return joinPlain(sp.base, sp.parts);
+    std::string native;
+    (void)resolvePathLexically(enginePath, native);
+    return native;
+}
+
+Result resolvePath(std::string_view path, std::string& native) {
+    bool missing = false;
+    return resolvePathOf(path, native, missing);
 }
 
 std::string nativePath(std::string_view enginePath) {
-    bool missing = false;
-    return nativePathOf(enginePath, missing);
+    std::string native;
+    (void)resolvePath(enginePath, native);
+    return native;
 }
 
-std::string nativePathOf(std::string_view enginePath, bool& missing) {
+Result resolvePathOf(std::string_view path, std::string& native, bool& missing) {
     missing = false;
-    if (!checkPathName(enginePath).ok()) return {};
-    SplitPath sp = splitEnginePath(enginePath);
+    native.clear();
+    SplitPath sp;
+    if (Result r = splitEnginePath(path, sp); !r.ok()) return r;
     std::string mapped = joinPlain(sp.base, sp.parts);
-    if (mapped.empty() || exists(mapped)) return mapped;
-    return foldCase(std::move(mapped), sp.base, sp.parts, missing);
+    native = exists(mapped) ? std::move(mapped) : foldCase(std::move(mapped), sp.base, sp.parts, missing);
+    return Result::success();
+}
+
+Result machinePathOf(std::string_view path, std::string& enginePath) {
+    enginePath.clear();
+    SplitPath sp;
+    if (Result r = splitEnginePath(path, sp); !r.ok()) return r;
+    if (sp.base == "/") {
+        // One of the host's places: the machine's only where it is below a drive's folder.
+        std::string engine = enginePathOf(joinPlain(sp.base, sp.parts));
+        if (engine.size() < 3 || engine[1] != ':') return refusal(path, "a folder of the host's, outside the machine's drives");
+        enginePath = std::move(engine);
+        return Result::success();
+    }
+    const std::string_view drive = sp.parts.front();
+    enginePath += char(lowerAscii(drive.back()) - 'a' + 'A');
+    enginePath += ":\\";
+    for (size_t i = 1; i < sp.parts.size(); ++i) {
+        if (i > 1) enginePath += '\\';
+        enginePath.append(sp.parts[i]);
+    }
+    return Result::success();
+}
+
+std::string machineDrives() {
+    std::string letters = "c";
+    const std::string root = machineRoot();
+    if (DIR* d = root.empty() ? nullptr : ::opendir(root.c_str())) {
+        while (struct dirent* e = ::readdir(d)) {
+            const std::string_view n(e->d_name);
+            if (n.size() != kDrivePrefix.size() + 1 || !equalsNoCase(n.substr(0, kDrivePrefix.size()), kDrivePrefix) ||
+                !isLetter(n.back()))
+                continue;
+            struct stat st;
+            const char letter = lowerAscii(n.back());
+            if (letters.find(letter) == std::string::npos && ::stat((root + "/" + std::string(n)).c_str(), &st) == 0 &&
+                S_ISDIR(st.st_mode))
+                letters += letter;
+        }
+        ::closedir(d);
+    }
+    std::sort(letters.begin(), letters.end());
+    std::string drives;
+    for (char letter : letters) {
+        if (!drives.empty()) drives += ", ";
+        drives += char(letter - 'a' + 'A');
+        drives += ":\\";
+    }
+    return drives;
 }
 
 std::string enginePathOf(std::string_view native) {
     if (native.empty() || native[0] != '/') return std::string(native);
     const std::string rootPath = machineRoot();
-    const std::vector<std::string_view> root = resolveDots(splitComponents(rootPath));
-    const std::vector<std::string_view> parts = resolveDots(splitComponents(native));
+    const std::vector<std::string_view> root = resolvedNative(splitComponents(rootPath));
+    const std::vector<std::string_view> parts = resolvedNative(splitComponents(native));
     if (parts.size() <= root.size() || !std::equal(root.begin(), root.end(), parts.begin()))
         return std::string(native);
     const std::string_view drive = parts[root.size()];

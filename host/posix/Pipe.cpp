@@ -121,11 +121,10 @@ std::FILE* openPipe(std::string_view commandLine, const char* mode, std::string_
     }
     std::string directory;
     if (!workingDirectory.empty()) {
-        if (!checkPathName(workingDirectory).ok()) {
+        if (!resolvePath(workingDirectory, directory).ok()) {
             errno = EINVAL;
             return nullptr;
         }
-        directory = nativePath(workingDirectory);
         struct stat st;
         if (::stat(directory.c_str(), &st) != 0) return nullptr;
         if (!S_ISDIR(st.st_mode)) {

@@ -200,9 +200,13 @@ Result startProcess(const std::vector<std::string>& arguments, const ProcessOpti
     if (arguments.empty() || arguments[0].empty()) return Result::error(kErrorInvalidParameter);
     SpawnRequest request;
     request.arguments = arguments;
+    // A program named by a path is the machine's: one that names no place of it fails with why.
+    if (arguments[0].find_first_of("/\\") != std::string::npos) {
+        std::string program;
+        if (Result r = resolvePathLexically(arguments[0], program); !r.ok()) return r;
+    }
     if (!options.workingDirectory.empty()) {
-        if (Result r = checkPathName(options.workingDirectory); !r.ok()) return r;
-        request.directory = nativePath(options.workingDirectory);
+        if (Result r = resolvePath(options.workingDirectory, request.directory); !r.ok()) return r;
         struct stat st;
         if (::stat(request.directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             return Result::error(kErrorDirectory, options.workingDirectory);

@@ -98,7 +98,7 @@ int spawnProgram(const SpawnRequest& request, pid_t& pid) {
     const std::string& program = request.arguments[0];
     const bool named = program.find_first_of("/\\") != std::string::npos;
     int err = 0;
-    std::string native = named ? nativePath(program) : findInPath(program, err);
+    std::string native = !named ? findInPath(program, err) : request.hostProgram ? program : nativePath(program);
     if (native.empty()) return err != 0 ? err : ENOENT;
     // The child changes its directory before it starts the program, but a relative program is
     // meant from the caller's directory.

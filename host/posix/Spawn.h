@@ -17,9 +17,13 @@ struct ChildStream {
 };
 
 struct SpawnRequest {
-    // The program and its arguments. A program named with a separator is an engine path; one
-    // without is looked for in the PATH of the host's environment.
+    // The program and its arguments. A program named with a separator is an engine path (or, with
+    // hostProgram, the host's native path as it stands); one without is looked for in the PATH of
+    // the host's environment.
     std::vector<std::string> arguments;
+    // Whether the program is one the host chose itself (the opener its environment names), which
+    // is no path of the machine.
+    bool hostProgram = false;
     // "NAME=value" texts; null: the host's environment (environmentVector).
     const std::vector<std::string>* environment = nullptr;
     // Native path of the working directory, set in the child; empty: the caller's.

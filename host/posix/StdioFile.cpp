@@ -1,5 +1,9 @@
 #include "host/StdioFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -72,26 +76,56 @@ int closeText(void* cookie) {
     return rc == 0 ? 0 : -1;
 }
 
+// The stream of a file opened to be written ("w" or "a"): one that is made is 0644 whatever the
+// umask, one that was there keeps its mode; exclusive makes only a new one.
+std::FILE* openForWriting(const std::string& native, bool append, bool update, bool exclusive,
+                          const std::string& systemMode) {
+    const int access = (update ? O_RDWR : O_WRONLY) | O_CLOEXEC | (append ? O_APPEND : 0);
+    int fd = ::open(native.c_str(), access | O_CREAT | O_EXCL, 0644);
+    if (fd >= 0) {
+        if (::fchmod(fd, 0644) != 0) {
+            const int err = errno;
+            ::close(fd);
+            errno = err;
+            return nullptr;
+        }
+    } else {
+        if (errno != EEXIST || exclusive) return nullptr;
+        fd = ::open(native.c_str(), access | (append ? 0 : O_TRUNC));
+        if (fd < 0) return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, systemMode.c_str());
+    if (file == nullptr) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return file;
+}
+
 }  // namespace
 
 std::FILE* openStdioFile(std::string_view path, const char* mode) {
+    std::string native;
     if (mode == nullptr || (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a') || path.empty() ||
-        !checkPathName(path).ok()) {
+        !resolvePath(path, native).ok()) {
         errno = EINVAL;
         return nullptr;
     }
     std::string systemMode(1, mode[0]);
     bool binary = false;
     bool update = false;
+    bool exclusive = false;
     for (const char* m = mode + 1; *m != '\0' && *m != ','; ++m) {
         if (*m == 'b') binary = true;
         if (*m == '+') update = true;
-        if (*m == 'x') systemMode += 'x';
+        if (*m == 'x') exclusive = true;
     }
     if (update) systemMode.insert(1, "+");
     // Only the open is seen: what a stream writes goes out when its buffer is flushed.
     if (update || mode[0] != 'r') beforeChange("fopen", path);
-    std::FILE* file = std::fopen(nativePath(path).c_str(), systemMode.c_str());
+    std::FILE* file = mode[0] == 'r' ? std::fopen(native.c_str(), systemMode.c_str())
+                                     : openForWriting(native, mode[0] == 'a', update, exclusive, systemMode);
     if (file == nullptr || binary) return file;
 
     TextStream* cookie = new (std::nothrow) TextStream{file};

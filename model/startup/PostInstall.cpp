@@ -3,7 +3,9 @@
 // repeated unattended.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "host/PathMapping.h"
 #include "model/Installer.h"
 #include "model/InstallerUI.h"
 #include "support/errors/Exceptions.h"
@@ -42,6 +44,9 @@ int32_t Installer::postInstall(InstallerUI* ui) {
     bool written = std::strlen(path) + std::strlen(kAnswerFileName) < sizeof path;
     if (written) {
         std::strcat(path, kAnswerFileName);
+        // Beside the program, where the person who runs it finds it: a file of the host's.
+        const std::string accepted = host::acceptHostFile(path);
+        if (accepted.size() < sizeof path) copyBounded(path, accepted.c_str(), sizeof path);
         written = writeConfigFile(path) == 0;
     }
     if (ui == nullptr) return 0;

@@ -658,13 +658,13 @@ private:
     // log placed.
     bool beginJournal(BackupFile& backup);
     // Whether every place the run writes its files, uninstaller, action log, backup and
-    // description's copy to is an absolute path; the first that is not is reported, naming the
-    // variable it comes from when it begins with one.
+    // description's copy to is a path of the machine; the first that is not is reported with
+    // why, naming the variable it comes from when it begins with one.
     bool targetsAreAbsolute();
-    void refuseRelativeTarget(const char* text, const char* expanded, const char* what);
-    // Whether the engine path names its place whatever the working directory: a drive's path
-    // (C:\x, C:/x), a server's (\\server\share) or a native absolute one (/tmp/x).
-    static bool isAbsoluteTarget(const char* path);
+    void refuseRelativeTarget(const char* text, const char* what, const std::string& why);
+    // Whether the engine path names a place of the machine (host::resolvePath's rule, without
+    // touching the disk); why is the refusal's path and reason when it does not.
+    static bool isAbsoluteTarget(const char* path, std::string* why = nullptr);
     // The file phase (WiniInstallFiles.cpp): true when a file failed.
     bool installFiles(BackupFile& backup, InstallerUI* ui);
     // The steps after the files; the failed ones' bits, with what failed inside each in reasons

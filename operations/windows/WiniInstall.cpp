@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/File.h"
+#include "host/PathMapping.h"
 #include "model/ControlVariable.h"
 #include "model/InstallerUI.h"
 #include "model/FileSetDesc.h"
@@ -86,29 +87,29 @@ std::string Wini::reasonOf(const ErrorChain* error) {
     return reason;
 }
 
-bool Wini::isAbsoluteTarget(const char* path) {
-    const auto separator = [](char c) { return c == '\\' || c == '/'; };
-    if (separator(path[0])) return true;
-    const bool letter = (path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z');
-    return letter && path[1] == ':' && separator(path[2]);
+bool Wini::isAbsoluteTarget(const char* path, std::string* why) {
+    std::string native;
+    const host::Result placed = host::resolvePathLexically(path, native);
+    if (!placed.ok() && why != nullptr) *why = placed.detail;
+    return placed.ok();
 }
 
-void Wini::refuseRelativeTarget(const char* text, const char* expanded, const char* what) {
+void Wini::refuseRelativeTarget(const char* text, const char* what, const std::string& why) {
     // A text that begins with a variable takes its place from it: the variable is what to mend.
     const char* close = text[0] == '[' ? std::strchr(text, ']') : nullptr;
     if (close != nullptr && close - text > 1) {
         const std::string name(text + 1, close);
         char value[kPathSize] = {};
-        if (GetVariable(name.c_str(), value, kPathSize) >= 0 && !isAbsoluteTarget(value)) {
-            reportFailure("ERROR: The folder variable %s is not an absolute path (\"%s\"); the %s would be written "
-                          "below the working directory. Nothing was changed.",
-                          name.c_str(), value, what);
+        std::string reason;
+        if (GetVariable(name.c_str(), value, kPathSize) >= 0 && !isAbsoluteTarget(value, &reason)) {
+            reportFailure("ERROR: The folder variable %s names no place of this machine for the %s: %s. Nothing was "
+                          "changed.",
+                          name.c_str(), what, reason.c_str());
             return;
         }
     }
-    reportFailure("ERROR: The %s is not an absolute path (\"%s\", from \"%s\"); it would be written below the "
-                  "working directory. Nothing was changed.",
-                  what, expanded, text);
+    reportFailure("ERROR: The %s names no place of this machine: %s, from \"%s\". Nothing was changed.", what,
+                  why.c_str(), text);
 }
 
 bool Wini::targetsAreAbsolute() {
@@ -128,8 +129,9 @@ bool Wini::targetsAreAbsolute() {
         const char* text = textAt(description_, place.element);
         char path[kPathSize] = {};
         if (text == nullptr || (this->*place.pathOf)(path, kPathSize) != 0 || path[0] == '\0') continue;
-        if (isAbsoluteTarget(path)) continue;
-        refuseRelativeTarget(text, path, place.what);
+        std::string why;
+        if (isAbsoluteTarget(path, &why)) continue;
+        refuseRelativeTarget(text, place.what, why);
         return false;
     }
     for (int32_t i = 0; i < files_.count(); ++i) {
@@ -143,9 +145,10 @@ bool Wini::targetsAreAbsolute() {
         char dest[kPathSize];
         // One too long for its room fails in the file phase, as it always has.
         if (ExpandString(file.dest.c_str(), dest, sizeof dest, 0) > static_cast<int32_t>(sizeof dest)) continue;
-        if (isAbsoluteTarget(dest)) continue;
+        std::string why;
+        if (isAbsoluteTarget(dest, &why)) continue;
         const std::string what = std::string("folder of ") + file.fileName;
-        refuseRelativeTarget(file.dest.c_str(), dest, what.c_str());
+        refuseRelativeTarget(file.dest.c_str(), what.c_str(), why);
         return false;
     }
     return true;

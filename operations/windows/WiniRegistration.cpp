@@ -71,11 +71,12 @@ void Wini::registerApplication(ErrorChain** error) {
                   piece.what, piece.text);
         return;
     }
-    // A relative one would be looked for wherever the command is run from, which is not where
-    // the installation wrote (it refuses such places).
+    // One that is no path of the machine would be looked for wherever the command is run from,
+    // which is not where the installation wrote (it refuses such places).
     for (int32_t i = 0; i < 2; ++i) {
-        if (quoted[i].text[0] == '\0' || isAbsoluteTarget(quoted[i].text)) continue;
-        makeError(error, kRegisterLocation, -1, "The %s is not an absolute path: %s", quoted[i].what, quoted[i].text);
+        std::string why;
+        if (quoted[i].text[0] == '\0' || isAbsoluteTarget(quoted[i].text, &why)) continue;
+        makeError(error, kRegisterLocation, -1, "The %s names no place of this machine: %s", quoted[i].what, why.c_str());
         return;
     }
     char version[kProductTextRoom];

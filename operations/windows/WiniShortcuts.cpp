@@ -7,6 +7,7 @@
 
 #include "host/File.h"
 #include "host/InternetShortcut.h"
+#include "host/PathMapping.h"
 #include "host/ShellLink.h"
 #include "model/ActionLogRecord.h"
 #include "model/InstallerUI.h"
@@ -76,6 +77,13 @@ bool createShellLink(const SystemChange& change, const char* linkPath, const cha
     return saved.ok();
 }
 
+// A path as the machine names it, on its drive ("C:\App\x" for "\App\x", "/App/x" or
+// "\\?\C:\App\x"): a command that names it means the same place whoever runs it, and wherever.
+std::string onItsDrive(const char* path) {
+    std::string machine;
+    return host::machinePathOf(path, machine).ok() ? machine : std::string(path);
+}
+
 }  // namespace
 
 bool Wini::getUninstallCommand(char* command, int32_t commandSize, char* arguments, int32_t argumentsSize,
@@ -96,8 +104,9 @@ bool Wini::getUninstallCommand(char* command, int32_t commandSize, char* argumen
         debugLine("ERROR: Could not obtain application name!");
         return false;
     }
-    const std::string quotedProgram = quote ? "\"" + std::string(program) + "\"" : std::string(program);
-    const std::string line = "-uninstall=\"" + std::string(logFile) + "\" -uninstallApp=\"" + name + "\"";
+    const std::string programPath = onItsDrive(program);
+    const std::string quotedProgram = quote ? "\"" + programPath + "\"" : programPath;
+    const std::string line = "-uninstall=\"" + onItsDrive(logFile) + "\" -uninstallApp=\"" + name + "\"";
     // A cut command or argument list would start another program, or uninstall from another log.
     if (command == nullptr || arguments == nullptr || quotedProgram.size() >= static_cast<size_t>(commandSize) ||
         line.size() >= static_cast<size_t>(argumentsSize)) {

@@ -53,7 +53,9 @@ UnprivilegedRun runCurrentTestUnprivileged(std::string& output) {
     fs::permissions(shared, fs::perms::all, ec);
     const std::string name = std::string(test->test_suite_name()) + "." + test->name();
     const std::string printed = shared + "/output.txt";
-    std::string command = std::string(kUnprivilegedVariable) + "=1 TMPDIR=" + shellQuote(shared) +
+    // The copy makes a test folder of its own in that directory: it may not write in this one's.
+    std::string command = std::string(kUnprivilegedVariable) + "=1 " + kTestTemporaryFolderVariable +
+                          "= TMPDIR=" + shellQuote(shared) +
                           " setpriv --reuid=" + kNobody + " --regid=" + kNobody + " --clear-groups -- " +
                           shellQuote(exe) + " --gtest_filter=" + shellQuote(name) + " > " + shellQuote(printed) +
                           " 2>&1";

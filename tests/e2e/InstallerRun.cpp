@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "SharedFiles.h"
+#include "common/HostProgram.h"
 #include "common/ScopedMachineRoot.h"
 #include "host/Environment.h"
 #include "host/Event.h"
@@ -58,7 +59,8 @@ bool commandWorks(const std::vector<std::string>& arguments) {
     options.output = host::StandardStream::closed();
     options.error = host::StandardStream::closed();
     host::Process process;
-    if (!host::startProcess(arguments, options, process).ok() || !process.wait().ok()) return false;
+    if (!host::startProcess(ostra_test::hostProgram(arguments), options, process).ok() || !process.wait().ok())
+        return false;
     uint32_t code = 1;
     return process.exitCode(code).ok() && code == 0;
 }
@@ -211,7 +213,7 @@ bool InstallerRun::startProgram(const std::vector<std::string>& words, host::Pro
                                    : host::StandardStream::file(input_, host::StreamOpen::ReadExisting);
     options.output = host::StandardStream::file(workspace_.path() + "/stdout.txt", host::StreamOpen::CreateOrTruncate);
     options.error = host::StandardStream::file(workspace_.path() + "/stderr.txt", host::StreamOpen::CreateOrTruncate);
-    host::Result started = host::startProcess(words, options, process);
+    host::Result started = host::startProcess(ostra_test::hostProgram(words), options, process);
     if (!started.ok()) ADD_FAILURE() << "cannot start " << words[0] << ": " << started.message;
     return started.ok();
 }

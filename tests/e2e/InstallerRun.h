@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/Packer.h"
+#include "host/PathMapping.h"
 #include "host/Process.h"
 
 namespace e2e {
@@ -96,8 +97,8 @@ public:
     std::vector<std::string> environment() const;
     // An entry ("NAME=value") that the next runs' environment gets after its own (a display).
     void addEnvironment(const std::string& entry) { extraEnvironment_.push_back(entry); }
-    // A file that the next runs read as their standard input (none: it is closed).
-    void useInput(const std::string& path) { input_ = path; }
+    // A file of this system that the next runs read as their standard input (none: it is closed).
+    void useInput(const std::string& path) { input_ = host::acceptHostFile(path); }
 
     // Runs on another machine root than its own (one the test shares, for named events), given
     // to the program as written: a relative one is the working directory's (directory()).

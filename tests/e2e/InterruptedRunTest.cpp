@@ -271,17 +271,15 @@ TEST_F(InterruptedRun, TheJournalOfARunThatNeverRegisteredIsUndoneByHandWithSucc
 
 // A program that the held run starts among its last steps: it says that it runs, then waits until
 // it may end, each round in its own folder (OSTRA_E2E_HOLD).
-const std::string& holdProgram() {
-    static ostra_test::PackerWorkspace workspace;
-    static const std::string path = [] {
-        const std::string script = workspace.path() + "/hold.sh";
-        ostra_test::writeNativeFile(script,
-                                    "#!/bin/sh\n: > \"$OSTRA_E2E_HOLD/held\"\n"
-                                    "while [ ! -e \"$OSTRA_E2E_HOLD/go\" ]; do sleep 0.02; done\n");
-        fs::permissions(script, fs::perms::owner_all);
-        return script;
-    }();
-    return path;
+// The program that holds the first run, placed on the machine before its snapshot: a program
+// that the description runs is the machine's.
+constexpr char kHoldProgram[] = "C:\\Tools\\hold.sh";
+void placeHoldProgram(SectionsMachine& machine) {
+    const std::string script = machine.native(kHoldProgram);
+    ostra_test::writeNativeFile(script,
+                                "#!/bin/sh\n: > \"$OSTRA_E2E_HOLD/held\"\n"
+                                "while [ ! -e \"$OSTRA_E2E_HOLD/go\" ]; do sleep 0.02; done\n");
+    fs::permissions(script, fs::perms::owner_all);
 }
 
 // Two installations of the product started together, 20 times: the one that holds the product
@@ -291,10 +289,11 @@ TEST_F(InterruptedRun, OfTwoInstallationsStartedTogetherOneInstallsAndTheOtherGi
     std::string description = e2e::smallSectionsDescription();
     const std::string additional = "<AdditionalInstall>\n";
     description.insert(description.find(additional) + additional.size(),
-                       "    <RunProgram Wait=\"1\">" + holdProgram() + "</RunProgram>\n");
+                       "    <RunProgram Wait=\"1\">" + std::string(kHoldProgram) + "</RunProgram>\n");
     SectionsMachine prepared;
     ASSERT_TRUE(prepared.useInstaller(description, e2e::smallSectionsProductFiles()));
     prepared.prepare();
+    placeHoldProgram(prepared);
     const std::string before = prepared.snapshot("before");
 
     constexpr int kRounds = 20;

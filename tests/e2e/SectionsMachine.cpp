@@ -11,6 +11,7 @@
 
 #include "InstallerRun.h"
 #include "SharedFiles.h"
+#include "common/HostProgram.h"
 #include "common/ScopedMachineRoot.h"
 #include "common/ShellQuote.h"
 #include "host/Environment.h"
@@ -225,6 +226,9 @@ void SectionsMachine::copyFrom(const SectionsMachine& other, bool installer) {
 }
 
 ProgramRun SectionsMachine::start(std::vector<std::string> words, const std::vector<std::string>& more) {
+    if (!umask_.empty()) {
+        words.insert(words.begin(), {"sh", "-c", "umask " + umask_ + " && exec \"$0\" \"$@\""});
+    }
     std::vector<std::string> wrapper;
     std::string reason;
     if (InstallerRun::administratorWrapper(wrapper, reason)) words.insert(words.begin(), wrapper.begin(), wrapper.end());
@@ -251,7 +255,7 @@ ProgramRun SectionsMachine::start(std::vector<std::string> words, const std::vec
 
     ProgramRun run;
     host::Process process;
-    host::Result started = host::startProcess(words, options, process);
+    host::Result started = host::startProcess(ostra_test::hostProgram(words), options, process);
     if (!started.ok()) {
         ADD_FAILURE() << "cannot start " << words[0] << ": " << started.message;
         run.code = -1000;

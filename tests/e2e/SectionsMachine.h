@@ -88,6 +88,10 @@ public:
     // Makes this machine's root, and with installer its installer folder, copies of the other's.
     void copyFrom(const SectionsMachine& other, bool installer = true);
 
+    // Every program started from now on (the installer, the machine tool and so the uninstaller it
+    // runs) starts under that umask ("077"), through sh; none: the test's own.
+    void useUmask(const std::string& mask) { umask_ = mask; }
+
     // The installer, as `setup <arguments>`, in the installer folder, with the machine's root
     // and temporary directory and the more environment entries.
     ProgramRun install(const std::vector<std::string>& arguments, const std::vector<std::string>& more = {});
@@ -135,6 +139,7 @@ private:
 
     ostra_test::PackerWorkspace directory_;
     std::string root_;
+    std::string umask_;
 };
 
 // The engine path of the installation's journal directory, read from a debug log.

@@ -130,9 +130,12 @@ TEST(UndoneChanges, AFolderThatIsNoAbsolutePathIsRefusedBeforeAnyChange) {
         const char* named;
     } cases[] = {
         {"a shell folder the value type does not expand", "[SHELL/ProgramFiles]\\Ostra E2E", {},
-         "The folder variable INSTALL_DIR is not an absolute path (\"[SHELL/ProgramFiles]\\Ostra E2E\")"},
+         "The folder variable INSTALL_DIR names no place of this machine for the uninstaller: "
+         "[SHELL/ProgramFiles]\\Ostra E2E (not a path of this machine: it names no drive and no root)"},
         {"a relative folder from the command line", "C:\\Program Files\\Ostra E2E",
-         {"-VARIABLE_INSTALL_DIR=Tools\\Ostra"}, "The folder variable INSTALL_DIR is not an absolute path (\"Tools\\Ostra\")"},
+         {"-VARIABLE_INSTALL_DIR=Tools\\Ostra"},
+         "The folder variable INSTALL_DIR names no place of this machine for the uninstaller: Tools\\Ostra "
+         "(not a path of this machine: it names no drive and no root)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -245,7 +245,7 @@ TEST_F(UninstallationEndToEnd, TheJournalOfAKilledRunIsUninstalledTheSameWay) {
 TEST_F(UninstallationEndToEnd, AnotherInstallerWaitsForTheRegisteredUninstallerToEnd) {
     if (!host::isAdministrator()) GTEST_SKIP() << "the uninstaller is started as it is, without a wrapper";
     const std::string slowProduct =
-        std::string(kProduct) + R"(<PreUninstall><RunProgram Wait="1" Arguments="2">/bin/sleep</RunProgram></PreUninstall>)";
+        std::string(kProduct) + R"(<PreUninstall><RunProgram Wait="1" Arguments="2">sleep</RunProgram></PreUninstall>)";
     ASSERT_TRUE(installer_.pack(description("<Welcome/><CopyProgress/><Finish Special=\"Finish\"/>", slowProduct),
                                 kFiles));
     Outcome installed = installer_.run({"-auto", "-debug=1"}, admin_);

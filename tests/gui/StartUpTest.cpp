@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/HostProgram.h"
 #include "common/Packer.h"
 #include "gui/GuiScale.h"
 #include "gui/WxGUI.h"
@@ -138,7 +139,7 @@ TEST(GuiStartUp, EachCaseOfTheToolkitsEntryInAProcessOfItsOwn) {
         const std::string base = workspace.path() + "/" + std::to_string(i);
         options.output = host::StandardStream::file(base + ".out", host::StreamOpen::CreateOrTruncate);
         options.error = host::StandardStream::file(base + ".err", host::StreamOpen::CreateOrTruncate);
-        host::Result started = host::startProcess({OSTRA_GUI_PROBE, cases[i].name}, options, probes[i]);
+        host::Result started = host::startProcess(ostra_test::hostProgram({OSTRA_GUI_PROBE, cases[i].name}), options, probes[i]);
         ASSERT_TRUE(started.ok()) << started.message;
     }
     const double scale = guiScaleForTextWidth(sentenceWidth());

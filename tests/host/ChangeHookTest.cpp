@@ -133,7 +133,7 @@ TEST(HostProcessAdoption, DISABLED_WaitsForAnOrphanedGrandchild) {
     if (std::getenv(kRole) == nullptr) GTEST_SKIP();
     ASSERT_TRUE(host::adoptOrphanedDescendants().ok());
     host::Process shell;
-    ASSERT_TRUE(host::startProcess({"/bin/sh", "-c", "(sleep 0.2; exit 7) & exit 3"}, host::ProcessOptions(), shell).ok());
+    ASSERT_TRUE(host::startProcess({"sh", "-c", "(sleep 0.2; exit 7) & exit 3"}, host::ProcessOptions(), shell).ok());
     ASSERT_TRUE(shell.wait().ok());
     uint32_t code = 0;
     ASSERT_TRUE(shell.exitCode(code).ok());
@@ -167,7 +167,7 @@ TEST(HostProcessAdoption, DISABLED_LetsGoOfAProgramThatEndsFirst) {
     uint32_t id = 0;
     {
         host::Process child;
-        ASSERT_TRUE(host::startProcess({"/bin/sh", "-c", "exit 7"}, host::ProcessOptions(), child).ok());
+        ASSERT_TRUE(host::startProcess({"sh", "-c", "exit 7"}, host::ProcessOptions(), child).ok());
         id = child.id();
         child.release();
         EXPECT_FALSE(child.valid());

@@ -387,7 +387,9 @@ TEST(HostRemoveTree, RemovesEverythingButNeverFollowsALink) {
 
     EXPECT_EQ(host::removeTree("C:\\t").code, host::kErrorFileNotFound);
     EXPECT_EQ(host::removeTree("C:\\t\\u\\v").code, host::kErrorPathNotFound);
-    EXPECT_EQ(host::removeTree("/").code, host::kErrorAccessDenied);
+    // Neither the system's root nor a drive's whole folder nor the machine's is a tree to remove.
+    for (const std::string& whole : {std::string("/"), std::string("C:\\"), std::string("d:"), r})
+        EXPECT_EQ(host::removeTree(whole).code, host::kErrorAccessDenied) << whole;
 }
 
 TEST(HostRemoveTree, GoesOnPastAnEntryItCannotRemoveAndReportsIt) {
@@ -445,9 +447,10 @@ TEST(HostVolumeId, EqualOnOneVolumeAndDifferentAcrossVolumes) {
     ASSERT_TRUE(host::volumeId(root.path(), machineRoot).ok());
     EXPECT_EQ(file, directory);
     EXPECT_EQ(file, machineRoot);
-    // The process file system is a volume of its own on every Linux machine.
+    // The process file system is a volume of its own on every Linux machine: here a drive.
+    fs::create_directory_symlink("/proc", root.path() + "/drive_p");
     uint64_t proc = 0;
-    ASSERT_TRUE(host::volumeId("\\proc", proc).ok());
+    ASSERT_TRUE(host::volumeId("P:\\", proc).ok());
     EXPECT_NE(proc, machineRoot);
 
     uint64_t untouched = 7;

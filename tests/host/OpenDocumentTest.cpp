@@ -76,14 +76,14 @@ TEST_F(HostOpenDocument, HandsTheOpenerAnAddressAsItIsAndADocumentAsItsNativePat
     ASSERT_TRUE(host::openDocument("C:\\Docs").ok());
     EXPECT_EQ(openedTarget(), root_.path() + "/drive_c/Docs");
 
-    // A relative name is never taken for an option of the opener.
+    // A relative name is no document of the machine, and never reaches the opener as an option.
     ostra_test::writeNativeFile(root_.path() + "/drive_c/Docs/-notes.txt", "");
     const fs::path before = fs::current_path();
     fs::current_path(root_.path() + "/drive_c/Docs");
     host::Result relative = host::openDocument("-notes.txt");
     fs::current_path(before);
-    ASSERT_TRUE(relative.ok()) << relative.message;
-    EXPECT_EQ(openedTarget(), "./-notes.txt");
+    EXPECT_EQ(relative.code, host::kErrorBadPathname) << relative.message;
+    EXPECT_EQ(host::openDocument("\\\\server\\share\\doc.txt").code, host::kErrorBadPathname);
 
     EXPECT_EQ(host::openDocument("C:\\Docs\\missing.txt").code, host::kErrorFileNotFound);
     EXPECT_EQ(host::openDocument("C:\\Nowhere\\missing.txt").code, host::kErrorPathNotFound);

@@ -13,6 +13,7 @@
 #include "common/ScopedMachineRoot.h"
 #include "host/DirectoryHandle.h"
 #include "host/File.h"
+#include "host/Module.h"
 #include "host/Pipe.h"
 #include "host/StdioFile.h"
 #include "host/TemporaryFiles.h"
@@ -108,35 +109,127 @@ TEST(MachineRoot, IsSetOnceAndNoLongerFollowsTheEnvironment) {
     EXPECT_EQ(host::setMachineRoot(root.path()), "/srv/other");
 }
 
-TEST(PathMapping, MapsEnginePathsOntoTheMachineRoot) {
+// Every path is a path of the machine but for the host's own places; what names no place of it
+// is refused with the path and why.
+TEST(PathMapping, MapsEnginePathsOntoTheMachineRootAndRefusesWhatNamesNoPlaceOfIt) {
     ScopedMachineRoot root;
     const std::string r = root.path();
+    const std::string temporary = host::temporaryDirectory();
+    ASSERT_FALSE(temporary.empty());
+    const std::string longName(256, 'n');
+    std::string climb = "/";
+    for (char c : r + "/drive_c")
+        if (c == '/') climb += "../";
+    std::string longPath = "C:";
+    while (longPath.size() <= 32767) longPath += "\\" + std::string(200, 'p');
     struct Case {
-        const char* engine;
-        std::string native;
-    } cases[] = {
-        {"C:\\a\\b", r + "/drive_c/a/b"},
-        {"c:/a/b", r + "/drive_c/a/b"},
-        {"D:\\Program Files\\App\\", r + "/drive_d/Program Files/App"},
-        {"C:\\", r + "/drive_c"},
-        {"C:", r + "/drive_c"},
-        {"C:\\a\\\\b\\.\\c", r + "/drive_c/a/b/c"},
-        {"C:\\a\\..\\b", r + "/drive_c/b"},
-        {"C:\\..\\..\\etc\\passwd", r + "/drive_c/etc/passwd"},  // never leaves the drive
-        {"\\\\?\\C:\\x", r + "/drive_c/x"},
-        {"\\\\server\\share\\f", r + "/unc/server/share/f"},
-        {"\\\\?\\UNC\\server\\share\\f", r + "/unc/server/share/f"},
-        {"/tmp/x", "/tmp/x"},
-        {"\\tmp\\x", "/tmp/x"},
-        {"/tmp//x/", "/tmp/x"},
-        {"rel\\dir\\f.txt", "rel/dir/f.txt"},
-        {"f.txt", "f.txt"},
-        {"", ""},
+        std::string engine;
+        std::string native;            // empty: refused
+        uint32_t code = host::kErrorSuccess;
+        std::string detail;            // of the refusal
+        std::string machine = "";      // machinePathOf's drive path; empty: as the refusal, or none
+    };
+    const std::string above = " (not a path of this machine: it climbs above the root of drive C:)";
+    const std::string noDrive = " (not a path of this machine: no drive follows its prefix)";
+    const std::string network = " (not a path of this machine: a network path)";
+    const std::string relative = " (not a path of this machine: it names no drive and no root)";
+    const Case cases[] = {
+        {"C:\\a\\b", r + "/drive_c/a/b", 0, "", "C:\\a\\b"},
+        {"c:/a/b", r + "/drive_c/a/b", 0, "", "C:\\a\\b"},
+        {"D:\\Program Files\\App\\", r + "/drive_d/Program Files/App", 0, "", "D:\\Program Files\\App"},
+        {"C:\\", r + "/drive_c", 0, "", "C:\\"},
+        {"C:", r + "/drive_c", 0, "", "C:\\"},
+        {"C:\\a\\\\b\\.\\c", r + "/drive_c/a/b/c", 0, "", "C:\\a\\b\\c"},
+        {"C:\\a\\..\\b", r + "/drive_c/b", 0, "", "C:\\b"},
+        {"C:a\\b", r + "/drive_c/a/b", 0, "", "C:\\a\\b"},  // every drive's current folder is its root
+        {"\\App", r + "/drive_c/App", 0, "", "C:\\App"},     // rooted without a drive: on C:
+        {"/x", r + "/drive_c/x", 0, "", "C:\\x"},
+        {"/tmp//x/", r + "/drive_c/tmp/x", 0, "", "C:\\tmp\\x"},
+        {"\\\\?\\C:\\x", r + "/drive_c/x", 0, "", "C:\\x"},
+        {"\\\\.\\C:\\x", r + "/drive_c/x", 0, "", "C:\\x"},
+        {"\\\\?\\..\\..\\x", "", host::kErrorBadPathname, "\\\\?\\..\\..\\x" + noDrive},
+        {"\\\\.\\x", "", host::kErrorBadPathname, "\\\\.\\x" + noDrive},
+        {"\\\\?\\UNC\\server\\share\\f", "", host::kErrorBadPathname, "\\\\?\\UNC\\server\\share\\f" + network},
+        {"\\\\server\\share\\f", "", host::kErrorBadPathname, "\\\\server\\share\\f" + network},
+        {"//server/share", "", host::kErrorBadPathname, "//server/share" + network},
+        {"C:\\..\\..\\etc\\passwd", "", host::kErrorBadPathname, "C:\\..\\..\\etc\\passwd" + above},
+        {"C:..\\..", "", host::kErrorBadPathname, "C:..\\.." + above},
+        {"\\..\\x", "", host::kErrorBadPathname, "\\..\\x" + above},
+        {"D:\\a\\..\\..", "", host::kErrorBadPathname,
+         "D:\\a\\..\\.. (not a path of this machine: it climbs above the root of drive D:)"},
+        {"rel\\dir\\f.txt", "", host::kErrorBadPathname, "rel\\dir\\f.txt" + relative},
+        {"f.txt", "", host::kErrorBadPathname, "f.txt" + relative},
+        {"", "", host::kErrorPathNotFound, "(an empty path)"},
+        {"C:\\" + longName, "", host::kErrorFilenameTooLong,
+         "C:\\" + longName.substr(0, 197) + "... (a name longer than 255 characters)"},
+        {longPath, "", host::kErrorFilenameTooLong, longPath.substr(0, 200) + "... (longer than 32767 characters)"},
+        // The host's own places, as the host gives them: taken as they are.
+        {r + "/drive_c/x", r + "/drive_c/x", 0, "", "C:\\x"},
+        {r + "/registry/HKLM.txt", r + "/registry/HKLM.txt", 0, "", ""},
+        {temporary + "f.tmp", temporary + "f.tmp", 0, "", ""},
+        // Climbing out of them lexically leaves the host's places: the path is then the machine's.
+        {r + "/drive_c" + climb + "etc/passwd", r + "/drive_c/etc/passwd", 0, "", "C:\\etc\\passwd"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(host::lexicalNativePath(c.engine), c.native) << c.engine;
-        EXPECT_EQ(host::nativePath(c.engine), c.native) << c.engine;  // nothing exists: no folding
+        SCOPED_TRACE(c.engine.substr(0, 80));
+        std::string native = "untouched";
+        const host::Result resolved = host::resolvePathLexically(c.engine, native);
+        EXPECT_EQ(resolved.code, c.code) << resolved.message;
+        EXPECT_EQ(resolved.detail, c.detail);
+        EXPECT_EQ(native, c.native);
+        EXPECT_EQ(host::lexicalNativePath(c.engine), c.native);
+        EXPECT_EQ(host::nativePath(c.engine), c.native);  // nothing exists: no folding
+        std::string machine = "untouched";
+        const host::Result outside = host::machinePathOf(c.engine, machine);
+        if (c.code != host::kErrorSuccess) {
+            EXPECT_EQ(outside.detail, c.detail);
+        } else if (c.machine.empty()) {
+            EXPECT_EQ(outside.code, host::kErrorBadPathname) << "a place of the host's is no answer from outside";
+            EXPECT_NE(outside.detail.find("(not a path of this machine: a folder of the host's, outside the machine's "
+                                          "drives)"),
+                      std::string::npos)
+                << outside.detail;
+        } else {
+            EXPECT_TRUE(outside.ok()) << outside.message;
+            EXPECT_EQ(machine, c.machine);
+        }
     }
+    // The message reads as a Windows message does: the path, why, and the code's text.
+    std::string native;
+    EXPECT_EQ(host::resolvePath("\\\\server\\share", native).message,
+              "\\\\server\\share (not a path of this machine: a network path): The specified path is invalid.");
+}
+
+// The running program and the files the host names itself on its command line are its own; a
+// drive's path, or one with a backslash, stays the machine's whoever names it.
+TEST(PathMapping, TheRunningProgramAndTheFilesTheHostNamesAreItsOwn) {
+    ScopedMachineRoot root;
+    std::string program;
+    ASSERT_TRUE(host::modulePath(program).ok());
+    EXPECT_EQ(host::nativePath(program), program);
+    const std::string here = fs::current_path().string();
+    struct Case {
+        std::string given;
+        std::string accepted;
+        std::string mapped;  // nativePath of the accepted path afterwards
+    } cases[] = {
+        {"/srv/answers.xml", "/srv/answers.xml", "/srv/answers.xml"},
+        // A backslash separates the machine's names, never the host's.
+        {"\\srv\\other.xml", "\\srv\\other.xml", root.path() + "/drive_c/srv/other.xml"},
+        {"/srv/mixed\\other.xml", "/srv/mixed\\other.xml", root.path() + "/drive_c/srv/mixed/other.xml"},
+        {"relative/../answers-here.xml", here + "/answers-here.xml", here + "/answers-here.xml"},
+        {"C:\\answers.xml", "C:\\answers.xml", root.path() + "/drive_c/answers.xml"},
+        {"\\\\server\\answers.xml", "\\\\server\\answers.xml", ""},
+    };
+    EXPECT_EQ(host::nativePath("/srv/answers.xml"), root.path() + "/drive_c/srv/answers.xml") << "not yet";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(host::acceptHostFile(c.given), c.accepted);
+        EXPECT_EQ(host::nativePath(c.accepted), c.mapped);
+    }
+    EXPECT_EQ(host::nativePath("/srv/answers.xml.bak"), root.path() + "/drive_c/srv/answers.xml.bak")
+        << "the file alone, not its neighbours";
+    EXPECT_EQ(host::nativePath("/srv"), root.path() + "/drive_c/srv") << "nor its folder";
 }
 
 TEST(PathMapping, FindsExistingComponentsWithoutRegardToCase) {
@@ -213,18 +306,20 @@ TEST(PathMapping, TurnsNativePathsBelowADriveBackIntoEnginePaths) {
         {r + "/", "", r},
         {r + "/registry/HKLM.txt", "", ""},
         {r + "/unc/server/share/f", "", ""},
-        {r + "/drive_c/../../outside", "", ""},
+        {r + "/drive_c/../../outside", "", fs::path(r).parent_path().string() + "/outside"},  // its dots resolved
         {r + "/drive_cc/x", "", ""},
         {r + "/drive_1/x", "", ""},
         {r + "x/drive_c/y", "", ""},
-        {"/tmp/outside", "", ""},
-        {"relative/drive_c/x", "", ""},
-        {"", "", ""},
+        // Outside the machine root a native path comes back as it is, and is then the machine's.
+        {"/tmp/outside", "", r + "/drive_c/tmp/outside"},
+        {"relative/drive_c/x", "", "(refused)"},
+        {"", "", "(refused)"},
     };
     for (const Case& c : cases) {
         const std::string engine = c.engine.empty() ? c.native : c.engine;
         EXPECT_EQ(host::enginePathOf(c.native), engine) << c.native;
-        EXPECT_EQ(host::nativePath(engine), c.back.empty() ? c.native : c.back) << c.native;
+        const std::string back = c.back == "(refused)" ? "" : c.back.empty() ? c.native : c.back;
+        EXPECT_EQ(host::nativePath(engine), back) << c.native;
     }
 }
 

@@ -30,7 +30,7 @@ TEST(HostPipe, ReadsWhatTheProgramPrintsAndReturnsItsExitCode) {
     EXPECT_EQ(readAll(f), "one|two words|$HOME|;|");
     EXPECT_EQ(host::closePipe(f), 0);
 
-    f = host::openPipe("/bin/sh -c \"exit 7\"", "r");
+    f = host::openPipe("sh -c \"exit 7\"", "r");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(readAll(f), "");
     EXPECT_EQ(host::closePipe(f), 7);
@@ -39,7 +39,7 @@ TEST(HostPipe, ReadsWhatTheProgramPrintsAndReturnsItsExitCode) {
 TEST(HostPipe, FeedsTheProgramAndSurvivesOneThatStoppedReading) {
     ScopedMachineRoot root;
     ostra_test::writeNativeFile(root.path() + "/drive_c/tools/keep", "");
-    std::FILE* f = host::openPipe("/bin/sh -c \"cat > " + root.path() + "/drive_c/tools/out.txt\"", "wb");
+    std::FILE* f = host::openPipe("sh -c \"cat > " + root.path() + "/drive_c/tools/out.txt\"", "wb");
     ASSERT_NE(f, nullptr);
     std::fputs("line 1\nline 2\n", f);
     EXPECT_EQ(host::closePipe(f), 0);

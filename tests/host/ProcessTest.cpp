@@ -60,10 +60,10 @@ TEST(HostProcess, ReportsTheExitCodeOrTheSignalThatEndedTheProgram) {
         std::vector<std::string> arguments;
         uint32_t code;
     } cases[] = {
-        {{"/bin/sh", "-c", "exit 7"}, 7},
-        {{"/bin/sh", "-c", "exit 0"}, 0},
+        {{"sh", "-c", "exit 7"}, 7},
+        {{"sh", "-c", "exit 0"}, 0},
         {{"sh", "-c", "exit 255"}, 255},  // found in PATH
-        {{"/bin/sh", "-c", "kill -TERM $$"}, 128 + 15},
+        {{"sh", "-c", "kill -TERM $$"}, 128 + 15},
     };
     for (const Case& c : cases) EXPECT_EQ(runToEnd(c.arguments), c.code) << c.arguments.back();
 }
@@ -120,13 +120,16 @@ TEST(HostProcess, AProgramThatCannotStartIsAWindowsErrorAndStartsNothing) {
         {"no program format", {"C:\\Tools\\garbage"}, {}, host::kErrorBadExeFormat},
         {"no words", {}, {}, host::kErrorInvalidParameter},
         {"empty program", {""}, {}, host::kErrorInvalidParameter},
-        {"missing working directory", {"/bin/true"}, inMissingDirectory, host::kErrorDirectory},
-        {"missing input file", {"/bin/true"}, missingInput, host::kErrorFileNotFound},
-        {"missing output folder", {"/bin/true"}, missingOutputFolder, host::kErrorPathNotFound},
-        {"zero byte in an argument", {"/bin/echo", std::string("a\0b", 3)}, {}, host::kErrorInvalidParameter},
-        {"zero byte in the program", {std::string("/bin/true\0x", 11)}, {}, host::kErrorInvalidParameter},
-        {"zero byte in the environment", {"/bin/true"}, zeroInEnvironment, host::kErrorInvalidParameter},
-        {"zero byte in the working directory", {"/bin/true"}, zeroInDirectory, host::kErrorInvalidName},
+        // A program named by a path is the machine's: /bin/true is C:\bin\true there.
+        {"a rooted program is on C:", {"/bin/true"}, {}, host::kErrorFileNotFound},
+        {"a program on a network path", {"\\\\srv\\share\\tool"}, {}, host::kErrorBadPathname},
+        {"missing working directory", {"true"}, inMissingDirectory, host::kErrorDirectory},
+        {"missing input file", {"true"}, missingInput, host::kErrorFileNotFound},
+        {"missing output folder", {"true"}, missingOutputFolder, host::kErrorPathNotFound},
+        {"zero byte in an argument", {"echo", std::string("a\0b", 3)}, {}, host::kErrorInvalidParameter},
+        {"zero byte in the program", {std::string("true\0x", 6)}, {}, host::kErrorInvalidParameter},
+        {"zero byte in the environment", {"true"}, zeroInEnvironment, host::kErrorInvalidParameter},
+        {"zero byte in the working directory", {"true"}, zeroInDirectory, host::kErrorInvalidName},
     };
     for (const Case& c : cases) {
         Process process;
@@ -147,37 +150,40 @@ TEST(HostProcess, TheChildAloneGetsTheWorkingDirectoryAndTheReplacingEnvironment
     ProcessOptions options;
     options.workingDirectory = "c:\\WORK DIR";
     options.output = StandardStream::file("C:\\pwd.txt", StreamOpen::CreateOrTruncate);
-    EXPECT_EQ(runToEnd({"/bin/pwd"}, options), 0u);
+    EXPECT_EQ(runToEnd({"pwd"}, options), 0u);
     EXPECT_EQ(fileText(root.path() + "/drive_c/pwd.txt"),
               fs::canonical(root.path() + "/drive_c/Work Dir").string() + "\n");
     EXPECT_EQ(fs::current_path(), before);
 
-    // A relative program is the caller's, not one of the working directory.
+    // A relative program names no place of the machine: it is refused, never taken from the
+    // working directory nor from the caller's.
     ostra_test::writeNativeFile(root.path() + "/drive_c/Work Dir/bin/true", "#!/bin/sh\nexit 9\n");
     fs::permissions(root.path() + "/drive_c/Work Dir/bin/true", fs::perms::owner_all);
     options.output = StandardStream::inherit();
     fs::current_path("/");
-    const uint32_t relative = runToEnd({"bin/true"}, options);
+    Process relative;
+    const host::Result refused = host::startProcess(std::vector<std::string>{"bin/true"}, options, relative);
     fs::current_path(before);
-    EXPECT_EQ(relative, 0u);  // /bin/true
+    EXPECT_EQ(refused.code, host::kErrorBadPathname) << refused.message;
+    EXPECT_FALSE(relative.valid());
 
     ostra_test::ScopedEnvironment inherited("OSTRA_TEST_INHERITED", "from the host");
     ProcessOptions replacing;
     replacing.environment = std::vector<std::string>{"A=1", "B=two words", "C="};
     replacing.output = StandardStream::file("C:\\env.txt", StreamOpen::CreateOrTruncate);
-    EXPECT_EQ(runToEnd({"/usr/bin/env"}, replacing), 0u);
+    EXPECT_EQ(runToEnd({"env"}, replacing), 0u);
     const std::set<std::string> expected = {"A=1", "B=two words", "C=",
                                             std::string(host::kMachineRootVariable) + "=" + root.path()};
     EXPECT_EQ(linesOf(fileText(root.path() + "/drive_c/env.txt")), expected);
 
     // A block that names a machine root keeps it.
     replacing.environment = std::vector<std::string>{std::string(host::kMachineRootVariable) + "=/elsewhere"};
-    EXPECT_EQ(runToEnd({"/usr/bin/env"}, replacing), 0u);
+    EXPECT_EQ(runToEnd({"env"}, replacing), 0u);
     EXPECT_EQ(fileText(root.path() + "/drive_c/env.txt"), std::string(host::kMachineRootVariable) + "=/elsewhere\n");
 
     ProcessOptions inheriting;
     inheriting.output = StandardStream::file("C:\\env.txt", StreamOpen::CreateOrTruncate);
-    EXPECT_EQ(runToEnd({"/usr/bin/env"}, inheriting), 0u);
+    EXPECT_EQ(runToEnd({"env"}, inheriting), 0u);
     EXPECT_EQ(linesOf(fileText(root.path() + "/drive_c/env.txt")).count("OSTRA_TEST_INHERITED=from the host"), 1u);
 }
 
@@ -190,7 +196,7 @@ TEST(HostProcess, EachStandardStreamGoesToAFileOrIsClosed) {
     options.input = StandardStream::file("C:\\IN.TXT", StreamOpen::ReadExisting);
     options.output = StandardStream::file("C:\\out.txt", StreamOpen::CreateOrTruncate);
     options.error = StandardStream::file("C:\\logs\\..\\err.txt", StreamOpen::CreateOrTruncate);
-    EXPECT_EQ(runToEnd({"/bin/sh", "-c", "cat; echo problem >&2"}, options), 0u);
+    EXPECT_EQ(runToEnd({"sh", "-c", "cat; echo problem >&2"}, options), 0u);
     EXPECT_EQ(fileText(c + "/out.txt"), "first\nsecond\n");
     EXPECT_EQ(fileText(c + "/err.txt"), "problem\n");
     EXPECT_EQ(fileText(c + "/in.txt"), "first\nsecond\n");
@@ -211,14 +217,14 @@ TEST(HostProcess, EachStandardStreamGoesToAFileOrIsClosed) {
     errorClosed.error = StandardStream::closed();
     for (const Case& k : {Case{options, "ooo"}, Case{inputClosed, "coo"}, Case{outputClosed, "oco"},
                           Case{errorClosed, "ooc"}}) {
-        EXPECT_EQ(runToEnd({"/bin/sh", "-c", probe, "sh", record}, k.options), 0u);
+        EXPECT_EQ(runToEnd({"sh", "-c", probe, "sh", record}, k.options), 0u);
         EXPECT_EQ(fileText(record), k.seen);
     }
 }
 
 TEST(HostProcess, AWaitTimesOutWhileTheProgramRunsAndTerminateEndsIt) {
     Process process;
-    ASSERT_TRUE(host::startProcess({"/bin/sleep", "1000"}, {}, process).ok());
+    ASSERT_TRUE(host::startProcess({"sleep", "1000"}, {}, process).ok());
     EXPECT_NE(process.id(), 0u);
     uint32_t code = 0;
     ASSERT_TRUE(process.exitCode(code).ok());
@@ -236,7 +242,7 @@ TEST(HostProcess, AWaitTimesOutWhileTheProgramRunsAndTerminateEndsIt) {
     EXPECT_EQ(process.terminate(1).code, host::kErrorAccessDenied);
 
     // A program that ends by itself within the time ends the wait early.
-    ASSERT_TRUE(host::startProcess({"/bin/sh", "-c", "exit 3"}, {}, process).ok());
+    ASSERT_TRUE(host::startProcess({"sh", "-c", "exit 3"}, {}, process).ok());
     EXPECT_TRUE(process.wait(120000).ok());
     ASSERT_TRUE(process.exitCode(code).ok());
     EXPECT_EQ(code, 3u);
@@ -251,7 +257,7 @@ TEST(HostProcess, AWaitTimesOutWhileTheProgramRunsAndTerminateEndsIt) {
 
 TEST(HostProcess, OneThreadWaitsWhileAnotherTerminates) {
     Process process;
-    ASSERT_TRUE(host::startProcess({"/bin/sleep", "1000"}, {}, process).ok());
+    ASSERT_TRUE(host::startProcess({"sleep", "1000"}, {}, process).ok());
     host::Result waited = host::Result::error(host::kErrorInvalidFunction);
     std::thread waiter([&] { waited = process.wait(); });
     ASSERT_TRUE(process.terminate(5).ok());
@@ -268,7 +274,7 @@ TEST(HostProcess, AnOpenedProcessIsWaitedForAndEndedThoughThisProgramDidNotStart
     // The shell starts the sleep and ends, so the sleep is no child of this program.
     ProcessOptions options;
     options.output = StandardStream::file("C:\\pid.txt", StreamOpen::CreateOrTruncate);
-    ASSERT_EQ(runToEnd({"/bin/sh", "-c", "/bin/sleep 300 & echo $!"}, options), 0u);
+    ASSERT_EQ(runToEnd({"sh", "-c", "/bin/sleep 300 & echo $!"}, options), 0u);
     const uint32_t id = uint32_t(std::stoul(fileText(root.path() + "/drive_c/pid.txt")));
     Process opened;
     host::Result r = host::openProcess(id, opened);
@@ -287,7 +293,7 @@ TEST(HostProcess, AnOpenedProcessIsWaitedForAndEndedThoughThisProgramDidNotStart
     // A second handle on a program this one started: dropping it leaves the end to the first
     // handle, and ending through it shows in both.
     Process child;
-    ASSERT_TRUE(host::startProcess({"/bin/sleep", "300"}, {}, child).ok());
+    ASSERT_TRUE(host::startProcess({"sleep", "300"}, {}, child).ok());
     {
         Process dropped;
         ASSERT_TRUE(host::openProcess(child.id(), dropped).ok());

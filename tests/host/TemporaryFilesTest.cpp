@@ -34,25 +34,70 @@ size_t entriesIn(const std::string& dir) {
     return size_t(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
 
-TEST(HostTempDirectory, ComesFromTmpdirOrIsTmpAndIsAskedEveryTime) {
+// The host's temporary folder is its own: $TMPDIR itself only when nobody else may write to it,
+// else a folder for the user alone that the host makes in it, whatever the umask.
+TEST(HostTempDirectory, IsTmpdirWhenItIsTheUsersOwnElseAFolderOfTheHostsOwnInIt) {
     std::optional<std::string> previous = host::getEnv("TMPDIR");
+    const std::string scratch = ostra_test::makeTemporaryDirectory("ostra-tmpdir-");
+    ASSERT_FALSE(scratch.empty());
+    const std::string own = scratch + "/own";
+    const std::string shared = scratch + "/shared";
+    const std::string squatted = scratch + "/squatted";
+    const std::string linked = scratch + "/linked";
+    for (const std::string& folder : {own, shared, squatted, linked}) fs::create_directories(folder);
+    fs::permissions(own, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    fs::permissions(squatted, fs::perms::all | fs::perms::sticky_bit);
+    fs::permissions(linked, fs::perms::all | fs::perms::sticky_bit);
+    // A folder that others may enter and write to, to be put at the host's name.
+    fs::create_directory(squatted + "/squatter");
+    fs::permissions(squatted + "/squatter", fs::perms::all);
     struct Case {
-        const char* tmpdir;  // null: not set
-        const char* answer;
+        const char* name;
+        std::string tmpdir;  // "(unset)": not set
+        std::string pattern;  // of the answer
     } cases[] = {
-        {nullptr, "/tmp/"}, {"", "/tmp/"}, {"/var/tmp", "/var/tmp/"}, {"/x/y///", "/x/y/"}, {"/", "/"},
+        {"the user's own folder", own, own + "/"},
+        {"its trailing slashes dropped", own + "///", own + "/"},
+        {"a folder others may write to", shared, shared + "/ostra-[0-9]+/"},
+        {"the same again", shared + "/", shared + "/ostra-[0-9]+/"},
+        {"a relative one is /tmp's", "relative/tmp", "/tmp/(ostra-[0-9]+/)?"},
+        {"unset is /tmp's", "(unset)", "/tmp/(ostra-[0-9]+/)?"},
+        {"a folder that is not there", scratch + "/missing", ""},
     };
     for (const Case& c : cases) {
-        if (c.tmpdir)
-            host::setEnv("TMPDIR", c.tmpdir);
-        else
+        SCOPED_TRACE(c.name);
+        if (c.tmpdir == "(unset)")
             host::unsetEnv("TMPDIR");
-        EXPECT_EQ(host::temporaryDirectory(), c.answer) << (c.tmpdir ? c.tmpdir : "(unset)");
+        else
+            host::setEnv("TMPDIR", c.tmpdir);
+        const std::string answer = host::temporaryDirectory();
+        EXPECT_TRUE(std::regex_match(answer, std::regex(c.pattern))) << answer;
+        if (answer != c.tmpdir + "/" && !answer.empty() && answer.rfind("/tmp/", 0) != 0) {
+            EXPECT_EQ(permissionsOf(answer), fs::perms::owner_all);
+        }
+    }
+    // The host's name taken by a folder that is not private, or by a link: a folder of this
+    // process's own beside it.
+    for (const std::string& base : {squatted, linked}) {
+        host::setEnv("TMPDIR", shared);
+        const std::string hosts = host::temporaryDirectory();
+        const std::string leaf = hosts.substr(shared.size() + 1, hosts.size() - shared.size() - 2);
+        if (base == squatted)
+            fs::rename(squatted + "/squatter", squatted + "/" + leaf);
+        else
+            fs::create_directory_symlink(shared + "/" + leaf, linked + "/" + leaf);
+        host::setEnv("TMPDIR", base);
+        const std::string answer = host::temporaryDirectory();
+        EXPECT_TRUE(std::regex_match(answer, std::regex(base + "/" + leaf + "-[a-z0-9]{7}/"))) << answer;
+        EXPECT_EQ(permissionsOf(answer), fs::perms::owner_all);
     }
     if (previous)
         host::setEnv("TMPDIR", *previous);
     else
         host::unsetEnv("TMPDIR");
+    std::error_code ec;
+    fs::remove_all(scratch, ec);
 }
 
 TEST(HostExclusiveFile, CreatesPrivateFilesAndRefusesAnythingInTheWay) {

@@ -220,7 +220,7 @@ TEST_F(ActionLogWriterTest, OpeningAndWritingFailuresAreTheHostsErrors) {
     EXPECT_EQ(error.code(), static_cast<int32_t>(host::kErrorInvalidHandle));
 
     // A full disk.
-    writer_.openForAppend(error.out(), "/dev/full");
+    writer_.openForAppend(error.out(), host::acceptHostFile("/dev/full").c_str());
     ASSERT_FALSE(error) << shownChain(error.get());
     writer_.record(error.out(), "DIR", {"1", "C:\\P\\"});
     ASSERT_TRUE(error);
@@ -247,7 +247,7 @@ TEST_F(ActionLogWriterTest, ABlockOfRecordsIsWrittenWholeAndHandedBack) {
     ASSERT_FALSE(error) << shownChain(error.get());
     EXPECT_EQ(contents(), header + block + "DIR\t1\tC:\\P\\\r\n");
 
-    writer_.openForAppend(error.out(), "/dev/full");
+    writer_.openForAppend(error.out(), host::acceptHostFile("/dev/full").c_str());
     ASSERT_FALSE(error) << shownChain(error.get());
     writer_.records(error.out(), text);
     ASSERT_TRUE(error);

@@ -11,6 +11,7 @@
 #include "common/ScopedMachineRoot.h"
 #include "common/ScopedReplaceFault.h"
 #include "common/ShownChain.h"
+#include "host/PathMapping.h"
 #include "support/errors/ErrorChain.h"
 #include "support/errors/MessageList.h"
 
@@ -248,8 +249,10 @@ TEST_F(BackupFileTest, ASourceThatCannotBeSavedFailsItsOwnRecordAlone) {
 
 TEST_F(BackupFileTest, AFileThatEndsBeforeItsSizeIsTakenBackAlone) {
     // A file of the kernel's that tells a size of a page and holds a few bytes: it ends early
-    // as a file that is cut while it is copied does.
-    const char* shorter = "/sys/devices/system/cpu/online";
+    // as a file that is cut while it is copied does. It is the host's, as the files named on a
+    // command line are.
+    const std::string shorterPath = host::acceptHostFile("/sys/devices/system/cpu/online");
+    const char* shorter = shorterPath.c_str();
     if (!std::filesystem::exists(shorter) || std::filesystem::file_size(shorter) <= 16) {
         GTEST_SKIP() << "no file here tells more bytes than it has";
     }

@@ -41,7 +41,8 @@ TEST(TreeRemoval, OnlyAFolderThatIsNoneOfTheMachinesOwnAndHoldsNoneIsRemovable) 
         {"C:\\Scratch", false},  // holds the temporary folder
         {"C:\\Home", false},     // holds the home folder
         {root.path(), false},
-        {fs::path(root.path()).parent_path().string(), false},
+        // Above the machine root a rooted path is no longer the host's: it names C:\tmp\...
+        {fs::path(root.path()).parent_path().string(), true},
         {"C:\\Program Files\\Product", true},
         {"C:\\App", true},
         {"C:\\Scratch\\Other", true},

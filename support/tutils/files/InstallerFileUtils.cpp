@@ -88,9 +88,23 @@ int32_t createParentDirectories(const char* path, int32_t* count) {
     if (length > static_cast<size_t>(kMaxPathCharacters)) return -1;
     char copy[kPathBufferSize];
     std::memcpy(copy, path, length + 1);
+    // From the deepest folder that is there: those above it are there too, and above a folder of
+    // the host's own (the machine's root) a path is no longer the host's but names the C: drive.
+    size_t first = 3;
+    for (size_t i = length; i-- > 3;) {
+        if (!host::isSeparator(copy[i])) continue;
+        const char separator = copy[i];
+        copy[i] = '\0';
+        const bool there = isDirectory(copy);
+        copy[i] = separator;
+        if (there) {
+            first = i + 1;
+            break;
+        }
+    }
     int32_t made = 0;
     int32_t result = 0;
-    for (size_t i = 3; i < length; ++i) {
+    for (size_t i = first; i < length; ++i) {
         if (!host::isSeparator(copy[i])) continue;
         const char separator = copy[i];
         copy[i] = '\0';

@@ -160,6 +160,14 @@ bool hasTerminator(const char* path, int32_t size) {
     return path != nullptr && size > 0 && std::memchr(path, '\0', static_cast<size_t>(size)) != nullptr;
 }
 
+// The length of the path with its "." and ".." resolved, as DotResolver gives it; a "\\?\" or
+// "\\.\" prefix stays as it is and the path behind it is resolved alone, or its dot would go.
+size_t resolveDots(char* text, size_t length) {
+    if (length > 4 && text[0] == '\\' && text[1] == '\\' && (text[2] == '?' || text[2] == '.') && text[3] == '\\')
+        return 4 + DotResolver(text + 4, length - 4).run();
+    return DotResolver(text, length).run();
+}
+
 // Where the directories that createPathImpl may create begin: behind a drive root or a
 // server name, then behind any separators there, but never past the last character.
 size_t firstCreatablePosition(const char* path, size_t length) {
@@ -202,9 +210,18 @@ void createPathImpl(ErrorChain** error, const char* path, bool createLast) {
         return;
     }
 
+    // From the deepest folder that is there: those above it are there too, and above a folder of
+    // the host's own (the machine's root) a path is no longer the host's but names the C: drive.
+    size_t first = firstCreatablePosition(copy, length);
+    for (size_t i = length; i-- > first + 1;) {
+        if (copy[i] == '\\' && host::isDirectory(std::string_view(copy, i + 1))) {
+            first = i + 1;
+            break;
+        }
+    }
     host::Result failure;
     size_t failedLength = 0;
-    for (size_t i = firstCreatablePosition(copy, length); i < length; ++i) {
+    for (size_t i = first; i < length; ++i) {
         const bool lastCharacter = i + 1 == length;
         if (copy[i] != '\\' && !(createLast && lastCharacter)) continue;
         std::string_view prefix(copy, i + 1);
@@ -257,7 +274,7 @@ String& normalizePath(String& out, const char* path) {
         return out;
     }
     size_t unified = unifySeparators(path, length, buffer);
-    buffer[DotResolver(buffer, unified).run()] = '\0';
+    buffer[resolveDots(buffer, unified)] = '\0';
     out = std::move(result);
     return out;
 }
@@ -266,7 +283,7 @@ void resolveDotSegments(String& path) {
     if (path.c_str() == nullptr || *path.c_str() == '\0') return;
     char* text = path.writableBuffer();
     if (text == nullptr) return;
-    text[DotResolver(text, std::strlen(text)).run()] = '\0';
+    text[resolveDots(text, std::strlen(text))] = '\0';
 }
 
 int32_t normalizePathInPlace(char* path) {

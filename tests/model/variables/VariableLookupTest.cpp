@@ -138,7 +138,9 @@ TEST_F(VariableLookup, PredefinedNames) {
     ASSERT_TRUE(getModuleFileName(program, sizeof program, 0));
     const std::string programPath = program;
     const std::string programName = programPath.substr(programPath.find_last_of('/') + 1);
-    ScopedEnvironment tmp("TMPDIR", "/tmp/ostra-variables//");
+    // A folder of the user's own is the host's temporary folder as it stands.
+    const std::string temporary = ostra_test::makeTemporaryDirectory("ostra-variables-");
+    ScopedEnvironment tmp("TMPDIR", temporary + "//");
     const Row rows[] = {
         {"INSTALLER_STATE", kPredefined, "5", {}},
         {"installer_state", 1, "from the table", {}},
@@ -151,7 +153,7 @@ TEST_F(VariableLookup, PredefinedNames) {
         {"INSTALLER_FILE_NAME", kPredefined, programName.c_str(), {}},
         {"INSTALLER_BINARY_NAME", kPredefined, "payload.bin", {}},
         {"INSTALLER_BINARY_NAME:0:7", kPredefined, "payload", {}},
-        {"TEMP_DIR", kPredefined, "/tmp/ostra-variables", {}},
+        {"TEMP_DIR", kPredefined, temporary.c_str(), {}},
         {"XML/OstraGroupInstallation/Desc/Name", kPredefined, "Tool", {}},
         {"xml\\OstraGroupInstallation/Desc/Name:1", kPredefined, "ool", {}},
         {"XML/OstraGroupInstallation/Desc/Missing", kUnknown, "stale", {}},

@@ -117,7 +117,7 @@ TEST_F(WiniRunProgramAsync, ACaptureInAWorkingDirectoryLeavesTheProcesssDirector
         for (const int32_t seen = looks.load(); looks.load() == seen;) std::this_thread::yield();
         String output;
         ScopedErrorChain error;
-        wini_.runProgram(error.out(), "/bin/pwd", nullptr, Installer::kRunCapture, "C:\\Work", nullptr, 100, &output,
+        wini_.runProgram(error.out(), "pwd", nullptr, Installer::kRunCapture, "C:\\Work", nullptr, 100, &output,
                          nullptr);
         EXPECT_FALSE(error) << ostra_test::shownChain(error.get());
         EXPECT_EQ(output.c_str(), expected);

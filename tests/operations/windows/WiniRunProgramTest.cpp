@@ -287,10 +287,10 @@ TEST_F(WiniRunProgram, ACaptureReadsAllThatTheProgramPrintsAndNeverAsksAShell) {
         // Read in pieces, the long line comes whole; the exit code is not looked at.
         {"C:\\Tools\\long.sh", "", Installer::kRunCapture | kWait, nullptr, std::string(5000, 'x') + "\n"},
         // The separators of a shell are words like any other: one program runs.
-        {"/bin/echo", "one; touch C:\\pwned && echo two", Installer::kRunCapture, nullptr,
+        {"echo", "one; touch C:\\pwned && echo two", Installer::kRunCapture, nullptr,
          "one; touch C:\\pwned && echo two\n"},
         // A capture is never asynchronous.
-        {"/bin/pwd", nullptr, Installer::kRunCapture | Installer::kRunAsynchronous, "C:\\Work",
+        {"pwd", nullptr, Installer::kRunCapture | Installer::kRunAsynchronous, "C:\\Work",
          fs::canonical(c_ + "/Work").string() + "\n"},
     };
     for (const Case& c : cases) {
@@ -389,7 +389,7 @@ TEST_F(WiniRunProgram, EveryFailureIsItsRecordWithItsCodeMessageAndLocation) {
          "Wini::createProcess: 5 CreateProcess(..) failed: (5) Access is denied.\r\n"},
         {"a blank command line", [&] { return run(" ", nullptr, kWait | Installer::kRunUnquoted); },
          "Wini::createProcess: 87 CreateProcess(..) failed: (87) The parameter is incorrect.\r\n"},
-        {"a waited program that fails", [&] { return run("/bin/false", nullptr, kWait); },
+        {"a waited program that fails", [&] { return run("false", nullptr, kWait); },
          "Wini::createProcess: 1 Created process exit code: 1"},
         {"an empty command line to capture",
          [] {

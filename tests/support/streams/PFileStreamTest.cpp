@@ -7,6 +7,7 @@
 
 #include "StreamTestHelpers.h"
 #include "common/ScopedMachineRoot.h"
+#include "host/PathMapping.h"
 #include "support/errors/ErrorChain.h"
 #include "support/streams/CopyStream.h"
 
@@ -259,7 +260,8 @@ TEST_F(PFileStreamTest, WriteFailuresAreReportedWithTheCount) {
 TEST_F(PFileStreamTest, AFullDiskStopsACopyWithAnError) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     PFileStream full;
-    full.OpenFile(error.out(), "/dev/full", PFileStream::kGenericWrite, PFileStream::kShareRead, 2);
+    // A file of the host's, as the command line's files are.
+    full.OpenFile(error.out(), host::acceptHostFile("/dev/full").c_str(), PFileStream::kGenericWrite, PFileStream::kShareRead, 2);
     ASSERT_FALSE(error) << errorChainToText(error.get()).c_str();
     stream_test::PatternSource source(100000);
     int64_t read = -1;

@@ -350,16 +350,20 @@ TEST(InstallerFileUtilsParentDirectories, CreatesEveryMissingParentButNeverTheLa
 }
 
 TEST(InstallerFileUtilsTempDir, AsksTheSystemEveryTimeAndStripsTrailingSeparators) {
+    // Two folders of the user's own, which the host takes as they are.
+    const std::string one = ostra_test::makeTemporaryDirectory("ostra-tmp-");
+    const std::string other = ostra_test::makeTemporaryDirectory("o-");
+    ASSERT_LT(other.size(), 60u);
     char out[64] = "old";
     {
-        ScopedEnvironment tmp("TMPDIR", "/var/ostra-tmp///");
+        ScopedEnvironment tmp("TMPDIR", one + "///");
         EXPECT_EQ(InstallerFileUtils::getTempDir(out, sizeof out), 0);
-        EXPECT_STREQ(out, "/var/ostra-tmp");
+        EXPECT_EQ(std::string(out), one);
     }
     {
-        ScopedEnvironment tmp("TMPDIR", "/other");
+        ScopedEnvironment tmp("TMPDIR", other);
         EXPECT_EQ(InstallerFileUtils::getTempDir(out, sizeof out), 0);
-        EXPECT_STREQ(out, "/other");
+        EXPECT_EQ(std::string(out), other);
         // A directory that does not fit is not cut into another one.
         char small[7] = "small";
         EXPECT_EQ(InstallerFileUtils::getTempDir(small, sizeof small), 1);

@@ -60,6 +60,11 @@ TEST(NormalizePath, SeparatorsAndDotComponentsOnWindowsAndLinuxPaths) {
         {"\\/srv\\share\\..\\y", "\\\\srv\\y"},
         {"///x", "\\\\\\x"},
         {"//", "\\\\"},
+        // The prefixes of a path as it is given to the file system stay whole; the dots behind them
+        // are resolved.
+        {"\\\\.\\c:\\a\\..\\b", "\\\\.\\c:\\b"},
+        {"\\\\?\\C:\\a\\.\\b\\", "\\\\?\\C:\\a\\b"},
+        {"//./D:/x", "\\\\.\\D:\\x"},
         // Native paths from the host stay absolute and keep their root.
         {"/tmp/x", "\\tmp\\x"},
         {"/tmp/", "\\tmp"},
