@@ -16,8 +16,8 @@ struct DesktopCalls {
     // wxYES_NO, wxICON_ERROR ...), without a parent window, and returns the button chosen
     // (wxOK, wxYES, wxNO, wxCANCEL).
     std::function<int(const std::string& caption, const std::string& text, long style)> messageBox;
-    // Lets the user pick a folder, starting at the given native path (the chooser's default
-    // folder when empty): the native path chosen, or none when the user cancelled.
+    // Lets the user pick a folder of the machine, starting at the given engine path ("C:\" when
+    // empty): the drive's path chosen, or none when the user cancelled (chooseMachineFolder).
     std::function<std::optional<std::string>(wxWindow* parent, const std::string& message, const std::string& start)>
         chooseDirectory;
     // Hands the address to the desktop's opener; true when the opener was started.

@@ -7,13 +7,17 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include <string>
 #include <vector>
 
 #include "gui/FullInstallerInitializationProcedure.h"
 #include "gui/InstallerApp.h"
 #include "gui/MainFrame.h"
 #include "gui/PageProbe.h"
+#include "host/Environment.h"
+#include "host/File.h"
 #include "host/MessageBox.h"
+#include "host/TemporaryFiles.h"
 #include "launcher/CommandLineArguments.h"
 #include "launcher/InstallerRunContext.h"
 #include "model/Installer.h"
@@ -42,6 +46,25 @@ void toToolkitText(const char* text, wchar_t* buffer, int32_t capacity) {
     }
     buffer[length] = L'\0';
 }
+
+// A folder of the run's own in the host's temporary folder for what the toolkit keeps of its
+// own (settings, caches, the recently used files), removed when the toolkit is done.
+class ToolkitFolder {
+public:
+    ToolkitFolder() {
+        const std::string temporary = host::temporaryDirectory();
+        if (temporary.empty() || !host::createPrivateDirectory(temporary + "ostra-toolkit-", path_).ok()) return;
+        (void)host::keepLibraryFilesIn(path_);
+    }
+    ~ToolkitFolder() {
+        if (!path_.empty()) (void)host::removeTree(path_);
+    }
+    ToolkitFolder(const ToolkitFolder&) = delete;
+    ToolkitFolder& operator=(const ToolkitFolder&) = delete;
+
+private:
+    std::string path_;
+};
 
 bool optionsEndTheRunEarly(const InstallerRunContext* context) {
     return context != nullptr && context->options != nullptr && context->options->help > 0;
@@ -82,6 +105,10 @@ int32_t WxGUI::runToolkit() {
     wchar_t* arguments[] = {programPath, nullptr};
     int count = 1;
     activeWxGUI = this;
+
+    // The toolkit keeps its settings and caches in a folder of the run's own, which goes with it,
+    // not in the home of whoever runs the installer.
+    const ToolkitFolder toolkitFolder;
 
     // The toolkit's entry in its steps, so that a toolkit that cannot start (no display) is told
     // from a start hook that failed. Its own complaint is dropped: ours says what to do.

@@ -33,6 +33,14 @@ Result unsetEnv(std::string_view name);
 // the host takes its environment from here.
 std::vector<std::string> environmentVector();
 
+// Points the libraries that this process loads (the graphical toolkit and what it uses) at the
+// native folder for the user's settings, caches and data: the C library's own environment gets
+// XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_DATA_HOME and XDG_STATE_HOME below it and
+// GSETTINGS_BACKEND=memory, so that they keep nothing in the real home. The host's table above,
+// and with it every program the host starts, is left as it is. kErrorInvalidParameter for a
+// folder that is empty or holds a zero byte.
+Result keepLibraryFilesIn(std::string_view folder);
+
 // Replaces each %NAME% whose name is set with its value, as ExpandEnvironmentStrings does:
 // names are looked up in the process environment (exactly, then without regard to case), then
 // among the machine's well-known variables (machineVariable in KnownFolders.h). A name that is

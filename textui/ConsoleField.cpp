@@ -1,7 +1,9 @@
 #include "textui/ConsoleField.h"
 
 #include <new>
+#include <string>
 
+#include "host/PathMapping.h"
 #include "model/DiskSpaceEvaluator.h"
 #include "model/InstallExchangeInfo.h"
 #include "support/containers/GrowableArray.h"
@@ -27,6 +29,28 @@ bool conditionHolds(const DialogFieldDesc& field, InstallExchangeInfo& installer
 
 enum class TextKind { Path, Plain, Hidden };
 
+bool startsWithDrive(const char* path) {
+    const char letter = static_cast<char>(path[0] | 0x20);
+    return letter >= 'a' && letter <= 'z' && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+}
+
+// Whether a folder typed at the prompt is no folder of the machine; then refusal says why, with the
+// drives it may be on. One that is stays as typed when it names its drive, else it is taken as the
+// machine names it ("C:\tmp\x" for "/tmp/x"); an empty one is left to the field's own check, or to
+// the step that uses it.
+bool refusedFolder(char* answer, std::string& refusal) {
+    if (answer[0] == '\0') return false;
+    std::string folder;
+    const host::Result machine = host::machinePathOf(answer, folder);
+    if (machine.ok()) {
+        if (!startsWithDrive(answer) && folder.size() < static_cast<size_t>(kTextAnswerSize))
+            copyBounded(answer, folder.c_str(), kTextAnswerSize);
+        return false;
+    }
+    refusal = machine.detail + ". Choose a folder on one of the machine's drives (" + host::machineDrives() + ").\n";
+    return true;
+}
+
 int32_t askText(const DialogFieldDesc& field, InputProvider& input, InstallExchangeInfo& installer, TextKind kind) {
     if (!conditionHolds(field, installer)) return 0;
     char current[kTextAnswerSize] = {};
@@ -34,9 +58,18 @@ int32_t askText(const DialogFieldDesc& field, InputProvider& input, InstallExcha
     char answer[kTextAnswerSize] = {};
     (void)installer.GetVariable(field.variable, current, kTextAnswerSize);
     (void)installer.GetVariableDefault(field.variable, defaultValue, kTextAnswerSize);
-    if (!input.getString(field.label, answer, kTextAnswerSize, current, defaultValue, kind != TextKind::Hidden))
-        copyBounded(answer, defaultValue, kTextAnswerSize);
-    if (kind == TextKind::Path) (void)normalizePathInPlace(answer);
+    std::string prompt = field.label.c_str();
+    for (;;) {
+        if (!input.getString(prompt.c_str(), answer, kTextAnswerSize, current, defaultValue, kind != TextKind::Hidden))
+            copyBounded(answer, defaultValue, kTextAnswerSize);
+        if (kind != TextKind::Path) break;
+        (void)normalizePathInPlace(answer);
+        // Someone who answers is asked again; an unattended answer is kept, and the step that uses
+        // it fails with the same reason.
+        std::string refusal;
+        if (!input.interactive() || input.aborted() || !refusedFolder(answer, refusal)) break;
+        prompt = refusal + field.label.c_str();
+    }
     if (kind == TextKind::Plain) (void)trimWhitespace(answer);
     (void)installer.SetVariable(field.variable, answer);
     return 1;

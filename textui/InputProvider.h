@@ -49,4 +49,7 @@ public:
     // person's, while the input lasts. At the end of the input the run is cancelled as at a
     // question without a default (aborted() turns true). False here.
     virtual bool askAgain();
+    // Whether someone answers, who can be asked again after an answer that cannot be taken; an
+    // unattended provider gives the same answer every time (none here).
+    virtual bool interactive() const;
 };

@@ -47,6 +47,8 @@ public:
     bool aborted() const override { return abortFlag_.load() != 0; }
     // Until the answers end; the end of the input cancels the run.
     bool askAgain() override;
+    // Until the input ends: nobody answers a question asked again after that.
+    bool interactive() const override { return !inputEnded_; }
 
     bool uninstallMode() const { return uninstallMode_ != 0; }
 

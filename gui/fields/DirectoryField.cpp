@@ -9,6 +9,7 @@
 #include <wx/textctrl.h>
 
 #include "gui/DesktopCalls.h"
+#include "gui/FolderChooser.h"
 #include "gui/GuiScale.h"
 #include "gui/MainFrame.h"
 #include "gui/controls/ColourBlend.h"
@@ -59,11 +60,14 @@ uint32_t themeWord(Installer* installer, int32_t index) {
     return installer != nullptr ? installer->GetThemeColour(index) : kUnsetColour;
 }
 
-// The native folder the chooser opens at for an engine path: the nearest of the path and its
-// parents that is a folder, so that a destination still to be made opens where it will be made
-// ("C:\Program Files\New Product" at "C:\Program Files"), and a file's path at the file's folder.
-// Empty, the chooser's own default, where none is (a drive that is not there).
+// The folder the chooser opens at for an engine path, as the machine names it: the nearest of the
+// path and its parents that is a folder, so that a destination still to be made opens where it
+// will be made ("C:\Program Files\New Product" at "C:\Program Files"), and a file's path at the
+// file's folder. Empty, the chooser's own default, where none is (a drive that is not there, a
+// path that is no path of the machine).
 std::string chooserStart(const std::string& path) {
+    std::string start;
+    if (!host::machinePathOf(path, start).ok()) return {};
     String folder;
     InstallerFileUtils::getExistingParent(folder, path.c_str());
     while (folder.length() > 0 && !isDirectory(folder.text())) {
@@ -72,7 +76,10 @@ std::string chooserStart(const std::string& path) {
         if (parent.length() == 0 || parent.length() >= folder.length()) return {};
         InstallerFileUtils::getExistingParent(folder, parent.text());
     }
-    return folder.length() > 0 ? host::nativePath(folder.text()) : std::string();
+    if (folder.length() == 0 || !host::machinePathOf(folder.text(), start).ok()) return {};
+    // As its folders are spelled on the disk, which the path may name in other case.
+    const std::string spelled = host::enginePathOf(host::nativePath(start));
+    return spelled.size() >= 3 && spelled[1] == ':' ? spelled : start;
 }
 
 }  // namespace
@@ -281,8 +288,13 @@ void DirectoryField::onControlEvent(int32_t) {
     const wxWeakRef<wxWindow> input(text);
     const std::optional<std::string> chosen = desktopCalls().chooseDirectory(owner->contentPanel, kChooserMessage, start);
     if (!chosen || input.get() == nullptr || frame->installer == nullptr) return;
-    // A folder outside the drives' folders keeps its native name, which the engine takes as is.
-    std::string path = host::enginePathOf(*chosen);
+    // Only a folder of the machine is taken, as the machine names it; anything else is refused
+    // with the drives to choose from, and the field keeps what it held.
+    std::string path;
+    if (const host::Result machine = host::machinePathOf(*chosen, path); !machine.ok()) {
+        (void)desktopCalls().messageBox(kFolderRefusalCaption, folderRefusal(machine.detail), wxOK | wxICON_WARNING);
+        return;
+    }
     if (path.size() > kChosenPathBytes) {
         path.resize(kChosenPathBytes);
         dropCutUtf8Character(&path[0]);

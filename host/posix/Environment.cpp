@@ -1,5 +1,8 @@
 #include "host/Environment.h"
 
+#include <stdlib.h>
+
+#include <cerrno>
 #include <map>
 #include <mutex>
 
@@ -93,6 +96,21 @@ Result setEnv(std::string_view name, std::string_view value) {
 Result unsetEnv(std::string_view name) {
     if (!validName(name)) return Result::error(kErrorInvalidParameter, name);
     EnvironmentTable::instance().unset(name);
+    return Result::success();
+}
+
+Result keepLibraryFilesIn(std::string_view folder) {
+    if (folder.empty() || folder.find('\0') != std::string_view::npos) return Result::error(kErrorInvalidParameter, folder);
+    const std::string base(folder);
+    const struct {
+        const char* name;
+        const char* below;
+    } places[] = {{"XDG_CONFIG_HOME", "/config"}, {"XDG_CACHE_HOME", "/cache"}, {"XDG_DATA_HOME", "/data"},
+                  {"XDG_STATE_HOME", "/state"}};
+    for (const auto& place : places) {
+        if (::setenv(place.name, (base + place.below).c_str(), 1) != 0) return Result::fromErrno(errno, place.name);
+    }
+    if (::setenv("GSETTINGS_BACKEND", "memory", 1) != 0) return Result::fromErrno(errno, "GSETTINGS_BACKEND");
     return Result::success();
 }
 

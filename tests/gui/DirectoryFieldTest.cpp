@@ -202,12 +202,15 @@ TEST_F(DirectoryFieldTest, TypedAndChosenPathsAreCutToTheirBuffersOnWholeCharact
     } chosen[] = {{1500, 1500}, {1600, 1559}};
     for (const Chosen& c : chosen) {
         SCOPED_TRACE(c.length);
-        // Outside the drives' folders a native path is its own engine path.
-        desktop.chosenDirectory = "/" + std::string(c.length - 1, 'b');
+        // Folders of 99 letters each, each name short enough for the machine.
+        std::string path = "D:";
+        while (path.size() < c.length) path += "\\" + std::string(99, 'b');
+        path.resize(c.length);
+        desktop.chosenDirectory = path;
         wizard.engine.calls.clear();
         browse(dir);
         EXPECT_EQ(writtenLengths(wizard, "DIR"), (std::vector<size_t>{c.first, 511}));
-        EXPECT_EQ(variableOf(wizard, "DIR"), "\\" + std::string(510, 'b'));
+        EXPECT_EQ(variableOf(wizard, "DIR"), path.substr(0, 511));
         EXPECT_EQ(dir.inputValue().length(), c.first);
     }
 }
@@ -635,9 +638,10 @@ TEST_F(DirectoryFieldTest, APathLongerThanItsInputIsShortenedInItsMiddleWithTheW
     }
 }
 
-TEST_F(DirectoryFieldTest, TheChooserStartsAtTheNativeFolderAndItsAnswerComesBackAsAnEnginePath) {
+TEST_F(DirectoryFieldTest, TheChooserStartsAtTheFieldsFolderAndOnlyAFolderOfTheMachineComesBack) {
     ostra_test::ScopedMachineRoot root;
     ostra_test::writeNativeFile(root.path() + "/drive_c/Program Files/App/readme.txt", "x");
+    ostra_test::writeNativeFile(root.path() + "/drive_d/Data/readme.txt", "x");
     Wizard& wizard = open("<Field Type='Directory' Label='Folder'>DIR</Field>", "", false,
                           [](Wizard& w) { w.engine.SetVariable("DIR", "C:\\Program Files\\App"); });
     DirectoryField& dir = field();
@@ -655,13 +659,13 @@ TEST_F(DirectoryFieldTest, TheChooserStartsAtTheNativeFolderAndItsAnswerComesBac
     wizard.engine.calls.clear();
     browse(dir);
     EXPECT_EQ(parent, wizard.frame().contentPanel);
-    EXPECT_EQ(start, root.path() + "/drive_c/Program Files/App");
+    EXPECT_EQ(start, "C:\\Program Files\\App");
     EXPECT_EQ(wizard.frame().rememberedFocus.get(), dir.browseButton);
     EXPECT_EQ(wizard.engine.calls.of("SetVariable"), Lines{});
     EXPECT_EQ(dir.text->GetValue(), "C:\\Program Files\\App");
 
     // A folder on another drive; then a typed path that is not yet normalised.
-    answer = root.path() + "/drive_d/Data";
+    answer = "D:\\Data";
     browse(dir);
     EXPECT_EQ(variableOf(wizard, "DIR"), "D:\\Data");
     EXPECT_EQ(dir.text->GetValue(), "D:\\Data");
@@ -669,7 +673,39 @@ TEST_F(DirectoryFieldTest, TheChooserStartsAtTheNativeFolderAndItsAnswerComesBac
     dir.text->SetValue(" c:/program files//app ");
     answer.reset();
     browse(dir);
-    EXPECT_EQ(start, root.path() + "/drive_c/Program Files/App") << "the folder found without regard to case";
+    EXPECT_EQ(start, "C:\\Program Files\\App") << "the folder found without regard to case";
+
+    // A folder inside the machine's drives named as the host names it comes back with its drive;
+    // a rooted path is the C: drive's.
+    answer = root.path() + "/drive_d/Other";
+    browse(dir);
+    EXPECT_EQ(variableOf(wizard, "DIR"), "D:\\Other");
+    answer = "/srv/data";
+    browse(dir);
+    EXPECT_EQ(variableOf(wizard, "DIR"), "C:\\srv\\data");
+
+    // Anything else is refused with its reason and the drives to choose from; the field keeps its
+    // folder.
+    struct Refused {
+        std::string answer;
+        std::string reason;
+    } refused[] = {
+        {"\\\\server\\share", "\\\\server\\share (not a path of this machine: a network path)"},
+        {"Data", "Data (not a path of this machine: it names no drive and no root)"},
+        {root.path(), root.path() + " (not a path of this machine: a folder of the host's, outside the machine's drives)"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.answer);
+        desktop.calls.clear();
+        answer = c.answer;
+        browse(dir);
+        EXPECT_EQ(desktop.calls.of("messageBox"),
+                  Lines{"messageBox(Not a folder of this machine, " + c.reason +
+                        ".\nChoose a folder on one of the machine's drives: C:\\, D:\\., " +
+                        std::to_string(wxOK | wxICON_WARNING) + ")"});
+        EXPECT_EQ(variableOf(wizard, "DIR"), "C:\\srv\\data");
+        EXPECT_EQ(dir.text->GetValue(), "C:\\srv\\data");
+    }
 }
 
 // A destination still to be made, the usual case of an installation's folder, opens the chooser
@@ -677,20 +713,21 @@ TEST_F(DirectoryFieldTest, TheChooserStartsAtTheNativeFolderAndItsAnswerComesBac
 TEST_F(DirectoryFieldTest, TheChooserOfAFolderStillToBeMadeStartsAtItsNearestExistingFolder) {
     ostra_test::ScopedMachineRoot root;
     ostra_test::writeNativeFile(root.path() + "/drive_c/Program Files/App/readme.txt", "x");
-    const std::string driveC = root.path() + "/drive_c";
     struct Case {
         const char* path;
-        // The native start folder; empty: the chooser's own default.
+        // The start folder; empty: the chooser's own default.
         std::string start;
     } cases[] = {
-        {"C:\\Program Files\\App", driveC + "/Program Files/App"},
-        {"C:\\Program Files\\New Product", driveC + "/Program Files"},
-        {"C:\\Program Files\\New Product\\bin\\", driveC + "/Program Files"},
-        {"c:/program files/app/later", driveC + "/Program Files/App"},
+        {"C:\\Program Files\\App", "C:\\Program Files\\App"},
+        {"C:\\Program Files\\New Product", "C:\\Program Files"},
+        {"C:\\Program Files\\New Product\\bin\\", "C:\\Program Files"},
+        {"c:/program files/app/later", "C:\\Program Files\\App"},
         // A file where a folder would be: the file's folder.
-        {"C:\\Program Files\\App\\readme.txt", driveC + "/Program Files/App"},
-        {"C:\\Program Files\\App\\readme.txt\\x", driveC + "/Program Files/App"},
-        {"C:\\New", driveC},
+        {"C:\\Program Files\\App\\readme.txt", "C:\\Program Files\\App"},
+        {"C:\\Program Files\\App\\readme.txt\\x", "C:\\Program Files\\App"},
+        {"C:\\New", "C:\\"},
+        // A path that names no place of the machine: the chooser's own start.
+        {"\\\\server\\share", ""},
         {"Q:\\No\\Such\\Drive", ""},
         {"", ""},
     };

@@ -198,6 +198,43 @@ TEST_F(ConsoleFields, TextAnswersAreStoredAsTheirTypeWantsThem) {
     }
 }
 
+TEST_F(ConsoleFields, AFolderThatNamesNoPlaceOfTheMachineIsRefusedAndAskedAgain) {
+    const std::string again = ". Choose a folder on one of the machine's drives (C:\\).\nFolder:";
+    struct Case {
+        const char* current;
+        const char* typed;
+        const char* output;
+        const char* stored;
+    } cases[] = {
+        // A rooted path is the machine's C: drive; the answer names its drive from then on.
+        {"", "/tmp/x\n", "Folder:", "C:\\tmp\\x"},
+        {"", "\\\\?\\D:\\y\n", "Folder:", "D:\\y"},
+        {"", "\\\\server\\share\nD:\\x\n", "", "D:\\x"},
+        {"", "apps\\tool\nC:\\apps\n", "", "C:\\apps"},
+        {"", "C:\\..\\..\\x\n\n", "", ""},
+        // A value the page found is refused as well when it is kept; the end of the input keeps it.
+        {"keep", "\n", "", "keep"},
+    };
+    const std::string refusals[] = {
+        "",
+        "",
+        "Folder:\\\\server\\share (not a path of this machine: a network path)" + again,
+        "Folder:apps\\tool (not a path of this machine: it names no drive and no root)" + again,
+        "Folder:C:\\..\\..\\x (not a path of this machine: it climbs above the root of drive C:)" + again,
+        "Folder [keep]:keep (not a path of this machine: it names no drive and no root)" + again.substr(0, again.size() - 1) +
+            " [keep]:\n",
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.typed);
+        given(c.current);
+        Asked asked = askUser(fieldOf(kFieldDirectory, "Folder"), c.typed);
+        EXPECT_EQ(asked.result, 1);
+        EXPECT_EQ(asked.output, refusals[i].empty() ? std::string(c.output) : refusals[i]);
+        EXPECT_EQ(asked.stored, c.stored);
+    }
+}
+
 TEST_F(ConsoleFields, AnAbortedTextAnswerStoresTheDefault) {
     struct Case {
         int32_t type;

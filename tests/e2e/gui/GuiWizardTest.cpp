@@ -634,7 +634,13 @@ TEST_F(GuiWizard, APersonsKeysFromTheLicenceToTheFolder) {
 TEST_F(GuiWizard, CancelAsksAndOnlyYesEndsTheRun) {
     WizardDriver driver("plain-cancel", "plain");
     ASSERT_TRUE(pack(driver, kPlain));
-    ASSERT_TRUE(driver.start({"-debug=1"}));
+    // A home of the run's own, where nothing of the toolkit's (its settings, caches and recent
+    // files) may go; they stay in a folder of the run's temporary directory, gone at its end.
+    const std::string home = driver.installer().directory() + "/home";
+    fs::create_directories(home);
+    ASSERT_TRUE(driver.start({"-debug=1"}, true,
+                             {"env", "-u", "XDG_CONFIG_HOME", "-u", "XDG_CACHE_HOME", "-u", "XDG_DATA_HOME", "-u",
+                              "XDG_STATE_HOME", "HOME=" + home}));
     PageShot page;
     ASSERT_TRUE(driver.waitForPage("Welcome", page, nullptr, 90000));
     ASSERT_TRUE(driver.click(window(page, "wxButton", "&Next")));
@@ -664,6 +670,11 @@ TEST_F(GuiWizard, CancelAsksAndOnlyYesEndsTheRun) {
     EXPECT_TRUE(filesNamed(run.machineRoot(), "install.log").empty());
     EXPECT_TRUE(filesNamed(run.temporaryDirectory(), "config.xml").empty());
     EXPECT_FALSE(fs::exists(run.directory() + "/config.xml"));
+    std::vector<std::string> written;
+    for (const auto& entry : fs::recursive_directory_iterator(home)) written.push_back(entry.path().string());
+    EXPECT_EQ(written, std::vector<std::string>{});
+    for (const auto& entry : fs::recursive_directory_iterator(run.temporaryDirectory()))
+        EXPECT_NE(entry.path().filename().string().rfind("ostra-toolkit-", 0), 0u) << entry.path();
 }
 
 // Without a display the wizard says so and records nothing; the usage text needs none.
