@@ -252,6 +252,19 @@ std::vector<Ending> endings() {
                         run.useMachineRoot(run.directory() + "/root-file");
                     }});
 
+    rows.push_back({"no machine root named at all",
+                    description(kFinish),
+                    {"-auto"},
+                    -1,
+                    {},
+                    {"ERROR: No machine to work on: set OSTRA_HOST_ROOT to the folder of the machine (neither it nor "
+                     "HOME is set)."},
+                    false,
+                    [](InstallerRun&, std::vector<std::string>& wrapper) {
+                        wrapper.insert(wrapper.end(), {"env", "-u", host::kMachineRootVariable, "-u", "HOME", "-u",
+                                                       "XDG_DATA_HOME"});
+                    }});
+
     // The answer file repeats the run with its values as they were, "$" and share paths included.
     const std::string answered = description("<Welcome/><PostInstall/>" + std::string(kFinish), "",
                                              "<Value Name=\"PAY\" DataType=\"value\">x</Value>"

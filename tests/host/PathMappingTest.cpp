@@ -37,6 +37,9 @@ TEST(MachineRoot, TheEnvironmentNamesItFromTheVariableThenXdgThenHome) {
         {"", "/data", "/home/u", "/data/ostra-host"},
         {nullptr, nullptr, "/home/u", "/home/u/.local/share/ostra-host"},
         {nullptr, "", "/home/u", "/home/u/.local/share/ostra-host"},
+        // Nothing names a machine: not one below "/" either.
+        {nullptr, nullptr, nullptr, ""},
+        {"", "", "", ""},
     };
     for (const Case& c : cases) {
         ScopedEnvironment root(host::kMachineRootVariable, c.root);
