@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host/Console.h"
+#include "host/PathMapping.h"
 #include "model/conditions/TextCheck.h"
 #include "support/Memory.h"
 #include "support/errors/ErrorChain.h"
@@ -39,12 +40,15 @@ int32_t checkDescriptionMain(const ParamList& arguments) {
         host::consoleWrite(host::ConsoleStream::Error, "-checkDescription wants the description's path\n");
         return 2;
     }
+    // Both files are the packer's, named as the shell gives them: the host's own, like the
+    // command line's files of a run.
+    const std::string descriptionFile = host::acceptHostFile(description);
     std::string report;
     bool faults = false;
     {
         PXML document;
         ScopedErrorChain parse;
-        document.ParseFileStrict(parse.out(), description, PXML::kStrict);
+        document.ParseFileStrict(parse.out(), descriptionFile.c_str(), PXML::kStrict);
         if (parse) {
             report += "description fault\t" + oneLine(errorChainToText(parse.get()).c_str()) + "\n";
             faults = true;
@@ -57,7 +61,8 @@ int32_t checkDescriptionMain(const ParamList& arguments) {
         ScopedErrorChain read;
         int64_t size = 0;
         char* buffer = nullptr;
-        InstallerFileUtils::readFileBuf(read.out(), texts, &size, &buffer);
+        const std::string textsFile = host::acceptHostFile(texts);
+        InstallerFileUtils::readFileBuf(read.out(), textsFile.c_str(), &size, &buffer);
         HeapBlock<char> owned(buffer);
         if (read) {
             const std::string line = std::string("-checkTexts: ") + errorChainToText(read.get()).c_str() + "\n";
