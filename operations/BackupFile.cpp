@@ -11,6 +11,7 @@
 #include "support/errors/ErrorChain.h"
 #include "support/errors/HostError.h"
 #include "support/errors/MessageList.h"
+#include "support/tutils/files/PathKey.h"
 #include "support/tutils/files/Paths.h"
 
 namespace {
@@ -51,18 +52,8 @@ Place placeOf(const char* path) {
     return opened.code == host::kErrorStoppedOnSymlink ? Place::kLink : Place::kAbsent;
 }
 
-// A saved file's place as the file system finds a name: its separators backslashes (runs
-// collapsed) and its ASCII letters in lower case, so that two spellings of one file are one place.
-std::string placeKey(const std::string& name) {
-    std::string key(name);
-    if (key.empty()) return key;
-    (void)setPathSeparators(&key[0], 0);
-    key.resize(std::strlen(key.c_str()));
-    for (char& c : key) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return key;
-}
+// A saved file's place: two spellings of one file are one place.
+std::string placeKey(const std::string& name) { return pathCompareKey(name.c_str()); }
 
 }  // namespace
 

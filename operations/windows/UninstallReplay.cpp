@@ -17,6 +17,7 @@
 #include "support/strings/CString.h"
 #include "support/strings/NumberText.h"
 #include "support/tutils/files/InstallerFileUtils.h"
+#include "support/tutils/files/PathKey.h"
 #include "support/tutils/files/Paths.h"
 #include "support/tutils/files/TextLineReader.h"
 #include "support/tutils/threads/ThreadManager.h"
@@ -30,19 +31,9 @@ constexpr size_t kMostQueued = 1024;
 constexpr int32_t kDeletionThreads = 4;
 constexpr size_t kThreadedRun = 64;
 
-// A path as a restored and a deleted file are compared: its separators backslashes (runs
-// collapsed) and its ASCII letters in lower case, as the file system finds a name. Two spellings
-// of one file are taken for the same, which keeps a file rather than deleting it.
-std::string pathKey(const char* path) {
-    std::string key(path != nullptr ? path : "");
-    if (key.empty()) return key;
-    (void)setPathSeparators(&key[0], 0);
-    key.resize(std::strlen(key.c_str()));
-    for (char& c : key) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return key;
-}
+// A restored and a deleted file are compared by their paths' keys: two spellings of one file are
+// taken for the same, which keeps a file rather than deleting it.
+std::string pathKey(const char* path) { return pathCompareKey(path); }
 
 // The progress after line d of n: the ceiling of d / n × 100 in single precision, the division
 // first (so line 3 of 10 shows 31), never above 100.

@@ -1,4 +1,5 @@
 #include "support/tutils/files/Paths.h"
+#include "support/tutils/files/PathKey.h"
 
 #include <cstdint>
 #include <cstring>
@@ -392,4 +393,15 @@ String& getFileNamePart(String& out, const char* path) {
 FILE* fopenUtf8(const char* path, const char* mode) {
     if (path == nullptr || mode == nullptr) return nullptr;
     return host::openStdioFile(path, mode);
+}
+
+std::string pathCompareKey(const char* path) {
+    std::string key(path != nullptr ? path : "");
+    if (key.empty()) return key;
+    (void)setPathSeparators(&key[0], 0);
+    key.resize(std::strlen(key.c_str()));
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return key;
 }
